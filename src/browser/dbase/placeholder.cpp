@@ -1,0 +1,2 @@
+// The dBASE III engine; see dbase.h.
+namespace tarnwell {}

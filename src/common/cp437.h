@@ -1,0 +1,29 @@
+// Code page 437, the character set of the door's texts, and Unicode.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarnwell {
+
+// The Unicode code point of each code page 437 byte. Bytes 1 to 31 and 127
+// map to the glyphs the PC's screen showed for them (smiley, card suits,
+// arrows, ...); byte 0 maps to U+0000.
+extern const char32_t kCp437ToUnicode[256];
+
+// The code page 437 byte for a code point, when it has one. Control
+// characters 0 to 31 and 127 map to themselves, so that text with line ends
+// converts both ways; the glyphs of bytes 1 to 31 map to those bytes too.
+std::optional<uint8_t> unicodeToCp437(char32_t codePoint);
+
+// The UTF-8 form of one code point.
+std::string utf8Encode(char32_t codePoint);
+
+// Code page 437 text as UTF-8, byte by byte through kCp437ToUnicode, except
+// that bytes below 32 and 127 stay as they are (they are control codes on a
+// line or in a file, not glyphs).
+std::string cp437ToUtf8(std::string_view text);
+
+}  // namespace tarnwell

@@ -1,0 +1,17 @@
+// File names as DOS-era configurations give them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarnwell {
+
+// The Linux path for a DOS-style name: a backslash is a directory separator,
+// and where a component of the path does not exist as written, a
+// case-insensitive match in the same directory is taken instead (the exact
+// name wins when both exist; among several matches the first in byte order).
+// A name that matches nothing comes back with its separators converted, so
+// that opening it fails with "file not found".
+std::string resolveDosName(std::string_view name);
+
+}  // namespace tarnwell
