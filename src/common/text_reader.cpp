@@ -1,0 +1,102 @@
+#include "common/text_reader.h"
+
+#include "common/basic_text.h"
+#include "errors/run_time_error.h"
+
+namespace tarnwell {
+
+TextReader::TextReader(std::string content) : content_(std::move(content)) {
+    end_ = content_.find('\x1a');
+    if (end_ == std::string::npos) end_ = content_.size();
+}
+
+bool TextReader::atEndOfEntries() const {
+    for (size_t i = pos_; i < end_; ++i) {
+        const char c = content_[i];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    }
+    return true;
+}
+
+bool TextReader::atLineEnd() const {
+    return pos_ < end_ && (content_[pos_] == '\r' || content_[pos_] == '\n');
+}
+
+void TextReader::consumeLineEnd() {
+    if (pos_ >= end_) return;
+    if (content_[pos_] == '\r') {
+        ++pos_;
+        if (pos_ < end_ && content_[pos_] == '\n') ++pos_;
+    } else if (content_[pos_] == '\n') {
+        ++pos_;
+    }
+}
+
+void TextReader::skipBlanksAndTabs() {
+    while (pos_ < end_ && (content_[pos_] == ' ' || content_[pos_] == '\t')) ++pos_;
+}
+
+void TextReader::throwIfAtEnd() const {
+    if (atEnd()) throw RunTimeError(ErrorCode::InputPastEndOfFile);
+}
+
+std::string TextReader::readLine() {
+    throwIfAtEnd();
+    const size_t start = pos_;
+    while (pos_ < end_ && !atLineEnd()) ++pos_;
+    std::string line = content_.substr(start, pos_ - start);
+    consumeLineEnd();
+    return line;
+}
+
+std::string TextReader::readItem() {
+    skipBlanksAndTabs();
+    throwIfAtEnd();
+    if (atLineEnd()) {
+        consumeLineEnd();
+        return {};
+    }
+    if (content_[pos_] == '"') {
+        ++pos_;
+        const size_t start = pos_;
+        while (pos_ < end_ && content_[pos_] != '"') ++pos_;
+        std::string item = content_.substr(start, pos_ - start);
+        if (pos_ < end_) ++pos_;  // the closing quote
+        skipBlanksAndTabs();
+        if (pos_ < end_ && content_[pos_] == ',') {
+            ++pos_;
+        } else {
+            consumeLineEnd();
+        }
+        return item;
+    }
+    const size_t start = pos_;
+    while (pos_ < end_ && content_[pos_] != ',' && !atLineEnd()) ++pos_;
+    std::string item = trimTrailingBlanks(content_.substr(start, pos_ - start));
+    if (pos_ < end_ && content_[pos_] == ',') {
+        ++pos_;
+    } else {
+        consumeLineEnd();
+    }
+    return item;
+}
+
+double TextReader::readNumber() {
+    while (pos_ < end_ && (content_[pos_] == ' ' || content_[pos_] == '\t' || atLineEnd())) ++pos_;
+    throwIfAtEnd();
+    const size_t start = pos_;
+    while (pos_ < end_ && content_[pos_] != ' ' && content_[pos_] != '\t' &&
+           content_[pos_] != ',' && !atLineEnd()) {
+        ++pos_;
+    }
+    const double value = numericValue(std::string_view(content_).substr(start, pos_ - start));
+    skipBlanksAndTabs();
+    if (pos_ < end_ && content_[pos_] == ',') {
+        ++pos_;
+    } else {
+        consumeLineEnd();
+    }
+    return value;
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,24 @@
+// The clock: the local time of day and date as texts, and the PC's timer tick.
+#pragma once
+
+#include <string>
+
+namespace tarnwell {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // The local time of day, "hh:mm:ss" (24-hour clock, two digits each).
+    virtual std::string timeText() = 0;
+    // The local date, "mm-dd-yyyy".
+    virtual std::string dateText() = 0;
+    // Waits for `ticks` changes of the timer tick count (about 18.2 per
+    // second). Serves nothing meanwhile.
+    virtual void pauseTicks(long ticks) = 0;
+    // Called by polling loops when a round found nothing to do: gives the
+    // processor away for a moment (a few milliseconds at most) instead of
+    // spinning.
+    virtual void idle() = 0;
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,72 @@
+// The caller's line: the COM channel with the UART's modem registers, and
+// the FOSSIL driver's nine functions. Both reach the same serial devices:
+// COMn is the device named by the environment variable TARNWELL_COMn
+// (default /dev/ttyS(n-1)); FOSSIL port p uses the device of COM(p+1).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarnwell {
+
+// UART register addresses of the two ports.
+constexpr uint16_t kCom1ModemControl = 0x3FC;
+constexpr uint16_t kCom1ModemStatus = 0x3FE;
+constexpr uint16_t kCom2ModemControl = 0x2FC;
+constexpr uint16_t kCom2ModemStatus = 0x2FE;
+constexpr uint8_t kModemStatusCarrier = 0x80;  // bit 7 of the modem-status register
+constexpr uint8_t kModemControlDtr = 0x01;     // bit 0 of the modem-control register
+
+// The COM channel of ComDevice mode.
+class ComChannel {
+public:
+    virtual ~ComChannel() = default;
+    // Opens the port from a device text such as "COM1: 2400,N,8,1,CS,DS,CD":
+    // speed, parity (N/E), data bits, stop bits; CS, DS and CD mean no
+    // waiting for CTS, DSR or carrier. Closing later leaves DTR raised.
+    // Throws RunTimeError (53/68/70/...) when the device cannot be opened.
+    virtual void open(std::string_view deviceText) = 0;
+    virtual bool isOpen() const = 0;
+    // Writes all bytes; throws RunTimeError 57 on a line error.
+    virtual void write(std::string_view bytes) = 0;
+    // True when received bytes are waiting. Never blocks.
+    virtual bool hasInput() = 0;
+    // The next received byte; only called after hasInput() said yes.
+    virtual uint8_t readByte() = 0;
+    // Closes the port, DTR left raised. Closing a closed port does nothing.
+    virtual void close() = 0;
+};
+
+// The UART's modem registers at their I/O addresses: 0x3FE/0x3FC for COM1,
+// 0x2FE/0x2FC for COM2. Modem status bit 7 is carrier detect; modem control
+// bit 0 is DTR. A device without modem lines (a pseudo-terminal) reports
+// carrier while its other end is open.
+class UartPorts {
+public:
+    virtual ~UartPorts() = default;
+    virtual uint8_t readPort(uint16_t address) = 0;
+    virtual void writePort(uint16_t address, uint8_t value) = 0;
+};
+
+// The FOSSIL driver's functions with the register values the door relies
+// on; `port` is DX (0 = COM1).
+class FossilDriver {
+public:
+    static constexpr uint16_t kSignature = 0x1954;
+    static constexpr uint16_t kNothingWaiting = 0xFFFF;
+    static constexpr uint16_t kStatusCarrier = 0x0080;
+
+    virtual ~FossilDriver() = default;
+    virtual void setDtr(int port, bool raise) = 0;                     // 06h
+    virtual uint16_t init(int port) = 0;                               // 04h: AX
+    virtual void flowControl(int port, uint8_t mask) = 0;              // 0Fh
+    virtual void setLine(int port, uint8_t lineCode) = 0;              // 00h: AL
+    virtual uint16_t status(int port) = 0;                             // 03h: AX
+    virtual uint16_t peek(int port) = 0;                               // 0Ch: AX
+    virtual uint8_t receive(int port) = 0;                             // 02h: AL
+    virtual uint16_t writeBlock(int port, std::string_view bytes) = 0;  // 19h: AX
+    virtual void deinit(int port) = 0;                                 // 05h
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,154 @@
+#include "support/fake_platform.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "errors/run_time_error.h"
+
+namespace tarnwell::testing {
+
+namespace {
+
+std::string upperAscii(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string FakeConsole::readKey() {
+    if (onPoll) onPoll();
+    if (keys.empty()) return {};
+    std::string key = keys.front();
+    keys.pop_front();
+    return key;
+}
+
+void FakeConsole::pressKeys(std::string_view plainKeys) {
+    for (char c : plainKeys) keys.emplace_back(1, c);
+}
+
+std::string FakeClock::timeText() {
+    const long whole = static_cast<long>(std::floor(secondsOfDay));
+    char text[16];
+    std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", whole / 3600 % 24, whole / 60 % 60,
+                  whole % 60);
+    return text;
+}
+
+void FakeClock::pauseTicks(long ticks) {
+    pausedSeconds += ticks / 18.2;
+    advance(ticks / 18.2);
+}
+
+void FakeClock::idle() {
+    advance(idleStep);
+    if (onIdle) onIdle();
+}
+
+void FakeClock::set(int hours, int minutes, int seconds) {
+    secondsOfDay = hours * 3600 + minutes * 60 + seconds;
+}
+
+void FakeClock::advance(double secondsToAdd) {
+    secondsOfDay = std::fmod(secondsOfDay + secondsToAdd, 86400.0);
+}
+
+std::string MemoryFileSystem::readFile(std::string_view name) {
+    reads.emplace_back(name);
+    for (const auto& [fileName, content] : files) {
+        if (upperAscii(fileName) == upperAscii(name)) return content;
+    }
+    throw RunTimeError(ErrorCode::FileNotFound);
+}
+
+void MemoryFileSystem::appendFile(std::string_view name, std::string_view bytes) {
+    if (appendFails) throw RunTimeError(ErrorCode::PermissionDenied);
+    for (auto& [fileName, content] : files) {
+        if (upperAscii(fileName) == upperAscii(name)) {
+            content.append(bytes);
+            return;
+        }
+    }
+    files[std::string(name)] = std::string(bytes);
+}
+
+void FakeLine::open(std::string_view text) {
+    deviceText = std::string(text);
+    opened = true;
+    calls.push_back("com open " + deviceText);
+}
+
+void FakeLine::write(std::string_view bytes) {
+    if (failWrites > 0) {
+        --failWrites;
+        throw RunTimeError(ErrorCode::DeviceIoError);
+    }
+    sent.append(bytes);
+    if (onWrite) onWrite();
+}
+
+bool FakeLine::hasInput() { return !toDoor.empty(); }
+
+uint8_t FakeLine::readByte() {
+    if (toDoor.empty()) return 0;
+    const uint8_t byte = static_cast<uint8_t>(toDoor.front());
+    toDoor.erase(0, 1);
+    return byte;
+}
+
+uint8_t FakeLine::readPort(uint16_t address) {
+    calls.push_back("in " + std::to_string(address));
+    if (address == 0x3FE || address == 0x2FE) return carrier ? 0xB0 : 0x30;
+    return modemControl;
+}
+
+void FakeLine::writePort(uint16_t address, uint8_t value) {
+    calls.push_back("out " + std::to_string(address) + " " + std::to_string(value));
+    modemControl = value;
+}
+
+void FakeLine::setDtr(int port, bool raise) {
+    calls.push_back("fossil 06h port " + std::to_string(port) + (raise ? " raise" : " lower"));
+}
+
+uint16_t FakeLine::init(int port) {
+    calls.push_back("fossil 04h port " + std::to_string(port));
+    return fossilPresent && port >= 0 ? kSignature : 0;
+}
+
+void FakeLine::flowControl(int port, uint8_t mask) {
+    calls.push_back("fossil 0Fh port " + std::to_string(port) + " mask " + std::to_string(mask));
+}
+
+void FakeLine::setLine(int port, uint8_t lineCode) {
+    calls.push_back("fossil 00h port " + std::to_string(port) + " code " +
+                    std::to_string(lineCode));
+}
+
+uint16_t FakeLine::status(int) { return carrier ? 0x6088 : 0x6008; }
+
+uint16_t FakeLine::peek(int) {
+    return toDoor.empty() ? kNothingWaiting : static_cast<uint8_t>(toDoor.front());
+}
+
+uint8_t FakeLine::receive(int) { return readByte(); }
+
+uint16_t FakeLine::writeBlock(int, std::string_view bytes) {
+    sent.append(bytes);
+    if (onWrite) onWrite();
+    return static_cast<uint16_t>(bytes.size());
+}
+
+void FakeLine::deinit(int port) { calls.push_back("fossil 05h port " + std::to_string(port)); }
+
+std::string FakeLine::takeSent() {
+    std::string bytes;
+    bytes.swap(sent);
+    return bytes;
+}
+
+}  // namespace tarnwell::testing

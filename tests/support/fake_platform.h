@@ -1,0 +1,104 @@
+// In-memory stand-ins for the platform, so that a test runs a whole visit
+// in-process: a console with scripted keys, a clock the test moves, files
+// held in a map, and a line whose bytes the test reads and writes.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace tarnwell::testing {
+
+class FakeConsole : public Console {
+public:
+    std::string readKey() override;
+    // Keys the sysop "types"; each string is one key (extended keys are a 0
+    // byte and the scan code).
+    void pressKeys(std::string_view plainKeys);
+    void pressKey(std::string key) { keys.push_back(std::move(key)); }
+    std::deque<std::string> keys;
+    // Called each time the door looks for a key, before the queue is read.
+    std::function<void()> onPoll;
+};
+
+class FakeClock : public Clock {
+public:
+    std::string timeText() override;
+    std::string dateText() override { return date; }
+    void pauseTicks(long ticks) override;
+    void idle() override;
+
+    void set(int hours, int minutes, int seconds);
+    void advance(double secondsToAdd);
+    double secondsOfDay = 12 * 3600;  // noon
+    std::string date = "12-21-1993";
+    double idleStep = 0.01;  // seconds one idle() moves the clock
+    double pausedSeconds = 0;  // all pauses together, in seconds of ticks
+    std::function<void()> onIdle;
+};
+
+class MemoryFileSystem : public FileSystem {
+public:
+    std::string readFile(std::string_view name) override;
+    void appendFile(std::string_view name, std::string_view bytes) override;
+    // Names are matched ignoring case, as the DOS name rules do.
+    std::map<std::string, std::string> files;
+    bool appendFails = false;
+    std::vector<std::string> reads;  // names read, in order
+};
+
+// A serial line: bytes the door writes go to `sent`; `toDoor` holds bytes
+// waiting for the door. The carrier is up while `carrier` is true.
+class FakeLine : public ComChannel, public UartPorts, public FossilDriver {
+public:
+    // ComChannel
+    void open(std::string_view deviceText) override;
+    bool isOpen() const override { return opened; }
+    void write(std::string_view bytes) override;
+    bool hasInput() override;
+    uint8_t readByte() override;
+    void close() override { opened = false; ++closes; }
+    // UartPorts
+    uint8_t readPort(uint16_t address) override;
+    void writePort(uint16_t address, uint8_t value) override;
+    // FossilDriver
+    void setDtr(int port, bool raise) override;
+    uint16_t init(int port) override;
+    void flowControl(int port, uint8_t mask) override;
+    void setLine(int port, uint8_t lineCode) override;
+    uint16_t status(int port) override;
+    uint16_t peek(int port) override;
+    uint8_t receive(int port) override;
+    uint16_t writeBlock(int port, std::string_view bytes) override;
+    void deinit(int port) override;
+
+    void type(std::string_view bytes) { toDoor.append(bytes); }
+    std::string takeSent();
+
+    bool carrier = true;
+    bool fossilPresent = true;
+    bool opened = false;
+    int closes = 0;
+    std::string deviceText;
+    std::string sent;
+    std::string toDoor;
+    uint8_t modemControl = 0x0B;  // DTR, RTS and OUT2 as a BBS leaves them
+    std::vector<std::string> calls;  // register-level calls, e.g. "fossil 04h port 0"
+    int failWrites = 0;              // the next n writes fail with a line error
+    std::function<void()> onWrite;
+};
+
+// A complete fake platform.
+struct FakePlatform {
+    FakeConsole console;
+    FakeClock clock;
+    MemoryFileSystem files;
+    FakeLine line;
+    Platform platform{console, clock, files, line, line, line};
+};
+
+}  // namespace tarnwell::testing
