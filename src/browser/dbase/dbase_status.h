@@ -1,0 +1,23 @@
+// The statuses the dBASE operations return. 0 is success; the file errors are
+// the DOS error numbers, so that the number a sysop sees means what DOS meant.
+#pragma once
+
+namespace tarnwell {
+
+namespace dbase_status {
+inline constexpr int kOk = 0;
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kInvalidHandle = 104;
+inline constexpr int kOutOfRange = 113;  // record number or memo block outside the file
+inline constexpr int kNotATable = 115;
+inline constexpr int kNoSuchField = 119;
+inline constexpr int kNotAnIndex = 120;  // also an index found damaged while walking it
+inline constexpr int kKeyNotFound = 122;
+inline constexpr int kNoMoreEntries = 123;
+inline constexpr int kKeyTooLong = 125;
+}  // namespace dbase_status
+
+}  // namespace tarnwell

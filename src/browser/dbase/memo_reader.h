@@ -1,0 +1,30 @@
+// Reading memo texts from a dBASE III memo file (.DBT).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "browser/dbase/read_only_file.h"
+
+namespace tarnwell {
+
+class MemoReader {
+public:
+    // Any readable file is taken: the header block holds nothing a reader needs.
+    explicit MemoReader(std::unique_ptr<ReadOnlyFile> file) : file_(std::move(file)) {}
+
+    // The longest memo text returned; the rest of a longer one is cut off.
+    static constexpr size_t kMaximumLength = 1 << 20;
+
+    // Copies the text of the memo that starts at `block` into `text`: the bytes
+    // up to, not including, the first 1Ah, or up to the end of the file.
+    // Returns 0, or 113 for block 0 or a block that starts at or beyond the
+    // end of the file (then `text` is unchanged).
+    int readMemo(uint64_t block, std::string& text) const;
+
+private:
+    std::unique_ptr<ReadOnlyFile> file_;
+};
+
+}  // namespace tarnwell

@@ -1,2 +1,0 @@
-// The dBASE III engine; see dbase.h.
-namespace tarnwell {}

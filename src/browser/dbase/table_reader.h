@@ -1,0 +1,54 @@
+// Reading records of a dBASE III table (.DBF).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/dbase/read_only_file.h"
+
+namespace tarnwell {
+
+struct FieldDescriptor {
+    std::string name;   // up to the first NUL, as stored
+    char type;          // the type letter as stored, whatever it is
+    uint32_t offset;    // from the start of the record; the deletion flag is byte 0
+    uint32_t length;
+    uint8_t decimals;
+};
+
+class TableReader {
+public:
+    // Reads and checks the header of `file`. Returns 0, or 115 when the file
+    // is not a dBASE III table (too short, wrong version, no fields, fields
+    // overrunning the record, a header longer than the file).
+    static int open(std::unique_ptr<ReadOnlyFile> file, std::unique_ptr<TableReader>& table);
+
+    // The records the table holds: the header's count, but never more whole
+    // records than the file holds, so that a damaged count cannot send a
+    // caller through millions of missing records.
+    uint32_t recordCount() const { return recordCount_; }
+    uint32_t recordLength() const { return recordLength_; }
+    const std::vector<FieldDescriptor>& fields() const { return fields_; }
+
+    // Copies record `number` (1 to recordCount) into `record`, deletion flag
+    // first. Returns 0, or 113 for a number out of range or a failed read (then
+    // `record` is unchanged). Records are read through a window of many
+    // records, so a pass over the table makes one read per window.
+    int readRecord(uint32_t number, std::string& record);
+
+private:
+    TableReader() = default;
+
+    std::unique_ptr<ReadOnlyFile> file_;
+    uint32_t headerLength_ = 0;
+    uint32_t recordLength_ = 0;
+    uint32_t recordCount_ = 0;
+    std::vector<FieldDescriptor> fields_;
+    std::vector<char> window_;      // records windowFirst_ .. windowFirst_ + windowCount_ - 1
+    uint32_t windowFirst_ = 0;
+    uint32_t windowCount_ = 0;
+};
+
+}  // namespace tarnwell
