@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "browser/dbase/dbase_library.h"
 #include "errors/run_time_error.h"
 #include "platform/platform.h"
 
@@ -65,6 +67,12 @@ struct DoorSession {
     bool ansiOutput = false;
     std::string errorText;
     std::string currentFile;
+    // The line format chosen from eightBitLine: the COM device's parameter
+    // text and the FOSSIL set-line codes.
+    std::string lineParameters;
+    int fossilParity = 0;
+    int fossilWordLength = 0;
+    int fossilStopBits = 0;
 };
 
 // The fixed control texts.
@@ -112,6 +120,7 @@ struct SessionClock {
 
 struct SysopKeyState {
     bool enabled = false;
+    std::deque<std::string> localKeys;  // keys of the local keyboard not yet taken
     bool forceOffRunning = false;
     bool snoopRunning = false;
     bool chatRunning = false;
@@ -185,6 +194,7 @@ struct Door {
     std::vector<Topic> topics;  // entries 0 .. topicCount
     FieldTable fields;
     BrowseState browse;
+    DbaseLibrary dbase;
     std::string commandLine;  // the command tail as the BBS gave it
 };
 

@@ -1,0 +1,98 @@
+#include "errors/error_trap.h"
+
+#include <new>
+#include <string>
+
+#include "common/basic_text.h"
+#include "errors/exits.h"
+#include "terminal/output.h"
+
+namespace tarnwell {
+
+namespace {
+
+// The text the trap shows for an error in a drop-file scope, followed by the
+// drop file's path; null for other scopes.
+const char* dropFileScopeText(ErrorScope scope) {
+    switch (scope) {
+        case ErrorScope::PcBoard: return "ERROR WITH PCBoard.SYS FILE: ";
+        case ErrorScope::WildCat: return "ERROR WITH WILDCAT'S CALLINFO.BBS FILE ";
+        case ErrorScope::DorInfo: return "ERRROR WITH DORINFOx.DEF FILE ";
+        case ErrorScope::Rbbs: return "ERRROR WITH RBBS's MESSAGE FILE ";
+        case ErrorScope::Opus: return "ERROR WITH OPUS's ";
+        default: return nullptr;
+    }
+}
+
+[[noreturn]] void reportAndReturn(Door& door, const std::string& message) {
+    localLine(door, message);
+    door.trap.busy = false;
+    dropFileErrorExit(door);
+}
+
+[[noreturn]] void handleError(Door& door, ErrorCode code) {
+    const ErrorScope scope = door.trap.scope;
+    door.trap.currentError = code;
+    if (code == ErrorCode::FileNotFound) {
+        reportAndReturn(door, "Unable to find/open " + door.session.currentFile);
+    }
+    if (code == ErrorCode::InputPastEndOfFile) {
+        reportAndReturn(door, "There's an extra line in " + door.session.currentFile +
+                                  " Line > " + numberItem(static_cast<int>(scope)));
+    }
+    if (const char* text = dropFileScopeText(scope)) {
+        reportAndReturn(door, text + door.config.dropFilePath);
+    }
+    door.trap.busy = true;
+    writeErrorLog(door);
+}
+
+std::string logEntry(Door& door) {
+    Clock& clock = door.platform.clock;
+    const std::string stamp = door.session.title + " Date >" + clock.dateText() + " " +
+                              clock.timeText();
+    if (door.session.errorText.size() > 1) return door.session.errorText + stamp;
+    return "Error >" + numberText(static_cast<int>(door.trap.currentError)) + " File >" + stamp;
+}
+
+}  // namespace
+
+ErrorCode errorCodeOf(const std::exception& error) {
+    if (const auto* runTimeError = dynamic_cast<const RunTimeError*>(&error)) {
+        return runTimeError->code();
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return ErrorCode::OutOfMemory;
+    return ErrorCode::UnknownSystemError;
+}
+
+void errorTrap(Door& door, ErrorCode code) {
+    // Reporting an error can raise another one (a line that fails while the
+    // message goes out); while the trap is armed that one is handled in turn.
+    // A bound keeps a line that fails for good from looping.
+    for (int nested = 0; nested < 8; ++nested) {
+        try {
+            handleError(door, code);
+        } catch (const std::exception& error) {
+            if (door.trap.busy) break;
+            code = errorCodeOf(error);
+        }
+    }
+    throw ProgramEnd{};
+}
+
+void writeErrorLog(Door& door) {
+    ScopeGuard scope(door, ErrorScope::Session);
+    door.time.sessionEnding = true;
+    const std::string entry = logEntry(door);
+    printOutput(door, entry, true);
+    closeAllFiles(door);
+    try {
+        door.platform.files.appendFile("ERRORS.DOR", entry + "\r\n");
+    } catch (const RunTimeError&) {
+        // The log cannot be written (no permission, disk full): the entry is
+        // lost, and the caller still goes back to the board.
+    }
+    errorLogExit(door);
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,39 @@
+// The one error trap, and the error log ERRORS.DOR.
+#pragma once
+
+#include <exception>
+
+#include "door/door.h"
+
+namespace tarnwell {
+
+// Handles a run-time error raised in the current error scope: 53 and 62 and
+// the drop-file scopes are reported on the local screen and end through
+// dropFileErrorExit; everything else is logged through writeErrorLog. Never
+// returns. An error raised while a logged error is on its way out is not
+// trapped again: the program just ends. (Device errors, 57, are retried
+// where they happen, in the line layer.)
+[[noreturn]] void errorTrap(Door& door, ErrorCode code);
+
+// Composes the log entry (the standard one, or errorText's start-up failure
+// entry), shows it, closes all files, appends it with CR LF to ERRORS.DOR
+// (created when missing; an entry that cannot be written is lost, and the
+// visit still ends normally) and leaves through errorLogExit.
+[[noreturn]] void writeErrorLog(Door& door);
+
+// The error number of an exception: a RunTimeError's own, 7 for memory
+// exhausted, 100 for anything else.
+ErrorCode errorCodeOf(const std::exception& error);
+
+// Runs `body` under the trap: an error it raises goes to errorTrap.
+template <typename Body>
+[[noreturn]] void runTrapped(Door& door, Body body) {
+    try {
+        body();
+    } catch (const std::exception& error) {
+        errorTrap(door, errorCodeOf(error));
+    }
+    throw ProgramEnd{};
+}
+
+}  // namespace tarnwell

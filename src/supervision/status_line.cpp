@@ -1,0 +1,38 @@
+#include "supervision/status_line.h"
+
+#include <string>
+
+namespace tarnwell {
+
+namespace {
+
+// Writes blanks up to the column; from beyond it, a line end comes first.
+void moveToColumn(LocalScreen& screen, int column) {
+    if (screen.cursorColumn() > column) {
+        screen.newLine();
+    }
+    if (screen.cursorColumn() < column) {
+        screen.write(std::string(column - screen.cursorColumn(), ' '));
+    }
+}
+
+}  // namespace
+
+void drawStatusLine(Door& door) {
+    LocalScreen& screen = door.platform.console.screen();
+    const DoorSession& s = door.session;
+    // The local screen's own colour numbers: light cyan on blue.
+    screen.setColours(11, 1);
+    screen.setCursor(25, 1);
+    screen.write(s.firstName + " " + s.lastName);
+    moveToColumn(screen, 35);
+    screen.write(s.title);
+    moveToColumn(screen, 55);
+    screen.write("Node: " + s.nodeNumber);
+    moveToColumn(screen, 70);
+    screen.write(s.startTime + "  ");
+    screen.setColours(7, 0);
+    door.platform.console.present();
+}
+
+}  // namespace tarnwell

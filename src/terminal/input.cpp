@@ -1,0 +1,96 @@
+#include "terminal/input.h"
+
+#include "common/basic_text.h"
+#include "errors/exits.h"
+#include "supervision/session_clock.h"
+#include "supervision/sysop_keys.h"
+#include "terminal/line.h"
+#include "terminal/output.h"
+
+namespace tarnwell {
+
+namespace {
+
+constexpr size_t kMaxLineLength = 255;
+
+void rubOut(Door& door) {
+    InputState& in = door.input;
+    if (in.inputLine.empty()) return;
+    in.inputLine.pop_back();
+    localWrite(door, door.controls.localErase);
+    if (door.session.commMode != CommMode::Local) sendRaw(door, door.controls.remoteErase);
+}
+
+void echo(Door& door, const std::string& c) {
+    if (door.session.localMode || door.session.localDisplay == -1) localWrite(door, c);
+    if (door.session.commMode != CommMode::Local) sendRaw(door, c);
+}
+
+// Moves everything from the first ";" on into typeAhead, each ";" there
+// becoming an Enter, with one more Enter at the end.
+void stackCommands(Door& door) {
+    InputState& in = door.input;
+    const size_t semicolon = in.inputLine.find(';');
+    if (semicolon == std::string::npos) return;
+    std::string rest = in.inputLine.substr(semicolon + 1);
+    in.inputLine.resize(semicolon);
+    for (char& c : rest) {
+        if (c == ';') c = '\r';
+    }
+    in.typeAhead += rest;
+    in.typeAhead += '\r';
+}
+
+}  // namespace
+
+std::string nextChar(Door& door) {
+    InputState& in = door.input;
+    if (!in.typeAhead.empty()) {
+        std::string c = in.typeAhead.substr(0, 1);
+        in.typeAhead.erase(0, 1);
+        return c;
+    }
+    checkCarrier(door);
+    std::string key = takeLocalKey(door);
+    if (!key.empty()) return key;
+    if (const auto byte = receiveFromLine(door)) return std::string(1, *byte);
+    return {};
+}
+
+std::string readLine(Door& door) {
+    ScopeGuard wrapper(door, ErrorScope::ReadLineWrapper);
+    ScopeGuard scope(door, ErrorScope::Session);
+    InputState& in = door.input;
+    in.inputLine.clear();
+    in.idleDeadline = sessionSeconds(door) + numericValue(door.config.idleMinutes) * 60;
+    for (;;) {
+        if (!door.session.localMode && sessionSeconds(door) > in.idleDeadline) {
+            printLine(door, "NO INPUT IN " + door.config.idleMinutes +
+                                " MINUTES! YOU'RE LOGGED OFF!");
+            idleLogoffExit(door);
+        }
+        const std::string c = nextChar(door);
+        if (c.empty()) {
+            door.platform.clock.idle();
+            continue;
+        }
+        if (c[0] == '\r') {
+            printOutput(door, "", true);
+            break;
+        }
+        if (c[0] == 8 || c[0] == 7) {
+            rubOut(door);
+            continue;
+        }
+        if (static_cast<unsigned char>(c[0]) < 32) continue;
+        echo(door, c);
+        if (in.inputLine.size() >= kMaxLineLength) continue;
+        in.inputLine += c;
+        door.output.lastOutput = c;
+        checkCarrier(door);
+    }
+    stackCommands(door);
+    return in.inputLine;
+}
+
+}  // namespace tarnwell

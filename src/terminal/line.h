@@ -1,0 +1,33 @@
+// The caller's line in the three line modes: raw sends, and one received
+// byte at a time.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "door/door.h"
+
+namespace tarnwell {
+
+// Sends the text unchanged. ComDevice: written to the COM channel (a line
+// error is tried again, up to ten times). Fossil: one fossilWriteBlock, then
+// the carrier check and the time checks. Local: nothing. A line already
+// closed by an exit takes nothing.
+void sendRaw(Door& door, std::string_view text);
+
+// sendRaw of the text followed by CR.
+void sendLine(Door& door, std::string_view text);
+
+// One byte received from the caller, when one waits (ComDevice: the COM
+// channel; Fossil: a peek, then fossilReceive); nothing in Local mode.
+std::optional<char> receiveFromLine(Door& door);
+
+// Closes the COM channel in ComDevice mode (DTR stays raised); the FOSSIL
+// driver stays initialised.
+void closeLine(Door& door);
+
+// The FOSSIL set-line call: speeds 300 to 38400 have a code; for any other
+// speed no call is made and `speed` becomes -1.
+void fossilSetLine(Door& door, int32_t& speed, int parity, int stopBits, int wordLength);
+
+}  // namespace tarnwell

@@ -1,0 +1,41 @@
+// Every text the caller or the sysop sees: prints that go to the caller's
+// terminal and are mirrored on the local screen.
+#pragma once
+
+#include <string_view>
+
+#include "door/door.h"
+
+namespace tarnwell {
+
+// The core print: colour (for an ANSI caller), the local mirror (when the
+// session is local or localDisplay is -1), then on the line the position
+// sequence ESC [row;colH when printRow and printColumn are both set, the
+// text, CR when lineEnd, ESC [0m for an ANSI caller, LF when lineEnd; then
+// the carrier check and the time checks. Uses the pending position without
+// resetting it. May end the visit instead of returning.
+void printOutput(Door& door, std::string_view text, bool lineEnd);
+
+// printOutput with a line end, then the position is reset to 0.
+void printLine(Door& door, std::string_view text);
+
+// printOutput without a line end, then the position is reset to 0.
+void printText(Door& door, std::string_view text);
+
+// Print at a row and column: sets printRow/printColumn, then printText.
+void printAt(Door& door, int row, int column, std::string_view text);
+
+// The colour state to the local screen and, remote, to the caller as
+// ESC [3f;4b(;5)m. Black on black turns into white on black for good; the
+// one-shot blink is cleared.
+void applyColour(Door& door);
+
+// Clears the caller's screen (ESC [2J and CR) and, when the session is local
+// or localDisplay is not 0, the local screen with the status line redrawn.
+void clearScreen(Door& door);
+
+// The local screen alone: text at the cursor, and text with a line end.
+void localWrite(Door& door, std::string_view text);
+void localLine(Door& door, std::string_view text);
+
+}  // namespace tarnwell
