@@ -1,0 +1,227 @@
+#include "platform/curses_console.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+#include <langinfo.h>
+#include <term.h>  // tigetstr; defines macros such as `lines` and `columns`
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/cp437.h"
+#include "platform/key_decoding.h"
+
+namespace tarnwell {
+
+namespace {
+
+// What it takes to hand the terminal back. A signal handler may use only
+// async-signal-safe calls, so it cannot run endwin(): it puts back the
+// terminal modes saved before curses started and writes the terminal's own
+// "leave full-screen mode" strings, prepared while curses was up. These are
+// process-wide because signals are.
+struct TerminalRestore {
+    bool active = false;
+    bool haveModes = false;
+    termios modes{};
+    char leaveSequence[256] = {};
+    size_t leaveLength = 0;
+};
+TerminalRestore restore;
+
+void appendCapability(const char* name) {
+    const char* text = tigetstr(const_cast<char*>(name));
+    if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return;
+    const size_t length = std::strlen(text);
+    if (restore.leaveLength + length >= sizeof restore.leaveSequence) return;
+    std::memcpy(restore.leaveSequence + restore.leaveLength, text, length);
+    restore.leaveLength += length;
+}
+
+void prepareLeaveSequence() {
+    restore.leaveLength = 0;
+    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) appendCapability(name);
+}
+
+void restoreFromSignal(int signalNumber) {
+    if (restore.active) {
+        restore.active = false;
+        if (restore.leaveLength > 0) {
+            ssize_t ignored = ::write(STDOUT_FILENO, restore.leaveSequence, restore.leaveLength);
+            (void)ignored;
+        }
+        if (restore.haveModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &restore.modes);
+    }
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+void restoreAtExit() {
+    if (!restore.active) return;
+    restore.active = false;
+    endwin();
+}
+
+void installRestoreHandlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    // Installed before curses starts, so that curses keeps them rather than
+    // putting its own in place.
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) std::signal(signalNumber, restoreFromSignal);
+    std::atexit(restoreAtExit);
+}
+
+// Curses wants a UTF-8 character type to draw the code page 437 glyphs. Only
+// LC_CTYPE is changed: number conversion must keep the "C" decimal point.
+void chooseUtf8Characters() {
+    std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// The PC's colour numbers 0-7 in curses' order.
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+short cursesColour(int pcColour) {
+    return static_cast<short>(kCursesColour[pcColour & 7] + (pcColour >= 8 ? 8 : 0));
+}
+
+// Colour pair numbers: background * count + foreground, except that the
+// PC's default white on black takes pair 0 (curses' fixed default pair, set
+// to white on black) and black on black takes 7 in exchange.
+short pairFor(int foreground, int background, int colourCount) {
+    const int index = background * colourCount + foreground;
+    if (index == 7) return 0;
+    if (index == 0) return 7;
+    return static_cast<short>(index);
+}
+
+}  // namespace
+
+std::unique_ptr<CursesConsole> CursesConsole::open() {
+    if (restore.active) return nullptr;
+    installRestoreHandlers();
+    chooseUtf8Characters();
+    restore.haveModes = ::tcgetattr(STDIN_FILENO, &restore.modes) == 0;
+    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    if (screen == nullptr) return nullptr;
+    set_term(screen);
+    restore.active = true;
+    prepareLeaveSequence();
+
+    cbreak();  // Ctrl-C stays an interrupt
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(25);
+    leaveok(stdscr, FALSE);
+
+    std::unique_ptr<CursesConsole> console(new CursesConsole());
+    console->startColours();
+    console->present();
+    return console;
+}
+
+CursesConsole::~CursesConsole() { restoreAtExit(); }
+
+void CursesConsole::startColours() {
+    colourCount_ = 0;
+    if (!has_colors() || start_color() == ERR) return;
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    if (COLORS >= 16 && COLOR_PAIRS >= 16 * 8) {
+        colourCount_ = 16;
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) {
+        colourCount_ = 8;  // bright colours become bold
+    } else {
+        return;
+    }
+    for (int background = 0; background < 8; ++background) {
+        for (int foreground = 0; foreground < colourCount_; ++foreground) {
+            const short pair = pairFor(foreground, background, colourCount_);
+            if (pair != 0) init_pair(pair, cursesColour(foreground), cursesColour(background));
+        }
+    }
+}
+
+void CursesConsole::drawCell(int row, int column, const ScreenCell& cell) {
+    const int foreground = cell.foreground & 15;
+    const int background = cell.background & 7;
+    attr_t attributes = (cell.foreground & 16) ? A_BLINK : A_NORMAL;
+    short pair = 0;
+    if (colourCount_ == 16) {
+        pair = pairFor(foreground, background, 16);
+    } else {
+        if (foreground >= 8) attributes |= A_BOLD;
+        if (colourCount_ == 8) {
+            pair = pairFor(foreground & 7, background, 8);
+        } else if (background != 0) {
+            attributes |= A_REVERSE;
+        }
+    }
+    // Every byte is shown as its glyph, so that nothing from the line or a
+    // file ever reaches the terminal as a control code.
+    const char32_t glyph = kCp437ToUnicode[cell.character];
+    wchar_t text[2] = {glyph == 0 ? L' ' : static_cast<wchar_t>(glyph), L'\0'};
+    cchar_t drawnCell;
+    setcchar(&drawnCell, text, attributes, pair, nullptr);
+    // Writing the bottom right cell reports an error (the cursor cannot move
+    // past it) although the glyph is drawn.
+    mvadd_wch(row - 1, column - 1, &drawnCell);
+}
+
+void CursesConsole::present() {
+    if (!redrawAll_ && screen_.generation() == drawnGeneration_) return;
+    if (redrawAll_) clearok(stdscr, TRUE);
+    // A terminal smaller than the PC's screen shows its top left part.
+    const int visibleRows = std::min(LocalScreen::kRows, LINES);
+    const int visibleColumns = std::min(LocalScreen::kColumns, COLS);
+    for (int row = 1; row <= visibleRows; ++row) {
+        for (int column = 1; column <= visibleColumns; ++column) {
+            const ScreenCell& cell = screen_.cell(row, column);
+            ScreenCell& shown = drawn_[row - 1][column - 1];
+            if (!redrawAll_ && cell == shown) continue;
+            drawCell(row, column, cell);
+            shown = cell;
+        }
+    }
+    const bool cursorVisible = !screen_.cursorHidden() && screen_.cursorRow() <= visibleRows &&
+                               screen_.cursorColumn() <= visibleColumns;
+    curs_set(cursorVisible ? 1 : 0);
+    if (cursorVisible) move(screen_.cursorRow() - 1, screen_.cursorColumn() - 1);
+    refresh();
+    redrawAll_ = false;
+    drawnGeneration_ = screen_.generation();
+}
+
+std::string CursesConsole::readKey() {
+    // Keys the door has no use for are skipped; the loop ends when curses
+    // has nothing more waiting.
+    for (;;) {
+        wint_t typed = 0;
+        const int kind = get_wch(&typed);
+        if (kind == ERR) return {};
+        std::string key;
+        if (kind == KEY_CODE_YES) {
+            if (typed == KEY_RESIZE) {
+                redrawAll_ = true;
+                present();
+                continue;
+            }
+            key = keyForCursesCode(static_cast<int>(typed));
+        } else {
+            key = keyForTypedCharacter(static_cast<char32_t>(typed));
+        }
+        if (!key.empty()) return key;
+    }
+}
+
+}  // namespace tarnwell

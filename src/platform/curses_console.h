@@ -1,0 +1,44 @@
+// The console on the sysop's terminal, drawn with ncurses.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "platform/console.h"
+
+namespace tarnwell {
+
+class CursesConsole : public Console {
+public:
+    // Takes over the terminal on standard input and output, or returns null
+    // when curses cannot drive it (an unknown TERM, say). Only one may exist
+    // at a time. The terminal is restored when the console is destroyed, at
+    // exit, and on SIGINT, SIGTERM and SIGHUP (the signal then takes its
+    // default action).
+    static std::unique_ptr<CursesConsole> open();
+    ~CursesConsole() override;
+
+    CursesConsole(const CursesConsole&) = delete;
+    CursesConsole& operator=(const CursesConsole&) = delete;
+
+    // Draws the cells that changed since the last call, then places (or
+    // hides) the cursor. A terminal smaller than 80x25 shows the top left
+    // part of the screen that fits; the rest is kept but not drawn.
+    void present() override;
+    // The next key typed on the terminal (see Console::readKey).
+    std::string readKey() override;
+    bool interactive() const override { return true; }
+
+private:
+    CursesConsole() = default;
+    void startColours();
+    void drawCell(int row, int column, const ScreenCell& cell);
+
+    using Grid = std::array<std::array<ScreenCell, LocalScreen::kColumns>, LocalScreen::kRows>;
+    Grid drawn_{};           // what the terminal shows, as far as we know
+    bool redrawAll_ = true;  // the terminal's content is unknown
+    uint64_t drawnGeneration_ = ~uint64_t{0};
+    int colourCount_ = 0;  // 0: no colours; 8: bright shown as bold; 16
+};
+
+}  // namespace tarnwell

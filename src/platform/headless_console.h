@@ -1,0 +1,14 @@
+// The console when no terminal shows the sysop's screen: the screen model is
+// kept in memory (tests and logs read it) and no key ever arrives.
+#pragma once
+
+#include "platform/console.h"
+
+namespace tarnwell {
+
+class HeadlessConsole : public Console {
+public:
+    std::string readKey() override { return {}; }
+};
+
+}  // namespace tarnwell

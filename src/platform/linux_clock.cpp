@@ -1,0 +1,35 @@
+#include "platform/linux_clock.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace tarnwell {
+
+namespace {
+
+constexpr double kTicksPerSecond = 18.2;  // the PC timer: 1193182 Hz / 65536
+
+std::string localTimeText(const char* format) {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    ::localtime_r(&now, &parts);
+    char text[32];
+    const size_t length = std::strftime(text, sizeof text, format, &parts);
+    return std::string(text, length);
+}
+
+}  // namespace
+
+std::string LinuxClock::timeText() { return localTimeText("%H:%M:%S"); }
+
+std::string LinuxClock::dateText() { return localTimeText("%m-%d-%Y"); }
+
+void LinuxClock::pauseTicks(long ticks) {
+    if (ticks <= 0) return;
+    std::this_thread::sleep_for(std::chrono::duration<double>(ticks / kTicksPerSecond));
+}
+
+void LinuxClock::idle() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+
+}  // namespace tarnwell

@@ -1,0 +1,88 @@
+#include "platform/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "errors/run_time_error.h"
+#include "platform/dos_path.h"
+
+namespace tarnwell {
+
+namespace {
+
+// A file descriptor closed when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool directoryOfExists(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return true;
+    const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat info;
+    return ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The error for a failed open of `path`: a missing file in a missing
+// directory is "path not found", as DOS said.
+[[noreturn]] void throwOpenError(int error, const std::string& path) {
+    ErrorCode code = errorCodeFromErrno(error);
+    if (error == ENOENT && !directoryOfExists(path)) code = ErrorCode::PathNotFound;
+    throw RunTimeError(code, path + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+std::string PosixFileSystem::readFile(std::string_view name) {
+    const std::string path = resolveDosName(name);
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) throwOpenError(errno, path);
+    struct stat info;
+    if (::fstat(file.get(), &info) != 0) throwOpenError(errno, path);
+    if (S_ISDIR(info.st_mode)) throw RunTimeError(ErrorCode::PathFileAccessError, path);
+
+    std::string content;
+    if (info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw RunTimeError(errorCodeFromErrno(errno), path);
+        }
+        if (got == 0) break;
+        content.append(buffer, static_cast<size_t>(got));
+    }
+    return content;
+}
+
+void PosixFileSystem::appendFile(std::string_view name, std::string_view bytes) {
+    const std::string path = resolveDosName(name);
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (file.get() < 0) throwOpenError(errno, path);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            throw RunTimeError(errorCodeFromErrno(errno), path);
+        }
+        done += static_cast<size_t>(put);
+    }
+}
+
+}  // namespace tarnwell
