@@ -1,0 +1,40 @@
+#include "startup/command_line.h"
+
+#include <string>
+
+#include "common/basic_text.h"
+
+namespace tarnwell {
+
+namespace {
+
+constexpr double kLockedSpeedDefault = 19200;
+constexpr size_t kLockedSpeedDigits = 5;
+
+void readNodeNumber(Door& door, const std::string& tail) {
+    const double node = numericValue(tail);
+    DoorSession& session = door.session;
+    session.nodeGiven = node > 0;
+    session.rbbsRecord = roundToInt(node + 1);
+    if (session.rbbsRecord < 2) session.rbbsRecord = 2;
+    session.nodeNumber = numberText(static_cast<double>(session.rbbsRecord) - 1);
+}
+
+void readLockedSpeed(Door& door, const std::string& tail) {
+    if (tail.find("/C") != std::string::npos) door.session.lockedSpeed = kLockedSpeedDefault;
+    const size_t equals = tail.find("/C=");
+    if (equals == std::string::npos) return;
+    const std::string speed = tail.substr(equals + 3, kLockedSpeedDigits);
+    if (!speed.empty()) door.session.lockedSpeed = numericValue(speed);
+}
+
+}  // namespace
+
+void parseCommandLine(Door& door, std::string_view tail) {
+    const std::string text = upperCase(trimLeadingBlanks(tail));
+    readNodeNumber(door, text);
+    door.session.pcboard14 = text.find("/P=14") != std::string::npos;
+    readLockedSpeed(door, text);
+}
+
+}  // namespace tarnwell

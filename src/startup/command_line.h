@@ -1,0 +1,26 @@
+// The command tail the BBS starts the door with.
+#pragma once
+
+#include <string_view>
+
+#include "door/door.h"
+
+namespace tarnwell {
+
+// Reads the node number and the switches from the command tail. The tail is
+// taken with leading blanks dropped and a-z upper-cased, so switches may be
+// typed in either case; they are found anywhere in it, in any order, but a
+// node number counts only at the very start.
+//
+// - node number n (the numeric value of the tail): nodeGiven = n > 0;
+//   rbbsRecord = n + 1, at least 2 (a fractional n is rounded half-even to a
+//   whole record number); nodeNumber = rbbsRecord - 1 in the numeric print
+//   form (" 1" without a node number).
+// - "/P=14": pcboard14, PCBOARD.SYS has the newer layout.
+// - "/C": lockedSpeed = 19200.
+// - "/C=" and up to 5 characters after it: when there is at least one,
+//   lockedSpeed = their numeric value (0, no override, for a word).
+// Never fails.
+void parseCommandLine(Door& door, std::string_view tail);
+
+}  // namespace tarnwell

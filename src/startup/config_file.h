@@ -1,0 +1,29 @@
+// TARNWELL.DEF, the door's own configuration: 13 comma-separated items.
+#pragma once
+
+#include "door/door.h"
+
+namespace tarnwell {
+
+// The configuration file's name, relative to the current directory.
+inline constexpr const char* kConfigFileName = "TARNWELL.DEF";
+
+// Upper bound of topicCount: more topics than this are taken as this many.
+// The door keeps one open index file per topic, so real databases stay far
+// below it.
+constexpr int kMaxTopicCount = 99;
+
+// Reads TARNWELL.DEF into door.config in error scope 1001, with
+// door.session.currentFile set to "TARNWELL.DEF" (here, so that the error
+// trap names the file whoever calls this). Items are read by the rules of
+// TextReader::readItem: one per line, several on a line separated by commas,
+// or mixed; lines end at CR LF, CR or LF. Converts item 8 (topicCount,
+// rounded half-even), 12 (timeLimitMinutes) and 13 (minimumSecurity, rounded)
+// and sizes door.topics with entries 0 .. topicCount.
+//
+// Throws RunTimeError: 53 and the like when the file cannot be read, 62 when
+// it ends before the 13th item, 9 when the topic count is negative. A topic
+// count above kMaxTopicCount is capped to it.
+void readConfig(Door& door);
+
+}  // namespace tarnwell

@@ -1,0 +1,22 @@
+// Which BBS wrote the drop file, told from the drop file's name alone.
+#pragma once
+
+#include <string_view>
+
+#include "door/door.h"
+
+namespace tarnwell {
+
+// The kind of drop file at `path`, judged by its last characters only:
+// 1. ending in "SYS", any case: PcBoard (PCBOARD.SYS);
+// 2. ending in "BBS", any case: the character at position length - 11
+//    (counting from 1) decides; "L" or "l" is Opus (the user-record file),
+//    anything else WildCat (CALLINFO.BBS). For a path ending in an 8.3 file
+//    name that character is the file name's first letter;
+// 3. ending in exactly "DEF" or "def" (no other mix of cases): DorInfo;
+// 4. anything else: Rbbs (the node file).
+// Throws RunTimeError 5 (illegal function call) for a path shorter than 12
+// characters that ends in "BBS": it has no character at that position.
+DropFileKind detectDropFileKind(std::string_view path);
+
+}  // namespace tarnwell

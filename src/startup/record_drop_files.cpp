@@ -1,0 +1,125 @@
+#include "startup/record_drop_files.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/basic_text.h"
+#include "terminal/carrier.h"
+
+namespace tarnwell {
+
+namespace {
+
+constexpr uint64_t kRecordLength = 128;
+constexpr int kLocalDisplayOn = -1;
+
+// The bytes [offset, offset + length) of the file; a field that runs past
+// the end of the file is input past end of file.
+std::string_view field(std::string_view file, uint64_t offset, uint64_t length) {
+    if (offset > file.size() || length > file.size() - offset) {
+        throw RunTimeError(ErrorCode::InputPastEndOfFile);
+    }
+    return file.substr(offset, length);
+}
+
+int fieldNumber(std::string_view file, uint64_t offset, uint64_t length) {
+    return roundToInt(numericValue(field(file, offset, length)));
+}
+
+void readPcBoardNewerLayout(DoorSession& session, std::string_view file) {
+    session.graphicsMode = 1;
+    session.connectSpeed = std::string(field(file, 18, 5));
+    if (field(file, 11, 1) == "Y") session.graphicsMode = 2;
+    session.eightBitLine = true;
+    session.localDisplay = fieldNumber(file, 0, 2);
+    session.userName = std::string(field(file, 84, 25));
+}
+
+void readPcBoardOlderLayout(DoorSession& session, std::string_view file) {
+    session.connectSpeed = std::string(field(file, 10, 4));
+    session.graphicsMode = numericValue(field(file, 56, 2)) != 0 ? 2 : 0;
+    session.eightBitLine = true;
+    session.localDisplay = fieldNumber(file, 0, 2);
+    session.userName = std::string(field(file, 14, 27));
+}
+
+// Opus bytes: a short file has no byte to read there.
+uint8_t opusByte(std::string_view file, size_t offset) {
+    if (offset >= file.size()) throw RunTimeError(ErrorCode::IllegalFunctionCall);
+    return static_cast<uint8_t>(file[offset]);
+}
+
+uint16_t opusWord(std::string_view file, size_t offset) {
+    return static_cast<uint16_t>(opusByte(file, offset) | (opusByte(file, offset + 1) << 8));
+}
+
+// Opus privilege levels as the security levels the door compares.
+void setOpusSecurityLevel(DoorSession& session, int16_t privilege) {
+    if (privilege < 0) {
+        session.securityLevel = "16";
+        return;
+    }
+    switch (privilege) {
+        case 0: session.securityLevel = "48"; break;
+        case 2: session.securityLevel = "80"; break;
+        case 4: session.securityLevel = "112"; break;
+        case 6: session.securityLevel = "144"; break;
+        case 8: session.securityLevel = "176"; break;
+        case 10: session.securityLevel = "208"; break;
+        default: break;  // odd values and 11 and above: left as it was
+    }
+}
+
+}  // namespace
+
+void readPcBoardFile(Door& door) {
+    ScopeGuard scope(door, ErrorScope::PcBoard);
+    door.session.dropFileKind = DropFileKind::PcBoard;
+    const std::string file = door.platform.files.readFile(door.config.dropFilePath);
+    if (door.session.pcboard14) {
+        readPcBoardNewerLayout(door.session, file);
+    } else {
+        readPcBoardOlderLayout(door.session, file);
+    }
+}
+
+void readRbbsNodeRecord(Door& door) {
+    ScopeGuard scope(door, ErrorScope::Rbbs);
+    DoorSession& session = door.session;
+    session.dropFileKind = DropFileKind::Rbbs;
+    const std::string file = door.platform.files.readFile(door.config.dropFilePath);
+    const int recordNumber = session.rbbsRecord < 1 ? 1 : session.rbbsRecord;
+    const std::string_view record = std::string_view(file).substr(
+        std::min<uint64_t>(file.size(), (static_cast<uint64_t>(recordNumber) - 1) * kRecordLength));
+    session.connectSpeed = std::string(field(record, 59, 4));
+    session.graphicsMode = fieldNumber(record, 52, 2);
+    session.eightBitLine = numericValue(field(record, 41, 2)) == -1;
+    session.localDisplay = fieldNumber(record, 57, 2);
+    session.userName = std::string(field(record, 0, 31));
+}
+
+void readOpusUserRecord(Door& door) {
+    ScopeGuard scope(door, ErrorScope::Opus);
+    DoorSession& session = door.session;
+    session.dropFileKind = DropFileKind::Opus;
+    const std::string file = door.platform.files.readFile(door.config.dropFilePath);
+
+    std::string name = file.substr(0, 36);
+    while (!name.empty() && name.back() == '\0') name.pop_back();
+    session.userName = name;
+
+    const uint8_t flags = opusByte(file, 138);
+    const auto privilege = static_cast<int16_t>(opusWord(file, 140));
+    const uint16_t speed = opusWord(file, 164);  // unsigned: 38400 and 57600 fit
+
+    session.connectSpeed = numberText(speed);
+    if (speed == 9600 && !carrierPresent(door)) session.portName = "COM0";
+    session.graphicsMode = (flags & 0x20) != 0 ? 2 : 0;
+    setOpusSecurityLevel(session, privilege);
+    session.localDisplay = kLocalDisplayOn;
+    session.eightBitLine = true;
+}
+
+}  // namespace tarnwell
