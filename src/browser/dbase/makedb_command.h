@@ -1,0 +1,16 @@
+// The command line of tarnwell-makedb.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tarnwell {
+
+// Runs tarnwell-makedb with `arguments` (without the program name):
+//   [--index FIELD[=FILE.NDX]]... INPUT.CSV OUTPUT.DBF
+// Messages go to `out` and `err`. Returns the exit code: 0 done, 1 the data
+// was refused (nothing written), 2 a wrong command line.
+int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace tarnwell
