@@ -1,0 +1,20 @@
+#include "door/run_door.h"
+
+#include "door/screens.h"
+#include "errors/error_trap.h"
+#include "startup/startup_sequence.h"
+
+namespace tarnwell {
+
+void runDoor(Door& door, std::string_view commandTail) {
+    try {
+        prepareStartup(door, commandTail);
+        runTrapped(door, [&] {
+            runStartup(door);
+            runScreens(door, Screen::OpenDatabase);
+        });
+    } catch (const ProgramEnd&) {
+    }
+}
+
+}  // namespace tarnwell

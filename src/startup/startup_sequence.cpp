@@ -1,0 +1,173 @@
+#include "startup/startup_sequence.h"
+
+#include <string>
+
+#include "common/basic_text.h"
+#include "errors/error_trap.h"
+#include "startup/caller_name.h"
+#include "startup/command_line.h"
+#include "startup/config_file.h"
+#include "startup/drop_file.h"
+#include "supervision/status_line.h"
+#include "supervision/time_limit.h"
+#include "terminal/carrier.h"
+#include "terminal/line.h"
+#include "terminal/output.h"
+
+namespace tarnwell {
+
+namespace {
+
+// Entry i is i with bits 0 and 2 exchanged: ANSI colour numbers have red in
+// bit 0 and blue in bit 2, the local screen's the other way round.
+void buildColourMap(Door& door) {
+    for (int i = 0; i < 32; ++i) {
+        door.colourMap[i] = (i & ~5) | ((i & 1) << 2) | ((i & 4) >> 2);
+    }
+}
+
+// "/F" in the port setting asks for the FOSSIL driver; the setting is then
+// cut to its first 4 characters (COM2/F becomes COM2) and the port number is
+// the last of them minus 1.
+void chooseLineDriver(Door& door) {
+    std::string& setting = door.config.portSetting;
+    if (setting.find("/F") == std::string::npos) return;
+    door.session.fossilDriver = true;
+    setting = trimLeadingBlanks(setting).substr(0, 4);
+    const std::string cut = trimTrailingBlanks(setting);
+    const std::string last = cut.empty() ? std::string() : cut.substr(cut.size() - 1);
+    door.session.fossilPort = roundToInt(numericValue(last) - 1);
+}
+
+void startFossil(Door& door) {
+    if (!door.session.fossilDriver) return;
+    FossilDriver& fossil = door.platform.fossil;
+    fossil.setDtr(door.session.fossilPort, true);
+    if (fossil.init(door.session.fossilPort) != FossilDriver::kSignature) {
+        door.session.errorText = "Error initializing Fossil";
+        writeErrorLog(door);
+    }
+}
+
+void chooseUartAddresses(Door& door) {
+    door.session.portName = door.config.portSetting;
+    const bool com1 = door.session.portName == "COM1";
+    door.session.modemControlPort = com1 ? kCom1ModemControl : kCom2ModemControl;
+    door.session.modemStatusPort = com1 ? kCom1ModemStatus : kCom2ModemStatus;
+}
+
+void overrideSpeed(Door& door) {
+    if (door.session.lockedSpeed != 0 && numericValue(door.session.connectSpeed) != 0) {
+        door.session.connectSpeed = numberText(door.session.lockedSpeed);
+    }
+}
+
+void chooseLineFormat(Door& door) {
+    DoorSession& s = door.session;
+    if (s.eightBitLine) {
+        s.lineParameters = ",N,8,1,CS,DS,CD";
+        s.fossilParity = 2;
+        s.fossilWordLength = 3;
+    } else {
+        s.lineParameters = ",E,7,1,CS,DS,CD";
+        s.fossilParity = 3;
+        s.fossilWordLength = 2;
+    }
+    s.fossilStopBits = 0;
+}
+
+// A caller named SYSOP is the sysop at the board: without carrier the
+// session is local; either way the configured sysop name replaces it.
+void sysopLogOn(Door& door) {
+    DoorSession& s = door.session;
+    if (s.firstName != "SYSOP") return;
+    if (!carrierPresent(door)) s.localMode = true;
+    s.firstName = door.config.sysopFirstName;
+    s.lastName = door.config.sysopLastName;
+}
+
+void takeLineSpeed(Door& door) {
+    const double speed = numericValue(door.session.connectSpeed);
+    door.session.lineSpeed = static_cast<int32_t>(roundToInteger(speed, INT32_MIN, INT32_MAX));
+    if (speed < 1) door.session.localMode = true;
+}
+
+void localWorkstationNotice(Door& door) {
+    if (door.session.portName != "COM0") return;
+    LocalScreen& screen = door.platform.console.screen();
+    screen.clear();
+    screen.setCursor(12, 30);
+    screen.write("LOCAL WORKSTATION MODE");
+    door.platform.console.present();
+    door.platform.clock.pauseTicks(2);  // a short pause, well under a second
+    door.session.localMode = true;
+}
+
+void chooseCommMode(Door& door) {
+    DoorSession& s = door.session;
+    s.commMode = s.localMode      ? CommMode::Local
+                 : s.fossilDriver ? CommMode::Fossil
+                                  : CommMode::ComDevice;
+}
+
+}  // namespace
+
+void prepareStartup(Door& door, std::string_view commandTail) {
+    buildColourMap(door);
+    door.sysopKeys.enabled = true;
+    door.trap.armed = true;
+    door.session.title = "Tarnwell 1.92";
+    door.output.printRow = 0;
+    door.output.printColumn = 0;
+    door.controls = ControlStrings{};
+    door.commandLine = std::string(commandTail);
+    parseCommandLine(door, commandTail);
+}
+
+void openLine(Door& door) {
+    DoorSession& s = door.session;
+    switch (s.commMode) {
+        case CommMode::ComDevice:
+            door.platform.com.open(s.portName + ":" + s.connectSpeed + s.lineParameters);
+            break;
+        case CommMode::Fossil:
+            door.platform.fossil.flowControl(s.fossilPort, 0xF2);
+            fossilSetLine(door, s.lineSpeed, s.fossilParity, s.fossilStopBits,
+                          s.fossilWordLength);
+            break;
+        case CommMode::Local:
+            break;
+    }
+}
+
+void runStartup(Door& door) {
+    door.session.currentFile = kConfigFileName;
+    readConfig(door);
+    {
+        ScopeGuard scope(door, ErrorScope::PcBoard);
+        chooseLineDriver(door);
+        startFossil(door);
+        chooseUartAddresses(door);
+    }
+    readDropFile(door);
+
+    ScopeGuard scope(door, ErrorScope::Rbbs);
+    splitName(door);
+    overrideSpeed(door);
+    chooseLineFormat(door);
+    door.time.warningThreshold = 5;
+    door.controls = ControlStrings{};
+    door.session.localMode = false;
+    sysopLogOn(door);
+    takeLineSpeed(door);
+    localWorkstationNotice(door);
+    chooseCommMode(door);
+    if (!door.session.localMode) openLine(door);
+    startSessionClock(door);
+    capitaliseName(door.session.firstName);
+    capitaliseName(door.session.lastName);
+    door.session.startTime = door.platform.clock.timeText();
+    if (door.session.localMode || door.session.localDisplay != 0) drawStatusLine(door);
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,24 @@
+// Start-up: from the command line to the hand-over to the database session.
+#pragma once
+
+#include <string_view>
+
+#include "door/door.h"
+
+namespace tarnwell {
+
+// The first steps, before the trap is armed: the colour map, the sysop keys,
+// the title and the print position, the command line.
+void prepareStartup(Door& door, std::string_view commandTail);
+
+// The steps under the trap: TARNWELL.DEF, the line driver, the UART
+// addresses, the drop file, the caller's name, the line format and mode,
+// the line, the session clock and the status line. Each step runs in its
+// error scope.
+void runStartup(Door& door);
+
+// Opens the line in the mode chosen: the COM channel from its device text,
+// or the FOSSIL driver's flow control and line format; nothing when local.
+void openLine(Door& door);
+
+}  // namespace tarnwell

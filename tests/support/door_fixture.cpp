@@ -1,0 +1,58 @@
+#include "support/door_fixture.h"
+
+#include "startup/startup_sequence.h"
+#include "supervision/time_limit.h"
+
+namespace tarnwell::testing {
+
+DoorFixture::DoorFixture() {
+    prepareStartup(door, "");
+    DoorSession& s = door.session;
+    s.commMode = CommMode::ComDevice;
+    s.graphicsMode = 2;
+    s.localDisplay = -1;
+    s.portName = "COM1";
+    s.modemControlPort = kCom1ModemControl;
+    s.modemStatusPort = kCom1ModemStatus;
+    s.firstName = "John";
+    s.lastName = "Smith";
+    s.startTime = "12:00:00";
+    door.config.idleMinutes = "5";
+    door.config.timeLimitMinutes = 60;
+    door.config.bbsName = "The Test Board";
+    door.config.sysopFirstName = "Sue";
+    door.config.sysopLastName = "Sysop";
+    door.time.warningThreshold = 5;
+    fake.line.opened = true;
+    startSessionClock(door);
+}
+
+void DoorFixture::makeLocal() {
+    door.session.localMode = true;
+    door.session.commMode = CommMode::Local;
+}
+
+void DoorFixture::makeFossil() {
+    door.session.commMode = CommMode::Fossil;
+    door.session.fossilDriver = true;
+    door.session.fossilPort = 0;
+}
+
+bool DoorFixture::ends(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const ProgramEnd&) {
+        return true;
+    }
+    return false;
+}
+
+VtermScreen& DoorFixture::callerScreen() {
+    const std::string& sent = fake.line.sent;
+    if (sent.size() < fed_) fed_ = 0;  // the test took the bytes meanwhile
+    if (sent.size() > fed_) caller_.feed(std::string_view(sent).substr(fed_));
+    fed_ = sent.size();
+    return caller_;
+}
+
+}  // namespace tarnwell::testing

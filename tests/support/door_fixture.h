@@ -1,0 +1,38 @@
+// A Door on the fake platform, set up as start-up leaves it for a remote
+// caller, with helpers to run a step until the visit ends.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "door/door.h"
+#include "support/fake_platform.h"
+#include "support/vterm_screen.h"
+
+namespace tarnwell::testing {
+
+struct DoorFixture {
+    FakePlatform fake;
+    Door door{fake.platform};
+
+    // ComDevice mode, ANSI colour, the sysop watching, 5 idle minutes, a
+    // 60-minute limit from now.
+    DoorFixture();
+
+    void makePlain() { door.session.ansiOutput = false; }
+    void makeLocal();
+    void makeFossil();
+
+    // Runs the step; true when it ended the visit (an exit threw ProgramEnd).
+    bool ends(const std::function<void()>& step);
+
+    // What the caller's terminal shows after the bytes sent so far.
+    VtermScreen& callerScreen();
+    std::string localRow(int row) const { return fake.console.screen().rowText(row); }
+
+private:
+    VtermScreen caller_;
+    size_t fed_ = 0;
+};
+
+}  // namespace tarnwell::testing

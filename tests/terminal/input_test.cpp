@@ -1,0 +1,118 @@
+#include "terminal/input.h"
+
+#include <gtest/gtest.h>
+
+#include "support/door_fixture.h"
+
+namespace tarnwell {
+namespace {
+
+using testing::DoorFixture;
+
+TEST(ReadLine, EditsStacksAndCapsLikeTheCallerExpects) {
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string line;
+        std::string typeAhead;
+        std::string echoed;  // on the wire after the text (plain caller)
+    };
+    const Case cases[] = {
+        {"plain answer", "abc\r", "abc", "", "abc\r\n"},
+        {"rub-out", "ab\bc\r", "ac", "", "ab\b \bc\r\n"},
+        {"rub-out with 7", "ab\x07" "c\r", "ac", "", "ab\b \bc\r\n"},
+        {"rub-out on an empty line", "\b\ba\r", "a", "", "a\r\n"},
+        {"control characters ignored", "a\x01\x1b\tb\r", "ab", "", "ab\r\n"},
+        {"127 and 8-bit bytes accepted", "\x7f\x82\xff\r", "\x7f\x82\xff", "", "\x7f\x82\xff\r\n"},
+        {"stacked answers", "2;S;house\r", "2", "S\rhouse\r", "2;S;house\r\n"},
+        {"trailing semicolon", "abc;\r", "abc", "\r", "abc;\r\n"},
+        {"leading semicolon", ";abc\r", "", "abc\r", ";abc\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DoorFixture f;
+        f.makePlain();
+        f.fake.line.type(c.typed);
+        EXPECT_EQ(readLine(f.door), c.line);
+        EXPECT_EQ(f.door.input.typeAhead, c.typeAhead);
+        EXPECT_EQ(f.fake.line.sent, c.echoed);
+    }
+}
+
+TEST(ReadLine, StackedAnswersAreConsumedByTheNextCallsAsIfTyped) {
+    DoorFixture f;
+    f.makePlain();
+    f.fake.line.type("2;S;house\r");
+    EXPECT_EQ(readLine(f.door), "2");
+    EXPECT_EQ(readLine(f.door), "S");
+    EXPECT_EQ(readLine(f.door), "house");
+    EXPECT_EQ(f.fake.line.sent, "2;S;house\r\nS\r\nhouse\r\n");
+}
+
+TEST(ReadLine, StoresAtMost255CharactersButEchoesAll) {
+    DoorFixture f;
+    f.makePlain();
+    f.fake.line.type(std::string(300, 'x') + "\r");
+    EXPECT_EQ(readLine(f.door), std::string(255, 'x'));
+    EXPECT_EQ(f.fake.line.sent, std::string(300, 'x') + "\r\n");
+}
+
+TEST(ReadLine, LocalKeysComeBeforeTheLineAndExtendedKeysAreIgnored) {
+    DoorFixture f;
+    f.makePlain();
+    f.fake.line.type("b\r");
+    f.fake.console.pressKey("a");
+    f.fake.console.pressKey(extendedKey(scan::kUp));
+    EXPECT_EQ(readLine(f.door), "ab");
+}
+
+TEST(ReadLine, EchoShowsLocallyOnlyWhenWatchedButRubOutAlwaysDoes) {
+    DoorFixture f;
+    f.makePlain();
+    f.door.session.localDisplay = 0;
+    f.fake.console.screen().setCursor(5, 10);
+    f.fake.line.type("x\b\r");
+    readLine(f.door);
+    // Nothing was echoed locally, yet the rub-out moved the cursor left.
+    EXPECT_EQ(f.localRow(5).substr(8, 2), "  ");
+    EXPECT_EQ(f.fake.console.screen().cursorColumn(), 9);
+}
+
+TEST(ReadLine, IdleCallerIsLoggedOffWithTheConfiguredText) {
+    DoorFixture f;
+    f.makePlain();
+    f.door.config.idleMinutes = "0.1 min";
+    EXPECT_TRUE(f.ends([&] { readLine(f.door); }));
+    const std::string& sent = f.fake.line.sent;
+    EXPECT_NE(sent.find("NO INPUT IN 0.1 min MINUTES! YOU'RE LOGGED OFF!\r\n"), std::string::npos);
+    EXPECT_NE(sent.find("\x1b[2J\rTime has expired!!!!\rReturning to the board.\r"),
+              std::string::npos);
+    EXPECT_EQ(sent.find("Returning to The Test Board"), std::string::npos);
+    EXPECT_GE(f.fake.clock.pausedSeconds, 1.9);
+}
+
+TEST(ReadLine, LocalSessionsHaveNoIdleTimeOut) {
+    DoorFixture f;
+    f.makeLocal();
+    f.door.config.idleMinutes = "0";
+    int polls = 0;
+    f.fake.console.onPoll = [&] {
+        if (++polls == 500) f.fake.console.pressKeys("ok\r");
+    };
+    EXPECT_EQ(readLine(f.door), "ok");
+    EXPECT_TRUE(f.fake.line.sent.empty());
+    EXPECT_EQ(f.localRow(1).substr(0, 2), "ok");
+}
+
+TEST(ReadLine, CarrierLossEndsTheVisitWithoutSendingMore) {
+    DoorFixture f;
+    f.makePlain();
+    f.fake.line.type("ab");
+    f.fake.clock.onIdle = [&] { f.fake.line.carrier = false; };
+    EXPECT_TRUE(f.ends([&] { readLine(f.door); }));
+    EXPECT_EQ(f.fake.line.sent, "ab");
+    EXPECT_EQ(f.fake.line.closes, 1);
+}
+
+}  // namespace
+}  // namespace tarnwell

@@ -1,0 +1,150 @@
+#include "terminal/output.h"
+
+#include <gtest/gtest.h>
+
+#include "support/door_fixture.h"
+
+namespace tarnwell {
+namespace {
+
+using testing::DoorFixture;
+
+TEST(PrintOutput, WireBytesForAnsiAndPlainCallers) {
+    struct Case {
+        const char* name;
+        bool ansi;
+        int foreground, background;
+        bool blink;
+        int row, column;
+        const char* text;
+        bool lineEnd;
+        std::string wire;
+    };
+    const Case cases[] = {
+        {"positioned text", true, 7, 0, false, 3, 22, "Hi", false, "\x1b[37;40m\x1b[3;22HHi\x1b[0m"},
+        {"blinking white on red", true, 7, 1, true, 0, 0, "x", false, "\x1b[37;41;5mx\x1b[0m"},
+        {"blue on blue", true, 4, 4, false, 0, 0, "x", false, "\x1b[34;40mx\x1b[0m"},
+        {"black on red", true, 0, 1, false, 0, 0, "x", false, "\x1b[30;41mx\x1b[0m"},
+        {"black on black", true, 0, 0, false, 0, 0, "x", false, "\x1b[37;40mx\x1b[0m"},
+        {"empty line", true, 7, 0, false, 0, 0, "", true, "\x1b[37;40m\r\x1b[0m\n"},
+        {"row without column", true, 7, 0, false, 23, 0, "x", false, "\x1b[37;40mx\x1b[0m"},
+        {"plain line", false, 7, 0, false, 5, 1, "Hello", true, "\x1b[5;1HHello\r\n"},
+        {"plain text", false, 7, 0, false, 0, 0, "Hi", false, "Hi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DoorFixture f;
+        f.door.session.ansiOutput = c.ansi;
+        f.door.output.foreground = c.foreground;
+        f.door.output.background = c.background;
+        f.door.output.blink = c.blink;
+        f.door.output.printRow = c.row;
+        f.door.output.printColumn = c.column;
+        if (c.lineEnd) {
+            printLine(f.door, c.text);
+        } else {
+            printText(f.door, c.text);
+        }
+        EXPECT_EQ(f.fake.line.sent, c.wire);
+        EXPECT_EQ(f.door.output.printRow, 0);
+        EXPECT_FALSE(f.door.output.blink);
+    }
+}
+
+TEST(PrintOutput, BlackOnBlackTurnsWhiteForGoodButBlinkIsOneShot) {
+    DoorFixture f;
+    f.door.output.blink = true;
+    printText(f.door, "a");
+    printText(f.door, "b");
+    EXPECT_EQ(f.fake.line.sent, "\x1b[37;40;5ma\x1b[0m\x1b[37;40mb\x1b[0m");
+    EXPECT_EQ(f.door.output.foreground, 7);
+    EXPECT_EQ(f.door.output.lastOutput, "b");
+}
+
+TEST(PrintOutput, TheCallerSeesTextAtItsRowColumnAndColour) {
+    DoorFixture f;
+    f.door.output.foreground = 7;
+    f.door.output.background = 1;
+    printAt(f.door, 3, 22, "Hello");
+    f.door.output.background = 0;
+    printAt(f.door, 23, 15, "(B)rowse");
+    auto& screen = f.callerScreen();
+    EXPECT_EQ(screen.text(3, 22, 5), "Hello");
+    EXPECT_EQ(screen.background(3, 22), 1);
+    EXPECT_EQ(screen.text(23, 15, 8), "(B)rowse");
+    EXPECT_EQ(screen.background(23, 15), 0);
+    // The reset after each print leaves echoed text in the normal colours.
+    f.fake.line.sent += "z";
+    EXPECT_EQ(f.callerScreen().background(23, 23), -1);
+}
+
+TEST(PrintOutput, LocalMirrorFollowsLocalModeAndLocalDisplay) {
+    struct Case {
+        const char* name;
+        bool local;
+        int localDisplay;
+        bool shownLocally;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"remote, sysop watching", false, -1, true, true},
+        {"remote, display off", false, 0, false, true},
+        {"remote, status line only", false, 1, false, true},
+        {"local session, display off", true, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DoorFixture f;
+        if (c.local) f.makeLocal();
+        f.door.session.localDisplay = c.localDisplay;
+        printAt(f.door, 2, 5, "Mirror");
+        EXPECT_EQ(f.localRow(2).substr(4, 6) == "Mirror", c.shownLocally);
+        EXPECT_EQ(!f.fake.line.sent.empty(), c.sent);
+    }
+}
+
+TEST(ClearScreen, SendsEraseAndClearsTheLocalScreenWhenShown) {
+    DoorFixture f;
+    f.door.session.localDisplay = 0;
+    f.fake.console.screen().write("keep");
+    clearScreen(f.door);
+    EXPECT_EQ(f.fake.line.sent, "\x1b[2J\r");
+    EXPECT_EQ(f.localRow(1).substr(0, 4), "keep");
+    EXPECT_EQ(f.door.session.currentFile, "Clear Screen");
+
+    f.door.session.localDisplay = -1;
+    clearScreen(f.door);
+    EXPECT_EQ(f.localRow(1).substr(0, 4), "    ");
+    EXPECT_EQ(f.localRow(25).substr(0, 10), "John Smith");
+    EXPECT_EQ(f.localRow(25).substr(34, 13), "Tarnwell 1.92");
+    EXPECT_EQ(f.localRow(25).substr(54, 8), "Node:  1");
+    EXPECT_EQ(f.localRow(25).substr(69, 10), "12:00:00  ");
+}
+
+TEST(PrintOutput, FossilSendsAreCheckedForCarrierAfterEachBlock) {
+    DoorFixture f;
+    f.makeFossil();
+    printText(f.door, "one");
+    EXPECT_EQ(f.fake.line.sent, "\x1b[37;40mone\x1b[0m");
+    f.fake.line.carrier = false;
+    EXPECT_TRUE(f.ends([&] { printText(f.door, "two"); }));
+    EXPECT_EQ(f.localRow(1).substr(0, 27), "onetwo(**CARRIER DROPPED**)");
+}
+
+TEST(PrintOutput, LineErrorsAreRetriedABoundedNumberOfTimes) {
+    DoorFixture f;
+    f.makePlain();
+    f.fake.line.failWrites = 3;
+    printText(f.door, "ok");
+    EXPECT_EQ(f.fake.line.sent, "ok");
+    f.fake.line.failWrites = 100;
+    try {
+        printText(f.door, "lost");
+        FAIL() << "a line that keeps failing must raise its error";
+    } catch (const RunTimeError& error) {
+        EXPECT_EQ(error.code(), ErrorCode::DeviceIoError);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell
