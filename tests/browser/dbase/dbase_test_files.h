@@ -21,7 +21,10 @@ public:
         path_ = ::mkdtemp(pattern);
     }
     ~TempFolder() {
-        for (const std::string& name : files()) ::unlink((path_ + "/" + name).c_str());
+        for (const std::string& name : files()) {
+            const std::string path = path_ + "/" + name;
+            if (::unlink(path.c_str()) != 0) ::rmdir(path.c_str());
+        }
         ::rmdir(path_.c_str());
     }
     const std::string& path() const { return path_; }
