@@ -62,13 +62,26 @@ void setOpusSecurityLevel(DoorSession& session, int16_t privilege) {
         return;
     }
     switch (privilege) {
-        case 0: session.securityLevel = "48"; break;
-        case 2: session.securityLevel = "80"; break;
-        case 4: session.securityLevel = "112"; break;
-        case 6: session.securityLevel = "144"; break;
-        case 8: session.securityLevel = "176"; break;
-        case 10: session.securityLevel = "208"; break;
-        default: break;  // odd values and 11 and above: left as it was
+        case 0:
+            session.securityLevel = "48";
+            break;
+        case 2:
+            session.securityLevel = "80";
+            break;
+        case 4:
+            session.securityLevel = "112";
+            break;
+        case 6:
+            session.securityLevel = "144";
+            break;
+        case 8:
+            session.securityLevel = "176";
+            break;
+        case 10:
+            session.securityLevel = "208";
+            break;
+        default:
+            break;  // odd values and 11 and above: left as it was
     }
 }
 
