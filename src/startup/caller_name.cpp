@@ -18,7 +18,9 @@ void splitName(Door& door) {
 
 namespace {
 
-bool endsWord(unsigned char c) { return c < 'A' || (c >= '[' && c <= '_') || c > '{'; }
+bool endsWord(unsigned char c) {
+    return c < 'A' || (c >= '[' && c <= '_') || c > '{';
+}
 
 }  // namespace
 

@@ -55,20 +55,14 @@ uint16_t opusWord(std::string_view file, size_t offset) {
     return static_cast<uint16_t>(opusByte(file, offset) | (opusByte(file, offset + 1) << 8));
 }
 
-// Opus privilege levels as the security levels the door compares.
+// Opus privilege levels as the security levels the door compares: below 0
+// gives 16; the even levels 0 to 10 give 48, 80, ... 208 (48 + 16 per step);
+// odd levels and those above 10 leave the security level as it was.
 void setOpusSecurityLevel(DoorSession& session, int16_t privilege) {
     if (privilege < 0) {
         session.securityLevel = "16";
-        return;
-    }
-    switch (privilege) {
-        case 0: session.securityLevel = "48"; break;
-        case 2: session.securityLevel = "80"; break;
-        case 4: session.securityLevel = "112"; break;
-        case 6: session.securityLevel = "144"; break;
-        case 8: session.securityLevel = "176"; break;
-        case 10: session.securityLevel = "208"; break;
-        default: break;  // odd values and 11 and above: left as it was
+    } else if (privilege <= 10 && privilege % 2 == 0) {
+        session.securityLevel = std::to_string(48 + 16 * privilege);
     }
 }
 

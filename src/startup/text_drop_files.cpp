@@ -63,8 +63,8 @@ void readDorInfoFile(Door& door) {
     const std::string lastName = file.readLine();   // line 8
     skipLines(file, 1);
     const double graphics = numericValue(file.readLine());  // line 10
-    session.securityLevel = file.readLine();                 // line 11
-    skipLines(file, 1);                                      // line 12
+    session.securityLevel = file.readLine();                // line 11
+    skipLines(file, 1);                                     // line 12
 
     session.userName = firstName + " " + lastName;
     session.localDisplay = kLocalDisplayOn;

@@ -1,0 +1,51 @@
+#include "startup/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "startup_test_support.h"
+
+namespace tarnwell::testing {
+namespace {
+
+TEST(ParseCommandLine, NodeNumberFirstThenSwitchesAnywhere) {
+    const struct {
+        const char* tail;
+        bool nodeGiven;
+        int rbbsRecord;
+        const char* nodeNumber;
+        bool pcboard14;
+        double lockedSpeed;
+    } cases[] = {
+        {"", false, 2, " 1", false, 0},
+        {"3 /P=14 /C=38400", true, 4, " 3", true, 38400},
+        {"/P=14 /C=38400 3", false, 2, " 1", true, 38400},  // the number must come first
+        {"   2 /p=14 /c=9600", true, 3, " 2", true, 9600},  // leading blanks, lower case
+        {"1 /C", true, 2, " 1", false, 19200},
+        {"1 /C=", true, 2, " 1", false, 19200},  // nothing after /C=: /C alone
+        {"/C=FAST", false, 2, " 1", false, 0},   // a word: no override
+        {"/C= 2400", false, 2, " 1", false, 2400},
+        {"/C=115200", false, 2, " 1", false, 11520},  // up to 5 characters
+        {"7/C=57600/P=14", true, 8, " 7", true, 57600},
+        {"1 2", true, 13, " 12", false, 0},  // blanks inside a number are skipped
+        {"0", false, 2, " 1", false, 0},
+        {"-4", false, 2, " 1", false, 0},
+        {"2.5", true, 4, " 3", false, 0},  // record 3.5 rounds half-even to 4
+        {"/P=1", false, 2, " 1", false, 0},
+        {"/P=14", false, 2, " 1", true, 0},
+        {"1E30", true, 2147483647, " 2147483646", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        FakePlatform fake;
+        Door door(fake.platform);
+        parseCommandLine(door, c.tail);
+        EXPECT_EQ(door.session.nodeGiven, c.nodeGiven);
+        EXPECT_EQ(door.session.rbbsRecord, c.rbbsRecord);
+        EXPECT_EQ(door.session.nodeNumber, c.nodeNumber);
+        EXPECT_EQ(door.session.pcboard14, c.pcboard14);
+        EXPECT_EQ(door.session.lockedSpeed, c.lockedSpeed);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell::testing
