@@ -9,7 +9,8 @@ namespace tarnwell {
 namespace {
 
 constexpr double kLockedSpeedDefault = 19200;
-constexpr size_t kLockedSpeedDigits = 5;
+// Six characters, one more than DOS boards needed, so that 115200 fits.
+constexpr size_t kLockedSpeedDigits = 6;
 
 void readNodeNumber(Door& door, const std::string& tail) {
     const double node = numericValue(tail);

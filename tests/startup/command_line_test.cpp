@@ -24,7 +24,8 @@ TEST(ParseCommandLine, NodeNumberFirstThenSwitchesAnywhere) {
         {"1 /C=", true, 2, " 1", false, 19200},  // nothing after /C=: /C alone
         {"/C=FAST", false, 2, " 1", false, 0},   // a word: no override
         {"/C= 2400", false, 2, " 1", false, 2400},
-        {"/C=115200", false, 2, " 1", false, 11520},  // up to 5 characters
+        {"/C=115200", false, 2, " 1", false, 115200},  // up to 6 characters
+        {"/C=1152000", false, 2, " 1", false, 115200},
         {"7/C=57600/P=14", true, 8, " 7", true, 57600},
         {"1 2", true, 13, " 12", false, 0},  // blanks inside a number are skipped
         {"0", false, 2, " 1", false, 0},
