@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "errors/run_time_error.h"
-#include "platform/termios_speed.h"
+#include "platform/termios_line.h"
 
 namespace tarnwell {
 

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/termios_speed.h"
+#include "platform/termios_line.h"
 
 namespace tarnwell {
 
@@ -68,19 +68,9 @@ void SerialDevice::close() {
 
 bool SerialDevice::applySettings(const LineSettings& settings) {
     if (fd_ < 0) return false;
-    const auto speed = termiosSpeed(settings.speed);
-    if (!speed) return false;
     termios modes{};
     if (::tcgetattr(fd_, &modes) != 0) return false;
-    ::cfsetispeed(&modes, *speed);
-    ::cfsetospeed(&modes, *speed);
-    modes.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | HUPCL);
-    static constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};
-    modes.c_cflag |= kSizes[std::clamp(settings.dataBits, 5, 8) - 5];
-    if (settings.parity == 'E') modes.c_cflag |= PARENB;
-    if (settings.parity == 'O') modes.c_cflag |= PARENB | PARODD;
-    if (settings.stopBits == 2) modes.c_cflag |= CSTOPB;
-    modes.c_cflag |= CLOCAL | CREAD;
+    if (!setLineFormat(modes, settings)) return false;
     return ::tcsetattr(fd_, TCSANOW, &modes) == 0;
 }
 

@@ -1,4 +1,6 @@
-#include "platform/termios_speed.h"
+#include "platform/termios_line.h"
+
+#include <algorithm>
 
 namespace tarnwell {
 
@@ -32,6 +34,21 @@ long speedOfTermios(speed_t constant) {
         if (s.constant == constant) return s.bitsPerSecond;
     }
     return 0;
+}
+
+bool setLineFormat(termios& modes, const LineSettings& settings) {
+    const auto speed = termiosSpeed(settings.speed);
+    if (!speed) return false;
+    ::cfsetispeed(&modes, *speed);
+    ::cfsetospeed(&modes, *speed);
+    modes.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | HUPCL);
+    static constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};
+    modes.c_cflag |= kSizes[std::clamp(settings.dataBits, 5, 8) - 5];
+    if (settings.parity == 'E') modes.c_cflag |= PARENB;
+    if (settings.parity == 'O') modes.c_cflag |= PARENB | PARODD;
+    if (settings.stopBits == 2) modes.c_cflag |= CSTOPB;
+    modes.c_cflag |= CLOCAL | CREAD;
+    return true;
 }
 
 }  // namespace tarnwell
