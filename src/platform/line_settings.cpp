@@ -65,7 +65,9 @@ std::vector<std::string_view> splitItems(std::string_view text) {
 
 }  // namespace
 
-bool isSupportedSpeed(long speed) { return termiosSpeed(speed).has_value(); }
+bool isSupportedSpeed(long speed) {
+    return termiosSpeed(speed).has_value();
+}
 
 ComDeviceText parseComDeviceText(std::string_view text) {
     const std::string_view whole = text;

@@ -35,8 +35,10 @@ void PosixComChannel::write(std::string_view bytes) {
     const SerialDevice::WriteResult result = device_.write(bytes, kWriteLimit);
     switch (result.end) {
         case SerialDevice::WriteEnd::Done:
-        case SerialDevice::WriteEnd::HungUp: return;
-        case SerialDevice::WriteEnd::TimedOut: throw RunTimeError(ErrorCode::DeviceTimeout);
+        case SerialDevice::WriteEnd::HungUp:
+            return;
+        case SerialDevice::WriteEnd::TimedOut:
+            throw RunTimeError(ErrorCode::DeviceTimeout);
         case SerialDevice::WriteEnd::Failed:
             throw RunTimeError(ErrorCode::DeviceIoError, std::strerror(result.error));
     }

@@ -15,9 +15,13 @@ constexpr uint8_t kFlowXonXoffOut = 0x01;
 constexpr uint8_t kFlowCtsRts = 0x02;
 constexpr uint8_t kFlowXonXoffIn = 0x08;
 
-bool hasDevice(int port) { return port >= 0; }
+bool hasDevice(int port) {
+    return port >= 0;
+}
 
-std::string devicePathOfPort(int port) { return comDevicePath(port + 1); }
+std::string devicePathOfPort(int port) {
+    return comDevicePath(port + 1);
+}
 
 }  // namespace
 
@@ -56,7 +60,8 @@ void PosixFossilDriver::flowControl(int port, uint8_t mask) {
 }
 
 void PosixFossilDriver::setLine(int port, uint8_t lineCode) {
-    if (SerialDevice* line = device(port)) line->applySettings(lineSettingsFromFossilCode(lineCode));
+    if (SerialDevice* line = device(port))
+        line->applySettings(lineSettingsFromFossilCode(lineCode));
 }
 
 uint16_t PosixFossilDriver::status(int port) {
@@ -98,6 +103,8 @@ uint16_t PosixFossilDriver::writeBlock(int port, std::string_view bytes) {
     return static_cast<uint16_t>(line->write(bytes, kWaitLimit).written);
 }
 
-void PosixFossilDriver::deinit(int port) { devices_.erase(port); }
+void PosixFossilDriver::deinit(int port) {
+    devices_.erase(port);
+}
 
 }  // namespace tarnwell

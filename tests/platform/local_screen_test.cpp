@@ -20,9 +20,9 @@ TEST(LocalScreenWrite, PlacesTextByTheLocalRules) {
         const char* name;
         int startRow, startColumn;
         std::string text;
-        int row, column;                   // cursor afterwards
-        int checkRow;                      // a row to look at
-        std::string rowShows;              // its text, trailing blanks dropped
+        int row, column;       // cursor afterwards
+        int checkRow;          // a row to look at
+        std::string rowShows;  // its text, trailing blanks dropped
     } cases[] = {
         {"plain text", 1, 1, "HELLO", 1, 6, 1, "HELLO"},
         {"line end", 1, 1, "AB\rCD", 2, 3, 2, "CD"},
@@ -33,8 +33,10 @@ TEST(LocalScreenWrite, PlacesTextByTheLocalRules) {
         {"column 80 holds the cursor", 5, 79, "AB", 5, 80, 5, std::string(78, ' ') + "AB"},
         {"the next glyph wraps", 5, 79, "ABC", 6, 2, 6, "C"},
         {"full line and line end take one row", 1, 1, full + "\r" + "N", 2, 2, 2, "N"},
-        {"char 29 after column 80 steps back onto it", 7, 80, "A\x1d" "B", 7, 80, 7,
-         std::string(79, ' ') + "B"},
+        {"char 29 after column 80 steps back onto it", 7, 80,
+         "A\x1d"
+         "B",
+         7, 80, 7, std::string(79, ' ') + "B"},
         {"full row 24 does not scroll", 24, 1, full, 24, 80, 24, full},
         {"line end on row 24 scrolls", 24, 1, "LAST\rNEW", 24, 4, 23, "LAST"},
         {"wrap on row 24 scrolls", 24, 80, "AB", 24, 2, 23, std::string(79, ' ') + "A"},
@@ -75,8 +77,8 @@ TEST(LocalScreenColours, CellsTakeTheCurrentColours) {
         int foreground, background;
         int storedForeground, storedBackground;
     } cases[] = {
-        {7, 0, 7, 0}, {15, 1, 15, 1}, {31, 7, 31, 7}, {16 + 4, 9, 20, 1}, {32, 8, 0, 0},
-        {-1, -1, 31, 7},
+        {7, 0, 7, 0},       {15, 1, 15, 1}, {31, 7, 31, 7},
+        {16 + 4, 9, 20, 1}, {32, 8, 0, 0},  {-1, -1, 31, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.foreground) + " on " + std::to_string(c.background));

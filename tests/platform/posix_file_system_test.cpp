@@ -1,9 +1,8 @@
 #include "platform/posix_file_system.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -49,10 +48,8 @@ TEST_F(PosixFileSystemTest, ReadsNamesTheDosWay) {
         const char* name;
         const char* content;
     } cases[] = {
-        {"Tarnwell.Def", "config\n"},
-        {"TARNWELL.DEF", "config\n"},
-        {"tarnwell.def", "config\n"},
-        {"DATA\\TOPICS.TXT", "topics\n"},
+        {"Tarnwell.Def", "config\n"},    {"TARNWELL.DEF", "config\n"},
+        {"tarnwell.def", "config\n"},    {"DATA\\TOPICS.TXT", "topics\n"},
         {"data/topics.txt", "topics\n"},
     };
     for (const auto& c : cases) {
@@ -97,11 +94,12 @@ TEST_F(PosixFileSystemTest, AppendCreatesThenAppends) {
     EXPECT_EQ(files_.readFile(path("ERRORS.DOR")), "first\nsecond\n");
     struct stat info;
     ASSERT_EQ(::stat(path("ERRORS.DOR").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u & ~[] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return mask;
-    }());
+    EXPECT_EQ(
+        info.st_mode & 0777, 0644u & ~[] {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            return mask;
+        }());
 }
 
 TEST_F(PosixFileSystemTest, AppendFailuresCarryDosErrorNumbers) {

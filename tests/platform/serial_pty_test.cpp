@@ -1,11 +1,10 @@
 // The serial layer on a real pseudo-terminal pair: the door's side opens the
 // slave as COM1, the test plays the caller's modem on the master.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
