@@ -104,6 +104,31 @@ short pairFor(int foreground, int background, int colourCount) {
     return static_cast<short>(index);
 }
 
+// Key sequences that terminals send although their terminfo entry names
+// another one (cursor keys in normal rather than application mode, the
+// Home and End of the VT220 and rxvt families).
+const struct {
+    const char* sequence;
+    int cursesCode;
+} kExtraKeySequences[] = {
+    {"\x1b[A", KEY_UP},     {"\x1b[B", KEY_DOWN},    {"\x1b[C", KEY_RIGHT},  {"\x1b[D", KEY_LEFT},
+    {"\x1bOA", KEY_UP},     {"\x1bOB", KEY_DOWN},    {"\x1bOC", KEY_RIGHT},  {"\x1bOD", KEY_LEFT},
+    {"\x1b[H", KEY_HOME},   {"\x1b[F", KEY_END},     {"\x1bOH", KEY_HOME},   {"\x1bOF", KEY_END},
+    {"\x1b[1~", KEY_HOME},  {"\x1b[4~", KEY_END},    {"\x1b[7~", KEY_HOME},  {"\x1b[8~", KEY_END},
+    {"\x1b[2~", KEY_IC},    {"\x1b[3~", KEY_DC},     {"\x1b[5~", KEY_PPAGE}, {"\x1b[6~", KEY_NPAGE},
+    {"\x1bOP", KEY_F(1)},   {"\x1bOQ", KEY_F(2)},    {"\x1bOR", KEY_F(3)},   {"\x1bOS", KEY_F(4)},
+    {"\x1b[11~", KEY_F(1)}, {"\x1b[12~", KEY_F(2)},  {"\x1b[13~", KEY_F(3)}, {"\x1b[14~", KEY_F(4)},
+    {"\x1b[15~", KEY_F(5)}, {"\x1b[17~", KEY_F(6)},  {"\x1b[18~", KEY_F(7)}, {"\x1b[19~", KEY_F(8)},
+    {"\x1b[20~", KEY_F(9)}, {"\x1b[21~", KEY_F(10)},
+};
+
+void defineExtraKeys() {
+    for (const auto& key : kExtraKeySequences) {
+        // A sequence the terminfo entry already binds keeps its meaning.
+        if (key_defined(key.sequence) == 0) define_key(key.sequence, key.cursesCode);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<CursesConsole> CursesConsole::open() {
@@ -121,6 +146,7 @@ std::unique_ptr<CursesConsole> CursesConsole::open() {
     noecho();
     nonl();
     keypad(stdscr, TRUE);
+    defineExtraKeys();
     nodelay(stdscr, TRUE);
     set_escdelay(25);
     leaveok(stdscr, FALSE);
@@ -131,7 +157,9 @@ std::unique_ptr<CursesConsole> CursesConsole::open() {
     return console;
 }
 
-CursesConsole::~CursesConsole() { restoreAtExit(); }
+CursesConsole::~CursesConsole() {
+    restoreAtExit();
+}
 
 void CursesConsole::startColours() {
     colourCount_ = 0;

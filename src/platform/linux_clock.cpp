@@ -21,15 +21,21 @@ std::string localTimeText(const char* format) {
 
 }  // namespace
 
-std::string LinuxClock::timeText() { return localTimeText("%H:%M:%S"); }
+std::string LinuxClock::timeText() {
+    return localTimeText("%H:%M:%S");
+}
 
-std::string LinuxClock::dateText() { return localTimeText("%m-%d-%Y"); }
+std::string LinuxClock::dateText() {
+    return localTimeText("%m-%d-%Y");
+}
 
 void LinuxClock::pauseTicks(long ticks) {
     if (ticks <= 0) return;
     std::this_thread::sleep_for(std::chrono::duration<double>(ticks / kTicksPerSecond));
 }
 
-void LinuxClock::idle() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+void LinuxClock::idle() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
 
 }  // namespace tarnwell

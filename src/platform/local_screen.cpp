@@ -40,8 +40,8 @@ void LocalScreen::write(std::string_view text) {
 
 void LocalScreen::put(uint8_t character) {
     if (wrapPending_) newLine();
-    cells_[row_ - 1][column_ - 1] = ScreenCell{character, static_cast<uint8_t>(foreground_),
-                                               static_cast<uint8_t>(background_)};
+    cells_[row_ - 1][column_ - 1] =
+        ScreenCell{character, static_cast<uint8_t>(foreground_), static_cast<uint8_t>(background_)};
     if (column_ < kColumns) {
         ++column_;
     } else {

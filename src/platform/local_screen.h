@@ -42,8 +42,14 @@ public:
     void newLine();
     // Row 1-25, column 1-80; values outside are clamped.
     void setCursor(int row, int column);
-    void hideCursor() { cursorHidden_ = true; ++generation_; }
-    void showCursor() { cursorHidden_ = false; ++generation_; }
+    void hideCursor() {
+        cursorHidden_ = true;
+        ++generation_;
+    }
+    void showCursor() {
+        cursorHidden_ = false;
+        ++generation_;
+    }
     bool cursorHidden() const { return cursorHidden_; }
     // Local colour numbers: text 0-31 (16 and up blink), background 0-7
     // (higher values are taken modulo 8).

@@ -1,0 +1,36 @@
+// The platform of a real run on Linux: the console chosen for the terminal
+// (or headless), the system clock, the local files and the serial devices.
+#pragma once
+
+#include <memory>
+
+#include "platform/linux_clock.h"
+#include "platform/platform.h"
+#include "platform/posix_com_channel.h"
+#include "platform/posix_file_system.h"
+#include "platform/posix_fossil_driver.h"
+
+namespace tarnwell {
+
+class LinuxPlatform {
+public:
+    // Chooses the console (makeConsole); a curses console takes over the
+    // terminal until this object is destroyed.
+    LinuxPlatform();
+    explicit LinuxPlatform(std::unique_ptr<Console> console);
+    LinuxPlatform(const LinuxPlatform&) = delete;
+    LinuxPlatform& operator=(const LinuxPlatform&) = delete;
+
+    // The set handed to the door; valid while this object lives.
+    Platform& platform() { return platform_; }
+
+private:
+    std::unique_ptr<Console> console_;
+    LinuxClock clock_;
+    PosixFileSystem files_;
+    PosixComChannel com_;
+    PosixFossilDriver fossil_;
+    Platform platform_;
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,28 @@
+// The termios side of a serial line: speed constants and the line format.
+#pragma once
+
+#include <termios.h>
+
+#include <optional>
+
+#include "platform/line_settings.h"
+
+namespace tarnwell {
+
+// The termios speed constant for `speed` bits per second, or nullopt when
+// the system has none.
+std::optional<speed_t> termiosSpeed(long speed);
+
+// The bits per second of a termios speed constant, or 0 for one not known.
+long speedOfTermios(speed_t constant);
+
+// Puts the line format into `modes`: speed both ways, data bits, parity,
+// stop bits, and always CLOCAL and CREAD with HUPCL cleared (the line never
+// waits for carrier, and closing it leaves DTR raised). Returns false, with
+// `modes` unchanged, for a speed termios does not know.
+//
+// A pseudo-terminal keeps the speed but forces 8 data bits and no parity
+// (Linux pty_set_termios), so only a real port shows those two.
+bool setLineFormat(termios& modes, const LineSettings& settings);
+
+}  // namespace tarnwell
