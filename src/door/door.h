@@ -18,7 +18,7 @@
 namespace tarnwell {
 
 enum class CommMode { Local, ComDevice, Fossil };
-enum class DropFileKind { None, PcBoard, WildCat, DorInfo, Rbbs, Opus };
+enum class DropFileKind { None, PcBoard, WildCat, DorInfo, Rbbs, Opus, Door32, DoorSys };
 
 // The 13 items of TARNWELL.DEF, in the order of the file.
 struct DoorConfig {
@@ -60,6 +60,11 @@ struct DoorSession {
     bool nodeGiven = false;
     int rbbsRecord = 2;
     bool pcboard14 = false;
+    // The caller's inherited socket (/H=n, or DOOR32.SYS comm type 2); -1:
+    // the line is the one the port setting names.
+    int socketHandle = -1;
+    bool rawSocket = false;   // /RAW: the socket carries plain bytes, no telnet
+    bool utf8Caller = false;  // /U: the caller's terminal takes and sends UTF-8
     DropFileKind dropFileKind = DropFileKind::None;
     std::string title;
     std::string startTime;
@@ -99,6 +104,7 @@ struct OutputState {
 struct InputState {
     std::string inputLine;
     std::string typeAhead;
+    std::string utf8Pending;  // the first bytes of a UTF-8 character still arriving
     double idleDeadline = 0;  // on the session clock
 };
 

@@ -20,6 +20,8 @@ const char* dropFileScopeText(ErrorScope scope) {
         case ErrorScope::DorInfo: return "ERRROR WITH DORINFOx.DEF FILE ";
         case ErrorScope::Rbbs: return "ERRROR WITH RBBS's MESSAGE FILE ";
         case ErrorScope::Opus: return "ERROR WITH OPUS's ";
+        case ErrorScope::Door32: return "ERROR WITH DOOR32.SYS FILE ";
+        case ErrorScope::DoorSys: return "ERROR WITH DOOR.SYS FILE ";
         default: return nullptr;
     }
 }

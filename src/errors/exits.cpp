@@ -40,6 +40,8 @@ void closeDatabase(Door& door, bool withMemo) {
 void closeAllFiles(Door& door) { closeLine(door); }
 
 void checkCarrier(Door& door) {
+    // A stop signal (SIGHUP, SIGTERM) ends a local visit too: as a lost carrier.
+    if (door.platform.console.stopRequested()) carrierLostExit(door);
     if (door.session.commMode == CommMode::Local) return;
     if (carrierPresent(door)) return;
     if (door.session.localDisplay != 0) localLine(door, "(**CARRIER DROPPED**)");

@@ -47,6 +47,8 @@ enum class ErrorScope : int {
     DorInfo = 1004,
     Rbbs = 1005,  // also every start-up step from the name split on
     Opus = 1006,
+    Door32 = 1007,   // the DOOR32.SYS reader
+    DoorSys = 1008,  // the DOOR.SYS reader
     ReturnToBoard = 60,
     PrintLineWrapper = 80,
     PrintTextWrapper = 100,

@@ -46,6 +46,10 @@ public:
     virtual std::string readKey() = 0;
     // True when a real terminal shows the screen and keys can arrive.
     virtual bool interactive() const { return false; }
+    // True once the system has asked the door to end (the terminal or the
+    // caller hung up, or the board told it to stop): the visit then ends as
+    // on a lost carrier, also when there is no line to lose.
+    virtual bool stopRequested() { return false; }
 
 protected:
     LocalScreen screen_;

@@ -17,6 +17,7 @@
 
 #include "common/cp437.h"
 #include "platform/key_decoding.h"
+#include "platform/stop_signals.h"
 
 namespace tarnwell {
 
@@ -29,6 +30,8 @@ namespace {
 // process-wide because signals are.
 struct TerminalRestore {
     bool active = false;
+    int inFd = STDIN_FILENO;
+    int outFd = STDOUT_FILENO;
     bool haveModes = false;
     termios modes{};
     char leaveSequence[256] = {};
@@ -54,10 +57,10 @@ void restoreFromSignal(int signalNumber) {
     if (restore.active) {
         restore.active = false;
         if (restore.leaveLength > 0) {
-            ssize_t ignored = ::write(STDOUT_FILENO, restore.leaveSequence, restore.leaveLength);
+            ssize_t ignored = ::write(restore.outFd, restore.leaveSequence, restore.leaveLength);
             (void)ignored;
         }
-        if (restore.haveModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &restore.modes);
+        if (restore.haveModes) ::tcsetattr(restore.inFd, TCSANOW, &restore.modes);
     }
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
@@ -73,9 +76,10 @@ void installRestoreHandlers() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    // Installed before curses starts, so that curses keeps them rather than
-    // putting its own in place.
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) std::signal(signalNumber, restoreFromSignal);
+    // Installed before curses starts, so that curses keeps it rather than
+    // putting its own in place. SIGTERM and SIGHUP end the visit instead
+    // (watchStopSignals), and the console's destructor restores the terminal.
+    std::signal(SIGINT, restoreFromSignal);
     std::atexit(restoreAtExit);
 }
 
@@ -131,12 +135,17 @@ void defineExtraKeys() {
 
 }  // namespace
 
-std::unique_ptr<CursesConsole> CursesConsole::open() {
+std::unique_ptr<CursesConsole> CursesConsole::open(int inFd, int outFd) {
     if (restore.active) return nullptr;
+    FILE* in = inFd == STDIN_FILENO ? stdin : ::fdopen(inFd, "r");
+    FILE* out = outFd == STDOUT_FILENO ? stdout : ::fdopen(outFd, "w");
+    if (in == nullptr || out == nullptr) return nullptr;
     installRestoreHandlers();
     chooseUtf8Characters();
-    restore.haveModes = ::tcgetattr(STDIN_FILENO, &restore.modes) == 0;
-    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    restore.inFd = inFd;
+    restore.outFd = outFd;
+    restore.haveModes = ::tcgetattr(inFd, &restore.modes) == 0;
+    SCREEN* screen = newterm(nullptr, out, in);
     if (screen == nullptr) return nullptr;
     set_term(screen);
     restore.active = true;
@@ -160,6 +169,8 @@ std::unique_ptr<CursesConsole> CursesConsole::open() {
 CursesConsole::~CursesConsole() {
     restoreAtExit();
 }
+
+bool CursesConsole::stopRequested() { return stopSignalled(); }
 
 void CursesConsole::startColours() {
     colourCount_ = 0;

@@ -10,12 +10,14 @@ namespace tarnwell {
 
 class CursesConsole : public Console {
 public:
-    // Takes over the terminal on standard input and output, or returns null
-    // when curses cannot drive it (an unknown TERM, say). Only one may exist
-    // at a time. The terminal is restored when the console is destroyed, at
-    // exit, and on SIGINT, SIGTERM and SIGHUP (the signal then takes its
-    // default action).
-    static std::unique_ptr<CursesConsole> open();
+    // Takes over the terminal on `inFd` and `outFd` (standard input and
+    // output, or /dev/tty), or returns null when curses cannot drive it (an
+    // unknown TERM, say). Only one may exist at a time. The terminal is
+    // restored when the console is destroyed, at exit, and on SIGINT (which
+    // then takes its default action). SIGHUP and SIGTERM are left to
+    // watchStopSignals: the visit ends normally and the destructor restores
+    // the terminal.
+    static std::unique_ptr<CursesConsole> open(int inFd, int outFd);
     ~CursesConsole() override;
 
     CursesConsole(const CursesConsole&) = delete;
@@ -28,6 +30,7 @@ public:
     // The next key typed on the terminal (see Console::readKey).
     std::string readKey() override;
     bool interactive() const override { return true; }
+    bool stopRequested() override;
 
 private:
     CursesConsole() = default;

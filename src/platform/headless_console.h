@@ -3,12 +3,14 @@
 #pragma once
 
 #include "platform/console.h"
+#include "platform/stop_signals.h"
 
 namespace tarnwell {
 
 class HeadlessConsole : public Console {
 public:
     std::string readKey() override { return {}; }
+    bool stopRequested() override { return stopSignalled(); }
 };
 
 }  // namespace tarnwell

@@ -1,8 +1,11 @@
 #include "platform/linux_clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
+
+#include "platform/stop_signals.h"
 
 namespace tarnwell {
 
@@ -31,7 +34,15 @@ std::string LinuxClock::dateText() {
 
 void LinuxClock::pauseTicks(long ticks) {
     if (ticks <= 0) return;
-    std::this_thread::sleep_for(std::chrono::duration<double>(ticks / kTicksPerSecond));
+    // In slices, so that a stop signal ends the pause within a slice.
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(ticks / kTicksPerSecond));
+    constexpr auto kSlice = std::chrono::milliseconds(20);
+    for (auto now = std::chrono::steady_clock::now(); now < end && !stopSignalled();
+         now = std::chrono::steady_clock::now()) {
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, kSlice));
+    }
 }
 
 void LinuxClock::idle() {

@@ -1,10 +1,22 @@
 #include "platform/linux_platform.h"
 
 #include "platform/console_factory.h"
+#include "platform/stop_signals.h"
 
 namespace tarnwell {
 
-LinuxPlatform::LinuxPlatform() : LinuxPlatform(makeConsole()) {}
+namespace {
+
+// The signal handlers go in before curses starts, so that curses keeps them.
+std::unique_ptr<Console> consoleAfterSignals(bool callerOnStandardIo) {
+    watchStopSignals();
+    return makeConsole(callerOnStandardIo);
+}
+
+}  // namespace
+
+LinuxPlatform::LinuxPlatform(bool callerOnStandardIo)
+    : LinuxPlatform(consoleAfterSignals(callerOnStandardIo)) {}
 
 LinuxPlatform::LinuxPlatform(std::unique_ptr<Console> console)
     : console_(std::move(console)), platform_{*console_, clock_, files_, com_, com_, fossil_} {}

@@ -1,12 +1,13 @@
 // The platform of a real run on Linux: the console chosen for the terminal
-// (or headless), the system clock, the local files and the serial devices.
+// (or headless), the system clock, the local files and the caller's line
+// (serial device, standard input/output or socket).
 #pragma once
 
 #include <memory>
 
 #include "platform/linux_clock.h"
 #include "platform/platform.h"
-#include "platform/posix_com_channel.h"
+#include "platform/line_channel.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_fossil_driver.h"
 
@@ -14,9 +15,11 @@ namespace tarnwell {
 
 class LinuxPlatform {
 public:
-    // Chooses the console (makeConsole); a curses console takes over the
-    // terminal until this object is destroyed.
-    LinuxPlatform();
+    // Watches for SIGHUP and SIGTERM (watchStopSignals), then chooses the
+    // console (makeConsole, told whether the caller is on standard input and
+    // output); a curses console takes over its terminal until this object is
+    // destroyed.
+    explicit LinuxPlatform(bool callerOnStandardIo = false);
     explicit LinuxPlatform(std::unique_ptr<Console> console);
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;
@@ -28,7 +31,7 @@ private:
     std::unique_ptr<Console> console_;
     LinuxClock clock_;
     PosixFileSystem files_;
-    PosixComChannel com_;
+    LineChannel com_;
     PosixFossilDriver fossil_;
     Platform platform_;
 };

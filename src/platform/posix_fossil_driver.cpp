@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/stop_signals.h"
+
 namespace tarnwell {
 
 namespace {
@@ -77,7 +79,7 @@ uint16_t PosixFossilDriver::status(int port) {
     } else if (line->hasInput()) {
         result |= kStatusDataReady;
     }
-    if (line->carrier()) result |= kStatusCarrier;
+    if (line->carrier() && !stopSignalled()) result |= kStatusCarrier;
     if (line->canWrite()) result |= kStatusRoomToSend;
     if (line->outputDrained()) result |= kStatusAllSent;
     return result;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/stop_signals.h"
 #include "platform/termios_line.h"
 
 namespace tarnwell {
@@ -194,7 +195,7 @@ SerialDevice::WriteResult SerialDevice::write(std::string_view bytes,
     }
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (result.written < bytes.size()) {
-        if (hungUp_) {
+        if (hungUp_ || stopSignalled()) {
             result.end = WriteEnd::HungUp;
             return result;
         }

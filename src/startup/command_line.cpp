@@ -29,6 +29,16 @@ void readLockedSpeed(Door& door, const std::string& tail) {
     if (!speed.empty()) door.session.lockedSpeed = numericValue(speed);
 }
 
+// "/H=" and the digits after it: the caller's inherited socket.
+void readSocketHandle(Door& door, const std::string& tail) {
+    const size_t equals = tail.find("/H=");
+    if (equals == std::string::npos) return;
+    const size_t start = equals + 3;
+    size_t end = start;
+    while (end < tail.size() && end - start < 9 && tail[end] >= '0' && tail[end] <= '9') ++end;
+    if (end > start) door.session.socketHandle = std::stoi(tail.substr(start, end - start));
+}
+
 }  // namespace
 
 void parseCommandLine(Door& door, std::string_view tail) {
@@ -36,6 +46,9 @@ void parseCommandLine(Door& door, std::string_view tail) {
     readNodeNumber(door, text);
     door.session.pcboard14 = text.find("/P=14") != std::string::npos;
     readLockedSpeed(door, text);
+    readSocketHandle(door, text);
+    door.session.rawSocket = text.find("/RAW") != std::string::npos;
+    door.session.utf8Caller = text.find("/U") != std::string::npos;
 }
 
 }  // namespace tarnwell

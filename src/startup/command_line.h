@@ -20,6 +20,10 @@ namespace tarnwell {
 // - "/C": lockedSpeed = 19200.
 // - "/C=" and up to 5 characters after it: when there is at least one,
 //   lockedSpeed = their numeric value (0, no override, for a word).
+// - "/H=n": socketHandle = n, the caller's inherited socket (telnet on it).
+//   Without digits after it, or without it, socketHandle stays as it was.
+// - "/RAW": rawSocket, the socket carries plain bytes without telnet.
+// - "/U": utf8Caller, the caller's terminal speaks UTF-8.
 // Never fails.
 void parseCommandLine(Door& door, std::string_view tail);
 

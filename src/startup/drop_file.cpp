@@ -1,5 +1,6 @@
 #include "startup/drop_file.h"
 
+#include "startup/board_drop_files.h"
 #include "startup/drop_file_kind.h"
 #include "startup/record_drop_files.h"
 #include "startup/text_drop_files.h"
@@ -25,6 +26,12 @@ void readDropFile(Door& door) {
             break;
         case DropFileKind::Opus:
             readOpusUserRecord(door);
+            break;
+        case DropFileKind::Door32:
+            readDoor32File(door);
+            break;
+        case DropFileKind::DoorSys:
+            readDoorSysFile(door);
             break;
         case DropFileKind::None:
             break;

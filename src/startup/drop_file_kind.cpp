@@ -12,9 +12,18 @@ namespace {
 // characters from the end: the first letter of an 8.3 file name.
 constexpr size_t kOpusLetterFromEnd = 12;
 
+// The file name: what follows the last slash, backslash or drive colon.
+std::string_view fileName(std::string_view path) {
+    const size_t separator = path.find_last_of("/\\:");
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
 }  // namespace
 
 DropFileKind detectDropFileKind(std::string_view path) {
+    const std::string name = upperCase(fileName(path));
+    if (name == "DOOR32.SYS") return DropFileKind::Door32;
+    if (name == "DOOR.SYS") return DropFileKind::DoorSys;
     const std::string_view last = path.size() >= 3 ? path.substr(path.size() - 3) : path;
     const std::string extension = upperCase(last);
     if (extension == "SYS") return DropFileKind::PcBoard;

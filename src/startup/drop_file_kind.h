@@ -7,7 +7,9 @@
 
 namespace tarnwell {
 
-// The kind of drop file at `path`, judged by its last characters only:
+// The kind of drop file at `path`, judged by its name alone. First the file
+// name (after the last slash, backslash or colon), any case: DOOR32.SYS is Door32,
+// DOOR.SYS is DoorSys. Then by the path's last characters:
 // 1. ending in "SYS", any case: PcBoard (PCBOARD.SYS);
 // 2. ending in "BBS", any case: the character at position length - 11
 //    (counting from 1) decides; "L" or "l" is Opus (the user-record file),

@@ -112,6 +112,11 @@ void chooseCommMode(Door& door) {
 
 }  // namespace
 
+std::string lineDeviceName(const DoorSession& s) {
+    if (s.socketHandle < 0) return s.portName;
+    return (s.rawSocket ? "SOCKET " : "TELNET ") + std::to_string(s.socketHandle);
+}
+
 void prepareStartup(Door& door, std::string_view commandTail) {
     buildColourMap(door);
     door.sysopKeys.enabled = true;
@@ -128,7 +133,7 @@ void openLine(Door& door) {
     DoorSession& s = door.session;
     switch (s.commMode) {
         case CommMode::ComDevice:
-            door.platform.com.open(s.portName + ":" + s.connectSpeed + s.lineParameters);
+            door.platform.com.open(lineDeviceName(s) + ":" + s.connectSpeed + s.lineParameters);
             break;
         case CommMode::Fossil:
             door.platform.fossil.flowControl(s.fossilPort, 0xF2);

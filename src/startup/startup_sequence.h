@@ -1,6 +1,7 @@
 // Start-up: from the command line to the hand-over to the database session.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "door/door.h"
@@ -17,8 +18,13 @@ void prepareStartup(Door& door, std::string_view commandTail);
 // error scope.
 void runStartup(Door& door);
 
-// Opens the line in the mode chosen: the COM channel from its device text,
-// or the FOSSIL driver's flow control and line format; nothing when local.
+// Opens the line in the mode chosen: the COM channel from its device text
+// (lineDeviceName, ":", connectSpeed, the line parameters), or the FOSSIL
+// driver's flow control and line format; nothing when local.
 void openLine(Door& door);
+
+// The device the COM channel opens: "TELNET n" for the caller's socket n,
+// "SOCKET n" for it with /RAW, else portName (COM1, STDIO, ...).
+std::string lineDeviceName(const DoorSession& session);
 
 }  // namespace tarnwell

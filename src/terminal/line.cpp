@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "supervision/time_limit.h"
+#include "common/cp437.h"
 #include "errors/exits.h"
+#include "supervision/time_limit.h"
 
 namespace tarnwell {
 
@@ -24,9 +25,71 @@ auto withDeviceRetry(Operation operation) {
     }
 }
 
-}  // namespace
+// The length of the UTF-8 sequence a lead byte starts; 0 for a byte that
+// cannot start one.
+size_t utf8Length(uint8_t lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
 
-void sendRaw(Door& door, std::string_view text) {
+char32_t utf8Decode(std::string_view sequence) {
+    const auto lead = static_cast<uint8_t>(sequence[0]);
+    char32_t code = lead & (0x7F >> sequence.size());
+    for (size_t i = 1; i < sequence.size(); ++i) {
+        code = code << 6 | (static_cast<uint8_t>(sequence[i]) & 0x3F);
+    }
+    return code;
+}
+
+// Takes one byte from a UTF-8 caller; gives the code page 437 character once
+// a character is complete. A character code page 437 lacks, and a broken
+// sequence, give "?".
+std::optional<char> fromUtf8(Door& door, uint8_t byte) {
+    std::string& pending = door.input.utf8Pending;
+    if (byte < 0x80 || (byte >= 0xC0 && !pending.empty())) {
+        const bool broken = !pending.empty();
+        pending.clear();
+        if (byte < 0x80) return static_cast<char>(byte);
+        if (broken) {
+            pending = static_cast<char>(byte);
+            return '?';
+        }
+    }
+    if (pending.empty()) {
+        if (utf8Length(byte) == 0) return '?';
+        pending = static_cast<char>(byte);
+        return std::nullopt;
+    }
+    pending += static_cast<char>(byte);
+    if (pending.size() < utf8Length(static_cast<uint8_t>(pending[0]))) return std::nullopt;
+    const auto cp437 = unicodeToCp437(utf8Decode(pending));
+    pending.clear();
+    return cp437 ? static_cast<char>(*cp437) : '?';
+}
+
+std::optional<uint8_t> receiveByte(Door& door) {
+    switch (door.session.commMode) {
+        case CommMode::Local:
+            return std::nullopt;
+        case CommMode::ComDevice: {
+            ComChannel& com = door.platform.com;
+            if (!com.isOpen()) return std::nullopt;
+            if (!withDeviceRetry([&] { return com.hasInput(); })) return std::nullopt;
+            return withDeviceRetry([&] { return com.readByte(); });
+        }
+        case CommMode::Fossil: {
+            FossilDriver& fossil = door.platform.fossil;
+            const int port = door.session.fossilPort;
+            if (fossil.peek(port) == FossilDriver::kNothingWaiting) return std::nullopt;
+            return fossil.receive(port);
+        }
+    }
+    return std::nullopt;
+}
+
+void sendBytes(Door& door, std::string_view text) {
     switch (door.session.commMode) {
         case CommMode::Local:
             return;
@@ -43,6 +106,16 @@ void sendRaw(Door& door, std::string_view text) {
     }
 }
 
+}  // namespace
+
+void sendRaw(Door& door, std::string_view text) {
+    if (door.session.utf8Caller && door.session.commMode != CommMode::Local) {
+        sendBytes(door, cp437ToUtf8(text));  // escape sequences are ASCII: they pass unchanged
+    } else {
+        sendBytes(door, text);
+    }
+}
+
 void sendLine(Door& door, std::string_view text) {
     std::string line(text);
     line += door.controls.cr;
@@ -50,23 +123,12 @@ void sendLine(Door& door, std::string_view text) {
 }
 
 std::optional<char> receiveFromLine(Door& door) {
-    switch (door.session.commMode) {
-        case CommMode::Local:
-            return std::nullopt;
-        case CommMode::ComDevice: {
-            ComChannel& com = door.platform.com;
-            if (!com.isOpen()) return std::nullopt;
-            if (!withDeviceRetry([&] { return com.hasInput(); })) return std::nullopt;
-            return static_cast<char>(withDeviceRetry([&] { return com.readByte(); }));
-        }
-        case CommMode::Fossil: {
-            FossilDriver& fossil = door.platform.fossil;
-            const int port = door.session.fossilPort;
-            if (fossil.peek(port) == FossilDriver::kNothingWaiting) return std::nullopt;
-            return static_cast<char>(fossil.receive(port));
-        }
+    for (;;) {
+        const auto byte = receiveByte(door);
+        if (!byte) return std::nullopt;
+        if (!door.session.utf8Caller) return static_cast<char>(*byte);
+        if (const auto c = fromUtf8(door, *byte)) return c;
     }
-    return std::nullopt;
 }
 
 void closeLine(Door& door) {

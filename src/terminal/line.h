@@ -12,14 +12,17 @@ namespace tarnwell {
 // Sends the text unchanged. ComDevice: written to the COM channel (a line
 // error is tried again, up to ten times). Fossil: one fossilWriteBlock, then
 // the carrier check and the time checks. Local: nothing. A line already
-// closed by an exit takes nothing.
+// closed by an exit takes nothing. For a UTF-8 caller (/U) the code page 437
+// text goes out as UTF-8 (control bytes and so escape sequences unchanged).
 void sendRaw(Door& door, std::string_view text);
 
 // sendRaw of the text followed by CR.
 void sendLine(Door& door, std::string_view text);
 
 // One byte received from the caller, when one waits (ComDevice: the COM
-// channel; Fossil: a peek, then fossilReceive); nothing in Local mode.
+// channel; Fossil: a peek, then fossilReceive); nothing in Local mode. From a
+// UTF-8 caller (/U) one code page 437 character once its UTF-8 sequence is
+// complete ("?" for a character code page 437 lacks or a broken sequence).
 std::optional<char> receiveFromLine(Door& door);
 
 // Closes the COM channel in ComDevice mode (DTR stays raised); the FOSSIL

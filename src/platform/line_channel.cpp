@@ -1,0 +1,118 @@
+#include "platform/line_channel.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <string>
+
+#include "errors/run_time_error.h"
+#include "platform/stop_signals.h"
+
+namespace tarnwell {
+
+namespace {
+
+constexpr uint8_t kStreamModemStatus = 0x80 | 0x20 | 0x10;  // carrier, DSR, CTS
+constexpr uint8_t kStreamModemControl = 0x01 | 0x02 | 0x08;  // DTR, RTS, OUT2
+
+// The device name: the text before the colon, blanks around it dropped, in
+// upper case.
+std::string deviceName(std::string_view text) {
+    std::string name(text.substr(0, text.find(':')));
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+// The socket number after a TELNET or SOCKET prefix.
+int socketNumber(std::string_view rest) {
+    const size_t first = rest.find_first_not_of(' ');
+    if (first == std::string_view::npos) throw RunTimeError(ErrorCode::BadFileName);
+    int number = 0;
+    for (char c : rest.substr(first)) {
+        if (!std::isdigit(static_cast<unsigned char>(c)) || number > 100000) {
+            throw RunTimeError(ErrorCode::BadFileName, "socket number: " + std::string(rest));
+        }
+        number = number * 10 + (c - '0');
+    }
+    struct stat status {};
+    if (::fstat(number, &status) != 0 || !S_ISSOCK(status.st_mode)) {
+        throw RunTimeError(ErrorCode::BadFileNumber, "no socket " + std::to_string(number));
+    }
+    return number;
+}
+
+bool startsWith(const std::string& text, std::string_view prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+bool namesStandardIo(std::string_view setting) { return deviceName(setting) == "STDIO"; }
+
+void LineChannel::open(std::string_view deviceText) {
+    close();
+    const std::string name = deviceName(deviceText);
+    streamControl_ = kStreamModemControl;
+    if (name == "STDIO") {
+        stream_ = std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO,
+                                               StreamLine::Kind::StandardIo, false);
+    } else if (startsWith(name, "TELNET")) {
+        const int fd = socketNumber(std::string_view(name).substr(6));
+        stream_ = std::make_unique<StreamLine>(fd, fd, StreamLine::Kind::Socket, true);
+    } else if (startsWith(name, "SOCKET")) {
+        const int fd = socketNumber(std::string_view(name).substr(6));
+        stream_ = std::make_unique<StreamLine>(fd, fd, StreamLine::Kind::Socket, false);
+    } else {
+        serial_.open(deviceText);
+    }
+}
+
+bool LineChannel::isOpen() const { return stream_ != nullptr || serial_.isOpen(); }
+
+void LineChannel::write(std::string_view bytes) {
+    if (stream_) {
+        stream_->write(bytes);
+    } else {
+        serial_.write(bytes);
+    }
+}
+
+bool LineChannel::hasInput() { return stream_ ? stream_->hasInput() : serial_.hasInput(); }
+
+uint8_t LineChannel::readByte() { return stream_ ? stream_->readByte() : serial_.readByte(); }
+
+void LineChannel::close() {
+    stream_.reset();
+    serial_.close();
+}
+
+uint8_t LineChannel::readPort(uint16_t address) {
+    if (!stream_) {
+        const uint8_t value = serial_.readPort(address);
+        // A stop signal ends a serial visit as a lost carrier does.
+        if ((address & 7) == 6 && stopSignalled()) return value & ~kModemStatusCarrier;
+        return value;
+    }
+    switch (address & 7) {
+        case 6:
+            return stream_->carrier() ? kStreamModemStatus : 0;
+        case 4:
+            return streamControl_;
+        default:
+            return 0xFF;
+    }
+}
+
+void LineChannel::writePort(uint16_t address, uint8_t value) {
+    if (!stream_) {
+        serial_.writePort(address, value);
+        return;
+    }
+    if ((address & 7) == 4) streamControl_ = value;
+}
+
+}  // namespace tarnwell

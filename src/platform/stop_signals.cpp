@@ -1,0 +1,35 @@
+#include "platform/stop_signals.h"
+
+#include <csignal>
+
+namespace tarnwell {
+
+namespace {
+
+volatile std::sig_atomic_t stopped = 0;
+
+extern "C" void noteStopSignal(int) { stopped = 1; }
+
+}  // namespace
+
+void watchStopSignals() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    struct sigaction action {};
+    action.sa_handler = noteStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(SIGHUP, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+bool stopSignalled() { return stopped != 0; }
+
+void clearStopSignal() { stopped = 0; }
+
+}  // namespace tarnwell

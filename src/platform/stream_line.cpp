@@ -1,0 +1,129 @@
+#include "platform/stream_line.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "errors/run_time_error.h"
+#include "platform/stop_signals.h"
+
+namespace tarnwell {
+
+namespace {
+
+// A pty or pipe write is kept short, so that a blocking descriptor that
+// poll called writable takes it at once.
+constexpr size_t kStreamChunk = 512;
+constexpr short kGone = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
+
+}  // namespace
+
+StreamLine::StreamLine(int inFd, int outFd, Kind kind, bool telnet)
+    : inFd_(inFd), outFd_(outFd), kind_(kind), telnet_(telnet) {
+    termios modes{};
+    if (::isatty(inFd_) && ::tcgetattr(inFd_, &modes) == 0) {
+        savedModes_ = modes;
+        ::cfmakeraw(&modes);
+        modes.c_cc[VMIN] = 1;
+        modes.c_cc[VTIME] = 0;
+        ::tcsetattr(inFd_, TCSANOW, &modes);
+    }
+}
+
+void StreamLine::close() {
+    if (!open_) return;
+    open_ = false;
+    if (savedModes_) ::tcsetattr(inFd_, TCSANOW, &*savedModes_);
+}
+
+bool StreamLine::carrier() {
+    if (!open_ || hungUp_) return false;
+    if (stopSignalled()) return false;
+    pollfd watch{inFd_, POLLIN | POLLRDHUP, 0};
+    if (::poll(&watch, 1, 0) > 0 && (watch.revents & kGone)) hungUp_ = true;
+    return !hungUp_;
+}
+
+void StreamLine::fill() {
+    if (!open_ || hungUp_) return;
+    if (inputStart_ >= input_.size()) {
+        input_.clear();
+        inputStart_ = 0;
+    }
+    pollfd watch{inFd_, POLLIN, 0};
+    if (::poll(&watch, 1, 0) <= 0) return;
+    if (!(watch.revents & POLLIN)) {
+        if (watch.revents & kGone) hungUp_ = true;
+        return;
+    }
+    char buffer[4096];
+    const ssize_t got = kind_ == Kind::Socket ? ::recv(inFd_, buffer, sizeof buffer, MSG_DONTWAIT)
+                                              : ::read(inFd_, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (got <= 0) {
+        hungUp_ = true;  // end of file, or a read error (EIO once a pty's other end is gone)
+        return;
+    }
+    const std::string_view received(buffer, static_cast<size_t>(got));
+    if (!telnet_) {
+        input_.append(received);
+        return;
+    }
+    std::string replies;
+    filter_.receive(received, input_, replies);
+    if (!replies.empty()) writeWire(replies);
+}
+
+bool StreamLine::hasInput() {
+    if (inputStart_ < input_.size()) return true;
+    fill();
+    return inputStart_ < input_.size();
+}
+
+uint8_t StreamLine::readByte() {
+    if (!hasInput()) return 0;
+    return static_cast<uint8_t>(input_[inputStart_++]);
+}
+
+void StreamLine::write(std::string_view bytes) {
+    if (telnet_) {
+        writeWire(TelnetFilter::escape(bytes));
+    } else {
+        writeWire(bytes);
+    }
+}
+
+ssize_t StreamLine::put(const char* bytes, size_t count) {
+    if (kind_ == Kind::Socket) return ::send(outFd_, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+    return ::write(outFd_, bytes, std::min(count, kStreamChunk));
+}
+
+void StreamLine::writeWire(std::string_view wire) {
+    const auto deadline = std::chrono::steady_clock::now() + kWriteLimit;
+    size_t written = 0;
+    while (written < wire.size()) {
+        if (!open_ || hungUp_ || stopSignalled()) return;
+        pollfd watch{outFd_, POLLOUT, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) throw RunTimeError(ErrorCode::DeviceTimeout);
+        // A slice of at most 100 ms, so that a stop signal is seen promptly.
+        const int ready = ::poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+        if (ready <= 0) continue;
+        if (!(watch.revents & POLLOUT)) {
+            if (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
+            continue;
+        }
+        const ssize_t sent = put(wire.data() + written, wire.size() - written);
+        if (sent > 0) {
+            written += static_cast<size_t>(sent);
+        } else if (sent < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            hungUp_ = true;  // EPIPE, ECONNRESET, EIO: the caller is gone
+        }
+    }
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,66 @@
+// The caller's line over a byte stream: standard input and output (the board
+// runs the door on a pseudo-terminal or pipes to the caller) or an inherited
+// socket, with or without telnet. There are no modem lines: "carrier" means
+// the stream is still open and no SIGHUP or SIGTERM has arrived.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/telnet_filter.h"
+
+namespace tarnwell {
+
+class StreamLine {
+public:
+    enum class Kind { StandardIo, Socket };
+    // How long a write may wait for a full stream to take its bytes.
+    static constexpr std::chrono::milliseconds kWriteLimit{10000};
+
+    // Reads from `inFd` and writes to `outFd` (the same socket for Kind
+    // Socket). A terminal on `inFd` is put into raw mode until close(). The
+    // descriptors are not closed: they belong to the board, which keeps the
+    // caller connected after the door ends.
+    StreamLine(int inFd, int outFd, Kind kind, bool telnet);
+    ~StreamLine() { close(); }
+    StreamLine(const StreamLine&) = delete;
+    StreamLine& operator=(const StreamLine&) = delete;
+
+    // False once the other end has closed (end of file, hang-up, a read or
+    // write error) or a stop signal has arrived. Never blocks.
+    bool carrier();
+    // True when a data byte is waiting. Never blocks.
+    bool hasInput();
+    // The next data byte; 0 when none waits.
+    uint8_t readByte();
+    // Writes all bytes (FFh doubled under telnet). Bytes written after the
+    // caller has gone are dropped; the carrier check is what notices it.
+    // Throws RunTimeError 24 (device timeout) when the stream stays full for
+    // kWriteLimit.
+    void write(std::string_view bytes);
+    // Puts a terminal's modes back; the stream itself stays open.
+    void close();
+
+private:
+    void fill();
+    void writeWire(std::string_view wire);
+    ssize_t put(const char* bytes, size_t count);
+
+    int inFd_;
+    int outFd_;
+    Kind kind_;
+    bool telnet_;
+    bool open_ = true;
+    bool hungUp_ = false;
+    std::optional<termios> savedModes_;
+    TelnetFilter filter_;
+    std::string input_;
+    size_t inputStart_ = 0;
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,59 @@
+// Telnet (RFC 854) on the caller's socket, as a pure filter so that it can be
+// tested and fuzzed on its own: data out with IAC doubled; data in with the
+// commands, option negotiations and subnegotiations taken out, and the
+// client's option requests answered.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarnwell {
+
+namespace telnet {
+constexpr uint8_t kSe = 240;
+constexpr uint8_t kSb = 250;
+constexpr uint8_t kWill = 251;
+constexpr uint8_t kWont = 252;
+constexpr uint8_t kDo = 253;
+constexpr uint8_t kDont = 254;
+constexpr uint8_t kIac = 255;
+constexpr uint8_t kBinary = 0;
+constexpr uint8_t kEcho = 1;
+constexpr uint8_t kSuppressGoAhead = 3;
+}  // namespace telnet
+
+class TelnetFilter {
+public:
+    // The data as it goes on the wire: each FFh doubled.
+    static std::string escape(std::string_view data);
+
+    // Takes the next bytes received, in any pieces (a command may be split
+    // across calls). Appends the caller's data to `data`: IAC IAC is one FFh;
+    // IAC and a command byte, IAC WILL/WONT/DO/DONT and an option, and
+    // IAC SB ... IAC SE are removed. Enter in any of its forms (CR LF, CR NUL,
+    // CR alone, LF alone) becomes one CR, given out as soon as the CR comes.
+    // Appends to `replies` what must be sent back:
+    // - DO BINARY, DO SUPPRESS-GO-AHEAD, DO ECHO: WILL (the door does echo);
+    // - WILL BINARY, WILL SUPPRESS-GO-AHEAD: DO;
+    // - any other DO: WONT; any other WILL: DONT;
+    // - DONT or WONT of an option in force: WONT or DONT, and it is off.
+    // A request for the state an option already has is not answered, so that
+    // what the board agreed before the door started is not negotiated again
+    // and two answering sides never loop.
+    void receive(std::string_view bytes, std::string& data, std::string& replies);
+
+private:
+    enum class State { Data, Iac, Option, Subnegotiation, SubnegotiationIac };
+    void answer(uint8_t command, uint8_t option, std::string& replies);
+    void takeData(uint8_t byte, std::string& data);
+
+    State state_ = State::Data;
+    uint8_t command_ = 0;    // WILL/WONT/DO/DONT waiting for its option byte
+    bool afterCr_ = false;   // the last data byte was a CR: LF or NUL after it is dropped
+    std::array<bool, 256> doorWill_{};  // options the door has agreed to perform
+    std::array<bool, 256> clientWill_{};  // options the client performs with our agreement
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,45 @@
+// The drop files today's boards write for any door: DOOR32.SYS and DOOR.SYS,
+// plain text read line by line (a line ends at CR LF, CR or LF). As with the
+// other text drop files, lines not used are read and thrown away, lines after
+// the last one used are never read, a shorter file throws RunTimeError 62 and
+// a file that cannot be read throws the file system's error (53, ...).
+//
+// The caller's name gets three blanks appended, as CALLINFO.BBS's does, so
+// that the name split finds a blank also in a one-word name or handle; the
+// split, the capitalisation and the security check are those of every kind.
+#pragma once
+
+#include "door/door.h"
+
+namespace tarnwell {
+
+// DOOR32.SYS (11 lines), in error scope 1007, from door.config.dropFilePath;
+// sets dropFileKind Door32.
+//   line 1   comm type: 0 local (connectSpeed "0"), 1 serial on the port the
+//            port setting names, 2 socket
+//   line 2   with comm type 2, the socket handle: socketHandle, unless the
+//            command line gave /H=n or the handle is negative (then the line
+//            is the one the port setting names)
+//   line 3   connectSpeed in the numeric print form; with comm type 1 or 2 a
+//            speed below 1 is " 38400", since only comm type 0 means local
+//   line 6   userName: the caller's real name
+//   line 8   securityLevel, as text
+//   line 10  emulation: 1 and above (ANSI, Avatar, RIP, ...) graphicsMode 2,
+//            0 (ASCII) 1
+//   line 11  node: nodeNumber, when the command line gave none
+//   eightBitLine true; localDisplay -1.
+void readDoor32File(Door& door);
+
+// DOOR.SYS (20 lines used of its 31 or 52), in error scope 1008, from
+// door.config.dropFilePath; sets dropFileKind DoorSys.
+//   line 1   port "COMn:"; "COM0:" (or empty) makes connectSpeed "0" (local)
+//   line 2   connectSpeed in the numeric print form
+//   line 3   data bits: 7 means a 7-bit line (eightBitLine false)
+//   line 4   node: nodeNumber, when the command line gave none
+//   line 10  userName: the caller's full name
+//   line 15  securityLevel, as text
+//   line 20  "GR" graphicsMode 2; "NG" 1; "7E" 1 and a 7-bit line
+//   localDisplay -1.
+void readDoorSysFile(Door& door);
+
+}  // namespace tarnwell
