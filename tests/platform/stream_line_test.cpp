@@ -1,0 +1,293 @@
+// The caller's line on real descriptors: a socket pair plays the board's
+// telnet connection, a pseudo-terminal the board's pty on standard
+// input/output; the test holds the caller's end.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "errors/run_time_error.h"
+#include "platform/line_channel.h"
+#include "platform/linux_clock.h"
+#include "platform/stop_signals.h"
+#include "platform/stream_line.h"
+
+namespace tarnwell {
+namespace {
+
+constexpr uint16_t kStatus = 0x2FE;
+constexpr uint8_t kCarrier = 0x80;
+
+bool eventually(const std::function<bool()>& ready) {
+    for (int round = 0; round < 5000; ++round) {
+        if (ready()) return true;
+        ::poll(nullptr, 0, 1);
+    }
+    return ready();
+}
+
+// Reads from `fd` until `count` bytes came (or the bound ran out).
+std::string receive(int fd, size_t count) {
+    std::string got;
+    eventually([&] {
+        char buffer[256];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        const ssize_t m = n < 0 && errno == ENOTSOCK ? ::read(fd, buffer, sizeof buffer) : n;
+        if (m > 0) got.append(buffer, size_t(m));
+        return got.size() >= count;
+    });
+    return got;
+}
+
+std::string readAll(LineChannel& line, size_t count) {
+    std::string got;
+    eventually([&] {
+        while (line.hasInput()) got += static_cast<char>(line.readByte());
+        return got.size() >= count;
+    });
+    return got;
+}
+
+class SocketLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        door_ = pair[0];
+        caller_ = pair[1];
+        ::fcntl(caller_, F_SETFL, O_NONBLOCK);
+    }
+    void TearDown() override {
+        line.close();
+        ::close(door_);
+        if (caller_ >= 0) ::close(caller_);
+    }
+    void send(std::string_view bytes) {
+        ASSERT_EQ(::send(caller_, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+    }
+    void hangUp() {
+        ::close(caller_);
+        caller_ = -1;
+    }
+
+    LineChannel line;
+    int door_ = -1;
+    int caller_ = -1;
+};
+
+TEST_F(SocketLineTest, TelnetDoublesFFhAndAnswersTheClient) {
+    line.open("TELNET " + std::to_string(door_) + ": 38400,N,8,1,CS,DS,CD");
+    ASSERT_TRUE(line.isOpen());
+    line.write("a\xff" "b");
+    EXPECT_EQ(receive(caller_, 4), "a\xff\xff" "b");
+
+    send("\xff\xfd\x01" "hi\xff\xff\r\n");  // DO ECHO, then data with FFh and an Enter
+    EXPECT_EQ(readAll(line, 4), "hi\xff\r");
+    EXPECT_EQ(receive(caller_, 3), "\xff\xfb\x01");  // WILL ECHO
+    EXPECT_EQ(line.readPort(kStatus) & kCarrier, kCarrier);
+}
+
+TEST_F(SocketLineTest, RawSocketPassesBytesAsTheyAre) {
+    line.open("SOCKET " + std::to_string(door_) + ":");
+    line.write("a\xff" "b");
+    EXPECT_EQ(receive(caller_, 3), "a\xff" "b");
+    send("\xff\xfd\x01\r\n");
+    EXPECT_EQ(readAll(line, 5), "\xff\xfd\x01\r\n");
+}
+
+TEST_F(SocketLineTest, CarrierIsLostWhenThePeerCloses) {
+    line.open("TELNET " + std::to_string(door_) + ":");
+    EXPECT_EQ(line.readPort(kStatus) & kCarrier, kCarrier);
+    EXPECT_EQ(line.readPort(0x3FE) & kCarrier, kCarrier) << "either port's register";
+    hangUp();
+    EXPECT_TRUE(eventually([&] { return (line.readPort(kStatus) & kCarrier) == 0; }));
+    line.write("after the caller left");  // dropped, no error
+    EXPECT_FALSE(line.hasInput());
+}
+
+TEST_F(SocketLineTest, ModemControlKeepsWhatTheDoorWrote) {
+    line.open("TELNET " + std::to_string(door_) + ":");
+    EXPECT_EQ(line.readPort(0x2FC) & 1, 1) << "DTR up";
+    line.writePort(0x2FC, 0x01);
+    EXPECT_EQ(line.readPort(0x2FC), 0x01);
+}
+
+TEST(LineChannelTest, RefusesSocketNumbersThatAreNoSocket) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const struct {
+        std::string text;
+        ErrorCode code;
+    } cases[] = {
+        {"TELNET " + std::to_string(pipeEnds[0]) + ":", ErrorCode::BadFileNumber},
+        {"SOCKET 987:", ErrorCode::BadFileNumber},
+        {"TELNET:", ErrorCode::BadFileName},
+        {"TELNET x1:", ErrorCode::BadFileName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        LineChannel line;
+        try {
+            line.open(c.text);
+            ADD_FAILURE() << "opened";
+        } catch (const RunTimeError& error) {
+            EXPECT_EQ(error.code(), c.code);
+        }
+        EXPECT_FALSE(line.isOpen());
+    }
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+}
+
+TEST(LineChannelTest, NamesStandardIoInAnyCase) {
+    EXPECT_TRUE(namesStandardIo("STDIO"));
+    EXPECT_TRUE(namesStandardIo(" stdio "));
+    EXPECT_TRUE(namesStandardIo("Stdio: 38400,N,8,1"));
+    EXPECT_FALSE(namesStandardIo("COM1"));
+    EXPECT_FALSE(namesStandardIo("STDIOX"));
+}
+
+// The board's pty: the door's side is the slave (its standard input and
+// output), the caller's the master.
+class PtyStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(::grantpt(master_), 0);
+        ASSERT_EQ(::unlockpt(master_), 0);
+        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave_, 0);
+    }
+    void TearDown() override {
+        if (master_ >= 0) ::close(master_);
+        ::close(slave_);
+    }
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+TEST_F(PtyStreamTest, RawModeWhileOpenBytesBothWaysAndModesBackAfter) {
+    termios before{};
+    ASSERT_EQ(::tcgetattr(slave_, &before), 0);
+    ASSERT_TRUE(before.c_lflag & ECHO);
+    {
+        StreamLine line(slave_, slave_, StreamLine::Kind::StandardIo, false);
+        termios during{};
+        ASSERT_EQ(::tcgetattr(slave_, &during), 0);
+        EXPECT_FALSE(during.c_lflag & (ECHO | ICANON | ISIG));
+        EXPECT_FALSE(during.c_oflag & OPOST) << "a LF must not become CR LF";
+
+        line.write("box \xc4\n");
+        EXPECT_EQ(receive(master_, 6), "box \xc4\n");
+        ASSERT_EQ(::write(master_, "q\r\x03", 3), 3);  // Ctrl-C is a byte, not a signal
+        std::string got;
+        eventually([&] {
+            while (line.hasInput()) got += static_cast<char>(line.readByte());
+            return got.size() >= 3;
+        });
+        EXPECT_EQ(got, "q\r\x03");
+        EXPECT_TRUE(line.carrier());
+    }
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+    EXPECT_TRUE(after.c_lflag & ECHO);
+    EXPECT_TRUE(after.c_lflag & ICANON);
+}
+
+TEST_F(PtyStreamTest, CarrierIsLostWhenTheCallersSideCloses) {
+    StreamLine line(slave_, slave_, StreamLine::Kind::StandardIo, false);
+    EXPECT_TRUE(line.carrier());
+    ::close(master_);
+    master_ = -1;
+    EXPECT_TRUE(eventually([&] { return !line.carrier(); }));
+}
+
+TEST(StreamLineTest, CarrierIsLostAtEndOfFile) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    int sink[2];
+    ASSERT_EQ(::pipe(sink), 0);
+    StreamLine line(pipeEnds[0], sink[1], StreamLine::Kind::StandardIo, false);
+    ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1);
+    ::close(pipeEnds[1]);
+    EXPECT_TRUE(eventually([&] { return line.hasInput(); }));
+    EXPECT_EQ(line.readByte(), 'x');
+    EXPECT_TRUE(eventually([&] { return !line.hasInput() && !line.carrier(); }));
+    for (int fd : {pipeEnds[0], sink[0], sink[1]}) ::close(fd);
+}
+
+// SIGHUP and SIGTERM only leave a note; the line and the waits look at it.
+class StopSignalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        watchStopSignals();
+        clearStopSignal();
+    }
+    void TearDown() override { clearStopSignal(); }
+};
+
+TEST_F(StopSignalTest, EitherSignalDropsTheCarrierOfAStreamLine) {
+    for (int signalNumber : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        clearStopSignal();
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        LineChannel line;
+        line.open("TELNET " + std::to_string(pair[0]) + ":");
+        EXPECT_EQ(line.readPort(kStatus) & kCarrier, kCarrier);
+        ASSERT_EQ(::raise(signalNumber), 0);
+        EXPECT_TRUE(stopSignalled());
+        EXPECT_EQ(line.readPort(kStatus) & kCarrier, 0);
+        line.close();
+        ::close(pair[0]);
+        ::close(pair[1]);
+    }
+}
+
+TEST_F(StopSignalTest, SighupEndsAPauseEarly) {
+    LinuxClock clock;
+    std::thread board([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::kill(::getpid(), SIGHUP);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    clock.pauseTicks(18 * 60);  // a minute
+    const auto waited = std::chrono::steady_clock::now() - start;
+    board.join();
+    EXPECT_TRUE(stopSignalled());
+    EXPECT_LT(waited, std::chrono::seconds(20)) << "the pause must end long before its minute";
+}
+
+TEST_F(StopSignalTest, AFullSocketStopsWaitingOnSigterm) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    LineChannel line;
+    line.open("SOCKET " + std::to_string(pair[0]) + ":");
+    std::thread board([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::kill(::getpid(), SIGTERM);
+    });
+    // Nobody reads the caller's side: the socket fills and the write waits.
+    const std::string block(1 << 20, 'x');
+    const auto start = std::chrono::steady_clock::now();
+    line.write(block);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    board.join();
+    EXPECT_LT(waited, StreamLine::kWriteLimit) << "ended by the signal, not the write limit";
+    line.close();
+    ::close(pair[0]);
+    ::close(pair[1]);
+}
+
+}  // namespace
+}  // namespace tarnwell

@@ -1,0 +1,136 @@
+#include "platform/telnet_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tarnwell {
+namespace {
+
+using namespace telnet;
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string text;
+    for (int value : values) text += static_cast<char>(value);
+    return text;
+}
+
+struct Received {
+    std::string data;
+    std::string replies;
+};
+
+// Feeds the pieces one receive() call each, as reads of the socket give them.
+Received feed(TelnetFilter& filter, const std::vector<std::string>& pieces) {
+    Received got;
+    for (const auto& piece : pieces) filter.receive(piece, got.data, got.replies);
+    return got;
+}
+
+TEST(TelnetFilterTest, TakesCommandsOutOfTheDataAndGivesOneCrPerEnter) {
+    const struct {
+        const char* what;
+        std::vector<std::string> pieces;
+        std::string data;
+    } cases[] = {
+        {"plain text", {"abc"}, "abc"},
+        {"IAC IAC is one FFh", {bytes({'a', kIac, kIac, 'b'})}, bytes({'a', 255, 'b'})},
+        {"IAC IAC split across reads", {bytes({'a', kIac}), bytes({kIac, 'b'})}, bytes({'a', 255, 'b'})},
+        {"a command byte", {bytes({'a', kIac, 241, 'b'})}, "ab"},  // NOP
+        {"go ahead split", {bytes({'a', kIac}), bytes({249, 'b'})}, "ab"},
+        {"option split after the verb", {bytes({'a', kIac, kWont}), bytes({31, 'b'})}, "ab"},
+        {"subnegotiation",
+         {bytes({'a', kIac, kSb, 24, 0, 'x', 't', 'e', 'r', 'm', kIac, kSe, 'b'})},
+         "ab"},
+        {"IAC IAC inside a subnegotiation",
+         {bytes({'a', kIac, kSb, 31, 0, 80, kIac, kIac, kIac, kSe, 'b'})},
+         "ab"},
+        {"subnegotiation split at its IAC SE",
+         {bytes({kIac, kSb, 31, 0, 80, 0, 25, kIac}), bytes({kSe, 'b'})},
+         "b"},
+        {"CR LF", {"a\r\nb"}, "a\rb"},
+        {"CR NUL", {bytes({'a', '\r', 0, 'b'})}, "a\rb"},
+        {"lone CR", {"a\rb"}, "a\rb"},
+        {"LF alone", {"a\nb"}, "a\rb"},
+        {"CR at the end of a read, LF in the next", {"a\r", "\nb"}, "a\rb"},
+        {"CR at the end of a read, NUL in the next", {"a\r", bytes({0, 'b'})}, "a\rb"},
+        {"two Enters as CR LF CR LF", {"\r\n\r\n"}, "\r\r"},
+        {"CR CR", {"\r\r"}, "\r\r"},
+        {"NUL on its own stays", {bytes({'a', 0, 'b'})}, bytes({'a', 0, 'b'})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TelnetFilter filter;
+        EXPECT_EQ(feed(filter, c.pieces).data, c.data);
+    }
+}
+
+TEST(TelnetFilterTest, ACrAtTheEndOfAReadIsAnEnterAtOnce) {
+    TelnetFilter filter;
+    std::string data, replies;
+    filter.receive("a\r", data, replies);
+    EXPECT_EQ(data, "a\r");
+}
+
+TEST(TelnetFilterTest, AnswersOptionRequests) {
+    const struct {
+        const char* what;
+        std::string request;
+        std::string reply;
+    } cases[] = {
+        {"DO BINARY", bytes({kIac, kDo, kBinary}), bytes({kIac, kWill, kBinary})},
+        {"DO SUPPRESS-GO-AHEAD", bytes({kIac, kDo, kSuppressGoAhead}),
+         bytes({kIac, kWill, kSuppressGoAhead})},
+        {"DO ECHO: the door echoes", bytes({kIac, kDo, kEcho}), bytes({kIac, kWill, kEcho})},
+        {"DO TIMING-MARK refused", bytes({kIac, kDo, 6}), bytes({kIac, kWont, 6})},
+        {"WILL BINARY", bytes({kIac, kWill, kBinary}), bytes({kIac, kDo, kBinary})},
+        {"WILL SUPPRESS-GO-AHEAD", bytes({kIac, kWill, kSuppressGoAhead}),
+         bytes({kIac, kDo, kSuppressGoAhead})},
+        {"WILL ECHO refused: the client must not echo", bytes({kIac, kWill, kEcho}),
+         bytes({kIac, kDont, kEcho})},
+        {"WILL NAWS refused", bytes({kIac, kWill, 31}), bytes({kIac, kDont, 31})},
+        {"WILL TERMINAL-TYPE refused", bytes({kIac, kWill, 24}), bytes({kIac, kDont, 24})},
+        {"DONT of an option not in force: no answer", bytes({kIac, kDont, kEcho}), ""},
+        {"WONT of an option not in force: no answer", bytes({kIac, kWont, kBinary}), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TelnetFilter filter;
+        const Received got = feed(filter, {c.request});
+        EXPECT_EQ(got.replies, c.reply);
+        EXPECT_EQ(got.data, "");
+    }
+}
+
+TEST(TelnetFilterTest, DoesNotNegotiateAgreedOptionsAgainAndTurnsThemOff) {
+    TelnetFilter filter;
+    Received got = feed(filter, {bytes({kIac, kDo, kEcho, kIac, kWill, kBinary})});
+    EXPECT_EQ(got.replies, bytes({kIac, kWill, kEcho, kIac, kDo, kBinary}));
+
+    got = feed(filter, {bytes({kIac, kDo, kEcho, kIac, kWill, kBinary})});
+    EXPECT_EQ(got.replies, "") << "already agreed";
+
+    got = feed(filter, {bytes({kIac, kDont, kEcho, kIac, kWont, kBinary})});
+    EXPECT_EQ(got.replies, bytes({kIac, kWont, kEcho, kIac, kDont, kBinary}));
+
+    got = feed(filter, {bytes({kIac, kDo, kEcho})});
+    EXPECT_EQ(got.replies, bytes({kIac, kWill, kEcho})) << "asked again after being turned off";
+}
+
+TEST(TelnetFilterTest, AnswersARequestSplitAcrossReads) {
+    TelnetFilter filter;
+    const Received got = feed(filter, {bytes({'x', kIac}), bytes({kDo}), bytes({kSuppressGoAhead, 'y'})});
+    EXPECT_EQ(got.data, "xy");
+    EXPECT_EQ(got.replies, bytes({kIac, kWill, kSuppressGoAhead}));
+}
+
+TEST(TelnetFilterTest, EscapeDoublesEveryFFh) {
+    EXPECT_EQ(TelnetFilter::escape("abc"), "abc");
+    EXPECT_EQ(TelnetFilter::escape(bytes({255})), bytes({255, 255}));
+    EXPECT_EQ(TelnetFilter::escape(bytes({'a', 255, 255, 'b'})), bytes({'a', 255, 255, 255, 255, 'b'}));
+    EXPECT_EQ(TelnetFilter::escape(bytes({0, '\r', 254})), bytes({0, '\r', 254}));
+}
+
+}  // namespace
+}  // namespace tarnwell
