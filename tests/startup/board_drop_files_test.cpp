@@ -1,0 +1,262 @@
+#include "startup/board_drop_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "startup/command_line.h"
+#include "startup/drop_file.h"
+#include "startup/drop_file_kind.h"
+#include "startup/startup_sequence.h"
+#include "startup_test_support.h"
+
+namespace tarnwell::testing {
+namespace {
+
+TEST(DetectDropFileKind, KnowsDoor32AndDoorSysByTheirFileNameBeforeTheSuffixRules) {
+    const struct {
+        const char* path;
+        DropFileKind kind;
+    } cases[] = {
+        {"DOOR32.SYS", DropFileKind::Door32},
+        {"/sbbs/node1/door32.sys", DropFileKind::Door32},
+        {"C:\\MYSTIC\\TEMP1\\Door32.Sys", DropFileKind::Door32},
+        {"D:DOOR32.SYS", DropFileKind::Door32},
+        {"DOOR.SYS", DropFileKind::DoorSys},
+        {"/home/bbs/temp/2/door.sys", DropFileKind::DoorSys},
+        {"..\\NODE3\\DOOR.sys", DropFileKind::DoorSys},
+        // Other names keep the suffix rules.
+        {"PCBOARD.SYS", DropFileKind::PcBoard},
+        {"MYDOOR.SYS", DropFileKind::PcBoard},
+        {"DOOR32.SYS.OLD", DropFileKind::Rbbs},
+        {"/door.sys/PCBOARD.SYS", DropFileKind::PcBoard},
+        {"XDOOR.SYS", DropFileKind::PcBoard},
+        {"/bbs/DORINFO1.DEF", DropFileKind::DorInfo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(detectDropFileKind(c.path), c.kind);
+    }
+}
+
+class Door32Test : public StartupTest {
+protected:
+    Door32Test() {
+        door.config.dropFilePath = "/sbbs/node1/DOOR32.SYS";
+        lines = {"2", "7", "38400", "Synchronet 3.19", "12", "JOHN SMITH", "jsmith",
+                 "50", "45", "1", "3"};
+    }
+    void read(std::string_view lineEnd = "\r\n") {
+        addFile(door.config.dropFilePath, joinLines(lines, lineEnd));
+        readDropFile(door);
+    }
+    std::vector<std::string> lines;
+};
+
+TEST_F(Door32Test, ReadsTheCallerWhateverEndsTheLines) {
+    for (const char* lineEnd : {"\r\n", "\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(lineEnd));
+        door.session = DoorSession{};
+        read(lineEnd);
+        const DoorSession& s = door.session;
+        EXPECT_EQ(s.dropFileKind, DropFileKind::Door32);
+        EXPECT_EQ(s.socketHandle, 7);
+        EXPECT_EQ(s.connectSpeed, " 38400");
+        EXPECT_EQ(s.userName, "JOHN SMITH   ");
+        EXPECT_EQ(s.securityLevel, "50");
+        EXPECT_EQ(s.graphicsMode, 2);
+        EXPECT_EQ(s.nodeNumber, " 3");
+        EXPECT_TRUE(s.eightBitLine);
+        EXPECT_EQ(s.localDisplay, -1);
+    }
+}
+
+TEST_F(Door32Test, CommTypeChoosesTheLine) {
+    const struct {
+        const char* commType;
+        const char* handle;
+        const char* speed;
+        int socketHandle;
+        const char* connectSpeed;
+    } cases[] = {
+        {"0", "0", "38400", -1, "0"},          // local: speed 0 makes the visit local
+        {"1", "1", "19200", -1, " 19200"},     // serial on the configured port
+        {"2", "7", "38400", 7, " 38400"},      // the socket of line 2
+        {"2", "-1", "38400", -1, " 38400"},    // no real socket: the configured port
+        {"2", "7", "0", 7, " 38400"},          // a connected caller is never local
+        {"1", "1", "", -1, " 38400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.commType) + " " + c.handle + " " + c.speed);
+        door.session = DoorSession{};
+        lines[0] = c.commType;
+        lines[1] = c.handle;
+        lines[2] = c.speed;
+        read();
+        EXPECT_EQ(door.session.socketHandle, c.socketHandle);
+        EXPECT_EQ(door.session.connectSpeed, c.connectSpeed);
+    }
+}
+
+TEST_F(Door32Test, TheCommandLineSocketAndNodeWin) {
+    parseCommandLine(door, "2 /H=9");
+    read();
+    EXPECT_EQ(door.session.socketHandle, 9);
+    EXPECT_EQ(door.session.nodeNumber, " 2");
+}
+
+TEST_F(Door32Test, EmulationAboveAsciiIsColour) {
+    for (const auto& [emulation, graphics] :
+         std::vector<std::pair<std::string, int>>{{"0", 1}, {"1", 2}, {"2", 2}, {"4", 2}, {"", 1}}) {
+        SCOPED_TRACE(emulation);
+        lines[9] = emulation;
+        read();
+        EXPECT_EQ(door.session.graphicsMode, graphics);
+    }
+}
+
+TEST_F(Door32Test, AShortFileIsInputPastEndInItsOwnScope) {
+    lines.pop_back();
+    EXPECT_EQ(thrownCode([&] { read(); }), ErrorCode::InputPastEndOfFile);
+    EXPECT_EQ(door.trap.scope, ErrorScope::Door32);
+}
+
+TEST_F(Door32Test, ATwelfthEmptyLineIsIgnored) {
+    lines.push_back("");
+    read("\n");
+    EXPECT_EQ(door.session.userName, "JOHN SMITH   ");
+}
+
+class DoorSysTest : public StartupTest {
+protected:
+    DoorSysTest() {
+        door.config.dropFilePath = "/bbs/temp/1/door.sys";
+        for (int i = 1; i <= 31; ++i) lines.push_back("unused " + std::to_string(i));
+        line(1) = "COM1:";
+        line(2) = "38400";
+        line(3) = "8";
+        line(4) = "2";
+        line(10) = "JANE DOE";
+        line(15) = "30";
+        line(20) = "GR";
+    }
+    std::string& line(int number) { return lines[number - 1]; }
+    void read(std::string_view lineEnd = "\r\n") {
+        addFile(door.config.dropFilePath, joinLines(lines, lineEnd));
+        readDropFile(door);
+    }
+    std::vector<std::string> lines;
+};
+
+TEST_F(DoorSysTest, ReadsTheCallerWhateverEndsTheLines) {
+    for (const char* lineEnd : {"\r\n", "\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(lineEnd));
+        door.session = DoorSession{};
+        read(lineEnd);
+        const DoorSession& s = door.session;
+        EXPECT_EQ(s.dropFileKind, DropFileKind::DoorSys);
+        EXPECT_EQ(s.connectSpeed, " 38400");
+        EXPECT_TRUE(s.eightBitLine);
+        EXPECT_EQ(s.nodeNumber, " 2");
+        EXPECT_EQ(s.userName, "JANE DOE   ");
+        EXPECT_EQ(s.securityLevel, "30");
+        EXPECT_EQ(s.graphicsMode, 2);
+        EXPECT_EQ(s.localDisplay, -1);
+        EXPECT_EQ(s.socketHandle, -1);
+    }
+}
+
+TEST_F(DoorSysTest, PortDataBitsAndGraphics) {
+    const struct {
+        const char* port;
+        const char* dataBits;
+        const char* graphics;
+        const char* connectSpeed;
+        bool eightBit;
+        int graphicsMode;
+    } cases[] = {
+        {"COM1:", "8", "GR", " 38400", true, 2},
+        {"COM0:", "8", "GR", "0", true, 2},  // local
+        {"com0:", "8", "NG", "0", true, 1},
+        {"", "8", "GR", "0", true, 2},
+        {"COM2:", "7", "NG", " 38400", false, 1},
+        {"COM2:", "8", "7E", " 38400", false, 1},
+        {"COM1:", "8", "ng", " 38400", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.port) + " " + c.dataBits + " " + c.graphics);
+        door.session = DoorSession{};
+        line(1) = c.port;
+        line(3) = c.dataBits;
+        line(20) = c.graphics;
+        read();
+        EXPECT_EQ(door.session.connectSpeed, c.connectSpeed);
+        EXPECT_EQ(door.session.eightBitLine, c.eightBit);
+        EXPECT_EQ(door.session.graphicsMode, c.graphicsMode);
+    }
+}
+
+TEST_F(DoorSysTest, TwentyLinesAreEnoughNineteenAreNot) {
+    lines.resize(20);
+    read("\n");
+    EXPECT_EQ(door.session.graphicsMode, 2);
+    lines.resize(19);
+    EXPECT_EQ(thrownCode([&] { read("\n"); }), ErrorCode::InputPastEndOfFile);
+    EXPECT_EQ(door.trap.scope, ErrorScope::DoorSys);
+}
+
+TEST(BoardSwitches, SocketRawAndUtf8FromTheCommandLine) {
+    const struct {
+        const char* tail;
+        int socketHandle;
+        bool raw;
+        bool utf8;
+        const char* node;
+    } cases[] = {
+        {"", -1, false, false, " 1"},
+        {"3 /H=5", 5, false, false, " 3"},
+        {"/h=12 /raw", 12, true, false, " 1"},
+        {"2 /U /H=7", 7, false, true, " 2"},
+        {"/H=", -1, false, false, " 1"},
+        {"/H=x", -1, false, false, " 1"},
+        {"1 /P=14 /C=38400 /H=4 /RAW /U", 4, true, true, " 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        FakePlatform fake;
+        Door door(fake.platform);
+        parseCommandLine(door, c.tail);
+        EXPECT_EQ(door.session.socketHandle, c.socketHandle);
+        EXPECT_EQ(door.session.rawSocket, c.raw);
+        EXPECT_EQ(door.session.utf8Caller, c.utf8);
+        EXPECT_EQ(door.session.nodeNumber, c.node);
+    }
+}
+
+TEST(BoardSwitches, TheSocketNamesTheLineDevice) {
+    DoorSession session;
+    session.portName = "COM1";
+    EXPECT_EQ(lineDeviceName(session), "COM1");
+    session.portName = "STDIO";
+    EXPECT_EQ(lineDeviceName(session), "STDIO");
+    session.socketHandle = 5;
+    EXPECT_EQ(lineDeviceName(session), "TELNET 5");
+    session.rawSocket = true;
+    EXPECT_EQ(lineDeviceName(session), "SOCKET 5");
+}
+
+TEST(BoardSwitches, OpenLineGivesTheSocketDeviceText) {
+    FakePlatform fake;
+    Door door(fake.platform);
+    door.session.commMode = CommMode::ComDevice;
+    door.session.portName = "COM1";
+    door.session.socketHandle = 6;
+    door.session.connectSpeed = " 38400";
+    door.session.lineParameters = ",N,8,1,CS,DS,CD";
+    openLine(door);
+    EXPECT_EQ(fake.line.deviceText, "TELNET 6: 38400,N,8,1,CS,DS,CD");
+}
+
+}  // namespace
+}  // namespace tarnwell::testing
