@@ -22,7 +22,8 @@ void sendLine(Door& door, std::string_view text);
 // One byte received from the caller, when one waits (ComDevice: the COM
 // channel; Fossil: a peek, then fossilReceive); nothing in Local mode. From a
 // UTF-8 caller (/U) one code page 437 character once its UTF-8 sequence is
-// complete ("?" for a character code page 437 lacks or a broken sequence).
+// complete: "?" for a character code page 437 lacks and for a stray or
+// unfinished sequence (one cut short by a plain ASCII byte is dropped).
 std::optional<char> receiveFromLine(Door& door);
 
 // Closes the COM channel in ComDevice mode (DTR stays raised); the FOSSIL

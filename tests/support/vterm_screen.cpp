@@ -22,6 +22,10 @@ void VtermScreen::feed(std::string_view bytes) {
     vterm_input_write(vt_, utf8.data(), utf8.size());
 }
 
+void VtermScreen::feedUtf8(std::string_view bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
 std::string VtermScreen::text(int row, int column, int length) const {
     std::string out;
     for (int c = column; c < column + length && c <= columns_; ++c) {

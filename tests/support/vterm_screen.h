@@ -21,6 +21,8 @@ public:
     // Feeds bytes as the terminal receives them. With utf8 false each byte
     // is one character (as a code page 437 terminal takes them).
     void feed(std::string_view bytes);
+    // Feeds bytes that are UTF-8 already, as a UTF-8 terminal takes them.
+    void feedUtf8(std::string_view bytes);
 
     // The text of a row (1-based), trailing blanks removed; characters
     // above 127 as UTF-8.
