@@ -18,6 +18,8 @@ namespace {
 // poll called writable takes it at once.
 constexpr size_t kStreamChunk = 512;
 constexpr short kGone = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
+// How much typed input the carrier check takes in ahead of the door's reads.
+constexpr size_t kTelnetLookAhead = 64 * 1024;
 
 }  // namespace
 
@@ -42,8 +44,12 @@ void StreamLine::close() {
 bool StreamLine::carrier() {
     if (!open_ || hungUp_) return false;
     if (stopSignalled()) return false;
+    // Under telnet the client's option requests are answered here too, so
+    // that they are answered while the door is busy writing (it checks the
+    // carrier after every print) and not only when it reads.
+    if (telnet_ && input_.size() - inputStart_ < kTelnetLookAhead) fill();
     pollfd watch{inFd_, POLLIN | POLLRDHUP, 0};
-    if (::poll(&watch, 1, 0) > 0 && (watch.revents & kGone)) hungUp_ = true;
+    if (!hungUp_ && ::poll(&watch, 1, 0) > 0 && (watch.revents & kGone)) hungUp_ = true;
     return !hungUp_;
 }
 

@@ -1,0 +1,134 @@
+// A visit on standard input and output, as a board that runs the door on a
+// pseudo-terminal connected to the caller (port setting STDIO): the pty is
+// the door's controlling terminal, so the sysop's console stays headless and
+// the caller's terminal, emulated by libvterm, sees only the visit.
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+
+#include <string>
+
+#include "boards_launch.h"
+#include "support/vterm_screen.h"
+
+namespace tarnwell::testing {
+namespace {
+
+// True when `bytes` is well-formed UTF-8.
+bool validUtf8(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<uint8_t>(bytes[i]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        if (length == 0 || i + length > bytes.size()) return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<uint8_t>(bytes[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+class StdioVisitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(node.made());
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(::grantpt(master_), 0);
+        ASSERT_EQ(::unlockpt(master_), 0);
+        slaveName_ = ::ptsname(master_);
+        winsize size{25, 80, 0, 0};
+        ::ioctl(master_, TIOCSWINSZ, &size);
+    }
+    void TearDown() override { hangUp(); }
+    void hangUp() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+
+    // The board's way: a new session whose controlling terminal is the pty,
+    // on standard input, output and error.
+    std::unique_ptr<DoorProcess> startDoor(const std::vector<std::string>& arguments) {
+        const std::string slave = slaveName_;
+        return std::make_unique<DoorProcess>(node.path(), arguments, [slave] {
+            ::setsid();
+            const int fd = ::open(slave.c_str(), O_RDWR);
+            ::ioctl(fd, TIOCSCTTY, 0);
+            standardIoOn(fd);
+        });
+    }
+    bool readUntil(const std::function<bool()>& done) {
+        return testing::readUntil(master_, [&](std::string_view bytes) {
+            received += bytes;
+            screen.feedUtf8(bytes);
+        }, done);
+    }
+    bool shows(const std::string& text) const { return screen.dump().find(text) != std::string::npos; }
+
+    NodeDirectory node;
+    VtermScreen screen;
+    std::string received;
+    int master_ = -1;
+    std::string slaveName_;
+};
+
+TEST_F(StdioVisitTest, Utf8CallerOnAPtySeesTheVisitAndNoSysopScreen) {
+    node.write("TARNWELL.DEF", "Sue\nSysop\nDOOR.SYS\nSTDIO\nTarnwell \xcd\xcd Board\nELEMENTS.DEF\n"
+                               "TITLE.TXT\n2\nMENU.SCR\nLAYOUT.LAY\n5\n30\n0\n");
+    std::vector<std::string> doorSys(52, "");
+    doorSys[0] = "COM1:";
+    doorSys[1] = "38400";
+    doorSys[2] = "8";
+    doorSys[3] = "2";
+    doorSys[9] = "JOHN CALLER";
+    doorSys[14] = "100";
+    doorSys[19] = "GR";
+    node.write("DOOR.SYS", lfLines(doorSys));
+    auto door = startDoor({"2", "/U"});
+
+    const std::string returning = "Returning to Tarnwell ══ Board";
+    ASSERT_TRUE(readUntil([&] {
+        return shows("<Press enter to continue>") || screen.row(22) == returning;
+    })) << screen.dump();
+    EXPECT_TRUE(validUtf8(received)) << "code page 437 went out as UTF-8";
+    EXPECT_EQ(received.find("\x1b[?1049h"), std::string::npos) << "no curses on the caller's pty";
+    EXPECT_FALSE(shows("Node:")) << "the sysop's status line stays off the caller's screen";
+
+    hangUp();  // the board's pty closes: SIGHUP, and the line reads as hung up
+    EXPECT_TRUE(endedWithCodeZero(door->waitForEnd()));
+}
+
+TEST_F(StdioVisitTest, PipesInsteadOfATerminalWork) {
+    node.write("TARNWELL.DEF", "Sue\nSysop\ndoor32.sys\nstdio\nPipe Board\nELEMENTS.DEF\n"
+                               "TITLE.TXT\n2\nMENU.SCR\nLAYOUT.LAY\n5\n30\n0\n");
+    node.write("door32.sys", lfLines({"2", "-1", "38400", "Pipe BBS", "1", "Ann Piper", "ann",
+                                      "100", "60", "0", "1"}));
+    int toDoor[2], fromDoor[2];
+    ASSERT_EQ(::pipe(toDoor), 0);
+    ASSERT_EQ(::pipe(fromDoor), 0);
+    auto door = std::make_unique<DoorProcess>(node.path(), std::vector<std::string>{"1"}, [&] {
+        ::dup2(toDoor[0], 0);
+        ::dup2(fromDoor[1], 1);
+        ::close(toDoor[1]);
+        ::close(fromDoor[0]);
+    });
+    ::close(toDoor[0]);
+    ::close(fromDoor[1]);
+    std::string got;
+    VtermScreen caller;
+    testing::readUntil(fromDoor[0], [&](std::string_view bytes) {
+        got += bytes;
+        caller.feed(bytes);
+    }, [&] {
+        return caller.dump().find("<Press enter to continue>") != std::string::npos ||
+               caller.row(22) == "Returning to Pipe Board";
+    });
+    EXPECT_TRUE(caller.dump().find("<Press enter to continue>") != std::string::npos ||
+                caller.row(22) == "Returning to Pipe Board")
+        << caller.dump();
+    ::close(toDoor[1]);  // end of file on the door's input: the caller is gone
+    EXPECT_TRUE(endedWithCodeZero(door->waitForEnd()));
+    ::close(fromDoor[0]);
+}
+
+}  // namespace
+}  // namespace tarnwell::testing
