@@ -170,7 +170,9 @@ CursesConsole::~CursesConsole() {
     restoreAtExit();
 }
 
-bool CursesConsole::stopRequested() { return stopSignalled(); }
+bool CursesConsole::stopRequested() {
+    return stopSignalled();
+}
 
 void CursesConsole::startColours() {
     colourCount_ = 0;

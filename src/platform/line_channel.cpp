@@ -14,7 +14,7 @@ namespace tarnwell {
 
 namespace {
 
-constexpr uint8_t kStreamModemStatus = 0x80 | 0x20 | 0x10;  // carrier, DSR, CTS
+constexpr uint8_t kStreamModemStatus = 0x80 | 0x20 | 0x10;   // carrier, DSR, CTS
 constexpr uint8_t kStreamModemControl = 0x01 | 0x02 | 0x08;  // DTR, RTS, OUT2
 
 // The device name: the text before the colon, blanks around it dropped, in
@@ -51,7 +51,9 @@ bool startsWith(const std::string& text, std::string_view prefix) {
 
 }  // namespace
 
-bool namesStandardIo(std::string_view setting) { return deviceName(setting) == "STDIO"; }
+bool namesStandardIo(std::string_view setting) {
+    return deviceName(setting) == "STDIO";
+}
 
 void LineChannel::open(std::string_view deviceText) {
     close();
@@ -71,7 +73,9 @@ void LineChannel::open(std::string_view deviceText) {
     }
 }
 
-bool LineChannel::isOpen() const { return stream_ != nullptr || serial_.isOpen(); }
+bool LineChannel::isOpen() const {
+    return stream_ != nullptr || serial_.isOpen();
+}
 
 void LineChannel::write(std::string_view bytes) {
     if (stream_) {
@@ -81,9 +85,13 @@ void LineChannel::write(std::string_view bytes) {
     }
 }
 
-bool LineChannel::hasInput() { return stream_ ? stream_->hasInput() : serial_.hasInput(); }
+bool LineChannel::hasInput() {
+    return stream_ ? stream_->hasInput() : serial_.hasInput();
+}
 
-uint8_t LineChannel::readByte() { return stream_ ? stream_->readByte() : serial_.readByte(); }
+uint8_t LineChannel::readByte() {
+    return stream_ ? stream_->readByte() : serial_.readByte();
+}
 
 void LineChannel::close() {
     stream_.reset();

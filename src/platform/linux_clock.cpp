@@ -41,7 +41,8 @@ void LinuxClock::pauseTicks(long ticks) {
     constexpr auto kSlice = std::chrono::milliseconds(20);
     for (auto now = std::chrono::steady_clock::now(); now < end && !stopSignalled();
          now = std::chrono::steady_clock::now()) {
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, kSlice));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(end - now, kSlice));
     }
 }
 

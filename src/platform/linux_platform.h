@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "platform/line_channel.h"
 #include "platform/linux_clock.h"
 #include "platform/platform.h"
-#include "platform/line_channel.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_fossil_driver.h"
 

@@ -8,7 +8,9 @@ namespace {
 
 volatile std::sig_atomic_t stopped = 0;
 
-extern "C" void noteStopSignal(int) { stopped = 1; }
+extern "C" void noteStopSignal(int) {
+    stopped = 1;
+}
 
 }  // namespace
 
@@ -28,8 +30,12 @@ void watchStopSignals() {
     ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-bool stopSignalled() { return stopped != 0; }
+bool stopSignalled() {
+    return stopped != 0;
+}
 
-void clearStopSignal() { stopped = 0; }
+void clearStopSignal() {
+    stopped = 0;
+}
 
 }  // namespace tarnwell

@@ -117,7 +117,8 @@ void StreamLine::writeWire(std::string_view wire) {
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) throw RunTimeError(ErrorCode::DeviceTimeout);
         // A slice of at most 100 ms, so that a stop signal is seen promptly.
-        const int ready = ::poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+        const int ready =
+            ::poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
         if (ready <= 0) continue;
         if (!(watch.revents & POLLOUT)) {
             if (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;

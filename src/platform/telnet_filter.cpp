@@ -10,7 +10,9 @@ bool doorPerforms(uint8_t option) {
     return option == kBinary || option == kSuppressGoAhead || option == kEcho;
 }
 
-bool clientMayPerform(uint8_t option) { return option == kBinary || option == kSuppressGoAhead; }
+bool clientMayPerform(uint8_t option) {
+    return option == kBinary || option == kSuppressGoAhead;
+}
 
 void addCommand(std::string& replies, uint8_t command, uint8_t option) {
     replies += static_cast<char>(kIac);

@@ -50,9 +50,9 @@ private:
     void takeData(uint8_t byte, std::string& data);
 
     State state_ = State::Data;
-    uint8_t command_ = 0;    // WILL/WONT/DO/DONT waiting for its option byte
-    bool afterCr_ = false;   // the last data byte was a CR: LF or NUL after it is dropped
-    std::array<bool, 256> doorWill_{};  // options the door has agreed to perform
+    uint8_t command_ = 0;   // WILL/WONT/DO/DONT waiting for its option byte
+    bool afterCr_ = false;  // the last data byte was a CR: LF or NUL after it is dropped
+    std::array<bool, 256> doorWill_{};    // options the door has agreed to perform
     std::array<bool, 256> clientWill_{};  // options the client performs with our agreement
 };
 

@@ -26,7 +26,9 @@ void takeNode(Door& door, const std::string& line) {
     if (!door.session.nodeGiven && node > 0) door.session.nodeNumber = numberText(node);
 }
 
-std::string token(const std::string& line) { return upperCase(trimBlanks(line)); }
+std::string token(const std::string& line) {
+    return upperCase(trimBlanks(line));
+}
 
 }  // namespace
 
@@ -45,11 +47,10 @@ void readDoor32File(Door& door) {
     session.securityLevel = file.readLine();  // line 8
     skipLines(file, 1);
     const double emulation = numericValue(file.readLine());  // line 10
-    takeNode(door, file.readLine());                          // line 11
+    takeNode(door, file.readLine());                         // line 11
 
     session.connectSpeed =
-        commType == 0 ? std::string("0")
-                      : numberText(speed >= 1 ? speed : kSpeedOfAConnectedLine);
+        commType == 0 ? std::string("0") : numberText(speed >= 1 ? speed : kSpeedOfAConnectedLine);
     if (commType == 2 && session.socketHandle < 0 && handle >= 0) {
         session.socketHandle = roundToInt(handle);
     }
@@ -64,10 +65,10 @@ void readDoorSysFile(Door& door) {
     session.dropFileKind = DropFileKind::DoorSys;
     TextReader file(door.platform.files.readFile(door.config.dropFilePath));
 
-    const std::string port = token(file.readLine());         // line 1
-    const double speed = numericValue(file.readLine());      // line 2
-    const double dataBits = numericValue(file.readLine());   // line 3
-    takeNode(door, file.readLine());                         // line 4
+    const std::string port = token(file.readLine());        // line 1
+    const double speed = numericValue(file.readLine());     // line 2
+    const double dataBits = numericValue(file.readLine());  // line 3
+    takeNode(door, file.readLine());                        // line 4
     skipLines(file, 5);
     session.userName = callerName(file.readLine());  // line 10
     skipLines(file, 4);

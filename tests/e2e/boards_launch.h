@@ -38,16 +38,17 @@ public:
             std::filesystem::path(TARNWELL_TEST_DATA) / ".." / ".." / "examples" / "demo";
         for (const auto& entry : std::filesystem::directory_iterator(demo)) {
             const std::string extension = entry.path().extension().string();
-            if (extension == ".SCR" || extension == ".LAY" || entry.path().filename() == "TITLE.TXT" ||
+            if (extension == ".SCR" || extension == ".LAY" ||
+                entry.path().filename() == "TITLE.TXT" ||
                 entry.path().filename() == "ELEMENTS.DEF") {
                 std::filesystem::copy_file(entry.path(), path_ / entry.path().filename());
             }
         }
         const std::string bin = TARNWELL_BINARY_DIR;
-        const std::string command = "'" + bin + "/tarnwell-makedb' --index 'NAME=" + file("ELEM_NM.NDX") +
-                                    "' --index 'SYMBOL=" + file("ELEM_SY.NDX") + "' '" +
-                                    (demo / "elements.csv").string() + "' '" + file("ELEMENTS.DBF") +
-                                    "' >/dev/null";
+        const std::string command =
+            "'" + bin + "/tarnwell-makedb' --index 'NAME=" + file("ELEM_NM.NDX") +
+            "' --index 'SYMBOL=" + file("ELEM_SY.NDX") + "' '" + (demo / "elements.csv").string() +
+            "' '" + file("ELEMENTS.DBF") + "' >/dev/null";
         made_ = std::system(command.c_str()) == 0;
     }
     ~NodeDirectory() { std::filesystem::remove_all(path_); }

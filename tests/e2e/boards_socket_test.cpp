@@ -36,9 +36,12 @@ public:
         fd_ = -1;
     }
     bool readUntil(const std::function<bool()>& done) {
-        return testing::readUntil(fd_, [&](std::string_view bytes) { take(bytes); }, done);
+        return testing::readUntil(
+            fd_, [&](std::string_view bytes) { take(bytes); }, done);
     }
-    bool shows(const std::string& text) const { return screen.dump().find(text) != std::string::npos; }
+    bool shows(const std::string& text) const {
+        return screen.dump().find(text) != std::string::npos;
+    }
     // The door's visit is under way: the browser's first prompt, or the
     // return to the board.
     bool visitShown() const { return shows(kPrompt) || screen.row(22) == kReturning; }
@@ -141,7 +144,8 @@ TEST_F(SocketVisitTest, TelnetClientNegotiatesAndSeesTheVisitThenHangsUp) {
                   command(251, 31) + command(251, 24));
     auto door = startDoor({"1"});
 
-    ASSERT_TRUE(client_->readUntil([&] { return client_->visitShown(); })) << client_->screen.dump();
+    ASSERT_TRUE(client_->readUntil([&] { return client_->visitShown(); }))
+        << client_->screen.dump();
     for (const auto& [reply, what] : std::vector<std::pair<std::string, const char*>>{
              {command(251, 3), "WILL SUPPRESS-GO-AHEAD"},
              {command(251, 1), "WILL ECHO"},
@@ -185,7 +189,8 @@ TEST_P(StopSignalVisitTest, InTheMiddleOfAWaitEndsTheVisitAsALostCarrier) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(HangUpAndTerminate, StopSignalVisitTest, ::testing::Values(SIGHUP, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(HangUpAndTerminate, StopSignalVisitTest,
+                         ::testing::Values(SIGHUP, SIGTERM));
 
 }  // namespace
 }  // namespace tarnwell::testing

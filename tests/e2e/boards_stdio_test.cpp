@@ -17,7 +17,11 @@ namespace {
 bool validUtf8(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {
         const auto lead = static_cast<uint8_t>(bytes[i]);
-        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        const size_t length = lead < 0x80    ? 1
+                              : lead >= 0xF0 ? 4
+                              : lead >= 0xE0 ? 3
+                              : lead >= 0xC2 ? 2
+                                             : 0;
         if (length == 0 || i + length > bytes.size()) return false;
         for (size_t k = 1; k < length; ++k) {
             if ((static_cast<uint8_t>(bytes[i + k]) & 0xC0) != 0x80) return false;
@@ -57,12 +61,17 @@ protected:
         });
     }
     bool readUntil(const std::function<bool()>& done) {
-        return testing::readUntil(master_, [&](std::string_view bytes) {
-            received += bytes;
-            screen.feedUtf8(bytes);
-        }, done);
+        return testing::readUntil(
+            master_,
+            [&](std::string_view bytes) {
+                received += bytes;
+                screen.feedUtf8(bytes);
+            },
+            done);
     }
-    bool shows(const std::string& text) const { return screen.dump().find(text) != std::string::npos; }
+    bool shows(const std::string& text) const {
+        return screen.dump().find(text) != std::string::npos;
+    }
 
     NodeDirectory node;
     VtermScreen screen;
@@ -72,8 +81,9 @@ protected:
 };
 
 TEST_F(StdioVisitTest, Utf8CallerOnAPtySeesTheVisitAndNoSysopScreen) {
-    node.write("TARNWELL.DEF", "Sue\nSysop\nDOOR.SYS\nSTDIO\nTarnwell \xcd\xcd Board\nELEMENTS.DEF\n"
-                               "TITLE.TXT\n2\nMENU.SCR\nLAYOUT.LAY\n5\n30\n0\n");
+    node.write("TARNWELL.DEF",
+               "Sue\nSysop\nDOOR.SYS\nSTDIO\nTarnwell \xcd\xcd Board\nELEMENTS.DEF\n"
+               "TITLE.TXT\n2\nMENU.SCR\nLAYOUT.LAY\n5\n30\n0\n");
     std::vector<std::string> doorSys(52, "");
     doorSys[0] = "COM1:";
     doorSys[1] = "38400";
@@ -98,8 +108,9 @@ TEST_F(StdioVisitTest, Utf8CallerOnAPtySeesTheVisitAndNoSysopScreen) {
 }
 
 TEST_F(StdioVisitTest, PipesInsteadOfATerminalWork) {
-    node.write("TARNWELL.DEF", "Sue\nSysop\ndoor32.sys\nstdio\nPipe Board\nELEMENTS.DEF\n"
-                               "TITLE.TXT\n2\nMENU.SCR\nLAYOUT.LAY\n5\n30\n0\n");
+    node.write("TARNWELL.DEF",
+               "Sue\nSysop\ndoor32.sys\nstdio\nPipe Board\nELEMENTS.DEF\n"
+               "TITLE.TXT\n2\nMENU.SCR\nLAYOUT.LAY\n5\n30\n0\n");
     node.write("door32.sys", lfLines({"2", "-1", "38400", "Pipe BBS", "1", "Ann Piper", "ann",
                                       "100", "60", "0", "1"}));
     int toDoor[2], fromDoor[2];
@@ -115,13 +126,16 @@ TEST_F(StdioVisitTest, PipesInsteadOfATerminalWork) {
     ::close(fromDoor[1]);
     std::string got;
     VtermScreen caller;
-    testing::readUntil(fromDoor[0], [&](std::string_view bytes) {
-        got += bytes;
-        caller.feed(bytes);
-    }, [&] {
-        return caller.dump().find("<Press enter to continue>") != std::string::npos ||
-               caller.row(22) == "Returning to Pipe Board";
-    });
+    testing::readUntil(
+        fromDoor[0],
+        [&](std::string_view bytes) {
+            got += bytes;
+            caller.feed(bytes);
+        },
+        [&] {
+            return caller.dump().find("<Press enter to continue>") != std::string::npos ||
+                   caller.row(22) == "Returning to Pipe Board";
+        });
     EXPECT_TRUE(caller.dump().find("<Press enter to continue>") != std::string::npos ||
                 caller.row(22) == "Returning to Pipe Board")
         << caller.dump();

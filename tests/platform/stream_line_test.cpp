@@ -1,6 +1,8 @@
 // The caller's line on real descriptors: a socket pair plays the board's
 // telnet connection, a pseudo-terminal the board's pty on standard
 // input/output; the test holds the caller's end.
+#include "platform/stream_line.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -19,7 +21,6 @@
 #include "platform/line_channel.h"
 #include "platform/linux_clock.h"
 #include "platform/stop_signals.h"
-#include "platform/stream_line.h"
 
 namespace tarnwell {
 namespace {
@@ -87,10 +88,16 @@ protected:
 TEST_F(SocketLineTest, TelnetDoublesFFhAndAnswersTheClient) {
     line.open("TELNET " + std::to_string(door_) + ": 38400,N,8,1,CS,DS,CD");
     ASSERT_TRUE(line.isOpen());
-    line.write("a\xff" "b");
-    EXPECT_EQ(receive(caller_, 4), "a\xff\xff" "b");
+    line.write(
+        "a\xff"
+        "b");
+    EXPECT_EQ(receive(caller_, 4),
+              "a\xff\xff"
+              "b");
 
-    send("\xff\xfd\x01" "hi\xff\xff\r\n");  // DO ECHO, then data with FFh and an Enter
+    send(
+        "\xff\xfd\x01"
+        "hi\xff\xff\r\n");  // DO ECHO, then data with FFh and an Enter
     EXPECT_EQ(readAll(line, 4), "hi\xff\r");
     EXPECT_EQ(receive(caller_, 3), "\xff\xfb\x01");  // WILL ECHO
     EXPECT_EQ(line.readPort(kStatus) & kCarrier, kCarrier);
@@ -98,8 +105,12 @@ TEST_F(SocketLineTest, TelnetDoublesFFhAndAnswersTheClient) {
 
 TEST_F(SocketLineTest, RawSocketPassesBytesAsTheyAre) {
     line.open("SOCKET " + std::to_string(door_) + ":");
-    line.write("a\xff" "b");
-    EXPECT_EQ(receive(caller_, 3), "a\xff" "b");
+    line.write(
+        "a\xff"
+        "b");
+    EXPECT_EQ(receive(caller_, 3),
+              "a\xff"
+              "b");
     send("\xff\xfd\x01\r\n");
     EXPECT_EQ(readAll(line, 5), "\xff\xfd\x01\r\n");
 }

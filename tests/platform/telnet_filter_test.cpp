@@ -36,7 +36,9 @@ TEST(TelnetFilterTest, TakesCommandsOutOfTheDataAndGivesOneCrPerEnter) {
     } cases[] = {
         {"plain text", {"abc"}, "abc"},
         {"IAC IAC is one FFh", {bytes({'a', kIac, kIac, 'b'})}, bytes({'a', 255, 'b'})},
-        {"IAC IAC split across reads", {bytes({'a', kIac}), bytes({kIac, 'b'})}, bytes({'a', 255, 'b'})},
+        {"IAC IAC split across reads",
+         {bytes({'a', kIac}), bytes({kIac, 'b'})},
+         bytes({'a', 255, 'b'})},
         {"a command byte", {bytes({'a', kIac, 241, 'b'})}, "ab"},  // NOP
         {"go ahead split", {bytes({'a', kIac}), bytes({249, 'b'})}, "ab"},
         {"option split after the verb", {bytes({'a', kIac, kWont}), bytes({31, 'b'})}, "ab"},
@@ -120,7 +122,8 @@ TEST(TelnetFilterTest, DoesNotNegotiateAgreedOptionsAgainAndTurnsThemOff) {
 
 TEST(TelnetFilterTest, AnswersARequestSplitAcrossReads) {
     TelnetFilter filter;
-    const Received got = feed(filter, {bytes({'x', kIac}), bytes({kDo}), bytes({kSuppressGoAhead, 'y'})});
+    const Received got =
+        feed(filter, {bytes({'x', kIac}), bytes({kDo}), bytes({kSuppressGoAhead, 'y'})});
     EXPECT_EQ(got.data, "xy");
     EXPECT_EQ(got.replies, bytes({kIac, kWill, kSuppressGoAhead}));
 }
@@ -128,7 +131,8 @@ TEST(TelnetFilterTest, AnswersARequestSplitAcrossReads) {
 TEST(TelnetFilterTest, EscapeDoublesEveryFFh) {
     EXPECT_EQ(TelnetFilter::escape("abc"), "abc");
     EXPECT_EQ(TelnetFilter::escape(bytes({255})), bytes({255, 255}));
-    EXPECT_EQ(TelnetFilter::escape(bytes({'a', 255, 255, 'b'})), bytes({'a', 255, 255, 255, 255, 'b'}));
+    EXPECT_EQ(TelnetFilter::escape(bytes({'a', 255, 255, 'b'})),
+              bytes({'a', 255, 255, 255, 255, 'b'}));
     EXPECT_EQ(TelnetFilter::escape(bytes({0, '\r', 254})), bytes({0, '\r', 254}));
 }
 

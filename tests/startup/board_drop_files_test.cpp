@@ -44,8 +44,8 @@ class Door32Test : public StartupTest {
 protected:
     Door32Test() {
         door.config.dropFilePath = "/sbbs/node1/DOOR32.SYS";
-        lines = {"2", "7", "38400", "Synchronet 3.19", "12", "JOHN SMITH", "jsmith",
-                 "50", "45", "1", "3"};
+        lines = {"2",  "7", "38400", "Synchronet 3.19", "12", "JOHN SMITH", "jsmith", "50",
+                 "45", "1", "3"};
     }
     void read(std::string_view lineEnd = "\r\n") {
         addFile(door.config.dropFilePath, joinLines(lines, lineEnd));
@@ -80,11 +80,11 @@ TEST_F(Door32Test, CommTypeChoosesTheLine) {
         int socketHandle;
         const char* connectSpeed;
     } cases[] = {
-        {"0", "0", "38400", -1, "0"},          // local: speed 0 makes the visit local
-        {"1", "1", "19200", -1, " 19200"},     // serial on the configured port
-        {"2", "7", "38400", 7, " 38400"},      // the socket of line 2
-        {"2", "-1", "38400", -1, " 38400"},    // no real socket: the configured port
-        {"2", "7", "0", 7, " 38400"},          // a connected caller is never local
+        {"0", "0", "38400", -1, "0"},        // local: speed 0 makes the visit local
+        {"1", "1", "19200", -1, " 19200"},   // serial on the configured port
+        {"2", "7", "38400", 7, " 38400"},    // the socket of line 2
+        {"2", "-1", "38400", -1, " 38400"},  // no real socket: the configured port
+        {"2", "7", "0", 7, " 38400"},        // a connected caller is never local
         {"1", "1", "", -1, " 38400"},
     };
     for (const auto& c : cases) {
@@ -107,8 +107,8 @@ TEST_F(Door32Test, TheCommandLineSocketAndNodeWin) {
 }
 
 TEST_F(Door32Test, EmulationAboveAsciiIsColour) {
-    for (const auto& [emulation, graphics] :
-         std::vector<std::pair<std::string, int>>{{"0", 1}, {"1", 2}, {"2", 2}, {"4", 2}, {"", 1}}) {
+    for (const auto& [emulation, graphics] : std::vector<std::pair<std::string, int>>{
+             {"0", 1}, {"1", 2}, {"2", 2}, {"4", 2}, {"", 1}}) {
         SCOPED_TRACE(emulation);
         lines[9] = emulation;
         read();
@@ -176,12 +176,9 @@ TEST_F(DoorSysTest, PortDataBitsAndGraphics) {
         bool eightBit;
         int graphicsMode;
     } cases[] = {
-        {"COM1:", "8", "GR", " 38400", true, 2},
-        {"COM0:", "8", "GR", "0", true, 2},  // local
-        {"com0:", "8", "NG", "0", true, 1},
-        {"", "8", "GR", "0", true, 2},
-        {"COM2:", "7", "NG", " 38400", false, 1},
-        {"COM2:", "8", "7E", " 38400", false, 1},
+        {"COM1:", "8", "GR", " 38400", true, 2},  {"COM0:", "8", "GR", "0", true, 2},  // local
+        {"com0:", "8", "NG", "0", true, 1},       {"", "8", "GR", "0", true, 2},
+        {"COM2:", "7", "NG", " 38400", false, 1}, {"COM2:", "8", "7E", " 38400", false, 1},
         {"COM1:", "8", "ng", " 38400", true, 1},
     };
     for (const auto& c : cases) {

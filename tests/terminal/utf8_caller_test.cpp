@@ -55,7 +55,10 @@ TEST_F(Utf8CallerTest, TypedUtf8BecomesCodePage437AndIsEchoedAsUtf8) {
         {"box cross, three bytes", "\xe2\x94\xbc\r", "\xc5", "\xe2\x94\xbc"},
         {"euro sign has no code page 437 byte", "\xe2\x82\xac\r", "?", "?"},
         {"emoji, four bytes", "\xf0\x9f\x98\x80!\r", "?!", "?!"},
-        {"a stray continuation byte", "a\x80" "b\r", "a?b", "a?b"},
+        {"a stray continuation byte",
+         "a\x80"
+         "b\r",
+         "a?b", "a?b"},
         {"a sequence cut short by ASCII", "\xc3z\r", "z", "z"},
         {"a sequence cut short by a new one", "\xe2\xc3\xa9\r", "?\x82", "?\xc3\xa9"},
     };
