@@ -112,9 +112,12 @@ void chooseCommMode(Door& door) {
 
 }  // namespace
 
-void prepareStartup(Door& door, std::string_view commandTail) {
+void prepareStartup(Door& door) {
     buildColourMap(door);
     door.sysopKeys.enabled = true;
+}
+
+void readCommandLine(Door& door, std::string_view commandTail) {
     door.trap.armed = true;
     door.session.title = "Tarnwell 1.92";
     door.output.printRow = 0;
