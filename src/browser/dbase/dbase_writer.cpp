@@ -253,7 +253,7 @@ bool encodeValue(const FieldSpec& field, const std::string& value, std::string& 
                 problem = "\"" + trimmed + "\" is not a date (YYYY-MM-DD or YYYYMMDD)";
                 return false;
             }
-            char digits[9];
+            char digits[40];
             std::snprintf(digits, sizeof digits, "%04d%02d%02d", year, month, day);
             out = digits;
             return true;
@@ -557,7 +557,7 @@ bool writeDatabase(const DatabaseSpec& input, std::string& error) {
                 return false;
             }
             if (field.type == 'M' && !memoText.empty()) {
-                char number[16];
+                char number[40];
                 std::snprintf(number, sizeof number, "%10u", memoBlocks);
                 stored = number;
                 memoText += "\x1A\x1A";

@@ -28,7 +28,7 @@ int digitsValue(std::string_view text) {
 }
 
 std::string eightDigits(int year, int month, int day) {
-    char text[9];
+    char text[40];
     std::snprintf(text, sizeof text, "%04d%02d%02d", year, month, day);
     return text;
 }

@@ -41,7 +41,7 @@ namespace {
 constexpr size_t kBlockSize = 512;
 constexpr size_t kMaximumDepth = 32;
 constexpr int kVisitBudget = 4096;
-constexpr size_t kCacheNodes = 16384;
+constexpr size_t kCacheNodes = 65536;  // 32 MiB of blocks: a 1,000,000-key index whole
 constexpr int kEmptyLeaf = -1;
 
 uint32_t little16(const unsigned char* p) { return p[0] | (p[1] << 8); }
