@@ -5,12 +5,11 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <string.h>
-
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -27,7 +26,9 @@ constexpr int kRecords = 1000000;
 constexpr int kNoteField = 3;
 const char kNeedle[] = "NEEDLE";  // in no record: every byte is searched
 
-std::string little16(uint32_t v) { return {char(v & 0xFF), char(v >> 8 & 0xFF)}; }
+std::string little16(uint32_t v) {
+    return {char(v & 0xFF), char(v >> 8 & 0xFF)};
+}
 std::string little32(uint32_t v) {
     return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
 }
@@ -206,7 +207,8 @@ long statusKilobytes(const char* name) {
 // The peak resident memory of a full pass, measured in a child process whose
 // peak is reset before the pass.
 void BM_PassPeakMemory(benchmark::State& state) {
-    const std::string& path = state.range(0) == kRecords ? fixture().bigTable : fixture().smallTable;
+    const std::string& path =
+        state.range(0) == kRecords ? fixture().bigTable : fixture().smallTable;
     long peak = 0, before = 0;
     for (auto _ : state) {
         int pipe[2];
@@ -225,7 +227,8 @@ void BM_PassPeakMemory(benchmark::State& state) {
             _exit(0);
         }
         long figures[2] = {0, 0};
-        if (::read(pipe[0], figures, sizeof figures) != sizeof figures) state.SkipWithError("child");
+        if (::read(pipe[0], figures, sizeof figures) != sizeof figures)
+            state.SkipWithError("child");
         ::waitpid(child, nullptr, 0);
         ::close(pipe[0]);
         ::close(pipe[1]);
