@@ -170,6 +170,24 @@ TEST(DoorVisit, CarrierLossEndsTheDoorPromptly) {
     EXPECT_FALSE(door.fileExists("ERRORS.DOR")) << door.readFile("ERRORS.DOR");
 }
 
+TEST(DoorVisit, SnoopKeyTurnsTheSysopsViewOffWithoutTheCallerNoticing) {
+    DoorProcess door(SysopConsole::Terminal);
+    startVisit(door, ConfigFile{.minimumSecurity = "100"});
+    ASSERT_TRUE(door.waitForCallerBytes("\x1b[2J")) << ::testing::PrintToString(door.callerBytes());
+    ASSERT_TRUE(door.waitForSysopText("Tarnwell 1.92")) << door.sysopScreen().dump();
+
+    door.typeOnConsole("\x1b[20~");  // F9, served at the door's next step
+    const std::string farewell = std::string("Returning to ") + kBbsName;
+    EXPECT_TRUE(door.waitForCallerText(farewell)) << door.callerScreen().dump();
+    EXPECT_EQ(door.waitForExit(), 0);
+
+    // The local screen was cleared and nothing shown on it afterwards.
+    for (int row = 1; row <= 24; ++row) {
+        EXPECT_EQ(door.sysopScreen().row(row), "") << door.sysopScreen().dump();
+    }
+    EXPECT_EQ(door.callerScreen().row(22), farewell);
+}
+
 TEST(DoorVisit, LocalWorkstationShowsItsNoticeAndUsesNoLine) {
     DoorProcess door(SysopConsole::Terminal);
     startVisit(door, ConfigFile{.port = "COM0", .minimumSecurity = "100"});
