@@ -14,7 +14,9 @@ namespace {
 
 constexpr int kBlue = 4;
 
-std::string readKeyword(Door& door) { return upperCase(trimBlanks(readLine(door))); }
+std::string readKeyword(Door& door) {
+    return upperCase(trimBlanks(readLine(door)));
+}
 
 std::string askFirstKeyword(Door& door) {
     for (;;) {

@@ -95,7 +95,8 @@ void showField(Door& door, const LayoutEntry& entry, int fieldEntry) {
 std::string formatDate(std::string_view stored) {
     std::string date(stored.substr(0, 8));
     date.resize(8, ' ');
-    const std::string result = date.substr(4, 2) + "/" + date.substr(6, 2) + "/" + date.substr(2, 2);
+    const std::string result =
+        date.substr(4, 2) + "/" + date.substr(6, 2) + "/" + date.substr(2, 2);
     return result[0] == ' ' ? std::string(8, ' ') : result;
 }
 

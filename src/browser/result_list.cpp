@@ -38,7 +38,9 @@ std::vector<std::string> rowFieldTexts(Door& door, int fieldCount) {
     return texts;
 }
 
-std::string rowNumber(int row) { return (row < 10 ? "0" : "") + std::to_string(row); }
+std::string rowNumber(int row) {
+    return (row < 10 ? "0" : "") + std::to_string(row);
+}
 
 // Moves to the row's index entry; false when the index has no more entries.
 bool takeRowEntry(Door& door, Page& page, int row) {
