@@ -136,6 +136,25 @@ class BrowserWorld {
 
     VtermScreen& screen() { return f.callerScreen(); }
 
+    // Where a text was seen while the door ran (looked for at every poll of
+    // the local keyboard): the first row and column on the caller's screen,
+    // and whether the sysop's screen showed it.
+    struct Sighting {
+        int callerRow = 0;
+        int callerColumn = 0;
+        int localRow = 0;
+    };
+    void watch(const std::string& text) {
+        watched_.push_back({text, {}});
+        f.fake.console.onPoll = [this] { lookForWatched(); };
+    }
+    Sighting sighting(const std::string& text) const {
+        for (const auto& [watchedText, seen] : watched_) {
+            if (watchedText == text) return seen;
+        }
+        return {};
+    }
+
     DoorFixture f;
 
   private:
@@ -147,6 +166,21 @@ class BrowserWorld {
         f.fake.line.type(step.answer + "\r");
     }
 
+    void lookForWatched() {
+        VtermScreen& caller = screen();
+        for (auto& [text, seen] : watched_) {
+            for (int row = 1; row <= 25; ++row) {
+                const size_t at = caller.row(row).find(text);
+                if (seen.callerRow == 0 && at != std::string::npos) {
+                    seen.callerRow = row;
+                    seen.callerColumn = static_cast<int>(at) + 1;
+                }
+                if (f.localRow(row).find(text) != std::string::npos) seen.localRow = row;
+            }
+        }
+    }
+
+    std::vector<std::pair<std::string, Sighting>> watched_;
     std::string folder_;
     std::filesystem::path saved_;
     std::vector<Step> steps_;
