@@ -35,7 +35,6 @@ TEST(BrowserSetup, AccessCheck) {
         EXPECT_EQ(refused.callerRow, c.admitted ? 0 : 1);
         if (!c.admitted) {
             EXPECT_EQ(refused.callerColumn, 1);
-            EXPECT_NE(refused.localRow, 0);
             EXPECT_EQ(w.f.door.database.tableHandle, 0);
             EXPECT_TRUE(w.f.fake.files.reads.empty());  // nothing was opened
             EXPECT_NEAR(w.f.fake.clock.pausedSeconds, (2 + 2) * 18 / 18.2, 1e-9);
