@@ -90,7 +90,7 @@ std::string searchFileName(const std::string& baseName, const std::string& answe
 Screen searchMenu(Door& door) {
     int searchCount = 0;
     const std::string answer = askMenuAnswer(door, searchCount);
-    door.database.chosenSearch = roundToInt(numericValue(answer));
+    door.database.chosenSearch = menuChoice(answer, searchCount);
     chooseSearchFiles(door, answer);
     showScreenFile(door, door.database.searchScreenFile);
     door.browse.shortPrompt = false;

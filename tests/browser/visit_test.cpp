@@ -46,7 +46,8 @@ void expectFound(VtermScreen& s, const std::string& name, bool rowsBlanked = tru
 TEST(BrowserVisit, EveryScreenFromTitleToReturn) {
     BrowserWorld w;
     w.script({
-        {[](VtermScreen& s) {
+        {[&](VtermScreen& s) {
+             EXPECT_NEAR(w.f.fake.clock.pausedSeconds, 3 * 18 / 18.2, 1e-9);  // the credit
              for (int line = 1; line <= 5; ++line)
                  expectAt(s, 8 + line, 1, "T" + std::to_string(line));
              expectAt(s, 22, 16, "Support your Sysop:  Subscribe to this BBS today!");
