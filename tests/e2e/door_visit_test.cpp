@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <cstdlib>
 #include <regex>
 #include <string>
 
@@ -55,6 +56,23 @@ void startVisit(DoorProcess& door, ConfigFile config, bool withDropFile = true) 
     door.writeFile("TARNWELL.DEF", config.text());
     if (withDropFile) door.writeFile("DORINFO1.DEF", dorInfoFile());
     door.start();
+}
+
+// A small catalogue for the database session: a table of three records with
+// an index on its first field, made with the project's own tarnwell-makedb,
+// and the definition, title, menu and layout files that TARNWELL.DEF names.
+void writeCatalog(DoorProcess& door) {
+    door.writeFile("CATALOG.CSV",
+                   "TITLE:C:20,YEAR:N:4\nMoby Dick,1851\nEmma,1815\nWalden,1854\n");
+    const std::string command = std::string(TARNWELL_BINARY_DIR) + "/tarnwell-makedb --index '" +
+                                "TITLE=" + door.pathOf("CATALOG.NDX") + "' '" +
+                                door.pathOf("CATALOG.CSV") + "' '" + door.pathOf("CATALOG.DBF") +
+                                "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    door.writeFile("CATALOG.DEF", "CATALOG.DBF\nCATALOG.NDX\n1,0,0\n2,0,0\n");
+    door.writeFile("TITLE.TXT", "THE CATALOGUE\n");
+    door.writeFile("MENU.SCR", "10,20,\"Title: \"\n");
+    door.writeFile("LAYOUT.LAY", "1,5,5,\"Title: \"\n2,6,5,\"Year: \"\n");
 }
 
 // Today's date as the error log writes it, MM-DD-YYYY.
@@ -154,11 +172,11 @@ TEST(DoorVisit, AnsiCallerIsHandedBackToTheBoard) {
 
 TEST(DoorVisit, CarrierLossEndsTheDoorPromptly) {
     DoorProcess door(SysopConsole::Terminal);
+    writeCatalog(door);
     startVisit(door, ConfigFile{});
 
-    // Whatever the door shows next (a title screen, or the pause before the
-    // farewell), it is cut short by the hang-up.
-    ASSERT_TRUE(door.waitForCallerBytes("\x1b[2J")) << ::testing::PrintToString(door.callerBytes());
+    // The caller hangs up while the door waits at the title screen.
+    ASSERT_TRUE(door.waitForCallerText("<Press enter to continue>")) << door.callerScreen().dump();
     door.hangUp();
     const auto hungUpAt = steady_clock::now();
     EXPECT_EQ(door.waitForExit(), 0);
