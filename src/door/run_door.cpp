@@ -8,8 +8,9 @@ namespace tarnwell {
 
 void runDoor(Door& door, std::string_view commandTail) {
     try {
-        prepareStartup(door, commandTail);
+        prepareStartup(door);
         runTrapped(door, [&] {
+            readCommandLine(door, commandTail);
             runStartup(door);
             runScreens(door, Screen::OpenDatabase);
         });

@@ -1,5 +1,11 @@
 #include "door/screens.h"
 
+#include "browser/browse.h"
+#include "browser/database_setup.h"
+#include "browser/keyword_search.h"
+#include "browser/result_list.h"
+#include "browser/search_menu.h"
+#include "browser/title_screen.h"
 #include "errors/exits.h"
 #include "supervision/sysop_keys.h"
 
@@ -9,9 +15,22 @@ namespace {
 
 Screen runScreen(Door& door, Screen screen) {
     switch (screen) {
-        default:
-            returnToBoard(door);
+        case Screen::OpenDatabase:
+            return openDatabase(door);
+        case Screen::TitleScreen:
+            return titleScreen(door);
+        case Screen::SearchMenu:
+            return searchMenu(door);
+        case Screen::KeywordSearch:
+            return keywordSearch(door);
+        case Screen::BrowseRecord:
+            return browseRecord(door);
+        case Screen::ResultList:
+            return resultList(door);
+        case Screen::NotFoundScreen:
+            return notFoundScreen(door);
     }
+    returnToBoard(door);
 }
 
 }  // namespace

@@ -117,9 +117,12 @@ std::string lineDeviceName(const DoorSession& s) {
     return (s.rawSocket ? "SOCKET " : "TELNET ") + std::to_string(s.socketHandle);
 }
 
-void prepareStartup(Door& door, std::string_view commandTail) {
+void prepareStartup(Door& door) {
     buildColourMap(door);
     door.sysopKeys.enabled = true;
+}
+
+void readCommandLine(Door& door, std::string_view commandTail) {
     door.trap.armed = true;
     door.session.title = "Tarnwell 1.92";
     door.output.printRow = 0;

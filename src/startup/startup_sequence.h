@@ -8,9 +8,13 @@
 
 namespace tarnwell {
 
-// The first steps, before the trap is armed: the colour map, the sysop keys,
-// the title and the print position, the command line.
-void prepareStartup(Door& door, std::string_view commandTail);
+// The first steps, before the trap is armed: the colour map and the sysop
+// keys.
+void prepareStartup(Door& door);
+
+// The steps right after the trap is armed: the title, the print position,
+// the control texts and the command line.
+void readCommandLine(Door& door, std::string_view commandTail);
 
 // The steps under the trap: TARNWELL.DEF, the line driver, the UART
 // addresses, the drop file, the caller's name, the line format and mode,

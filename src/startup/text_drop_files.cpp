@@ -56,8 +56,9 @@ void readDorInfoFile(Door& door) {
 
     skipLines(file, 3);
     const std::string port = file.readLine();  // line 4
-    session.connectSpeed = file.readLine();    // line 5
-    if (port == "COM0" || port.empty()) session.connectSpeed = "0";
+    std::string speed = file.readLine();       // line 5
+    // COM0 or no port at all is a local log-on: speed 0.
+    session.connectSpeed = port == "COM0" || port.empty() ? std::string(1, '0') : speed;
     skipLines(file, 1);
     const std::string firstName = file.readLine();  // line 7
     const std::string lastName = file.readLine();   // line 8

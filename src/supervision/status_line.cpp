@@ -21,6 +21,9 @@ void moveToColumn(LocalScreen& screen, int column) {
 void drawStatusLine(Door& door) {
     LocalScreen& screen = door.platform.console.screen();
     const DoorSession& s = door.session;
+    // The session's text goes on where it was: the line is drawn aside.
+    const int row = screen.cursorRow();
+    const int column = screen.cursorColumn();
     // The local screen's own colour numbers: light cyan on blue.
     screen.setColours(11, 1);
     screen.setCursor(25, 1);
@@ -32,6 +35,7 @@ void drawStatusLine(Door& door) {
     moveToColumn(screen, 70);
     screen.write(s.startTime + "  ");
     screen.setColours(7, 0);
+    screen.setCursor(row, column);
     door.platform.console.present();
 }
 

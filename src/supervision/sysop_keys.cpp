@@ -95,20 +95,15 @@ std::string readSysopAnswer(Door& door) {
     return trimLeadingBlanks(answer);
 }
 
-// One character of the chat, from either side: shown locally and sent to
-// the caller, with LF after CR; 8 rubs out.
+// One character of the chat, from either side: shown locally (a CR ends the
+// local line) and sent to the caller, with LF after CR; 8 rubs out.
 void chatCharacter(Door& door, const std::string& c) {
     const bool remote = door.session.commMode != CommMode::Local;
     if (c[0] == 8) {
         localWrite(door, door.controls.localErase);
         if (remote) sendRaw(door, door.controls.remoteErase);
     } else {
-        if (c[0] == '\r') {
-            door.platform.console.screen().newLine();
-            door.platform.console.present();
-        } else {
-            localWrite(door, c);
-        }
+        localWrite(door, c);
         if (remote) sendRaw(door, c);
     }
     if (c[0] == '\r' && remote) sendRaw(door, door.controls.lf);

@@ -87,7 +87,9 @@ class SocketVisitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(node.made());
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        // The caller's side must not leak into the door, or hanging it up would
+        // not close the connection.
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ASSERT_GE(listener_, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -96,7 +98,7 @@ protected:
         ASSERT_EQ(::listen(listener_, 1), 0);
         socklen_t length = sizeof address;
         ASSERT_EQ(::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         client_ = std::make_unique<TelnetClient>(client);
         caller_ = ::accept(listener_, nullptr, nullptr);
@@ -161,36 +163,49 @@ TEST_F(SocketVisitTest, TelnetClientNegotiatesAndSeesTheVisitThenHangsUp) {
     EXPECT_TRUE(endedWithCodeZero(door->waitForEnd()));
 }
 
-class StopSignalVisitTest : public SocketVisitTest, public ::testing::WithParamInterface<int> {};
+struct StopCase {
+    int signalNumber;
+    bool atThePrompt;  // else at the first bytes: the title's credit pause
+};
 
-TEST_P(StopSignalVisitTest, InTheMiddleOfAWaitEndsTheVisitAsALostCarrier) {
-    const int signalNumber = GetParam();
-    {
-        node.writeConfig("DOOR.SYS", "COM1");
-        std::vector<std::string> doorSys(31, "");
-        doorSys[0] = "COM1:";
-        doorSys[1] = "38400";
-        doorSys[2] = "8";
-        doorSys[3] = "1";
-        doorSys[9] = "JANE CALLER";
-        doorSys[14] = "100";
-        doorSys[19] = "GR";
-        node.write("DOOR.SYS", lfLines(doorSys));
-        auto door = startDoor({"1", "/H=" + socketNumber()});
+class StopSignalVisitTest : public SocketVisitTest,
+                            public ::testing::WithParamInterface<StopCase> {};
 
-        // The first bytes: the browser's title screen (which then waits at its
-        // prompt), or the cleared screen of the return (which then pauses two
-        // seconds before it names the board).
+TEST_P(StopSignalVisitTest, EndsTheVisitAsALostCarrier) {
+    node.writeConfig("DOOR.SYS", "COM1");
+    std::vector<std::string> doorSys(31, "");
+    doorSys[0] = "COM1:";
+    doorSys[1] = "38400";
+    doorSys[2] = "8";
+    doorSys[3] = "1";
+    doorSys[9] = "JANE CALLER";
+    doorSys[14] = "100";
+    doorSys[19] = "GR";
+    node.write("DOOR.SYS", lfLines(doorSys));
+    auto door = startDoor({"1", "/H=" + socketNumber()});
+
+    if (GetParam().atThePrompt) {
+        ASSERT_TRUE(client_->readUntil([&] { return client_->shows(kPrompt); }))
+            << client_->screen.dump();
+    } else {
+        // The title screen's first bytes: the door then pauses 3 seconds on
+        // its credit line (before the browser, the return's 2-second pause).
         ASSERT_TRUE(client_->readUntil([&] { return !client_->data.empty(); }));
-        door->signal(signalNumber);
-        EXPECT_TRUE(endedWithCodeZero(door->waitForEnd()));
-        client_->readUntil([] { return false; });  // whatever was still on its way
-        EXPECT_FALSE(client_->shows(kReturning)) << "a lost carrier sends nothing more";
+    }
+    const std::string screenBefore = client_->screen.dump();
+    door->signal(GetParam().signalNumber);
+    EXPECT_TRUE(endedWithCodeZero(door->waitForEnd()));
+    client_->readUntil([] { return false; });  // whatever was still on its way
+    EXPECT_FALSE(client_->shows(kReturning)) << "a lost carrier sends nothing more";
+    if (GetParam().atThePrompt) {
+        // The prompt's own colour reset may still arrive; nothing that shows.
+        EXPECT_EQ(client_->screen.dump(), screenBefore) << "nothing after the prompt";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(HangUpAndTerminate, StopSignalVisitTest,
-                         ::testing::Values(SIGHUP, SIGTERM));
+                         ::testing::Values(StopCase{SIGHUP, true}, StopCase{SIGTERM, true},
+                                           StopCase{SIGHUP, false}));
 
 }  // namespace
 }  // namespace tarnwell::testing

@@ -37,6 +37,7 @@ protected:
         ASSERT_TRUE(node.made());
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
         ASSERT_GE(master_, 0);
+        ::fcntl(master_, F_SETFD, FD_CLOEXEC);  // the caller's side stays out of the door
         ASSERT_EQ(::grantpt(master_), 0);
         ASSERT_EQ(::unlockpt(master_), 0);
         slaveName_ = ::ptsname(master_);
@@ -114,13 +115,11 @@ TEST_F(StdioVisitTest, PipesInsteadOfATerminalWork) {
     node.write("door32.sys", lfLines({"2", "-1", "38400", "Pipe BBS", "1", "Ann Piper", "ann",
                                       "100", "60", "0", "1"}));
     int toDoor[2], fromDoor[2];
-    ASSERT_EQ(::pipe(toDoor), 0);
-    ASSERT_EQ(::pipe(fromDoor), 0);
+    ASSERT_EQ(::pipe2(toDoor, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(fromDoor, O_CLOEXEC), 0);
     auto door = std::make_unique<DoorProcess>(node.path(), std::vector<std::string>{"1"}, [&] {
         ::dup2(toDoor[0], 0);
         ::dup2(fromDoor[1], 1);
-        ::close(toDoor[1]);
-        ::close(fromDoor[0]);
     });
     ::close(toDoor[0]);
     ::close(fromDoor[1]);

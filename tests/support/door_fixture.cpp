@@ -6,7 +6,8 @@
 namespace tarnwell::testing {
 
 DoorFixture::DoorFixture() {
-    prepareStartup(door, "");
+    prepareStartup(door);
+    readCommandLine(door, "");
     DoorSession& s = door.session;
     s.commMode = CommMode::ComDevice;
     s.graphicsMode = 2;

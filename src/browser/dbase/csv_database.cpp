@@ -48,7 +48,8 @@ bool splitCsv(std::string_view text, std::vector<CsvRow>& rows, std::string& err
                     value.push_back(c);
                 }
             }
-            while (pos < text.size() && text[pos] != ',' && text[pos] != '\r' && text[pos] != '\n') {
+            while (pos < text.size() && text[pos] != ',' && text[pos] != '\r' &&
+                   text[pos] != '\n') {
                 value.push_back(text[pos++]);
             }
             row.values.push_back(value);

@@ -114,7 +114,8 @@ int DbaseLibrary::OpenIndex(std::string_view name, int& handle, int& keyLength) 
     OpenFile open;
     status = IndexReader::open(std::move(file), open.index);
     if (status != dbase_status::kOk) return status;
-    if (open.index->keyKind() == IndexKeyKind::Numeric && namesDateField(open.index->expression())) {
+    if (open.index->keyKind() == IndexKeyKind::Numeric &&
+        namesDateField(open.index->expression())) {
         open.index->setKeyKind(IndexKeyKind::Date);
     }
     const int length = open.index->keyTextLength();
@@ -127,8 +128,7 @@ int DbaseLibrary::IndexMove(int indexHandle, std::string& key, int mode, double&
     IndexReader* reader = index(indexHandle);
     if (reader == nullptr) return dbase_status::kInvalidHandle;
     uint32_t record = 0;
-    const int status =
-        mode == 0 ? reader->seek(key, key, record) : reader->step(mode, key, record);
+    const int status = mode == 0 ? reader->seek(key, key, record) : reader->step(mode, key, record);
     if (status == dbase_status::kOk) recordNumber = record;
     return status;
 }

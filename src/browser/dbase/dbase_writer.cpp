@@ -101,8 +101,11 @@ bool toCp437(std::string_view text, std::string& out, std::string& problem) {
     out.clear();
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3
-                                         : (lead >> 3) == 30 ? 4 : 0;
+        const int length = lead < 0x80         ? 1
+                           : (lead >> 5) == 6  ? 2
+                           : (lead >> 4) == 14 ? 3
+                           : (lead >> 3) == 30 ? 4
+                                               : 0;
         if (length == 0 || i + length > text.size()) {
             problem = "not valid UTF-8";
             return false;
@@ -172,8 +175,8 @@ bool encodeNumber(const FieldSpec& field, const std::string& text, std::string& 
     }
     while (fraction.size() > size_t(field.decimals)) {
         if (fraction.back() != '0') {
-            problem = "\"" + text + "\" has more than " + std::to_string(field.decimals) +
-                      " decimals";
+            problem =
+                "\"" + text + "\" has more than " + std::to_string(field.decimals) + " decimals";
             return false;
         }
         fraction.pop_back();
@@ -238,7 +241,8 @@ bool encodeValue(const FieldSpec& field, const std::string& value, std::string& 
             }
             out.assign(field.width, ' ');
             return true;
-        default: break;
+        default:
+            break;
     }
     const std::string trimmed = trimBlanks(text);
     if (trimmed.empty()) {
@@ -246,19 +250,21 @@ bool encodeValue(const FieldSpec& field, const std::string& value, std::string& 
         return true;
     }
     switch (field.type) {
-        case 'N': return encodeNumber(field, trimmed, out, problem);
+        case 'N':
+            return encodeNumber(field, trimmed, out, problem);
         case 'D': {
             int year, month, day;
             if (!parseDate(trimmed, year, month, day)) {
                 problem = "\"" + trimmed + "\" is not a date (YYYY-MM-DD or YYYYMMDD)";
                 return false;
             }
-            char digits[9];
+            char digits[40];
             std::snprintf(digits, sizeof digits, "%04d%02d%02d", year, month, day);
             out = digits;
             return true;
         }
-        case 'L': return encodeLogical(trimmed, out, problem);
+        case 'L':
+            return encodeLogical(trimmed, out, problem);
     }
     problem = "unknown field type";
     return false;
@@ -267,9 +273,9 @@ bool encodeValue(const FieldSpec& field, const std::string& value, std::string& 
 std::string replaceExtension(const std::string& path, const std::string& extension) {
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
-    const std::string base =
-        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot)
-                                                                                : path;
+    const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                                 ? path.substr(0, dot)
+                                 : path;
     // Keep the case of the table's extension: x.dbf gets x.dbt.
     const bool lower = dot != std::string::npos && dot + 1 < path.size() &&
                        std::islower(static_cast<unsigned char>(path[dot + 1]));
@@ -468,7 +474,8 @@ std::string indexFileBytes(int keyLength, bool numeric, std::string_view express
         std::vector<Node> upper;
         size_t child = 0;
         for (size_t size : groups(level.size(), perBlock)) {
-            const uint32_t number = static_cast<uint32_t>(newBlock(static_cast<uint32_t>(size - 1)));
+            const uint32_t number =
+                static_cast<uint32_t>(newBlock(static_cast<uint32_t>(size - 1)));
             for (size_t slot = 0; slot < size; ++slot, ++child) {
                 const bool last = slot + 1 == size;
                 putEntry(blocks[number - 1], static_cast<uint32_t>(slot), level[child].block, 0,
@@ -557,7 +564,7 @@ bool writeDatabase(const DatabaseSpec& input, std::string& error) {
                 return false;
             }
             if (field.type == 'M' && !memoText.empty()) {
-                char number[16];
+                char number[40];
                 std::snprintf(number, sizeof number, "%10u", memoBlocks);
                 stored = number;
                 memoText += "\x1A\x1A";

@@ -28,7 +28,7 @@ int digitsValue(std::string_view text) {
 }
 
 std::string eightDigits(int year, int month, int day) {
-    char text[9];
+    char text[40];
     std::snprintf(text, sizeof text, "%04d%02d%02d", year, month, day);
     return text;
 }
@@ -80,8 +80,8 @@ void dateKeyDigits(double julianDayNumber, char text[8]) {
         julianDayNumber > double(kLastDay) ? kLastDay : static_cast<int64_t>(julianDayNumber);
     int year, month, day;
     calendarDate(dayNumber, year, month, day);
-    const int parts[] = {year / 1000,  year / 100 % 10, year / 10 % 10, year % 10,
-                         month / 10, month % 10,      day / 10,       day % 10};
+    const int parts[] = {year / 1000, year / 100 % 10, year / 10 % 10, year % 10,
+                         month / 10,  month % 10,      day / 10,       day % 10};
     for (int i = 0; i < 8; ++i) text[i] = static_cast<char>('0' + parts[i]);
 }
 

@@ -41,10 +41,12 @@ namespace {
 constexpr size_t kBlockSize = 512;
 constexpr size_t kMaximumDepth = 32;
 constexpr int kVisitBudget = 4096;
-constexpr size_t kCacheNodes = 16384;
+constexpr size_t kCacheNodes = 65536;  // 32 MiB of blocks: a 1,000,000-key index whole
 constexpr int kEmptyLeaf = -1;
 
-uint32_t little16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+uint32_t little16(const unsigned char* p) {
+    return p[0] | (p[1] << 8);
+}
 uint32_t little32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
@@ -75,9 +77,9 @@ bool plausibleNode(const unsigned char* block, int spacing, int keyLength, uint3
 }  // namespace
 
 struct IndexReader::Target {
-    bool any = false;       // the empty key: every entry matches
-    std::string text;       // character key, or the YYYYMMDD prefix of a date key
-    double number = 0;      // numeric key
+    bool any = false;   // the empty key: every entry matches
+    std::string text;   // character key, or the YYYYMMDD prefix of a date key
+    double number = 0;  // numeric key
 };
 
 int IndexReader::open(std::unique_ptr<ReadOnlyFile> file, std::unique_ptr<IndexReader>& index) {
@@ -126,9 +128,12 @@ void IndexReader::setKeyKind(IndexKeyKind kind) {
 
 int IndexReader::keyTextLength() const {
     switch (keyKind_) {
-        case IndexKeyKind::Character: return keyLength_;
-        case IndexKeyKind::Numeric: return kNumericKeyTextLength;
-        case IndexKeyKind::Date: return kDateKeyTextLength;
+        case IndexKeyKind::Character:
+            return keyLength_;
+        case IndexKeyKind::Numeric:
+            return kNumericKeyTextLength;
+        case IndexKeyKind::Date:
+            return kDateKeyTextLength;
     }
     return keyLength_;
 }
@@ -264,8 +269,12 @@ void IndexReader::report(std::string& foundKey, uint32_t& record) const {
         case IndexKeyKind::Character:
             foundKey.assign(reinterpret_cast<const char*>(e + 8), keyLength_);
             break;
-        case IndexKeyKind::Numeric: foundKey = numericKeyText(storedDouble(e + 8)); break;
-        case IndexKeyKind::Date: foundKey = dateKeyText(storedDouble(e + 8)); break;
+        case IndexKeyKind::Numeric:
+            foundKey = numericKeyText(storedDouble(e + 8));
+            break;
+        case IndexKeyKind::Date:
+            foundKey = dateKeyText(storedDouble(e + 8));
+            break;
     }
 }
 
@@ -324,12 +333,14 @@ int IndexReader::seek(std::string_view key, std::string& foundKey, uint32_t& rec
 
 int IndexReader::step(int direction, std::string& foundKey, uint32_t& record) {
     switch (position_) {
-        case Position::Unset: return edgeEntry(direction, foundKey, record);
+        case Position::Unset:
+            return edgeEntry(direction, foundKey, record);
         case Position::BeforeFirst:
             return direction > 0 ? edgeEntry(+1, foundKey, record) : dbase_status::kNoMoreEntries;
         case Position::AfterLast:
             return direction < 0 ? edgeEntry(-1, foundKey, record) : dbase_status::kNoMoreEntries;
-        case Position::AtEntry: break;
+        case Position::AtEntry:
+            break;
     }
     Level& leaf = path_.back();
     const int next = leaf.slot + (direction > 0 ? 1 : -1);

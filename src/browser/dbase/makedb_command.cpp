@@ -75,8 +75,8 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
         err << "tarnwell-makedb: " << files[0] << ": " << error << "\n";
         return 1;
     }
-    out << "wrote " << files[1] << ": " << spec.rows.size() << " records, "
-        << spec.fields.size() << " fields, " << spec.indexes.size() << " indexes\n";
+    out << "wrote " << files[1] << ": " << spec.rows.size() << " records, " << spec.fields.size()
+        << " fields, " << spec.indexes.size() << " indexes\n";
     return 0;
 }
 

@@ -29,10 +29,13 @@ int statusForErrno(int error, const std::string& path) {
         }
         case ENOTDIR:
         case ENAMETOOLONG:
-        case ELOOP: return dbase_status::kPathNotFound;
+        case ELOOP:
+            return dbase_status::kPathNotFound;
         case EMFILE:
-        case ENFILE: return dbase_status::kTooManyOpenFiles;
-        default: return dbase_status::kAccessDenied;
+        case ENFILE:
+            return dbase_status::kTooManyOpenFiles;
+        default:
+            return dbase_status::kAccessDenied;
     }
 }
 
@@ -63,14 +66,16 @@ int ReadOnlyFile::open(const std::string& path, std::unique_ptr<ReadOnlyFile>& f
     return dbase_status::kOk;
 }
 
-ReadOnlyFile::~ReadOnlyFile() { ::close(descriptor_); }
+ReadOnlyFile::~ReadOnlyFile() {
+    ::close(descriptor_);
+}
 
 size_t ReadOnlyFile::readAt(uint64_t offset, void* buffer, size_t length) const {
     size_t done = 0;
     auto* bytes = static_cast<char*>(buffer);
     while (done < length) {
-        const ssize_t got = ::pread(descriptor_, bytes + done, length - done,
-                                    static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(descriptor_, bytes + done, length - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         done += static_cast<size_t>(got);

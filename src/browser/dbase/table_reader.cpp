@@ -32,7 +32,9 @@ namespace {
 
 constexpr size_t kWindowBytes = 256 * 1024;
 
-uint32_t little16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+uint32_t little16(const unsigned char* p) {
+    return p[0] | (p[1] << 8);
+}
 uint32_t little32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
@@ -85,8 +87,7 @@ int TableReader::readRecord(uint32_t number, std::string& record) {
         const uint32_t perWindow = std::max<uint32_t>(1, kWindowBytes / recordLength_);
         const uint32_t count = std::min(perWindow, recordCount_ - number + 1);
         window_.resize(static_cast<size_t>(perWindow) * recordLength_);
-        const uint64_t start =
-            headerLength_ + static_cast<uint64_t>(number - 1) * recordLength_;
+        const uint64_t start = headerLength_ + static_cast<uint64_t>(number - 1) * recordLength_;
         const size_t got = file_->readAt(start, window_.data(), size_t(count) * recordLength_);
         windowFirst_ = number;
         windowCount_ = static_cast<uint32_t>(got / recordLength_);

@@ -11,9 +11,9 @@
 namespace tarnwell {
 
 struct FieldDescriptor {
-    std::string name;   // up to the first NUL, as stored
-    char type;          // the type letter as stored, whatever it is
-    uint32_t offset;    // from the start of the record; the deletion flag is byte 0
+    std::string name;  // up to the first NUL, as stored
+    char type;         // the type letter as stored, whatever it is
+    uint32_t offset;   // from the start of the record; the deletion flag is byte 0
     uint32_t length;
     uint8_t decimals;
 };
@@ -46,7 +46,7 @@ private:
     uint32_t recordLength_ = 0;
     uint32_t recordCount_ = 0;
     std::vector<FieldDescriptor> fields_;
-    std::vector<char> window_;      // records windowFirst_ .. windowFirst_ + windowCount_ - 1
+    std::vector<char> window_;  // records windowFirst_ .. windowFirst_ + windowCount_ - 1
     uint32_t windowFirst_ = 0;
     uint32_t windowCount_ = 0;
 };

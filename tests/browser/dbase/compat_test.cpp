@@ -217,8 +217,7 @@ TEST_F(CompatTest, PythonDbfBooks) {
     EXPECT_EQ(field(books, 2, 5), "T");
     EXPECT_EQ(memo(books, memoHandle, 1, 6), "A whale of a tale.\r\nCall me Ishmael.");
     EXPECT_EQ(memo(books, memoHandle, 3, 6), "");
-    EXPECT_EQ(memo(books, memoHandle, 4, 6),
-              "Caf\x82 in Transylvania \xc4 letters and diaries.");
+    EXPECT_EQ(memo(books, memoHandle, 4, 6), "Caf\x82 in Transylvania \xc4 letters and diaries.");
     const std::string walden = memo(books, memoHandle, 5, 6);
     EXPECT_GT(walden.size(), 512u);
     EXPECT_EQ(walden.rfind("Life in the woods. ", 0), 0u);

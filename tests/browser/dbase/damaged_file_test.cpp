@@ -16,13 +16,17 @@ namespace {
 
 using dbase_test::little16;
 using dbase_test::little32;
-using dbase_test::TempFolder;
 using dbase_test::tableBytes;
+using dbase_test::TempFolder;
 
 using Damage = std::function<void(std::string&)>;
 
-void put16(std::string& bytes, size_t at, uint32_t v) { bytes.replace(at, 2, little16(v)); }
-void put32(std::string& bytes, size_t at, uint32_t v) { bytes.replace(at, 4, little32(v)); }
+void put16(std::string& bytes, size_t at, uint32_t v) {
+    bytes.replace(at, 2, little16(v));
+}
+void put32(std::string& bytes, size_t at, uint32_t v) {
+    bytes.replace(at, 4, little32(v));
+}
 
 // Every operation on every record and field; only the statuses a damaged
 // table may give are allowed.
@@ -160,19 +164,20 @@ TEST_F(DamagedFileTest, Indexes) {
         {"root 0, the header", [](std::string& b) { put32(b, 0, 0); }, 120, "", 0},
         {"root beyond the file", [](std::string& b) { put32(b, 0, 5000); }, 120, "", 0},
         {"cut before the root", [&](std::string& b) { b.resize(block(60)); }, 120, "", 0},
-        {"root child beyond the file", [&](std::string& b) { put32(b, child(69, 1), 999); },
-         120, "", 0},
-        {"interior child beyond the file",
-         [&](std::string& b) { put32(b, child(66, 0), 999); }, 0, "", 120},
-        {"interior child is itself", [&](std::string& b) { put32(b, child(66, 0), 66); }, 0,
+        {"root child beyond the file", [&](std::string& b) { put32(b, child(69, 1), 999); }, 120,
+         "", 0},
+        {"interior child beyond the file", [&](std::string& b) { put32(b, child(66, 0), 999); }, 0,
          "", 120},
-        {"interior child is the root: a cycle",
-         [&](std::string& b) { put32(b, child(66, 0), 69); }, 0, "", 120},
+        {"interior child is itself", [&](std::string& b) { put32(b, child(66, 0), 66); }, 0, "",
+         120},
+        {"interior child is the root: a cycle", [&](std::string& b) { put32(b, child(66, 0), 69); },
+         0, "", 120},
         {"leaves zeroed", [&](std::string& b) { b.replace(block(30), block(6), block(6), '\0'); },
          0, "K01999", 0},
         {"key count 4 billion in a leaf", [&](std::string& b) { put32(b, block(1), 0xFFFFFFFF); },
          0, "K00000", 0},
-        {"empty leaves", [&](std::string& b) {
+        {"empty leaves",
+         [&](std::string& b) {
              for (int n = 2; n <= 40; ++n) put32(b, block(n), 0);
          },
          0, "K00000", 0},
@@ -218,9 +223,10 @@ TEST_F(DamagedFileTest, RandomBytes) {
             }
         }
         const int kind = round % 3;
-        std::string bytes = kind == 0   ? noise
-                            : kind == 1 ? table.substr(0, 32 + random() % (table.size() - 32)) + noise
-                                        : indexHeader + noise;
+        std::string bytes = kind == 0 ? noise
+                            : kind == 1
+                                ? table.substr(0, 32 + random() % (table.size() - 32)) + noise
+                                : indexHeader + noise;
         folder.write("R.DBF", bytes);
         folder.write("R.NDX", bytes);
         folder.write("R.DBT", bytes);

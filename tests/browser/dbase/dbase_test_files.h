@@ -49,7 +49,9 @@ private:
     std::string path_;
 };
 
-inline std::string little16(uint32_t v) { return {char(v & 0xFF), char(v >> 8 & 0xFF)}; }
+inline std::string little16(uint32_t v) {
+    return {char(v & 0xFF), char(v >> 8 & 0xFF)};
+}
 inline std::string little32(uint32_t v) {
     return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
 }

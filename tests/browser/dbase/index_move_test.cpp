@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "browser/dbase/dbase_library.h"
-#include "browser/dbase/dbase_writer.h"
 #include "browser/dbase/dbase_test_files.h"
+#include "browser/dbase/dbase_writer.h"
 
 namespace tarnwell {
 namespace {
@@ -45,7 +45,9 @@ void runMoves(DbaseLibrary& library, int index, const std::vector<Move>& moves) 
     }
 }
 
-IndexEntry entry(const std::string& key, uint32_t record) { return {key, record}; }
+IndexEntry entry(const std::string& key, uint32_t record) {
+    return {key, record};
+}
 IndexEntry numberEntry(double value, uint32_t record) {
     std::string bytes(8, '\0');
     std::memcpy(bytes.data(), &value, 8);
@@ -57,8 +59,8 @@ protected:
     int open(const std::string& name, std::vector<IndexEntry> entries, int keyLength = 6,
              bool numeric = false, int* reportedLength = nullptr) {
         std::string error;
-        EXPECT_TRUE(writeIndexFile(folder.file(name), keyLength, numeric, "KEY",
-                                   std::move(entries), error))
+        EXPECT_TRUE(
+            writeIndexFile(folder.file(name), keyLength, numeric, "KEY", std::move(entries), error))
             << error;
         int handle = 0, length = 0;
         EXPECT_EQ(library.OpenIndex(folder.file(name), handle, length), 0);
@@ -72,36 +74,36 @@ protected:
 
 TEST_F(IndexMoveTest, OneBlockTree) {
     int keyLength = 0;
-    const int index = open("ONE.NDX",
-                           {entry("CHERRY", 4), entry("APPLE ", 7), entry("BAND  ", 1),
-                            entry("APPLE ", 3), entry("BANANA", 2), entry("APRIL ", 10),
-                            entry("APPLE ", 5)},
-                           6, false, &keyLength);
+    const int index =
+        open("ONE.NDX",
+             {entry("CHERRY", 4), entry("APPLE ", 7), entry("BAND  ", 1), entry("APPLE ", 3),
+              entry("BANANA", 2), entry("APRIL ", 10), entry("APPLE ", 5)},
+             6, false, &keyLength);
     EXPECT_EQ(keyLength, 6);
     runMoves(library, index,
              {
-                 {0, "", 0, "APPLE ", 3},          // empty key: the first entry
-                 {0, "BAN", 0, "BANANA", 2},       // prefix
+                 {0, "", 0, "APPLE ", 3},     // empty key: the first entry
+                 {0, "BAN", 0, "BANANA", 2},  // prefix
                  {+1, "", 0, "BAND  ", 1},
-                 {0, "APRIL ", 0, "APRIL ", 10},   // the whole key
-                 {0, "apple", 122, "", 0},         // bytewise: case counts
+                 {0, "APRIL ", 0, "APRIL ", 10},  // the whole key
+                 {0, "apple", 122, "", 0},        // bytewise: case counts
                  {0, "BANDIT", 122, "", 0},
-                 {0, "CHERRYX", 125, "", 0},       // longer than the key
-                 {0, "APPLE", 0, "APPLE ", 3},     // duplicates in record order
+                 {0, "CHERRYX", 125, "", 0},    // longer than the key
+                 {0, "APPLE", 0, "APPLE ", 3},  // duplicates in record order
                  {+1, "", 0, "APPLE ", 5},
                  {+1, "", 0, "APPLE ", 7},
                  {+1, "", 0, "APRIL ", 10},
                  {-1, "", 0, "APPLE ", 7},
                  {0, "CH", 0, "CHERRY", 4},
-                 {+1, "", 123, "", 0},             // beyond the last
+                 {+1, "", 123, "", 0},  // beyond the last
                  {+1, "", 123, "", 0},
-                 {-1, "", 0, "CHERRY", 4},         // back from there: the last
+                 {-1, "", 0, "CHERRY", 4},  // back from there: the last
                  {0, "", 0, "APPLE ", 3},
-                 {-1, "", 123, "", 0},             // before the first
+                 {-1, "", 123, "", 0},  // before the first
                  {-1, "", 123, "", 0},
-                 {+1, "", 0, "APPLE ", 3},         // forwards from there: the first
+                 {+1, "", 0, "APPLE ", 3},  // forwards from there: the first
                  {0, "BAND", 0, "BAND  ", 1},
-                 {0, "Q", 122, "", 0},             // a miss keeps the position
+                 {0, "Q", 122, "", 0},  // a miss keeps the position
                  {+1, "", 0, "CHERRY", 4},
                  {0, " ", 122, "", 0},
              });
@@ -126,8 +128,8 @@ TEST_F(IndexMoveTest, ThreeLevelTree) {
                  {+1, "", 123, "", 0},
                  {-1, "", 0, "K01999", 2000},
                  {0, "K0100", 0, "K01000", 1001},
-                 {0, "K00030", 0, "K00030", 31},   // last key of the first leaf
-                 {+1, "", 0, "K00031", 32},        // across a leaf boundary
+                 {0, "K00030", 0, "K00030", 31},  // last key of the first leaf
+                 {+1, "", 0, "K00031", 32},       // across a leaf boundary
                  {-1, "", 0, "K00030", 31},
                  {0, "K00960", 0, "K00960", 961},  // across an interior boundary
                  {+1, "", 0, "K00961", 962},
@@ -152,8 +154,7 @@ TEST_F(IndexMoveTest, ThreeLevelTree) {
 
 TEST_F(IndexMoveTest, EmptyIndex) {
     const int index = open("EMPTY.NDX", {});
-    runMoves(library, index,
-             {{0, "", 122, "", 0}, {+1, "", 123, "", 0}, {-1, "", 123, "", 0}});
+    runMoves(library, index, {{0, "", 122, "", 0}, {+1, "", 123, "", 0}, {-1, "", 123, "", 0}});
 }
 
 TEST_F(IndexMoveTest, BeforeAnySeekStepsStartAtTheEnds) {
@@ -180,13 +181,13 @@ TEST_F(IndexMoveTest, NumericKeysAreSoughtByValue) {
              {
                  {0, "", 0, text("-5.5"), 1},
                  {+1, "", 0, text("0"), 2},
-                 {0, "3", 0, text("3"), 3},          // duplicates in record order
+                 {0, "3", 0, text("3"), 3},  // duplicates in record order
                  {+1, "", 0, text("3"), 4},
                  {0, " 12.25 ", 0, text("12.25"), 5},
-                 {0, "12.2", 122, "", 0},            // no prefix matching on numbers
+                 {0, "12.2", 122, "", 0},  // no prefix matching on numbers
                  {0, "3.000", 0, text("3"), 3},
                  {0, text("-5.5"), 0, text("-5.5"), 1},  // a returned key finds its entry
-                 {0, "   ", 0, text("-5.5"), 1},     // blank: the first entry
+                 {0, "   ", 0, text("-5.5"), 1},         // blank: the first entry
                  {0, std::string(kNumericKeyTextLength + 1, '1'), 125, "", 0},
                  {0, "12.25", 0, text("12.25"), 5},
                  {+1, "", 123, "", 0},
@@ -217,7 +218,7 @@ TEST_F(IndexMoveTest, DateKeysOfAnIndexOnADateFieldOfAnOpenTable) {
     EXPECT_EQ(keyLength, kDateKeyTextLength);
     runMoves(library, index,
              {
-                 {0, "", 0, "          ", 3},            // the blank date sorts first
+                 {0, "", 0, "          ", 3},  // the blank date sorts first
                  {+1, "", 0, "19700323  ", 2},
                  {0, "02/16/85", 0, "19850216  ", 1},
                  {+1, "", 0, "19850216  ", 5},
@@ -228,7 +229,7 @@ TEST_F(IndexMoveTest, DateKeysOfAnIndexOnADateFieldOfAnOpenTable) {
                  {0, "1985", 0, "19850216  ", 1},        // leading digits: the first of 1985
                  {0, "198512", 0, "19851201  ", 4},
                  {0, "3/23/70", 0, "19700323  ", 2},
-                 {0, "02/30/85", 122, "", 0},            // no such day
+                 {0, "02/30/85", 122, "", 0},  // no such day
                  {0, "02/17/85", 122, "", 0},
                  {0, "1986", 122, "", 0},
                  {0, "yesterday", 122, "", 0},

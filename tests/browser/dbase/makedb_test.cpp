@@ -57,17 +57,18 @@ TEST_F(MakeDbTest, RoundTrip) {
         "Zoë,1985-02-16,12.5,\"two\nlines, \"\"quoted\"\"\",T\r\n"
         "\r\n"
         "Bob,,-3,,no\r\n"
-        "Ann,19991231,0.50,\"" + std::string(700, 'm') + "\",\n"
+        "Ann,19991231,0.50,\"" +
+        std::string(700, 'm') +
+        "\",\n"
         "Bob,2026-12-22,+7,─ box,y\n";
     std::string error;
     ASSERT_TRUE(makeDatabase(csv, folder.file("PEOPLE.DBF"),
-                             {{"NAME", ""}, {"born", ""}, {"SCORE", folder.file("S.NDX")}},
-                             error))
+                             {{"NAME", ""}, {"born", ""}, {"SCORE", folder.file("S.NDX")}}, error))
         << error;
     std::vector<std::string> files = folder.files();
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"BORN.NDX", "NAME.NDX", "PEOPLE.DBF",
-                                               "PEOPLE.DBT", "S.NDX"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"BORN.NDX", "NAME.NDX", "PEOPLE.DBF", "PEOPLE.DBT",
+                                               "S.NDX"}));
 
     int table = 0, memo = 0;
     ASSERT_EQ(library.OpenTable(folder.file("PEOPLE"), table), 0);
@@ -150,7 +151,8 @@ TEST_F(MakeDbTest, RefusesWhatDoesNotFitAndLeavesNoFiles) {
     };
     const Case cases[] = {
         {header + "Ann,,,,\nAnnabel,,,,\n", "", "line 3, column 1 (NAME): the text is 7"},
-        {header + "Ann,1985-02-30,,,\n", "", "line 2, column 2 (BORN): \"1985-02-30\" is not a date"},
+        {header + "Ann,1985-02-30,,,\n", "",
+         "line 2, column 2 (BORN): \"1985-02-30\" is not a date"},
         {header + "Ann,85-02-16,,,\n", "", "line 2, column 2 (BORN)"},
         {header + "Ann,16.02.1985,,,\n", "", "line 2, column 2 (BORN)"},
         {header + "Ann,,12a,,\n", "", "line 2, column 3 (SCORE): \"12a\" is not a number"},
@@ -203,7 +205,8 @@ TEST_F(MakeDbTest, CommandLine) {
         {{folder.file("bad.csv"), folder.file("X.DBF")}, 1, "line 2, column 1 (NAME)"},
         {{"--index", "NAME=" + folder.file("BY_NAME.NDX"), "--index=N", folder.file("in.csv"),
           folder.file("X.DBF")},
-         0, "2 records"},
+         0,
+         "2 records"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
@@ -214,8 +217,8 @@ TEST_F(MakeDbTest, CommandLine) {
     }
     std::vector<std::string> files = folder.files();
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"BY_NAME.NDX", "N.NDX", "X.DBF", "bad.csv",
-                                               "in.csv"}));
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"BY_NAME.NDX", "N.NDX", "X.DBF", "bad.csv", "in.csv"}));
 }
 
 // Perl's XBase::Index is an independent reader of .NDX files: it must find
@@ -256,7 +259,8 @@ TEST_F(MakeDbTest, PerlXbaseIndexReadsOurIndexes) {
         if (FILE* pipe = ::popen(command.c_str(), "r")) {
             char buffer[4096];
             size_t got;
-            while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) theirs.append(buffer, got);
+            while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                theirs.append(buffer, got);
             ::pclose(pipe);
         }
         EXPECT_EQ(std::count(theirs.begin(), theirs.end(), '\n'), 1500);

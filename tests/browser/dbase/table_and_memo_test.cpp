@@ -1,6 +1,5 @@
 // Tables, fields and memos: the operations' contracts on small files made here.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <string>
@@ -13,8 +12,8 @@ namespace tarnwell {
 namespace {
 
 using dbase_test::RawField;
-using dbase_test::TempFolder;
 using dbase_test::tableBytes;
+using dbase_test::TempFolder;
 
 class TableTest : public ::testing::Test {
 protected:
@@ -42,8 +41,8 @@ TEST_F(TableTest, FieldInfoGivesTheLetterAsStored) {
         int status;
         std::string letter;
     };
-    const Case cases[] = {{1, 0, "C"},   {2, 0, "N"},   {3, 0, "D"},   {4, 0, "L"},
-                          {5, 0, "M"},   {6, 0, "F"},   {7, 0, "c"},   {0, 119, "?"},
+    const Case cases[] = {{1, 0, "C"},    {2, 0, "N"},   {3, 0, "D"},     {4, 0, "L"},
+                          {5, 0, "M"},    {6, 0, "F"},   {7, 0, "c"},     {0, 119, "?"},
                           {-1, 119, "?"}, {8, 119, "?"}, {1000, 119, "?"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -75,8 +74,8 @@ TEST_F(TableTest, RecordsAndFieldsAreGivenExactlyAsStored) {
         int status;
         std::string text;
     };
-    const Case cases[] = {{1, 0, "Bob   "}, {2, 0, "        "}, {3, 0, "   -3"},
-                          {0, 119, "old"},  {4, 119, "old"}};
+    const Case cases[] = {
+        {1, 0, "Bob   "}, {2, 0, "        "}, {3, 0, "   -3"}, {0, 119, "old"}, {4, 119, "old"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         std::string text = "old";
@@ -108,13 +107,13 @@ TEST_F(TableTest, NamesFollowTheDosRules) {
         int status;
     };
     const Case cases[] = {
-        {folder.file("NOTES"), 0},          // default extension, case ignored
-        {folder.file("No tes"), 0},         // blanks dropped
+        {folder.file("NOTES"), 0},   // default extension, case ignored
+        {folder.file("No tes"), 0},  // blanks dropped
         {folder.file("notes.DBF"), 0},
-        {folder.file("PLAIN."), 2},         // a "." stops the default extension
+        {folder.file("PLAIN."), 2},  // a "." stops the default extension
         {folder.file("MISSING"), 2},
         {folder.file("NOFOLDER/NOTES"), 3},
-        {folder.file("SUB.DBF"), 5},        // a folder
+        {folder.file("SUB.DBF"), 5},  // a folder
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,11 +167,13 @@ TEST_F(TableTest, GetMemo) {
         text.resize((text.size() + 511) / 512 * 512, '\0');
         return text;
     };
-    memo += block("Hello\r\nworld\x1A\x1A");                        // block 1
-    memo += block(std::string(600, 'x') + "\x1A\x1A");             // blocks 2 and 3
-    memo += block("\x1A\x1A");                                     // block 4: empty
-    memo += block("single\x1A" "after");                              // block 5
-    memo += "tail without end";                                    // block 6, short
+    memo += block("Hello\r\nworld\x1A\x1A");            // block 1
+    memo += block(std::string(600, 'x') + "\x1A\x1A");  // blocks 2 and 3
+    memo += block("\x1A\x1A");                          // block 4: empty
+    memo += block(
+        "single\x1A"
+        "after");                // block 5
+    memo += "tail without end";  // block 6, short
     folder.write("M.DBT", memo);
     int handle = 0;
     ASSERT_EQ(library.OpenMemo(folder.file("M.DBT"), handle), 0);
@@ -186,12 +187,12 @@ TEST_F(TableTest, GetMemo) {
         {"1", 0, "Hello\r\nworld"},
         {"         2", 0, std::string(600, 'x')},  // spanning blocks
         {"         4", 0, ""},
-        {"         5", 0, "single"},               // one 1Ah ends it
-        {"         6", 0, "tail without end"},     // up to the end of the file
-        {"          ", 113, "old"},                // blank
+        {"         5", 0, "single"},            // one 1Ah ends it
+        {"         6", 0, "tail without end"},  // up to the end of the file
+        {"          ", 113, "old"},             // blank
         {"", 113, "old"},
         {"         0", 113, "old"},
-        {"         7", 113, "old"},                // beyond the file
+        {"         7", 113, "old"},  // beyond the file
         {"4294967296", 113, "old"},
         {"        -1", 113, "old"},
         {"       1.5", 113, "old"},

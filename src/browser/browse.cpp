@@ -1,0 +1,82 @@
+#include "browser/browse.h"
+
+#include "browser/record_view.h"
+#include "common/basic_text.h"
+#include "errors/exits.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+
+namespace tarnwell {
+
+namespace {
+
+constexpr int kRed = 1;
+
+Screen stepIndex(Door& door, int direction) {
+    BrowseState& browse = door.browse;
+    browse.lastStatus = door.dbase.IndexMove(door.database.searchIndex, browse.currentKey,
+                                             direction, browse.currentRecord);
+    browse.shortPrompt = true;
+    return Screen::BrowseRecord;
+}
+
+void showBrowseMenu(Door& door) {
+    if (door.browse.shortPrompt) {
+        printAt(door, 23, 69, " " + door.controls.localErase);
+    } else {
+        printMenuLine(door, 15, "(B)rowse, (P)revious, (S)earch again, (Q)uit,", 61, kRed);
+    }
+}
+
+}  // namespace
+
+void printMenuLine(Door& door, int column, std::string_view entries, int bracketColumn,
+                   int background) {
+    printAt(door, 23, column, entries);
+    door.output.background = background;
+    printAt(door, 23, bracketColumn, "[N]");
+    door.output.background = 0;
+    printAt(door, 23, bracketColumn + 3, "ext:  " + door.controls.localErase);
+}
+
+char choiceOf(const std::string& answer) {
+    return answer.empty() ? '\0' : upperCase(answer.substr(0, 1))[0];
+}
+
+Screen browseRecord(Door& door) {
+    recordView(door);
+    for (;;) {
+        if (door.browse.lastStatus != 0) return Screen::NotFoundScreen;
+        showBrowseMenu(door);
+        switch (choiceOf(readLine(door))) {
+            case 'B':
+                door.browse.listContinues = false;
+                door.browse.shortPrompt = false;
+                return Screen::ResultList;
+            case 'S':
+                clearScreen(door);
+                door.browse.shortPrompt = false;
+                return Screen::SearchMenu;
+            case 'Q':
+                returnToBoard(door);
+            case 'N':
+            case '\0':
+                return stepIndex(door, +1);
+            case 'P':
+                return stepIndex(door, -1);
+            default:
+                printAt(door, 24, 34, "<INVALID CHOICE>");
+        }
+    }
+}
+
+Screen notFoundScreen(Door& door) {
+    printAt(door, 22, 25, "Sorry that record was not found.");
+    printAt(door, 23, 15, "   <Press enter to continue, Q to exit program>         ");
+    const std::string answer = trimBlanks(upperCase(readLine(door)));
+    if (!answer.empty() && answer[0] == 'Q') returnToBoard(door);
+    clearScreen(door);
+    return Screen::SearchMenu;
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,27 @@
+// Browsing the index of the chosen search one record at a time, and the
+// screen that ends a browse when a record cannot be found.
+#pragma once
+
+#include "door/door.h"
+#include "door/screens.h"
+
+namespace tarnwell {
+
+// Shows currentRecord and runs the browse menu: N (or Enter) and P step the
+// index, B opens the result list, S a new search, Q ends the visit.
+Screen browseRecord(Door& door);
+
+// "Sorry that record was not found."; Q ends the visit, anything else goes
+// back to the search menu.
+Screen notFoundScreen(Door& door);
+
+// Prints the menu line of the browse (red-backed) or the keyword search
+// (blue-backed): the entries, the bracketed default "[N]" at `bracketColumn`
+// and "ext:" after it.
+void printMenuLine(Door& door, int column, std::string_view entries, int bracketColumn,
+                   int background);
+
+// The first character of an answer, upper-cased; 0 for an empty answer.
+char choiceOf(const std::string& answer);
+
+}  // namespace tarnwell

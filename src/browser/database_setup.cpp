@@ -1,0 +1,150 @@
+#include "browser/database_setup.h"
+
+#include <algorithm>
+
+#include "common/basic_text.h"
+#include "common/text_reader.h"
+#include "common/time_of_day.h"
+#include "errors/exits.h"
+#include "errors/run_time_error.h"
+#include "terminal/output.h"
+
+namespace tarnwell {
+
+namespace {
+
+constexpr int kKeywordTypeCode = 101;
+constexpr int kMemoTypeCode = 5;
+
+bool callerAdmitted(const Door& door) {
+    const int minimum = door.config.minimumSecurity;
+    return !(minimum > 0 && minimum > numericValue(door.session.securityLevel));
+}
+
+[[noreturn]] void refuseCaller(Door& door) {
+    clearScreen(door);
+    printLine(door, "I am sorry, but you don't have the access to view this door.");
+    pauseSeconds(door.platform.clock, 2);
+    returnToBoard(door);
+}
+
+[[noreturn]] void openFailureExit(Door& door, std::string_view message) {
+    printLine(door, message);
+    printLine(door, "Please notify the SYSOP.");
+    pauseSeconds(door.platform.clock, 3);
+    returnToBoard(door);
+}
+
+// Reads the definition file: the table name, one index file per topic, then
+// field groups of three numbers up to the end of the file. Groups beyond the
+// 75 of the field table are read and not used. Returns the table name.
+std::string readDefinitionFile(Door& door) {
+    const std::string& name = door.config.definitionFile;
+    door.session.currentFile = name;
+    TextReader reader(door.platform.files.readFile(name));
+    const std::string tableName = reader.readLine();
+    for (int topic = 1; topic <= door.config.topicCount; ++topic) {
+        door.topics[topic].indexFile = upperCase(trimBlanks(reader.readLine()));
+    }
+    door.database.keywordField = 0;
+    int field = 0;
+    do {
+        const int typeCode = roundToInt(reader.readNumber());
+        reader.readNumber();
+        reader.readNumber();
+        ++field;
+        if (field > kMaxFields) continue;
+        door.fields.typeCode[field] = typeCode;
+        if (typeCode == kKeywordTypeCode) door.database.keywordField = field;
+    } while (!reader.atEndOfEntries());
+    return upperCase(trimBlanks(tableName));
+}
+
+[[noreturn]] void memoOpenFailure(Door& door) {
+    localLine(door, "Error opening memo field.  Please inform the SysOp.");
+    pauseSeconds(door.platform.clock, 3);
+    returnToBoard(door);
+}
+
+void openMemoFile(Door& door, const std::string& tableName) {
+    door.database.memoOpen = true;
+    if (door.dbase.OpenMemo(memoFileName(tableName), door.database.memoHandle) != 0) {
+        memoOpenFailure(door);
+    }
+}
+
+// The type of every field but the keyword field; the memo file opens with
+// the first memo field. Fields beyond the 75 of the field table are still
+// checked, but their codes are not kept.
+void readFieldTypes(Door& door, const std::string& tableName) {
+    bool memoSeen = false;
+    for (int field = 1; field <= door.database.fieldCount; ++field) {
+        if (field == door.database.keywordField) continue;
+        std::string letter;
+        const int status = door.dbase.FieldInfo(door.database.tableHandle, field, letter);
+        if (status != 0) {
+            localLine(door, "Status - " + numberItem(status));
+            continue;
+        }
+        const int typeCode = typeCodeOf(letter);
+        if (field <= kMaxFields) door.fields.typeCode[field] = typeCode;
+        if (typeCode == kMemoTypeCode && !memoSeen) {
+            memoSeen = true;
+            openMemoFile(door, tableName);
+        }
+    }
+}
+
+void openIndexes(Door& door) {
+    for (int topic = 1; topic <= door.config.topicCount; ++topic) {
+        Topic& entry = door.topics[topic];
+        entry.indexFile = upperCase(trimBlanks(entry.indexFile));
+        if (door.dbase.OpenIndex(entry.indexFile, entry.indexHandle, entry.keyLength) != 0) {
+            openFailureExit(door, "An error has occured in the opening of the first index.");
+        }
+    }
+}
+
+}  // namespace
+
+std::string memoFileName(const std::string& tableName) {
+    const size_t dot = tableName.find('.');
+    if (dot == std::string::npos) return {};
+    return tableName.substr(0, dot + 1) + "DBT";
+}
+
+int typeCodeOf(const std::string& typeLetter) {
+    if (typeLetter == "C") return 1;
+    if (typeLetter == "N") return 2;
+    if (typeLetter == "D") return 3;
+    if (typeLetter == "L") return 4;
+    if (typeLetter == "M") return 5;
+    throw RunTimeError(ErrorCode::CaseElseExpected);
+}
+
+Screen openDatabase(Door& door) {
+    if (!callerAdmitted(door)) refuseCaller(door);
+    const size_t topicEntries = static_cast<size_t>(std::max(door.config.topicCount, 0)) + 1;
+    if (door.topics.size() < topicEntries) door.topics.resize(topicEntries);
+
+    const std::string tableName = readDefinitionFile(door);
+    DatabaseSession& database = door.database;
+    DbaseLibrary& dbase = door.dbase;
+    if (dbase.OpenTable(tableName, database.tableHandle) != 0) {
+        openFailureExit(door, "An error has occured in the opening of the database.");
+    }
+    double recordCount = 0;
+    if (dbase.TableInfo(database.tableHandle, recordCount, database.fieldCount) != 0) {
+        openFailureExit(door, "An error has occured in the opening of the database.");
+    }
+    readFieldTypes(door, tableName);
+    openIndexes(door);
+    int fieldCount = 0;
+    if (dbase.TableInfo(database.tableHandle, database.recordCount, fieldCount) != 0) {
+        openFailureExit(door,
+                        "An error has occured during the initial status check of the database.");
+    }
+    return Screen::TitleScreen;
+}
+
+}  // namespace tarnwell

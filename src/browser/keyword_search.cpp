@@ -1,0 +1,154 @@
+#include "browser/keyword_search.h"
+
+#include "browser/browse.h"
+#include "browser/record_view.h"
+#include "common/basic_text.h"
+#include "common/time_of_day.h"
+#include "errors/exits.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+
+namespace tarnwell {
+
+namespace {
+
+constexpr int kBlue = 4;
+
+std::string readKeyword(Door& door) {
+    return upperCase(trimBlanks(readLine(door)));
+}
+
+std::string askFirstKeyword(Door& door) {
+    for (;;) {
+        printAt(door, 14, 29, "Enter first keyword : ");
+        std::string keyword = readKeyword(door);
+        if (!keyword.empty()) return keyword;
+        printAt(door, 20, 23, "You must enter at least one keyword");
+        pauseSeconds(door.platform.clock, 1);
+    }
+}
+
+std::string askSecondKeyword(Door& door) {
+    printAt(door, 16, 29, "Enter second keyword: ");
+    printAt(door, 17, 12, "(If you only want to use one keyword, leave this blank)");
+    printAt(door, 16, 51, "");
+    return readKeyword(door);
+}
+
+SearchMode askMode(Door& door) {
+    for (;;) {
+        printAt(door, 20, 11, "(1) Only one of these keywords has to be in the keyword list.");
+        printAt(door, 21, 11, "(2) Both keywords must appear in the keyword list to match.");
+        printAt(door, 23, 32, "Enter choice:  " + door.controls.localErase);
+        const int choice = roundToInt(numericValue(readLine(door)));
+        if (choice == 1) return SearchMode::Either;
+        if (choice == 2) return SearchMode::Both;
+    }
+}
+
+void showSearching(Door& door) {
+    door.output.blink = true;
+    printAt(door, 23, 28, "Searching.  Please wait.");
+}
+
+bool recordMatches(Door& door, double recordNumber, const std::string& first,
+                   const std::string& second, SearchMode mode) {
+    const int table = door.database.tableHandle;
+    std::string record;
+    std::string text;
+    door.browse.lastStatus = door.dbase.ReadRecord(table, recordNumber, record);
+    door.browse.lastStatus = door.dbase.GetField(table, door.database.keywordField, record, text);
+    return keywordsMatch(upperCase(text), first, second, mode);
+}
+
+enum class FoundChoice { Next, Previous, NewSearch };
+
+FoundChoice foundMenu(Door& door) {
+    for (;;) {
+        printMenuLine(door, 19, "(P)revious, (S)earch again, (Q)uit,", 55, kBlue);
+        switch (choiceOf(readLine(door))) {
+            case 'S':
+                return FoundChoice::NewSearch;
+            case 'Q':
+                returnToBoard(door);
+            case 'N':
+            case '\0':
+                return FoundChoice::Next;
+            case 'P':
+                return FoundChoice::Previous;
+            default:
+                printAt(door, 24, 34, "<INVALID CHOICE>");
+        }
+    }
+}
+
+// The beginning screen; true when the caller asks to walk on forwards.
+bool proceedFromBeginning(Door& door) {
+    clearScreen(door);
+    printAt(door, 22, 8, "(Beginning of database encountered. Enter P to proceed forward,");
+    printAt(door, 23, 20, "or just enter to return to search menu.)");
+    return upperCase(trimBlanks(readLine(door))) == "P";
+}
+
+Screen endOfDatabase(Door& door) {
+    clearScreen(door);
+    printAt(door, 23, 25, "(End of database encountered)");
+    pauseSeconds(door.platform.clock, 1);
+    return Screen::SearchMenu;
+}
+
+}  // namespace
+
+bool keywordsMatch(std::string_view fieldText, const std::string& first, const std::string& second,
+                   SearchMode mode) {
+    const bool firstFound = fieldText.find(first) != std::string_view::npos;
+    const bool secondFound = fieldText.find(second) != std::string_view::npos;
+    switch (mode) {
+        case SearchMode::Either:
+            return firstFound || secondFound;
+        case SearchMode::Both:
+            return firstFound && secondFound;
+        case SearchMode::FirstOnly:
+            return firstFound;
+    }
+    return false;
+}
+
+Screen keywordSearch(Door& door) {
+    const std::string first = askFirstKeyword(door);
+    printAt(door, 20, 23, std::string(35, ' '));
+    const std::string second = askSecondKeyword(door);
+    const SearchMode mode = second.empty() ? SearchMode::FirstOnly : askMode(door);
+
+    double scanPosition = 1;
+    double direction = +1;
+    clearScreen(door);
+    printAt(door, 23, 1, door.controls.blankLine);
+    showSearching(door);
+    for (;;) {
+        if (!recordMatches(door, scanPosition, first, second, mode)) {
+            scanPosition += direction;
+        } else {
+            door.browse.currentRecord = scanPosition;
+            if (!recordView(door)) return Screen::NotFoundScreen;
+            const FoundChoice choice = foundMenu(door);
+            if (choice == FoundChoice::NewSearch) {
+                clearScreen(door);
+                return Screen::SearchMenu;
+            }
+            direction = choice == FoundChoice::Next ? +1 : -1;
+            scanPosition += direction;
+            printAt(door, 22, 1, door.controls.blankLine);
+            printAt(door, 23, 1, door.controls.blankLine);
+            showSearching(door);
+        }
+        if (scanPosition > door.database.recordCount) return endOfDatabase(door);
+        if (scanPosition < 1) {
+            if (!proceedFromBeginning(door)) return Screen::SearchMenu;
+            direction = +1;
+            scanPosition = 1;
+        }
+    }
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,50 @@
+// The record display: one record of the table laid out by the display
+// layout file, long texts word-wrapped within column 77.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "door/door.h"
+
+namespace tarnwell {
+
+// The last column a field's text may reach, and the last row of the record.
+constexpr int kLastTextColumn = 77;
+constexpr int kLastRecordRow = 22;
+
+// Shows currentRecord. Returns false, drawing nothing, when lastStatus is
+// not 0 on entry: the caller then hands over to the not-found screen. On
+// return lastStatus holds the status of the display's last database
+// operation (a memo without text counts as success).
+//
+// A field number that the field table does not cover (below 1 or above 75)
+// is taken as a failed GetField (119, no such field): the label alone shows.
+// Layout entries beyond the 75th field entry are drawn, but their line counts
+// are not kept, so no surplus lines are blanked for them.
+bool recordView(Door& door);
+
+// A stored date YYYYMMDD as MM/DD/YY; eight blanks when the result would
+// begin with a blank (an empty date). A shorter text counts as padded with
+// blanks.
+std::string formatDate(std::string_view stored);
+
+// Memo text without its line breaks: each soft return (8Dh) and hard return
+// (CR) is taken out together with the byte after it (the return alone when
+// it is the last byte).
+std::string removeLineBreaks(std::string text);
+
+// Where one field's text went.
+struct PlacedText {
+    int lineCount = 1;
+    int lastRow = 0;
+};
+
+// Prints `text` at row, column: trimmed when it does not fit before column
+// 78, else word-wrapped with continuation lines at column + labelLength, no
+// line below row 22. A memo text that fits is padded with blanks to column
+// 77. A word with no blank in the room left is broken at the column limit.
+PlacedText placeText(Door& door, std::string text, int row, int column, size_t labelLength,
+                     bool memo);
+
+}  // namespace tarnwell

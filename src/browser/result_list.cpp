@@ -1,0 +1,123 @@
+#include "browser/result_list.h"
+
+#include <algorithm>
+#include <array>
+
+#include "browser/browse.h"
+#include "browser/record_view.h"
+#include "browser/screen_file.h"
+#include "common/basic_text.h"
+#include "errors/exits.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+
+namespace tarnwell {
+
+namespace {
+
+constexpr int kDateTypeCode = 3;
+
+struct Page {
+    std::array<std::string, kPageRows + 1> keys;  // rows 1 to 18
+    bool endOfIndex = false;
+};
+
+// The record's first fields, full width; dates as MM/DD/YY. A field the
+// table lacks gives an empty text.
+std::vector<std::string> rowFieldTexts(Door& door, int fieldCount) {
+    const int table = door.database.tableHandle;
+    std::string record;
+    door.dbase.ReadRecord(table, door.browse.currentRecord, record);
+    std::vector<std::string> texts;
+    for (int field = 1; field <= fieldCount; ++field) {
+        std::string text;
+        door.dbase.GetField(table, field, record, text);
+        if (door.fields.typeCode[field] == kDateTypeCode) text = formatDate(text);
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+std::string rowNumber(int row) {
+    return (row < 10 ? "0" : "") + std::to_string(row);
+}
+
+// Moves to the row's index entry; false when the index has no more entries.
+bool takeRowEntry(Door& door, Page& page, int row) {
+    BrowseState& browse = door.browse;
+    if (browse.listContinues) {
+        browse.lastStatus = door.dbase.IndexMove(door.database.searchIndex, browse.workKey, +1,
+                                                 browse.currentRecord);
+        page.keys[row] = browse.workKey;
+    } else {
+        browse.listContinues = true;
+        page.keys[1] = browse.currentKey;
+    }
+    return browse.lastStatus == 0;
+}
+
+Page buildPage(Door& door) {
+    Page page;
+    clearScreen(door);
+    const int fieldCount = std::min(std::max(door.browse.layoutLineCount, 0), kMostListFields);
+    for (int row = 1; row <= kPageRows; ++row) {
+        if (!takeRowEntry(door, page, row)) {
+            printLine(door, "End of File encountered <Please press return>.");
+            readLine(door);
+            page.endOfIndex = true;
+            break;
+        }
+        printAt(door, row, 1, rowNumber(row) + resultRowText(rowFieldTexts(door, fieldCount)));
+    }
+    return page;
+}
+
+void printCentred(Door& door, int row, std::string_view text) {
+    printAt(door, row, centredColumn(40, text.size()), text);
+}
+
+Screen openRow(Door& door, Page& page, int row) {
+    clearScreen(door);
+    BrowseState& browse = door.browse;
+    double recordNumber = browse.currentRecord;
+    browse.lastStatus =
+        door.dbase.IndexMove(door.database.searchIndex, page.keys[row], 0, recordNumber);
+    browse.currentRecord = recordNumber;
+    browse.currentKey = page.keys[row];
+    if (browse.lastStatus != 0) return Screen::SearchMenu;
+    browse.listContinues = false;
+    return Screen::BrowseRecord;
+}
+
+}  // namespace
+
+std::string resultRowText(const std::vector<std::string>& fieldTexts) {
+    std::string row = " ";
+    for (const std::string& text : fieldTexts) {
+        if (row.size() + text.size() < 79) row += text + " ";
+    }
+    return row;
+}
+
+Screen resultList(Door& door) {
+    for (;;) {
+        Page page = buildPage(door);
+        for (;;) {
+            printCentred(door, 22, "Enter Record # to display, <Enter> to Continue,");
+            printCentred(door, 23, "(N)ew search, or (Q)uit the database: ");
+            const std::string typed = readLine(door);
+            const std::string answer = trimBlanks(upperCase(typed));
+            const char choice = choiceOf(answer);
+            if (choice == 'Q') returnToBoard(door);
+            if (choice == 'N') {
+                clearScreen(door);
+                return Screen::SearchMenu;
+            }
+            if (answer.empty() && !page.endOfIndex) break;
+            const int row = roundToInt(numericValue(typed));
+            if (row >= 1 && row <= kPageRows) return openRow(door, page, row);
+        }
+    }
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,101 @@
+#include "browser/search_menu.h"
+
+#include <algorithm>
+
+#include "browser/screen_file.h"
+#include "common/basic_text.h"
+#include "errors/exits.h"
+#include "terminal/input.h"
+#include "terminal/output.h"
+
+namespace tarnwell {
+
+namespace {
+
+int searchCountOf(const Door& door) {
+    return door.config.topicCount + (door.database.keywordField != 0 ? 1 : 0);
+}
+
+// Shows the menu until the caller gives a usable answer; returns it trimmed.
+std::string askMenuAnswer(Door& door, int& searchCount) {
+    for (;;) {
+        searchCount = searchCountOf(door);
+        door.database.searchCount = searchCount;
+        if (searchCount <= 1) return "0";
+        showScreenFile(door, door.config.menuScreenFile);
+        const std::string prompt = menuPrompt(door, searchCount);
+        printAt(door, 23, centredColumn(42, prompt.size()), prompt);
+        const std::string answer = trimBlanks(readLine(door));
+        clearScreen(door);
+        if (upperCase(answer) == "Q") returnToBoard(door);
+        if (menuChoice(answer, searchCount) != 0) return answer;
+    }
+}
+
+void chooseSearchFiles(Door& door, const std::string& answer) {
+    DatabaseSession& database = door.database;
+    const int chosen = database.chosenSearch;
+    const int topic = chosen > 0 ? chosen : 1;
+    if (topic <= door.config.topicCount && static_cast<size_t>(topic) < door.topics.size()) {
+        database.searchIndex = door.topics[topic].indexHandle;
+        database.searchKeyLength = door.topics[topic].keyLength;
+    } else if (chosen == 0) {
+        database.searchIndex = 0;  // no topic at all: every seek fails
+        database.searchKeyLength = 0;
+    }
+    if (chosen > 0) {
+        database.searchScreenFile = searchFileName(door.config.menuScreenFile, answer);
+        database.displayLayoutFile = searchFileName(door.config.layoutFile, answer);
+    } else {
+        database.searchScreenFile = door.config.menuScreenFile;
+        database.displayLayoutFile = door.config.layoutFile;
+    }
+}
+
+Screen seekTypedKey(Door& door) {
+    std::string key = trimBlanks(readLine(door));
+    clearScreen(door);
+    const size_t keyLength = static_cast<size_t>(std::max(door.database.searchKeyLength, 0));
+    if (key.size() > keyLength) key.resize(keyLength);
+    BrowseState& browse = door.browse;
+    browse.currentKey = key;
+    browse.lastStatus =
+        door.dbase.IndexMove(door.database.searchIndex, browse.currentKey, 0, browse.currentRecord);
+    browse.shortPrompt = false;
+    return Screen::BrowseRecord;
+}
+
+}  // namespace
+
+std::string menuPrompt(const Door& door, int searchCount) {
+    std::string prompt = "Press the number of your selection (";
+    for (int entry = 1; entry <= searchCount; ++entry) prompt += std::to_string(entry) + ", ";
+    return prompt + "or Q to exit)  " + door.controls.localErase;
+}
+
+int menuChoice(const std::string& answer, int searchCount) {
+    if (answer.find_first_of("/\\") != std::string::npos) return 0;
+    const double value = numericValue(answer);
+    if (value > searchCount || value < 1 || answer.size() > 2) return 0;
+    return roundToInt(value);
+}
+
+std::string searchFileName(const std::string& baseName, const std::string& answer) {
+    const size_t dot = baseName.find('.');
+    const std::string stem = baseName.substr(0, dot).substr(0, 7);
+    const std::string rest = dot == std::string::npos ? "" : baseName.substr(dot);
+    return stem + answer + rest;
+}
+
+Screen searchMenu(Door& door) {
+    int searchCount = 0;
+    const std::string answer = askMenuAnswer(door, searchCount);
+    door.database.chosenSearch = menuChoice(answer, searchCount);
+    chooseSearchFiles(door, answer);
+    showScreenFile(door, door.database.searchScreenFile);
+    door.browse.shortPrompt = false;
+    if (door.database.chosenSearch == door.config.topicCount + 1) return Screen::KeywordSearch;
+    return seekTypedKey(door);
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,16 @@
+// The title screen of the visit, with the credit lines.
+#pragma once
+
+#include "door/door.h"
+#include "door/screens.h"
+
+namespace tarnwell {
+
+// The most title lines shown: the rows of the record area.
+constexpr int kTitleRows = 22;
+
+// Shows the title file centred on the screen (at most its first 22 lines,
+// on rows 1 to 22), the credit lines, and waits for Enter; then the menu.
+Screen titleScreen(Door& door);
+
+}  // namespace tarnwell

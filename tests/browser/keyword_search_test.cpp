@@ -1,0 +1,104 @@
+// The keyword search: the match rule, the mode answers and the found menu.
+#include "browser/keyword_search.h"
+
+#include <gtest/gtest.h>
+
+#include "browser_world.h"
+
+namespace tarnwell::browser_test {
+namespace {
+
+TEST(KeywordSearch, Match) {
+    struct Case {
+        const char* text;
+        const char* first;
+        const char* second;
+        SearchMode mode;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"MONEY", "ON", "", SearchMode::FirstOnly, true},
+        {"NEW YORK CITY", "NEW YORK", "", SearchMode::FirstOnly, true},
+        {"NEW  YORK", "NEW YORK", "", SearchMode::FirstOnly, false},
+        {"BANK FARM", "BANK", "FARM", SearchMode::Both, true},
+        {"MONEY BANK", "BANK", "FARM", SearchMode::Both, false},
+        {"MONEY BANK", "BANK", "FARM", SearchMode::Either, true},
+        {"FARM", "BANK", "FARM", SearchMode::Either, true},
+        {"NONE", "BANK", "FARM", SearchMode::Either, false},
+        {"FARM", "BANK", "FARM", SearchMode::FirstOnly, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(keywordsMatch(c.text, c.first, c.second, c.mode), c.matches)
+            << c.text << " / " << c.first << " / " << c.second;
+    }
+}
+
+void expectFound(VtermScreen& s, const std::string& name) {
+    expectAt(s, 3, 1, "Name:" + name + " ");
+    expectAt(s, 23, 19, "(P)revious, (S)earch again, (Q)uit,");
+}
+
+// Keywords "bank" and "farm": either finds ADAMS first, both DAVIS.
+TEST(KeywordSearch, ModeAnswers) {
+    struct Case {
+        std::vector<std::string> answers;
+        std::string firstMatch;
+    };
+    const Case cases[] = {
+        {{"2"}, "DAVIS"}, {{"2.5"}, "DAVIS"}, {{"1.5"}, "DAVIS"},
+        {{"1"}, "ADAMS"}, {{"1.4"}, "ADAMS"}, {{"0.4", "3", "abc", "", "1"}, "ADAMS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers.front());
+        BrowserWorld w;
+        std::vector<Step> steps = {
+            {nullptr, ""}, {nullptr, "3"}, {nullptr, "bank"}, {nullptr, "farm"}};
+        for (const std::string& answer : c.answers) {
+            steps.push_back({[](VtermScreen& s) { expectAt(s, 23, 32, "Enter choice:"); }, answer});
+        }
+        steps.push_back({[&](VtermScreen& s) { expectFound(s, c.firstMatch); }, "Q"});
+        w.script(steps);
+        ASSERT_TRUE(w.visit());
+        EXPECT_TRUE(w.scriptDone());
+    }
+}
+
+TEST(KeywordSearch, OneKeywordAndTheFoundMenu) {
+    BrowserWorld w;
+    w.script({{nullptr, ""},
+              {nullptr, "3"},
+              {nullptr, " New York "},
+              {nullptr, "   "},  // blanks only: one keyword, no mode question
+              {[](VtermScreen& s) { expectFound(s, "BAKER"); }, " N"},
+              {[](VtermScreen& s) {
+                   expectAt(s, 24, 34, "<INVALID CHOICE>");
+                   expectFound(s, "BAKER");
+               },
+               "N"},
+              // NEW  YORK (two blanks) is no match: the walk runs to the end.
+              {[](VtermScreen& s) { expectAt(s, 23, 10, "Press the number"); }, "3"},
+              {nullptr, "on"},
+              {nullptr, ""},
+              {[](VtermScreen& s) { expectFound(s, "ADAMS"); }, "s"},
+              {[](VtermScreen& s) {
+                   expectAt(s, 23, 10, "Press the number");
+                   EXPECT_EQ(s.row(3), "");  // cleared
+               },
+               "3"},
+              {nullptr, "nowhere"},
+              {nullptr, ""},
+              {[](VtermScreen& s) { expectAt(s, 23, 10, "Press the number"); }, "Q"}});
+    ASSERT_TRUE(w.visit());
+    EXPECT_TRUE(w.scriptDone());
+    const std::string& wire = w.f.fake.line.sent;
+    size_t ends = 0;
+    for (size_t at = wire.find("(End of database encountered)"); at != std::string::npos;
+         at = wire.find("(End of database encountered)", at + 1)) {
+        ++ends;
+    }
+    EXPECT_EQ(ends, 2u);
+    EXPECT_EQ(wire.find("Enter choice:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarnwell::browser_test

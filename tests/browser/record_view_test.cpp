@@ -1,0 +1,156 @@
+// The record display: field placement, the wrap, memo text, dates and the
+// blanking of a longer previous text.
+#include "browser/record_view.h"
+
+#include <gtest/gtest.h>
+
+#include "browser/database_setup.h"
+#include "browser/dbase/dbase_status.h"
+#include "browser_world.h"
+
+namespace tarnwell::browser_test {
+namespace {
+
+std::string blanks(int count) {
+    return std::string(static_cast<size_t>(count), ' ');
+}
+
+// Shows the records one after the other with `layout`, on one screen.
+void showRecords(BrowserWorld& w, const std::string& layout, const std::vector<int>& records) {
+    Door& door = w.f.door;
+    w.f.fake.files.files["VIEW.DSP"] = layout;
+    ASSERT_EQ(openDatabase(door), Screen::TitleScreen);
+    door.database.displayLayoutFile = "VIEW.DSP";
+    for (int record : records) {
+        door.browse.currentRecord = record;
+        door.browse.lastStatus = 0;
+        ASSERT_TRUE(recordView(door));
+    }
+}
+
+TEST(RecordView, WrapCases) {
+    struct Case {
+        const char* name;
+        std::string layout;
+        std::vector<int> records;
+        std::vector<std::pair<int, std::string>> rows;  // whole rows as the caller sees them
+        int status = 0;
+    };
+    const Case cases[] = {
+        {"a 30-character field at column 40 with a 10-character label, trailing blanks trimmed",
+         "1,3,40,\"Full name:\"\r\n",
+         {1},
+         {{3, blanks(39) + "Full name:ADAMS"}, {4, ""}}},
+        {"the same field full: wrapped, continuing at column 50",
+         "1,3,40,\"Full name:\"\r\n",
+         {6},
+         {{3, blanks(39) + "Full name:JONATHAN QUINCY"}, {4, blanks(49) + "ADAMS-WORTHING"}}},
+        {"a word with no blank in the room left is broken at the column limit",
+         "1,3,60,\"Label:\"\r\n",
+         {6},
+         {{3, blanks(59) + "Label:JONATHAN"},
+          {4, blanks(65) + "QUINCY"},
+          {5, blanks(65) + "ADAMS-WORTHI"},
+          {6, blanks(65) + "NG"}}},
+        {"the 300-character memo at row 20 takes rows 20 to 22",
+         "4,20,1,Notes:\r\n",
+         {5},
+         {{20, "Notes:" + memoWords(1, 14)},
+          {21, blanks(6) + memoWords(15, 14)},
+          {22, blanks(6) + memoWords(29, 14)},
+          {23, ""}}},
+        {"a hard return and its line feed are taken out",
+         "4,5,1,\"Notes: \"\r\n",
+         {2},
+         {{4, ""}, {9, ""}}},
+        {"a one-line memo after a four-line one blanks the three rows below",
+         "4,5,1,\"Notes: \"\r\n",
+         {2, 4},
+         {{5, "Notes: One line."}, {6, ""}, {7, ""}, {8, ""}}},
+        {"a record without memo text shows the label alone",
+         "4,5,1,\"Notes: \"\r\n",
+         {1, 3},
+         {{5, "Notes:"}}},
+        {"12/31/89", "3,2,1,\"Born: \"\r\n", {1}, {{2, "Born: 12/31/89"}}},
+        {"a blank date after a date", "3,2,1,\"Born: \"\r\n", {1, 2}, {{2, "Born:"}}},
+        {"an unquoted label loses its trailing blank",
+         "1,5,10,Name: \r\n",
+         {1},
+         {{5, blanks(9) + "Name:ADAMS"}}},
+        {"a quoted label keeps it", "1,5,10,\"Name: \"\r\n", {1}, {{5, blanks(9) + "Name: ADAMS"}}},
+        {"a text-only entry", "0,1,30,\"PEOPLE, ALL\"\r\n", {1}, {{1, blanks(29) + "PEOPLE, ALL"}}},
+        {"a fitting text below row 22 is not shown", "1,23,1,Name:\r\n", {1}, {{23, ""}}},
+        {"a field the table lacks: the label alone, and a failed display",
+         "7,3,1,Seven:\r\n",
+         {1},
+         {{3, "Seven:"}},
+         dbase_status::kNoSuchField},
+        {"a field number above 75",
+         "99,3,1,Big:\r\n",
+         {1},
+         {{3, "Big:"}},
+         dbase_status::kNoSuchField},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserWorld w;
+        showRecords(w, c.layout, c.records);
+        VtermScreen& s = w.screen();
+        for (const auto& [row, text] : c.rows) {
+            EXPECT_EQ(s.row(row), text) << "row " << row << "\n" << s.dump();
+        }
+        EXPECT_EQ(w.f.door.browse.lastStatus, c.status);
+    }
+}
+
+TEST(RecordView, FourLineMemoJoinsTheParagraphs) {
+    BrowserWorld w;
+    showRecords(w, "4,5,1,\"Notes: \"\r\n", {2});
+    VtermScreen& s = w.screen();
+    EXPECT_EQ(s.row(5).substr(0, 34), "Notes: Alpha betaGamma delta w001 ");
+    EXPECT_NE(s.row(8), "");
+    EXPECT_EQ(s.row(9), "");
+    EXPECT_EQ(w.f.door.browse.fieldLineCounts[1].previous, 4);
+    for (int row = 6; row <= 8; ++row) EXPECT_EQ(s.text(row, 1, 7), blanks(7));
+}
+
+TEST(RecordView, CountsEntriesAndKeepsNoCountsBeyond75FieldEntries) {
+    BrowserWorld w;
+    std::string layout = "0,1,1,Title\r\n";
+    for (int entry = 1; entry <= 80; ++entry) layout += "2,2,1,City:\r\n";
+    showRecords(w, layout, {1, 2});
+    EXPECT_EQ(w.f.door.browse.layoutLineCount, 81);
+    EXPECT_EQ(w.f.door.browse.fieldLineCounts[75].previous, 1);
+    expectAt(w.screen(), 2, 1, "City:CHICAGO");
+}
+
+TEST(RecordView, FailedStatusOnEntryDrawsNothing) {
+    BrowserWorld w;
+    w.f.fake.files.files.erase("LAYOUT.DSP");  // not even read
+    w.f.door.browse.lastStatus = dbase_status::kKeyNotFound;
+    EXPECT_FALSE(recordView(w.f.door));
+}
+
+TEST(RecordView, RemoveLineBreaks) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"runn\x8d\ning text", "running text"},
+        {"para one.\r\nPara two", "para one.Para two"},
+        {"para one. \r\nPara two", "para one. Para two"},
+        {"ends soft\x8d", "ends soft"},
+        {"ends hard\r", "ends hard"},
+        {"\x8d\n\r\nboth", "both"},
+        {"no breaks", "no breaks"},
+    };
+    for (const auto& [memo, shown] : cases) EXPECT_EQ(removeLineBreaks(memo), shown) << memo;
+}
+
+TEST(RecordView, FormatDate) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"19891231", "12/31/89"}, {"20000101", "01/01/00"}, {"        ", "        "},
+        {"", "        "},         {"1989", "        "},
+    };
+    for (const auto& [stored, shown] : cases) EXPECT_EQ(formatDate(stored), shown) << stored;
+}
+
+}  // namespace
+}  // namespace tarnwell::browser_test

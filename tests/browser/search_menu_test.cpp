@@ -1,0 +1,119 @@
+// Menu answers and the file names of a search.
+#include "browser/search_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "browser_world.h"
+
+namespace tarnwell::browser_test {
+namespace {
+
+int timesRead(const BrowserWorld& w, const std::string& name) {
+    const auto& reads = w.f.fake.files.reads;
+    return static_cast<int>(std::count(reads.begin(), reads.end(), name));
+}
+
+TEST(SearchMenu, Answers) {
+    struct Case {
+        const char* answer;
+        const char* screenFile;  // nullptr: the menu is shown again
+        const char* layoutFile;
+        int chosenSearch;
+    };
+    const Case cases[] = {
+        {"0", nullptr, nullptr, 0},
+        {"X", nullptr, nullptr, 0},
+        {"-1", nullptr, nullptr, 0},
+        {"1.5", nullptr, nullptr, 0},  // longer than 2 characters
+        {"", nullptr, nullptr, 0},
+        {"4", nullptr, nullptr, 0},  // above the 3 searches
+        {"1/", nullptr, nullptr, 0},
+        {"2\\", nullptr, nullptr, 0},
+        {"2x", "MENU2x.SCR", "LAYOUT2x.DSP", 2},
+        {"02", "MENU02.SCR", "LAYOUT02.DSP", 2},
+        {" 1 ", "MENU1.SCR", "LAYOUT1.DSP", 1},
+        {"3", "MENU3.SCR", "LAYOUT3.DSP", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("answer '") + c.answer + "'");
+        BrowserWorld w;
+        auto& files = w.f.fake.files.files;
+        files["MENU2X.SCR"] = files["MENU02.SCR"] = "10,20,\"Key: \"\r\n";
+        files["LAYOUT2X.DSP"] = files["LAYOUT02.DSP"] = files["LAYOUT1.DSP"];
+        w.script({{nullptr, ""},
+                  {nullptr, c.answer},
+                  {[&](VtermScreen& s) {
+                       if (c.screenFile) {
+                           EXPECT_EQ(timesRead(w, "MENU.SCR"), 1);
+                           EXPECT_EQ(timesRead(w, c.screenFile), 1);
+                           EXPECT_EQ(w.f.door.database.displayLayoutFile, c.layoutFile);
+                           EXPECT_EQ(w.f.door.database.chosenSearch, c.chosenSearch);
+                       } else {
+                           EXPECT_EQ(timesRead(w, "MENU.SCR"), 2);  // read and shown afresh
+                           expectAt(s, 23, 10, "Press the number of your selection");
+                       }
+                   },
+                   "Q"},  // ends at the menu; a key not found; a first keyword
+                  {nullptr, ""},
+                  {nullptr, "Q"}});
+        ASSERT_TRUE(w.visit());
+        EXPECT_EQ(w.scriptDone(), c.screenFile != nullptr);
+    }
+}
+
+TEST(SearchMenu, QuitEndsTheVisit) {
+    for (const char* answer : {"q", "Q", " q "}) {
+        SCOPED_TRACE(answer);
+        BrowserWorld w;
+        w.script({{nullptr, ""}, {nullptr, answer}});
+        ASSERT_TRUE(w.visit());
+        EXPECT_TRUE(w.scriptDone());
+        expectAt(w.screen(), 22, 1, "Returning to The Test Board");
+    }
+}
+
+TEST(SearchMenu, OneSearchShowsNoMenu) {
+    BrowserWorld w;
+    w.f.door.config.topicCount = 1;
+    w.f.fake.files.files["PEOPLE.DEF"] =
+        "people.dbf\r\nname.ndx\r\n1,0,0\r\n1,0,0\r\n3,0,0\r\n5,0,0\r\n1,0,0\r\n";
+    w.f.fake.files.files["MENU.SCR"] = "10,20,\"Name key: \"\r\n";
+    w.f.fake.files.files["LAYOUT.DSP"] = "1,3,1,Name:\r\n";
+    w.script({{nullptr, ""},
+              {[](VtermScreen& s) {
+                   expectAt(s, 10, 20, "Name key: ");
+                   EXPECT_EQ(s.row(23), "");
+               },
+               "DAV"},
+              {[](VtermScreen& s) { expectAt(s, 3, 1, "Name:DAVIS"); }, "S"},
+              {[](VtermScreen& s) { expectAt(s, 10, 20, "Name key: "); }, ""},
+              {[](VtermScreen& s) { expectAt(s, 3, 1, "Name:ADAMS"); }, "Q"}});
+    ASSERT_TRUE(w.visit());
+    EXPECT_TRUE(w.scriptDone());
+    EXPECT_EQ(w.f.door.database.chosenSearch, 0);
+    EXPECT_EQ(w.f.door.database.displayLayoutFile, "LAYOUT.DSP");
+}
+
+TEST(SearchMenu, FileNameInsertsTheTypedAnswer) {
+    struct Case {
+        const char* base;
+        const char* answer;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"SEARCHES.SCR", "2", "SEARCHE2.SCR"},
+        {"SEARCHES.SCR", "02", "SEARCHE02.SCR"},
+        {"MENU.SCR", "3", "MENU3.SCR"},
+        {"LAYOUT", "1", "LAYOUT1"},
+        {"A.B.C", "1", "A1.B.C"},
+        {"LONGNAMES", "2", "LONGNAM2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(searchFileName(c.base, c.answer), c.name) << c.base << " + " << c.answer;
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell::browser_test

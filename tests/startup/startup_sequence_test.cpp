@@ -1,0 +1,162 @@
+#include "startup/startup_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "door/run_door.h"
+#include "support/fake_platform.h"
+
+namespace tarnwell {
+namespace {
+
+using testing::FakePlatform;
+
+std::string config(const std::string& dropFile, const std::string& port) {
+    return "Sue\r\nSysop\r\n" + dropFile + "\r\n" + port +
+           "\r\nThe Test Board\r\nDB.DEF\r\nTITLE.TXT\r\n1\r\nMENU.SCR\r\nLAYOUT.LAY\r\n5\r\n"
+           "30\r\n0\r\n";
+}
+
+std::string dorInfo(const std::string& port, const std::string& speed, const std::string& first,
+                    const std::string& last, const std::string& graphics = "2") {
+    return "BOARD\nSUE\nSYSOP\n" + port + "\n" + speed + "\n0\n" + first + "\n" + last +
+           "\nTown\n" + graphics + "\n100\n60\n";
+}
+
+struct Startup {
+    FakePlatform fake;
+    Door door{fake.platform};
+
+    Startup(const std::string& port, const std::string& drop, const std::string& tail = "") {
+        fake.files.files["TARNWELL.DEF"] = config("DORINFO1.DEF", port);
+        fake.files.files["DORINFO1.DEF"] = drop;
+        prepareStartup(door);
+        readCommandLine(door, tail);
+    }
+    bool called(const std::string& call) const {
+        const auto& calls = fake.line.calls;
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+};
+
+TEST(Startup, RemoteCallerOnAComDevice) {
+    Startup s("COM1", dorInfo("COM1", "2400 BAUD,N,8,1", "JOHN", "O'BRIEN-SMITH"));
+    runStartup(s.door);
+    const DoorSession& session = s.door.session;
+    EXPECT_EQ(session.commMode, CommMode::ComDevice);
+    EXPECT_EQ(s.fake.line.deviceText, "COM1: 2400,N,8,1,CS,DS,CD");
+    EXPECT_EQ(session.modemStatusPort, 0x3FE);
+    EXPECT_EQ(session.firstName, "John");
+    EXPECT_EQ(session.lastName, "O'Brien-Smith");
+    EXPECT_EQ(session.lineSpeed, 2400);
+    EXPECT_TRUE(session.ansiOutput);
+    EXPECT_EQ(session.startTime, "12:00:00");
+    EXPECT_DOUBLE_EQ(session.endTime, 12 * 3600 + 30 * 60);
+    EXPECT_EQ(s.door.time.warningThreshold, 5);
+    const std::string status = s.fake.console.screen().rowText(25);
+    EXPECT_EQ(status.substr(0, 18), "John O'Brien-Smith");
+    EXPECT_EQ(status.substr(34, 13), "Tarnwell 1.92");
+    EXPECT_EQ(status.substr(54, 8), "Node:  1");
+    EXPECT_EQ(status.substr(69, 8), "12:00:00");
+}
+
+TEST(Startup, LineFormatSpeedOverrideAndLocalDecisions) {
+    struct Case {
+        const char* name;
+        std::string port, speed, first, tail;
+        bool carrier;
+        CommMode mode;
+        std::string deviceText;
+    };
+    const Case cases[] = {
+        {"seven-bit caller", "COM2", "2400 BAUD,E,7,1", "JOHN", "", true, CommMode::ComDevice,
+         "COM2: 2400,E,7,1,CS,DS,CD"},
+        {"locked speed", "COM1", "2400", "JOHN", "/C=38400", true, CommMode::ComDevice,
+         "COM1: 38400,N,8,1,CS,DS,CD"},
+        {"high speed", "COM1", "115200", "JOHN", "", true, CommMode::ComDevice,
+         "COM1: 115200,N,8,1,CS,DS,CD"},
+        {"local log-on is not overridden", "COM1", "0", "JOHN", "/C", true, CommMode::Local, ""},
+        {"speed as a word", "COM1", "Local", "JOHN", "", true, CommMode::Local, ""},
+        {"sysop with carrier", "COM1", "9600", "SYSOP", "", true, CommMode::ComDevice,
+         "COM1: 9600,N,8,1,CS,DS,CD"},
+        {"sysop without carrier", "COM1", "9600", "SYSOP", "", false, CommMode::Local, ""},
+        {"local workstation", "COM0", "2400", "JOHN", "", true, CommMode::Local, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Startup s(c.port, dorInfo("COM1", c.speed, c.first, "DOE"), c.tail);
+        s.fake.line.carrier = c.carrier;
+        runStartup(s.door);
+        EXPECT_EQ(s.door.session.commMode, c.mode);
+        EXPECT_EQ(s.fake.line.deviceText, c.deviceText);
+        if (c.first == std::string("SYSOP")) {
+            EXPECT_EQ(s.door.session.firstName, "Sue");
+            EXPECT_EQ(s.door.session.lastName, "Sysop");
+        }
+    }
+}
+
+TEST(Startup, LocalWorkstationNoticeForCom0) {
+    Startup s("COM0", dorInfo("COM1", "2400", "JOHN", "DOE"));
+    runStartup(s.door);
+    // The notice was drawn before the status line; the screen still holds it.
+    EXPECT_EQ(s.fake.console.screen().rowText(12).substr(29, 22), "LOCAL WORKSTATION MODE");
+    EXPECT_TRUE(s.door.session.localMode);
+}
+
+TEST(Startup, FossilPortFromTheSettingAndItsLineCalls) {
+    Startup s("COM2/F", dorInfo("COM1", "2400", "JOHN", "DOE"));
+    runStartup(s.door);
+    EXPECT_EQ(s.door.session.portName, "COM2");
+    EXPECT_EQ(s.door.session.fossilPort, 1);
+    EXPECT_EQ(s.door.session.modemControlPort, 0x2FC);
+    EXPECT_EQ(s.door.session.commMode, CommMode::Fossil);
+    const std::vector<std::string> expected = {"fossil 06h port 1 raise", "fossil 04h port 1",
+                                               "fossil 0Fh port 1 mask 242",
+                                               "fossil 00h port 1 code 179"};  // 101 10 0 11
+    EXPECT_EQ(s.fake.line.calls, expected);
+}
+
+TEST(Startup, FossilSpeedWithoutACodeLeavesTheLineAsItWas) {
+    Startup s("COM1/F", dorInfo("COM1", "57600", "JOHN", "DOE"));
+    runStartup(s.door);
+    EXPECT_EQ(s.door.session.lineSpeed, -1);
+    EXPECT_FALSE(s.called("fossil 00h port 0 code 0"));
+}
+
+TEST(Startup, MissingFossilDriverIsLoggedAndTheVisitEnds) {
+    FakePlatform fake;
+    fake.files.files["TARNWELL.DEF"] = config("DORINFO1.DEF", "COM0/F");
+    Door door(fake.platform);
+    runDoor(door, "");
+    EXPECT_EQ(fake.files.files["ERRORS.DOR"],
+              "Error initializing FossilTarnwell 1.92 Date >12-21-1993 12:00:00\r\n");
+    EXPECT_EQ(fake.line.calls.front(), "fossil 06h port -1 raise");
+}
+
+TEST(Startup, MissingDropFileIsNamedOnTheLocalScreen) {
+    FakePlatform fake;
+    fake.files.files["TARNWELL.DEF"] = config("C:\\BBS\\DORINFO1.DEF", "COM1");
+    Door door(fake.platform);
+    runDoor(door, "");
+    EXPECT_EQ(fake.console.screen().rowText(1).substr(0, 39),
+              "Unable to find/open C:\\BBS\\DORINFO1.DEF");
+    EXPECT_EQ(fake.files.files.count("ERRORS.DOR"), 0u);
+    EXPECT_NE(std::find(fake.line.calls.begin(), fake.line.calls.end(), "out 1020 11"),
+              fake.line.calls.end());  // DTR raised through COM1's modem-control register
+}
+
+TEST(Startup, ShortConfigurationFileNamesTheScope) {
+    FakePlatform fake;
+    fake.files.files["TARNWELL.DEF"] = "Sue\nSysop\nDORINFO1.DEF\nCOM1\n";
+    Door door(fake.platform);
+    runDoor(door, "");
+    EXPECT_EQ(fake.console.screen().rowText(1).substr(0, 51),
+              "There's an extra line in TARNWELL.DEF Line >  1001 ");
+    EXPECT_TRUE(std::none_of(fake.line.calls.begin(), fake.line.calls.end(),
+                             [](const std::string& call) { return call.rfind("out", 0) == 0; }));
+}
+
+}  // namespace
+}  // namespace tarnwell
