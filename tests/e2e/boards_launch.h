@@ -2,7 +2,8 @@
 // board line modes: a node directory holding the demo database, TARNWELL.DEF
 // and the drop file; the built binary started in it as a child process with
 // the caller's line as its standard input/output or as an inherited socket;
-// the caller's side read with a deadline.
+// the caller's side read with a deadline. In a namespace of its own, apart
+// from the other end-to-end tests' helpers.
 #pragma once
 
 #include <fcntl.h>
@@ -21,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-namespace tarnwell::testing {
+namespace tarnwell::testing::boards {
 
 // Generous: only there so that a door that never ends fails the test
 // instead of hanging it.
@@ -79,12 +80,12 @@ inline std::string lfLines(const std::vector<std::string>& lines) {
 }
 
 // The door as the board's child process.
-class DoorProcess {
+class ChildDoor {
 public:
     // Forks; the child runs `prepare` (descriptor set-up, in the child),
     // changes to `directory` and executes build/tarnwell with `arguments`.
-    DoorProcess(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-                const std::function<void()>& prepare) {
+    ChildDoor(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+              const std::function<void()>& prepare) {
         const std::string binary = std::string(TARNWELL_BINARY_DIR) + "/tarnwell";
         std::vector<std::string> args{binary};
         args.insert(args.end(), arguments.begin(), arguments.end());
@@ -100,7 +101,7 @@ public:
             ::_exit(121);
         }
     }
-    ~DoorProcess() {
+    ~ChildDoor() {
         if (pid_ > 0 && !status_) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
@@ -157,4 +158,4 @@ inline bool readUntil(int fd, const std::function<void(std::string_view)>& sink,
     return true;
 }
 
-}  // namespace tarnwell::testing
+}  // namespace tarnwell::testing::boards

@@ -17,6 +17,8 @@
 namespace tarnwell::testing {
 namespace {
 
+using namespace boards;
+
 constexpr char kIac = '\xff';
 const std::string kReturning = "Returning to Telnet Test Board";
 const std::string kPrompt = "<Press enter to continue>";
@@ -36,7 +38,7 @@ public:
         fd_ = -1;
     }
     bool readUntil(const std::function<bool()>& done) {
-        return testing::readUntil(
+        return boards::readUntil(
             fd_, [&](std::string_view bytes) { take(bytes); }, done);
     }
     bool shows(const std::string& text) const {
@@ -112,9 +114,9 @@ protected:
     // Starts the door as the board does: the caller's socket inherited,
     // standard input and output on /dev/null. The board's copy of the socket
     // is closed then, so that the client sees the door end.
-    std::unique_ptr<DoorProcess> startDoor(const std::vector<std::string>& arguments) {
+    std::unique_ptr<ChildDoor> startDoor(const std::vector<std::string>& arguments) {
         const int socket = caller_;
-        auto door = std::make_unique<DoorProcess>(node.path(), arguments, [socket] {
+        auto door = std::make_unique<ChildDoor>(node.path(), arguments, [socket] {
             const int null = ::open("/dev/null", O_RDWR);
             standardIoOn(null);
             ::setsid();

@@ -13,6 +13,8 @@
 namespace tarnwell::testing {
 namespace {
 
+using namespace boards;
+
 // True when `bytes` is well-formed UTF-8.
 bool validUtf8(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {
@@ -52,9 +54,9 @@ protected:
 
     // The board's way: a new session whose controlling terminal is the pty,
     // on standard input, output and error.
-    std::unique_ptr<DoorProcess> startDoor(const std::vector<std::string>& arguments) {
+    std::unique_ptr<ChildDoor> startDoor(const std::vector<std::string>& arguments) {
         const std::string slave = slaveName_;
-        return std::make_unique<DoorProcess>(node.path(), arguments, [slave] {
+        return std::make_unique<ChildDoor>(node.path(), arguments, [slave] {
             ::setsid();
             const int fd = ::open(slave.c_str(), O_RDWR);
             ::ioctl(fd, TIOCSCTTY, 0);
@@ -62,7 +64,7 @@ protected:
         });
     }
     bool readUntil(const std::function<bool()>& done) {
-        return testing::readUntil(
+        return boards::readUntil(
             master_,
             [&](std::string_view bytes) {
                 received += bytes;
@@ -117,7 +119,7 @@ TEST_F(StdioVisitTest, PipesInsteadOfATerminalWork) {
     int toDoor[2], fromDoor[2];
     ASSERT_EQ(::pipe2(toDoor, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(fromDoor, O_CLOEXEC), 0);
-    auto door = std::make_unique<DoorProcess>(node.path(), std::vector<std::string>{"1"}, [&] {
+    auto door = std::make_unique<ChildDoor>(node.path(), std::vector<std::string>{"1"}, [&] {
         ::dup2(toDoor[0], 0);
         ::dup2(fromDoor[1], 1);
     });
@@ -125,7 +127,7 @@ TEST_F(StdioVisitTest, PipesInsteadOfATerminalWork) {
     ::close(fromDoor[1]);
     std::string got;
     VtermScreen caller;
-    testing::readUntil(
+    boards::readUntil(
         fromDoor[0],
         [&](std::string_view bytes) {
             got += bytes;
