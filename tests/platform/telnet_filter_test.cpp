@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,37 @@ TEST(TelnetFilterTest, AnswersARequestSplitAcrossReads) {
         feed(filter, {bytes({'x', kIac}), bytes({kDo}), bytes({kSuppressGoAhead, 'y'})});
     EXPECT_EQ(got.data, "xy");
     EXPECT_EQ(got.replies, bytes({kIac, kWill, kSuppressGoAhead}));
+}
+
+// Where the reads split the stream must not matter: random streams rich in
+// IAC, CR, LF and NUL give the same data and replies in one piece and in
+// random pieces (a fixed seed keeps the run repeatable).
+TEST(TelnetFilterTest, HowTheStreamIsSplitDoesNotMatter) {
+    std::mt19937 random(1954);
+    const int interesting[] = {kIac,  kIac, kSb,  kSe, kWill,   kWont, kDo,
+                               kDont, '\r', '\n', 0,   kBinary, kEcho, kSuppressGoAhead,
+                               31,    'a',  'z',  200};
+    for (int round = 0; round < 500; ++round) {
+        std::string stream;
+        const int length = std::uniform_int_distribution<int>(0, 60)(random);
+        for (int i = 0; i < length; ++i) {
+            stream += static_cast<char>(interesting[std::uniform_int_distribution<size_t>(
+                0, std::size(interesting) - 1)(random)]);
+        }
+        TelnetFilter whole;
+        const Received once = feed(whole, {stream});
+        std::vector<std::string> pieces;
+        for (size_t at = 0; at < stream.size();) {
+            const size_t size = std::uniform_int_distribution<size_t>(1, 4)(random);
+            pieces.push_back(stream.substr(at, size));
+            at += size;
+        }
+        TelnetFilter split;
+        const Received inPieces = feed(split, pieces);
+        SCOPED_TRACE(::testing::PrintToString(stream));
+        EXPECT_EQ(inPieces.data, once.data);
+        EXPECT_EQ(inPieces.replies, once.replies);
+    }
 }
 
 TEST(TelnetFilterTest, EscapeDoublesEveryFFh) {
