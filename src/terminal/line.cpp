@@ -48,20 +48,16 @@ char32_t utf8Decode(std::string_view sequence) {
 // sequence, give "?".
 std::optional<char> fromUtf8(Door& door, uint8_t byte) {
     std::string& pending = door.input.utf8Pending;
-    if (byte < 0x80 || (byte >= 0xC0 && !pending.empty())) {
-        const bool broken = !pending.empty();
+    if ((byte & 0xC0) != 0x80) {
+        const bool cutShort = !pending.empty();
         pending.clear();
-        if (byte < 0x80) return static_cast<char>(byte);
-        if (broken) {
-            pending = static_cast<char>(byte);
-            return '?';
-        }
-    }
-    if (pending.empty()) {
+        if (byte < 0x80) return static_cast<char>(byte);  // a sequence it cuts short is dropped
         if (utf8Length(byte) == 0) return '?';
         pending = static_cast<char>(byte);
+        if (cutShort) return '?';
         return std::nullopt;
     }
+    if (pending.empty()) return '?';  // a stray continuation byte
     pending += static_cast<char>(byte);
     if (pending.size() < utf8Length(static_cast<uint8_t>(pending[0]))) return std::nullopt;
     const auto cp437 = unicodeToCp437(utf8Decode(pending));
