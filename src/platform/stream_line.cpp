@@ -1,11 +1,13 @@
 #include "platform/stream_line.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "errors/run_time_error.h"
 #include "platform/stop_signals.h"
@@ -25,6 +27,14 @@ constexpr size_t kTelnetLookAhead = 64 * 1024;
 
 StreamLine::StreamLine(int inFd, int outFd, Kind kind, bool telnet)
     : inFd_(inFd), outFd_(outFd), kind_(kind), telnet_(telnet) {
+    if (kind_ == Kind::StandardIo) {
+        // A descriptor of our own on the same terminal or pipe, not blocking:
+        // the board's descriptor keeps its mode, and a full stream makes the
+        // write wait in poll, within the limit, instead of in write().
+        const std::string own = "/proc/self/fd/" + std::to_string(outFd_);
+        ownOutFd_ = ::open(own.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (ownOutFd_ >= 0) outFd_ = ownOutFd_;
+    }
     termios modes{};
     if (::isatty(inFd_) && ::tcgetattr(inFd_, &modes) == 0) {
         savedModes_ = modes;
@@ -39,6 +49,8 @@ void StreamLine::close() {
     if (!open_) return;
     open_ = false;
     if (savedModes_) ::tcsetattr(inFd_, TCSANOW, &*savedModes_);
+    if (ownOutFd_ >= 0) ::close(ownOutFd_);
+    ownOutFd_ = -1;
 }
 
 bool StreamLine::carrier() {

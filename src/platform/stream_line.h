@@ -53,6 +53,7 @@ private:
 
     int inFd_;
     int outFd_;
+    int ownOutFd_ = -1;  // standard output opened again without blocking, when it can be
     Kind kind_;
     bool telnet_;
     bool open_ = true;

@@ -300,5 +300,27 @@ TEST_F(StopSignalTest, AFullSocketStopsWaitingOnSigterm) {
     ::close(pair[1]);
 }
 
+TEST_F(StopSignalTest, AFullPipeOnStandardOutputStopsWaitingOnSighup) {
+    int input[2], output[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::pipe(output), 0);
+    StreamLine line(input[0], output[1], StreamLine::Kind::StandardIo, false);
+    std::thread board([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::kill(::getpid(), SIGHUP);
+    });
+    // Nobody reads the pipe: it fills, and the write waits in poll.
+    const auto start = std::chrono::steady_clock::now();
+    line.write(std::string(1 << 20, 'x'));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    board.join();
+    EXPECT_LT(waited, StreamLine::kWriteLimit) << "ended by the signal, not the write limit";
+    EXPECT_FALSE(line.carrier());
+    line.close();
+    const int flags = ::fcntl(output[1], F_GETFL);
+    EXPECT_FALSE(flags & O_NONBLOCK) << "the board's descriptor keeps its mode";
+    for (int fd : {input[0], input[1], output[0], output[1]}) ::close(fd);
+}
+
 }  // namespace
 }  // namespace tarnwell
