@@ -1,9 +1,10 @@
 // detectDropFileKind on the fuzzer's bytes as a drop-file path.
+#include "startup/drop_file_kind.h"
+
 #include <cstdint>
 #include <string_view>
 
 #include "fuzz_bytes.h"
-#include "startup/drop_file_kind.h"
 
 using namespace tarnwell;
 

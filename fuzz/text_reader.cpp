@@ -1,11 +1,12 @@
 // TextReader: the first byte gives how many of the next bytes are the reads
 // to make (line, item, number or the end tests, two bits each); the rest is
 // the file. After those reads, items are read until the file ends.
+#include "common/text_reader.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "common/text_reader.h"
 #include "fuzz_bytes.h"
 
 using namespace tarnwell;
