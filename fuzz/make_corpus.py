@@ -140,8 +140,10 @@ def seeds_dbase(makedb):
                b"\x04\x03\x00\x05\x02\x08\x04\x07\x011")
         for index in ("NAME", "BORN", "SCORE"):
             ndx = read(index + ".NDX")
-            write("dbase", index.lower(), struct.pack("<HHH", len(table), len(memo), len(ndx)) +
-                  table + memo + ndx + ops)
+            files = struct.pack("<HHH", len(table), len(memo), len(ndx)) + table + memo + ndx
+            write("dbase", index.lower(), files + ops)
+        # A pass, walks both ways, the files opened again index first, a pass.
+        write("dbase", "name-walk", files + b"\x09\x0a\x0b\x0c\x01\x0a\x09")
     finally:
         shutil.rmtree(work)
 
