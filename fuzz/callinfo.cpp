@@ -1,0 +1,13 @@
+// WildCat's CALLINFO.BBS: the fuzzer's bytes as the file.
+#include <cstdint>
+
+#include "drop_file_fuzz.h"
+
+using namespace tarnwell;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::FuzzDoor f;
+    fuzz::readFuzzedDropFile(f, "C:\\WC\\CALLINFO.BBS", fuzz::FuzzBytes(data, size).rest(),
+                             DropFileKind::WildCat);
+    return 0;
+}

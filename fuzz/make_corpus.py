@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/.
+
+Run from anywhere: fuzz/make_corpus.py [path of tarnwell-makedb]. The seeds
+are small valid files of each kind, in the input layout of the target (see
+the comment at the top of each fuzz/<target>.cpp); the dBASE seeds are made
+with the project's own tarnwell-makedb.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+CORPUS = os.path.join(HERE, "corpus")
+
+
+def write(target, name, data):
+    folder = os.path.join(CORPUS, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def lines(items, end=b"\r\n"):
+    return b"".join(item + end for item in items)
+
+
+def record(size, fields, fill=b" "):
+    data = bytearray(fill * size)
+    for offset, value in fields:
+        data[offset:offset + len(value)] = value
+    return bytes(data)
+
+
+CONFIG = [b"Sue", b"Sysop", b"DORINFO1.DEF", b"COM1", b"The Test Board",
+          b"ELEMENTS.DEF", b"TITLE.TXT", b"2", b"MENU.SCR", b"LAYOUT.LAY", b"5",
+          b"30", b"0"]
+
+DORINFO = [b"THE TEST BOARD", b"SUE", b"SYSOP", b"COM1", b"2400 BAUD,N,8,1", b"0",
+           b"JOHN", b"SMITH", b"Springfield", b"2", b"100", b"60"]
+
+
+def callinfo():
+    items = [b"John Smith", b"2", b"Springfield", b"100", b"60", b"COLOR", b"secret",
+             b"1", b"55", b"12:00", b"12:00", b"12:00", b"32768", b"0", b"0", b"0",
+             b"0", b"0", b"0", b"555-1234", b"12/21/93", b"12:00", b"NO", b"0", b"0",
+             b"0", b"8", b"2400", b"0", b"0", b"2400"]
+    assert len(items) == 31
+    return items
+
+
+def seeds_text():
+    write("tarnwell_def", "crlf", lines(CONFIG))
+    write("tarnwell_def", "lf", lines(CONFIG, b"\n"))
+    write("tarnwell_def", "commas", b",".join(CONFIG[:7]) + b"\r\n" +
+          b'"3",MENU.SCR,"LAYOUT.LAY",5\r\n0.05,10\r\n\x1a')
+
+    write("dorinfo", "remote", b"\x00" + lines(DORINFO))
+    write("dorinfo", "local-node", b"\x01" + lines(DORINFO[:3] + [b"COM0", b"0 BAUD,E,7,1"] +
+                                                    DORINFO[5:], b"\n"))
+    info = callinfo()
+    write("callinfo", "colour", lines(info))
+    seven_bit = list(info)
+    seven_bit[26] = b"7"
+    seven_bit[27] = b"LOCAL"
+    write("callinfo", "local-7bit", lines(seven_bit, b"\n"))
+
+    ops = bytes([0, 1, 2, 3, 1, 1, 2, 0])
+    write("text_reader", "config", bytes([len(ops)]) + ops + lines(CONFIG))
+    write("text_reader", "quoted", b"\x04\x01\x01\x02\x00" +
+          b'"a, b" , c,\t12.5 ,x\r\nlast line\r\r\n  \n\x1atail')
+    write("text_reader", "numbers", b"\x03\x02\x02\x02" + b"1,2.5e3\n-7  ,&H1F\r\n")
+
+    write("read_line", "answers", b"\x00abc\r2;S;house\r\x08\x07x\r")
+    write("read_line", "plain-long", b"\x01" + b"x" * 300 + b"\r;;\r")
+    write("read_line", "fossil-8bit", b"\x06\x1b[A\x7f\x82\xff\tq\r")
+    write("read_line", "silent", b"\x08ab")
+    write("read_line", "chat", b"\x10Hi sysop\r\x1bback\r")
+    write("read_line", "chat-silent", b"\x3d")
+
+    for name, path in [("pcboard", b"C:\\PCB\\PCBOARD.SYS"), ("callinfo", b"CALLINFO.BBS"),
+                       ("opus", b"C:\\OPUS\\LASTUSER.BBS"), ("dorinfo", b"dorinfo1.def"),
+                       ("rbbs", b"C:\\RBBS\\NODES.DAT"), ("short", b"X.BBS")]:
+        write("drop_file_kind", name, path)
+
+
+def seeds_numbers():
+    for name, text in [("speed", b" 2400"), ("exponent", b"-12.5e3"), ("hex", b"&HFFFF"),
+                       ("huge", b"1D+308"), ("blanks", b"  3 . 2 5")]:
+        write("numeric_value", name, text)
+
+
+def seeds_records():
+    older = record(128, [(0, b"-1"), (10, b"2400"), (14, b"JOHN SMITH"), (56, b"-1")])
+    newer = record(128, [(0, b" 0"), (11, b"Y"), (18, b"19200"), (84, b"MARY JONES")])
+    write("pcboard", "older", b"\x00" + older)
+    write("pcboard", "newer", b"\x01" + newer)
+
+    def node(name, speed):
+        return record(128, [(0, name), (41, b"-1"), (52, b" 2"), (57, b"-1"), (59, speed)])
+    write("rbbs", "node1", b"\x01" + node(b"SYSOP", b"0   ") + node(b"JOHN SMITH", b"2400"))
+    write("rbbs", "node3", b"\x03" + b"".join(node(b"CALLER %d" % i, b"9600") for i in range(4)))
+
+    def opus(name, flags, privilege, speed):
+        data = bytearray(180)
+        data[0:len(name)] = name
+        data[138] = flags
+        data[140:142] = struct.pack("<h", privilege)
+        data[164:166] = struct.pack("<H", speed)
+        return bytes(data)
+    write("opus", "colour", b"\x01" + opus(b"John Smith", 0x20, 2, 2400))
+    write("opus", "local", b"\x00" + opus(b"Sysop", 0, 10, 9600))
+    write("opus", "twit", b"\x01" + opus(b"Troll", 0, -2, 1200))
+
+
+def seeds_dbase(makedb):
+    csv = ("NAME:C:12,BORN:D,SCORE:N:6:1,NOTES:M,OK:L\n"
+           "Ann,1985-02-16,12.5,\"two\nlines\",T\n"
+           "Bob,,-3,,F\n"
+           "Cid,19991231,0.5,\"" + "m" * 600 + "\",\n"
+           "Dee,2026-12-22,7,short note,Y\n")
+    work = tempfile.mkdtemp()
+    try:
+        with open(os.path.join(work, "people.csv"), "w") as f:
+            f.write(csv)
+        subprocess.run([makedb, "--index", "NAME", "--index", "BORN", "--index", "SCORE",
+                        os.path.join(work, "people.csv"), os.path.join(work, "PEOPLE.DBF")],
+                       check=True, stdout=subprocess.DEVNULL)
+
+        def read(name):
+            with open(os.path.join(work, name), "rb") as f:
+                return f.read()
+        table, memo = read("PEOPLE.DBF"), read("PEOPLE.DBT")
+        # Seek, step both ways, read the record, its fields and its memo.
+        ops = (b"\x00\x01B" b"\x03\x05\x01\x05\x04\x06" b"\x01\x03\x06\x02\x02\x03"
+               b"\x04\x03\x00\x05\x02\x08\x04\x07\x011")
+        for index in ("NAME", "BORN", "SCORE"):
+            ndx = read(index + ".NDX")
+            files = struct.pack("<HHH", len(table), len(memo), len(ndx)) + table + memo + ndx
+            write("dbase", index.lower(), files + ops)
+        # A pass, walks both ways, the files opened again index first, a pass.
+        write("dbase", "name-walk", files + b"\x09\x0a\x0b\x0c\x01\x0a\x09")
+    finally:
+        shutil.rmtree(work)
+
+
+def main():
+    makedb = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "tarnwell-makedb")
+    seeds_text()
+    seeds_numbers()
+    seeds_records()
+    seeds_dbase(makedb)
+
+
+if __name__ == "__main__":
+    main()
