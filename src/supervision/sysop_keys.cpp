@@ -74,6 +74,9 @@ std::string readSysopAnswer(Door& door) {
     for (;;) {
         const std::string key = takeHandlerKey(door);
         if (key.empty()) {
+            // A caller who hangs up while the sysop ponders does not keep the
+            // node busy.
+            checkCarrier(door);
             door.platform.clock.idle();
             continue;
         }

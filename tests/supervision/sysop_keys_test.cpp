@@ -68,6 +68,15 @@ TEST(SysopForceOff, KeysTypedBeforeF8StayTheCallers) {
     EXPECT_EQ(readLine(f.door), "abc");
 }
 
+TEST(SysopForceOff, ACallerWhoHangsUpDuringTheQuestionEndsTheVisit) {
+    DoorFixture f;
+    f.makePlain();
+    pressF(f, scan::kF8);
+    f.fake.clock.onIdle = [&] { f.fake.line.carrier = false; };
+    EXPECT_TRUE(f.ends([&] { serviceSysopKeys(f.door); }));
+    EXPECT_TRUE(f.fake.line.sent.empty());
+}
+
 TEST(ToggleSnoop, SwitchesTheLocalDisplayOnAndOff) {
     DoorFixture f;
     f.makePlain();
