@@ -174,8 +174,9 @@ bool Checker::checkConfig() {
     try {
         content = files_.readFile(file);
     } catch (const RunTimeError& error) {
-        problem(file, 0, "The door's configuration file " + errorSentence(error) +
-                             " in this directory; every caller goes back to the board at once.");
+        problem(file, 0,
+                "The door's configuration file " + errorSentence(error) +
+                    " in this directory; every caller goes back to the board at once.");
         return false;
     }
     try {
@@ -204,8 +205,7 @@ bool Checker::checkConfig() {
                 "\"Error initializing Fossil\" for every caller. Write COM0 for a local door.");
     }
     if (config.topicCount < 1) {
-        warning(file, items_[7].line,
-                "The number of topics is 0: no index search is offered.");
+        warning(file, items_[7].line, "The number of topics is 0: no index search is offered.");
     }
     if (numericValue(config.idleMinutes) <= 0) {
         problem(file, items_[10].line,
@@ -268,8 +268,7 @@ void Checker::checkDropFile() {
     }
 }
 
-void Checker::checkFieldTypes(const DefinitionFile& definition,
-                              const std::string& definitionName) {
+void Checker::checkFieldTypes(const DefinitionFile& definition, const std::string& definitionName) {
     DbaseLibrary& dbase = door_.dbase;
     const int table = door_.database.tableHandle;
     const int fieldCount = door_.database.fieldCount;
@@ -358,8 +357,9 @@ void Checker::checkIndexes(const DefinitionFile& definition, const std::string& 
         const std::string key = upperCase(trimBlanks(expression));
         const bool plainField =
             std::find(fieldNames_.begin(), fieldNames_.end(), key) != fieldNames_.end();
-        const bool namesField = std::any_of(fieldNames_.begin(), fieldNames_.end(),
-                                            [&](const std::string& f) { return namesWord(key, f); });
+        const bool namesField =
+            std::any_of(fieldNames_.begin(), fieldNames_.end(),
+                        [&](const std::string& f) { return namesWord(key, f); });
         if (!namesField) {
             problem(definitionName, line,
                     "The key expression \"" + trimBlanks(expression) + "\" of " + name +
@@ -432,8 +432,8 @@ void Checker::checkTitle() {
     }
     if (lines.size() > static_cast<size_t>(kTitleRows)) {
         warning(name, kTitleRows + 1,
-                "Lines after the 22nd are not shown (the file has " +
-                    std::to_string(lines.size()) + ").");
+                "Lines after the 22nd are not shown (the file has " + std::to_string(lines.size()) +
+                    ").");
     }
     for (size_t i = 0; i < lines.size() && i < static_cast<size_t>(kTitleRows); ++i) {
         if (lines[i].size() > static_cast<size_t>(kScreenColumns - 1)) {
@@ -462,8 +462,7 @@ void Checker::checkScreenFile(const std::string& name, const std::string& from, 
         if (item.row < 1 || item.row > kScreenRows || item.column < 1 ||
             item.column > kScreenColumns) {
             warning(name, item.line,
-                    "Row " + std::to_string(item.row) + ", column " +
-                        std::to_string(item.column) +
+                    "Row " + std::to_string(item.row) + ", column " + std::to_string(item.column) +
                         " is off the caller's screen (rows 1 to 24, columns 1 to 80).");
         } else if (item.column + static_cast<long>(item.text.size()) - 1 > kScreenColumns) {
             warning(name, item.line,
@@ -501,7 +500,8 @@ void Checker::checkLayoutFile(const std::string& name, const std::string& from, 
             entry.column > kLastTextColumn) {
             warning(name, entry.line,
                     "Row " + std::to_string(entry.row) + ", column " +
-                        std::to_string(entry.column) + " is outside the record's part of the "
+                        std::to_string(entry.column) +
+                        " is outside the record's part of the "
                         "screen (rows 1 to 22, columns 1 to 77).");
         }
     }
@@ -527,8 +527,8 @@ void Checker::checkSearches() {
         const std::string role = "screen file of search " + answer;
         checkScreenFile(searchFileName(config.menuScreenFile, answer), kConfigFileName,
                         items_[8].line, role);
-        checkLayoutFile(searchFileName(config.layoutFile, answer), kConfigFileName,
-                        items_[9].line, "layout file of search " + answer);
+        checkLayoutFile(searchFileName(config.layoutFile, answer), kConfigFileName, items_[9].line,
+                        "layout file of search " + answer);
     }
 }
 
@@ -571,8 +571,8 @@ std::string formatReport(const CheckReport& report) {
         out += "tarnwell-check: ready for callers (" + warningText + ").\n";
     } else {
         out += "tarnwell-check: " + std::to_string(problems) +
-               (problems == 1 ? " problem" : " problems") + " would fail a caller (" +
-               warningText + ").\n";
+               (problems == 1 ? " problem" : " problems") + " would fail a caller (" + warningText +
+               ").\n";
     }
     return out;
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/text_reader.h"
-
 #include "door/door.h"
 
 namespace tarnwell {

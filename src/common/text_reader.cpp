@@ -31,7 +31,8 @@ size_t TextReader::lineOfNextEntry() const {
 size_t TextReader::lineAt(size_t at) const {
     size_t line = 1;
     for (size_t i = 0; i < at && i < content_.size(); ++i) {
-        const bool crBeforeLf = content_[i] == '\r' && i + 1 < content_.size() && content_[i + 1] == '\n';
+        const bool crBeforeLf =
+            content_[i] == '\r' && i + 1 < content_.size() && content_[i + 1] == '\n';
         if (content_[i] == '\n' || (content_[i] == '\r' && !crBeforeLf)) ++line;
     }
     return line;

@@ -10,10 +10,18 @@ void setUpDemo(DoorProcess& door, const DemoConfig& config) {
         fs::copy(entry.path(), fs::path(door.directory()) / entry.path().filename(),
                  fs::copy_options::overwrite_existing);
     }
-    const std::string items[] = {"Sue",          "Sysop",       config.dropFile,
-                                 config.port,    kDemoBoard,    "ELEMENTS.DEF",
-                                 "TITLE.TXT",    "2",           "MENU.SCR",
-                                 "LAYOUT.LAY",   config.idleMinutes, config.timeLimitMinutes,
+    const std::string items[] = {"Sue",
+                                 "Sysop",
+                                 config.dropFile,
+                                 config.port,
+                                 kDemoBoard,
+                                 "ELEMENTS.DEF",
+                                 "TITLE.TXT",
+                                 "2",
+                                 "MENU.SCR",
+                                 "LAYOUT.LAY",
+                                 config.idleMinutes,
+                                 config.timeLimitMinutes,
                                  config.minimumSecurity};
     std::string text;
     for (const std::string& item : items) text += item + "\n";
@@ -21,9 +29,18 @@ void setUpDemo(DoorProcess& door, const DemoConfig& config) {
 }
 
 std::string dorInfoCaller(int graphics) {
-    const std::string lines[] = {"HARBOUR LIGHT", "SUE",  "SYSOP",       "COM1",
-                                 "2400 BAUD,N,8,1", "0",  "ADA",         "lovelace",
-                                 "London",        std::to_string(graphics), "10", "60"};
+    const std::string lines[] = {"HARBOUR LIGHT",
+                                 "SUE",
+                                 "SYSOP",
+                                 "COM1",
+                                 "2400 BAUD,N,8,1",
+                                 "0",
+                                 "ADA",
+                                 "lovelace",
+                                 "London",
+                                 std::to_string(graphics),
+                                 "10",
+                                 "60"};
     std::string out;
     for (const std::string& line : lines) out += line + "\r\n";
     return out;

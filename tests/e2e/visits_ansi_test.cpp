@@ -64,6 +64,10 @@ TEST(AnsiVisit, TitleMenuSeekBrowseListKeywordsAndBackToTheBoard) {
     door.sendToCaller("N\r");
     ASSERT_TRUE(door.waitForCallerText("Name       : Krypton")) << caller.dump();
     EXPECT_TRUE(door.waitForCallerText("Dated      :")) << caller.dump();
+    // The layout blanks the memo's rows first, so nothing of Iron's longer
+    // text is left after Krypton's.
+    ASSERT_TRUE(door.waitForCallerText("    of its light.")) << caller.dump();
+    EXPECT_EQ(caller.row(17), "    of its light.") << caller.dump();
 
     // The last entry of the index, and one step beyond it.
     door.sendToCaller("S\r");

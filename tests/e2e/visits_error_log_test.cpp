@@ -40,9 +40,8 @@ TEST(ErrorLogVisit, UnknownFieldTypeLetterIsLogged) {
     EXPECT_EQ(door.callerBytes().find("PERIODIC TABLE"), std::string::npos);
     ASSERT_TRUE(door.fileExists("ERRORS.DOR"));
     const std::string log = door.readFile("ERRORS.DOR");
-    EXPECT_TRUE(std::regex_match(
-        log, std::regex("Error > 39 File >Tarnwell 1\\.92 Date >"
-                        "\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d\r\n")))
+    EXPECT_TRUE(std::regex_match(log, std::regex("Error > 39 File >Tarnwell 1\\.92 Date >"
+                                                 "\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d\r\n")))
         << ::testing::PrintToString(log);
 }
 

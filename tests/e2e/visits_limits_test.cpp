@@ -16,6 +16,13 @@ using std::chrono::milliseconds;
 // Generous: the title's credit pause and a three-second limit come first.
 constexpr milliseconds kLimitTimeout{20000};
 
+// Rows 1 to 25 run together, each 80 columns wide.
+std::string screenText(const VtermScreen& screen) {
+    std::string text;
+    for (int row = 1; row <= 25; ++row) text += screen.text(row, 1, 80);
+    return text;
+}
+
 TEST(LimitVisit, SilentCallerIsLoggedOffAfterTheIdleMinutes) {
     DoorProcess door(SysopConsole::Terminal);
     setUpDemo(door, DemoConfig{.idleMinutes = "0.05"});  // three seconds
@@ -77,12 +84,17 @@ TEST(LimitVisit, CarrierDroppedInTheMiddleOfABrowse) {
     ASSERT_TRUE(answer(door, "Element name:", "Gold"));
     ASSERT_TRUE(door.waitForCallerText("Name       : Gold")) << door.callerScreen().dump();
     door.sendToCaller("N\r");
+    // The step has redrawn the record down to its memo text: the door waits
+    // in the browse menu.
     ASSERT_TRUE(door.waitForCallerText("Name       : Hafnium")) << door.callerScreen().dump();
-    ASSERT_TRUE(door.waitForCallerText("[N]ext:")) << door.callerScreen().dump();
+    ASSERT_TRUE(door.waitForCallerText("Dirk Coster and George de Hevesy"))
+        << door.callerScreen().dump();
 
     door.hangUp();
     EXPECT_EQ(door.waitForExit(), 0);
-    EXPECT_TRUE(door.waitForSysopText("(**CARRIER DROPPED**)")) << door.sysopScreen().dump();
+    // The notice is written at the local cursor, so it may run over a row end.
+    EXPECT_NE(screenText(door.sysopScreen()).find("(**CARRIER DROPPED**)"), std::string::npos)
+        << door.sysopScreen().dump();
     EXPECT_EQ(door.callerBytes().find("Returning to"), std::string::npos);
     EXPECT_FALSE(door.fileExists("ERRORS.DOR")) << door.readFile("ERRORS.DOR");
 }

@@ -64,8 +64,7 @@ TEST(SysopKeyVisit, SnoopOffAndOnThenChatDuringABrowse) {
 
     // The browse goes on where it was.
     door.sendToCaller("Q\r");
-    EXPECT_TRUE(door.waitForCallerText(std::string("Returning to ") + kDemoBoard))
-        << caller.dump();
+    EXPECT_TRUE(door.waitForCallerText(std::string("Returning to ") + kDemoBoard)) << caller.dump();
     EXPECT_EQ(door.waitForExit(), 0);
     EXPECT_FALSE(door.fileExists("ERRORS.DOR"));
 }

@@ -110,9 +110,9 @@ void patchTypeLetter(const fs::path& table, int k, char letter) {
 // An index of another table (its key is a field ELEMENTS.DBF lacks).
 void writeForeignIndex(const fs::path& directory, const std::string& name) {
     writeWhole(directory / "BOOKS.CSV", "TITLE:C:20\nEmma\nWalden\n");
-    const std::string command = std::string(TARNWELL_BINARY_DIR) + "/tarnwell-makedb --index TITLE=" +
-                                (directory / name).string() + " " +
-                                (directory / "BOOKS.CSV").string() + " " +
+    const std::string command = std::string(TARNWELL_BINARY_DIR) +
+                                "/tarnwell-makedb --index TITLE=" + (directory / name).string() +
+                                " " + (directory / "BOOKS.CSV").string() + " " +
                                 (directory / "BOOKS.DBF").string() + " >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
@@ -127,10 +127,10 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
     const BrokenCase cases[] = {
         {"no TARNWELL.DEF", [](const fs::path& d) { fs::remove(d / "TARNWELL.DEF"); },
          "TARNWELL.DEF: The door's configuration file cannot be found"},
-        {"TARNWELL.DEF of 12 items",
-         [](const fs::path& d) { setConfigLine(d, 13, nullptr); },
+        {"TARNWELL.DEF of 12 items", [](const fs::path& d) { setConfigLine(d, 13, nullptr); },
          "TARNWELL.DEF: The file holds fewer than the 13 items"},
-        {"port in lower case", [](const fs::path& d) { replaceIn(d / "TARNWELL.DEF", "COM0", "com1"); },
+        {"port in lower case",
+         [](const fs::path& d) { replaceIn(d / "TARNWELL.DEF", "COM0", "com1"); },
          "TARNWELL.DEF:4: The port \"com1\""},
         {"port COM0/F", [](const fs::path& d) { replaceIn(d / "TARNWELL.DEF", "COM0", "COM0/F"); },
          "TARNWELL.DEF:4: COM0/F asks"},
@@ -140,18 +140,22 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
          "TARNWELL.DEF:12: The time limit \"0\""},
         {"no drop file", [](const fs::path& d) { fs::remove(d / "DORINFO1.DEF"); },
          "TARNWELL.DEF:3: The drop file DORINFO1.DEF cannot be found"},
-        {"short drop file", [](const fs::path& d) { writeWhole(d / "DORINFO1.DEF", "BOARD\nSUE\n"); },
+        {"short drop file",
+         [](const fs::path& d) { writeWhole(d / "DORINFO1.DEF", "BOARD\nSUE\n"); },
          "DORINFO1.DEF: As a DORINFOx.DEF this drop file ends too early"},
         {"no definition file", [](const fs::path& d) { fs::remove(d / "ELEMENTS.DEF"); },
          "TARNWELL.DEF:6: the definition file ELEMENTS.DEF cannot be found"},
         {"definition file without groups",
-         [](const fs::path& d) { writeWhole(d / "ELEMENTS.DEF", "ELEMENTS.DBF\nELEM_NM.NDX\nELEM_SY.NDX\n"); },
+         [](const fs::path& d) {
+             writeWhole(d / "ELEMENTS.DEF", "ELEMENTS.DBF\nELEM_NM.NDX\nELEM_SY.NDX\n");
+         },
          "ELEMENTS.DEF: The file ends before the table name"},
         {"no table", [](const fs::path& d) { fs::remove(d / "ELEMENTS.DBF"); },
          "ELEMENTS.DEF:1: The table ELEMENTS.DBF cannot be opened (status 2)"},
         {"no memo file", [](const fs::path& d) { fs::remove(d / "ELEMENTS.DBT"); },
          "ELEMENTS.DEF:1: The table has memo fields but its memo file ELEMENTS.DBT"},
-        {"unknown type letter", [](const fs::path& d) { patchTypeLetter(d / "ELEMENTS.DBF", 3, 'X'); },
+        {"unknown type letter",
+         [](const fs::path& d) { patchTypeLetter(d / "ELEMENTS.DBF", 3, 'X'); },
          "ELEMENTS.DEF:7: Field 4 (GROUP) of ELEMENTS.DBF has the type letter \"X\""},
         {"keyword field beyond the table",
          [](const fs::path& d) {
@@ -159,10 +163,10 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
              writeWhole(d / "ELEMENTS.DEF", readWhole(d / "ELEMENTS.DEF") + "101,0,0\n");
          },
          "ELEMENTS.DEF:15: The keyword field 12 is not a field of ELEMENTS.DBF"},
-        {"missing index", [](const fs::path& d) { replaceIn(d / "ELEMENTS.DEF", "ELEM_SY", "ELEM_XX"); },
+        {"missing index",
+         [](const fs::path& d) { replaceIn(d / "ELEMENTS.DEF", "ELEM_SY", "ELEM_XX"); },
          "ELEMENTS.DEF:3: The index ELEM_XX.NDX of topic 2 cannot be opened (status 2)"},
-        {"index of another table",
-         [](const fs::path& d) { writeForeignIndex(d, "ELEM_SY.NDX"); },
+        {"index of another table", [](const fs::path& d) { writeForeignIndex(d, "ELEM_SY.NDX"); },
          "ELEMENTS.DEF:3: The key expression \"TITLE\" of ELEM_SY.NDX names no field"},
         {"empty title", [](const fs::path& d) { writeWhole(d / "TITLE.TXT", ""); },
          "TITLE.TXT: The title screen file is empty"},
@@ -170,13 +174,15 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
          "TARNWELL.DEF:9: the menu screen file MENU.SCR cannot be found"},
         {"no screen of search 2", [](const fs::path& d) { fs::remove(d / "MENU2.SCR"); },
          "TARNWELL.DEF:9: the screen file of search 2 MENU2.SCR cannot be found"},
-        {"screen file cut inside an item", [](const fs::path& d) { writeWhole(d / "MENU1.SCR", "3,10\n"); },
+        {"screen file cut inside an item",
+         [](const fs::path& d) { writeWhole(d / "MENU1.SCR", "3,10\n"); },
          "MENU1.SCR: The screen file is empty or ends inside an item"},
-        {"no layout of the keyword search", [](const fs::path& d) { fs::remove(d / "LAYOUT3.LAY"); },
+        {"no layout of the keyword search",
+         [](const fs::path& d) { fs::remove(d / "LAYOUT3.LAY"); },
          "TARNWELL.DEF:10: the layout file of search 3 LAYOUT3.LAY cannot be found"},
         {"layout naming field 12",
          [](const fs::path& d) { replaceIn(d / "LAYOUT2.LAY", "11,15,5,", "12,15,5,"); },
-         "LAYOUT2.LAY:16: Field 12 is not a field of the table (11 fields)"},
+         "LAYOUT2.LAY:20: Field 12 is not a field of the table (11 fields)"},
         {"layout cut inside an entry",
          [](const fs::path& d) { writeWhole(d / "LAYOUT1.LAY", "1,5,5,\"Name: \"\n2,5\n"); },
          "LAYOUT1.LAY: The layout file ends inside an entry"},

@@ -29,7 +29,9 @@ TEST(DbaseNames, FieldNamesAndKeyExpressionAsStored) {
         int field;
         int status;
         std::string name;
-    } fields[] = {{1, 0, "NAME"}, {2, 0, "BORN"}, {0, dbase_status::kNoSuchField, "kept"},
+    } fields[] = {{1, 0, "NAME"},
+                  {2, 0, "BORN"},
+                  {0, dbase_status::kNoSuchField, "kept"},
                   {3, dbase_status::kNoSuchField, "kept"}};
     for (const auto& c : fields) {
         SCOPED_TRACE(c.field);
