@@ -515,6 +515,14 @@ void Checker::checkSearches() {
                 "There is no search at all (no topic and no keyword field).");
         return;
     }
+    if (searchCount == 1 && config.topicCount == 0) {
+        // Without a menu the answer is search 0, which seeks in the first
+        // topic's index; the keyword search is never chosen.
+        problem(kConfigFileName, items_[7].line,
+                "With no topic the menu is skipped and the door seeks in no index: the keyword "
+                "search cannot be reached, and every search ends on \"Sorry that record was "
+                "not found.\"");
+    }
     if (searchCount == 1) {
         // No menu: the only search uses the menu's screen and layout files.
         checkScreenFile(config.menuScreenFile, kConfigFileName, items_[8].line, "screen file");

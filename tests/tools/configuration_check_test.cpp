@@ -170,6 +170,12 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
          "ELEMENTS.DEF:3: The key expression \"TITLE\" of ELEM_SY.NDX names no field"},
         {"empty title", [](const fs::path& d) { writeWhole(d / "TITLE.TXT", ""); },
          "TITLE.TXT: The title screen file is empty"},
+        {"the keyword search alone",
+         [](const fs::path& d) {
+             setConfigLine(d, 8, "0");
+             replaceIn(d / "ELEMENTS.DEF", "ELEM_NM.NDX\nELEM_SY.NDX\n", "");
+         },
+         "TARNWELL.DEF:8: With no topic the menu is skipped"},
         {"no menu screen", [](const fs::path& d) { fs::remove(d / "MENU.SCR"); },
          "TARNWELL.DEF:9: the menu screen file MENU.SCR cannot be found"},
         {"no screen of search 2", [](const fs::path& d) { fs::remove(d / "MENU2.SCR"); },
