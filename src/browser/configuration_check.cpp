@@ -13,6 +13,7 @@
 #include "common/basic_text.h"
 #include "door/door.h"
 #include "platform/headless_console.h"
+#include "startup/command_line.h"
 #include "startup/config_file.h"
 #include "startup/drop_file.h"
 #include "startup/drop_file_kind.h"
@@ -112,7 +113,7 @@ public:
           platform_{console_, clock_, files, line_, line_, line_},
           door_(platform_) {}
 
-    CheckReport run();
+    CheckReport run(std::string_view commandTail);
 
 private:
     void add(FindingLevel level, const std::string& file, size_t line, std::string message) {
@@ -540,7 +541,8 @@ void Checker::checkSearches() {
     }
 }
 
-CheckReport Checker::run() {
+CheckReport Checker::run(std::string_view commandTail) {
+    parseCommandLine(door_, commandTail);
     if (!checkConfig()) return report_;
     checkDropFile();
     checkDatabase();
@@ -556,9 +558,9 @@ int CheckReport::count(FindingLevel level) const {
                                           [&](const CheckFinding& f) { return f.level == level; }));
 }
 
-CheckReport checkConfiguration(FileSystem& files) {
+CheckReport checkConfiguration(FileSystem& files, std::string_view commandTail) {
     Checker checker(files);
-    return checker.run();
+    return checker.run(commandTail);
 }
 
 std::string formatReport(const CheckReport& report) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -32,8 +33,10 @@ struct CheckReport {
 
 // Checks the door directory that is the current directory (the dBASE files
 // are opened from there, as the door opens them), reading the text files
-// through `files`. Never throws for anything a file holds.
-CheckReport checkConfiguration(FileSystem& files);
+// through `files`. `commandTail` is the door's command line (node number,
+// /P=14, ...), which decides how some drop files are read. Never throws for
+// anything a file holds.
+CheckReport checkConfiguration(FileSystem& files, std::string_view commandTail = {});
 
 // The report as the tool prints it: one line per finding, "FILE:LINE: text"
 // (problems), "FILE:LINE: warning: text", "FILE: note: text", then a

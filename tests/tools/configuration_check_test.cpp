@@ -242,6 +242,31 @@ TEST_F(DemoCopy, WarningsDoNotFailTheCheck) {
     }
 }
 
+TEST_F(DemoCopy, TheDoorsCommandLineDecidesHowTheDropFileIsRead) {
+    // PCBOARD.SYS in the newer layout: the name at offset 84, the speed at 18.
+    // Read in the older layout, the speed's digits stand in the name.
+    std::string record(128, ' ');
+    record.replace(18, 5, "14400");
+    record.replace(84, 12, "GRACE HOPPER");
+    writeWhole(file("PCBOARD.SYS"), record);
+    setConfigLine(directory_, 3, "PCBOARD.SYS");
+    const struct {
+        const char* tail;
+        const char* expected;
+    } cases[] = {
+        {"/P=14", "PCBOARD.SYS: note: caller \"GRACE HOPPER\", speed \"14400\""},
+        {"3 /p=14", "PCBOARD.SYS: note: caller \"GRACE HOPPER\", speed \"14400\""},
+        {"", "PCBOARD.SYS: note: caller \"14400\", speed \"\" (a local log-on)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        PosixFileSystem files;
+        const std::string text = formatReport(checkConfiguration(files, c.tail));
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+        EXPECT_NE(text.find("PCBOARD.SYS: note: read as PCBOARD.SYS"), std::string::npos) << text;
+    }
+}
+
 TEST_F(DemoCopy, TheToolExitsNonZeroOnlyWhenACallerWouldFail) {
     const std::string tool = std::string(TARNWELL_BINARY_DIR) + "/tarnwell-check >/dev/null";
     EXPECT_EQ(std::system(tool.c_str()), 0);
