@@ -263,7 +263,12 @@ void Checker::checkDropFile() {
         warning(path, 0, "The drop file names no caller.");
     }
     const int minimum = door_.config.minimumSecurity;
-    if (minimum > 0 && minimum > numericValue(session.securityLevel)) {
+    const bool givesSecurity = kind != DropFileKind::PcBoard && kind != DropFileKind::Rbbs;
+    if (minimum > 0 && !givesSecurity) {
+        problem(kConfigFileName, items_[12].line,
+                "The " + kindName(kind) + " gives no security level, so with a lowest level of " +
+                    std::to_string(minimum) + " every caller is refused; write 0.");
+    } else if (minimum > 0 && minimum > numericValue(session.securityLevel)) {
         note(path, "this caller would be refused: the lowest security admitted is " +
                        std::to_string(minimum));
     }

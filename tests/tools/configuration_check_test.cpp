@@ -260,11 +260,26 @@ TEST_F(DemoCopy, TheDoorsCommandLineDecidesHowTheDropFileIsRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
+        setConfigLine(directory_, 13, "0");
         PosixFileSystem files;
         const std::string text = formatReport(checkConfiguration(files, c.tail));
         EXPECT_NE(text.find(c.expected), std::string::npos) << text;
         EXPECT_NE(text.find("PCBOARD.SYS: note: read as PCBOARD.SYS"), std::string::npos) << text;
     }
+}
+
+TEST_F(DemoCopy, AMinimumSecurityWithADropFileThatGivesNoneRefusesEveryone) {
+    writeWhole(file("PCBOARD.SYS"), std::string(128, ' '));
+    setConfigLine(directory_, 3, "PCBOARD.SYS");
+    setConfigLine(directory_, 13, "10");
+    PosixFileSystem files;
+    const CheckReport report = checkConfiguration(files);
+    const std::string text = formatReport(report);
+    EXPECT_FALSE(report.passed()) << text;
+    EXPECT_NE(text.find("TARNWELL.DEF:13: The PCBOARD.SYS gives no security level, so with a "
+                        "lowest level of 10 every caller is refused"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(DemoCopy, TheToolExitsNonZeroOnlyWhenACallerWouldFail) {
