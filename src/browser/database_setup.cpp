@@ -13,7 +13,6 @@ namespace tarnwell {
 
 namespace {
 
-constexpr int kKeywordTypeCode = 101;
 constexpr int kMemoTypeCode = 5;
 
 bool callerAdmitted(const Door& door) {
@@ -41,23 +40,15 @@ bool callerAdmitted(const Door& door) {
 std::string readDefinitionFile(Door& door) {
     const std::string& name = door.config.definitionFile;
     door.session.currentFile = name;
-    TextReader reader(door.platform.files.readFile(name));
-    const std::string tableName = reader.readLine();
+    const DefinitionFile definition =
+        readDefinitionText(door.platform.files.readFile(name), door.config.topicCount);
     for (int topic = 1; topic <= door.config.topicCount; ++topic) {
-        door.topics[topic].indexFile = upperCase(trimBlanks(reader.readLine()));
+        door.topics[topic].indexFile = definition.indexFiles[static_cast<size_t>(topic - 1)];
     }
-    door.database.keywordField = 0;
-    int field = 0;
-    do {
-        const int typeCode = roundToInt(reader.readNumber());
-        reader.readNumber();
-        reader.readNumber();
-        ++field;
-        if (field > kMaxFields) continue;
-        door.fields.typeCode[field] = typeCode;
-        if (typeCode == kKeywordTypeCode) door.database.keywordField = field;
-    } while (!reader.atEndOfEntries());
-    return upperCase(trimBlanks(tableName));
+    door.database.keywordField = definition.keywordField;
+    const size_t kept = std::min(definition.groups.size(), static_cast<size_t>(kMaxFields));
+    for (size_t k = 0; k < kept; ++k) door.fields.typeCode[k + 1] = definition.groups[k].typeCode;
+    return definition.tableName;
 }
 
 [[noreturn]] void memoOpenFailure(Door& door) {
@@ -106,6 +97,28 @@ void openIndexes(Door& door) {
 }
 
 }  // namespace
+
+DefinitionFile readDefinitionText(std::string content, int topicCount) {
+    TextReader reader(std::move(content));
+    DefinitionFile definition;
+    definition.tableName = upperCase(trimBlanks(reader.readLine()));
+    for (int topic = 1; topic <= topicCount; ++topic) {
+        definition.indexFiles.push_back(upperCase(trimBlanks(reader.readLine())));
+    }
+    do {
+        FieldGroup group;
+        group.line = reader.lineOfNextEntry();
+        group.typeCode = roundToInt(reader.readNumber());
+        reader.readNumber();
+        reader.readNumber();
+        definition.groups.push_back(group);
+        const size_t field = definition.groups.size();
+        if (group.typeCode == kKeywordTypeCode && field <= static_cast<size_t>(kMaxFields)) {
+            definition.keywordField = static_cast<int>(field);
+        }
+    } while (!reader.atEndOfEntries());
+    return definition;
+}
 
 std::string memoFileName(const std::string& tableName) {
     const size_t dot = tableName.find('.');

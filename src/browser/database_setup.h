@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "door/door.h"
 #include "door/screens.h"
@@ -12,6 +13,29 @@ namespace tarnwell {
 // The set-up of the visit; hands over to the title screen, or ends the visit
 // through returnToBoard when the caller may not enter or a file fails to open.
 Screen openDatabase(Door& door);
+
+// The type code that marks a field group's field as the keyword field.
+constexpr int kKeywordTypeCode = 101;
+
+// One field group of a definition file: its first number (the other two are
+// read and not used) and the line where the group starts.
+struct FieldGroup {
+    int typeCode = 0;
+    size_t line = 0;
+};
+
+// A definition file as the door reads it.
+struct DefinitionFile {
+    std::string tableName;                // line 1, trimmed and upper-cased
+    std::vector<std::string> indexFiles;  // topic t on line t + 1, trimmed and upper-cased
+    std::vector<FieldGroup> groups;       // group k belongs to field k; at least one
+    int keywordField = 0;  // the last group carrying 101 among the first 75; 0 for none
+};
+
+// Reads a definition file's text: the table name, `topicCount` index file
+// names, then field groups of three numbers up to the end. Throws
+// RunTimeError 62 when the text ends before the first group.
+DefinitionFile readDefinitionText(std::string content, int topicCount);
 
 // The memo file beside a table: the name up to and including its first "."
 // followed by "DBT"; empty when the name holds no ".".

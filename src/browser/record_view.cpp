@@ -14,21 +14,26 @@ namespace {
 constexpr int kDateTypeCode = 3;
 constexpr int kMemoTypeCode = 5;
 
-struct LayoutEntry {
-    int field = 0;
-    int row = 0;
-    int column = 0;
-    std::string label;
-};
+}  // namespace
 
 LayoutEntry readLayoutEntry(TextReader& reader) {
     LayoutEntry entry;
+    entry.line = reader.lineOfNextEntry();
     entry.field = roundToInt(reader.readNumber());
     entry.row = roundToInt(reader.readNumber());
     entry.column = roundToInt(reader.readNumber());
     entry.label = reader.readItem();
     return entry;
 }
+
+std::vector<LayoutEntry> readLayoutEntries(std::string content) {
+    TextReader reader(std::move(content));
+    std::vector<LayoutEntry> entries;
+    while (!reader.atEndOfEntries()) entries.push_back(readLayoutEntry(reader));
+    return entries;
+}
+
+namespace {
 
 bool fits(int column, size_t length) {
     return static_cast<double>(column) + static_cast<double>(length) <= kLastTextColumn + 1;

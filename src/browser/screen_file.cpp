@@ -10,18 +10,19 @@ namespace tarnwell {
 
 namespace {
 
-struct ScreenItem {
-    int row = 0;
-    int column = 0;
-    std::string text;
-};
-
-std::vector<ScreenItem> readScreenItems(Door& door, const std::string& name) {
+std::vector<ScreenItem> readScreenFile(Door& door, const std::string& name) {
     door.session.currentFile = name;
-    TextReader reader(door.platform.files.readFile(name));
+    return readScreenItems(door.platform.files.readFile(name));
+}
+
+}  // namespace
+
+std::vector<ScreenItem> readScreenItems(std::string content) {
+    TextReader reader(std::move(content));
     std::vector<ScreenItem> items;
     do {
         ScreenItem item;
+        item.line = reader.lineOfNextEntry();
         item.row = roundToInt(reader.readNumber());
         item.column = roundToInt(reader.readNumber());
         item.text = reader.readItem();
@@ -30,12 +31,10 @@ std::vector<ScreenItem> readScreenItems(Door& door, const std::string& name) {
     return items;
 }
 
-}  // namespace
-
 void showScreenFile(Door& door, const std::string& name) {
     // All items are read before the first is printed, so a faulty file
     // draws nothing.
-    for (const ScreenItem& item : readScreenItems(door, name)) {
+    for (const ScreenItem& item : readScreenFile(door, name)) {
         printAt(door, item.row, item.column, item.text);
     }
 }

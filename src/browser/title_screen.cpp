@@ -16,15 +16,10 @@ namespace {
 constexpr int kCreditRow = 22;
 
 // At least one line; an empty title file is a file error for the trap.
-std::vector<std::string> readTitleLines(Door& door) {
+std::vector<std::string> readTitleFile(Door& door) {
     const std::string& name = door.config.titleScreenFile;
     door.session.currentFile = name;
-    TextReader reader(door.platform.files.readFile(name));
-    std::vector<std::string> lines;
-    do {
-        lines.push_back(reader.readLine());
-    } while (!reader.atEnd());
-    return lines;
+    return readTitleLines(door.platform.files.readFile(name));
 }
 
 // Lines beyond the 22th are not shown, so the first line never goes above
@@ -50,9 +45,18 @@ void showCredits(Door& door) {
 
 }  // namespace
 
+std::vector<std::string> readTitleLines(std::string content) {
+    TextReader reader(std::move(content));
+    std::vector<std::string> lines;
+    do {
+        lines.push_back(reader.readLine());
+    } while (!reader.atEnd());
+    return lines;
+}
+
 Screen titleScreen(Door& door) {
     clearScreen(door);
-    showTitleLines(door, readTitleLines(door));
+    showTitleLines(door, readTitleFile(door));
     showCredits(door);
     printCentred(door, 24, "<Press enter to continue>");
     readLine(door);

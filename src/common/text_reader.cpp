@@ -18,6 +18,26 @@ bool TextReader::atEndOfEntries() const {
     return true;
 }
 
+size_t TextReader::lineOfNextEntry() const {
+    size_t at = pos_;
+    while (at < end_ && (content_[at] == ' ' || content_[at] == '\t' || content_[at] == '\r' ||
+                         content_[at] == '\n')) {
+        ++at;
+    }
+    return lineAt(at);
+}
+
+// CR LF counts as one line end: its CR is skipped here and its LF counted.
+size_t TextReader::lineAt(size_t at) const {
+    size_t line = 1;
+    for (size_t i = 0; i < at && i < content_.size(); ++i) {
+        const bool crBeforeLf =
+            content_[i] == '\r' && i + 1 < content_.size() && content_[i + 1] == '\n';
+        if (content_[i] == '\n' || (content_[i] == '\r' && !crBeforeLf)) ++line;
+    }
+    return line;
+}
+
 bool TextReader::atLineEnd() const {
     return pos_ < end_ && (content_[pos_] == '\r' || content_[pos_] == '\n');
 }

@@ -40,8 +40,15 @@ public:
     // Gives the numeric value of the characters (0 when they are no number).
     double readNumber();
 
+    // The line (from 1) of the next character that is not a blank, tab or
+    // line end: where the next entry starts. For reports on a file's entries.
+    size_t lineOfNextEntry() const;
+    // The line (from 1) of the next character to read.
+    size_t line() const { return lineAt(pos_); }
+
 private:
     bool atLineEnd() const;
+    size_t lineAt(size_t at) const;
     void consumeLineEnd();
     void skipBlanksAndTabs();
     void throwIfAtEnd() const;

@@ -20,25 +20,36 @@ void sizeTopicTable(Door& door, const std::string& item) {
 
 }  // namespace
 
+std::array<ConfigItem, 13> readConfigItems(std::string content) {
+    TextReader file(std::move(content));
+    std::array<ConfigItem, 13> items;
+    for (ConfigItem& item : items) {
+        item.line = file.line();
+        item.text = file.readItem();
+    }
+    return items;
+}
+
 void readConfig(Door& door) {
     ScopeGuard scope(door, ErrorScope::Configuration);
     door.session.currentFile = kConfigFileName;
-    TextReader file(door.platform.files.readFile(kConfigFileName));
+    const std::array<ConfigItem, 13> items =
+        readConfigItems(door.platform.files.readFile(kConfigFileName));
     DoorConfig& config = door.config;
 
-    config.sysopFirstName = file.readItem();
-    config.sysopLastName = file.readItem();
-    config.dropFilePath = file.readItem();
-    config.portSetting = file.readItem();
-    config.bbsName = file.readItem();
-    config.definitionFile = file.readItem();
-    config.titleScreenFile = file.readItem();
-    const std::string topicCount = file.readItem();
-    config.menuScreenFile = file.readItem();
-    config.layoutFile = file.readItem();
-    config.idleMinutes = file.readItem();
-    const std::string timeLimit = file.readItem();
-    const std::string minimumSecurity = file.readItem();
+    config.sysopFirstName = items[0].text;
+    config.sysopLastName = items[1].text;
+    config.dropFilePath = items[2].text;
+    config.portSetting = items[3].text;
+    config.bbsName = items[4].text;
+    config.definitionFile = items[5].text;
+    config.titleScreenFile = items[6].text;
+    const std::string& topicCount = items[7].text;
+    config.menuScreenFile = items[8].text;
+    config.layoutFile = items[9].text;
+    config.idleMinutes = items[10].text;
+    const std::string& timeLimit = items[11].text;
+    const std::string& minimumSecurity = items[12].text;
 
     config.timeLimitMinutes = numericValue(timeLimit);
     sizeTopicTable(door, topicCount);

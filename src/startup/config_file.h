@@ -1,6 +1,9 @@
 // TARNWELL.DEF, the door's own configuration: 13 comma-separated items.
 #pragma once
 
+#include <array>
+#include <string>
+
 #include "door/door.h"
 
 namespace tarnwell {
@@ -25,5 +28,15 @@ constexpr int kMaxTopicCount = 99;
 // it ends before the 13th item, 9 when the topic count is negative. A topic
 // count above kMaxTopicCount is capped to it.
 void readConfig(Door& door);
+
+// One item of TARNWELL.DEF as written, and the line it starts on.
+struct ConfigItem {
+    std::string text;
+    size_t line = 0;
+};
+
+// The 13 items of a TARNWELL.DEF text, read as readConfig reads them.
+// Throws RunTimeError 62 when the text ends before the 13th item.
+std::array<ConfigItem, 13> readConfigItems(std::string content);
 
 }  // namespace tarnwell

@@ -16,7 +16,7 @@ const std::vector<std::string> kItems = {
 };
 
 class ReadConfigTest : public StartupTest {
-  protected:
+protected:
     void expectStandardItems() {
         const DoorConfig& config = door.config;
         EXPECT_EQ(config.sysopFirstName, "JOHN");
@@ -153,3 +153,25 @@ TEST_F(ReadConfigTest, RestoresTheScopeAfterwards) {
 
 }  // namespace
 }  // namespace tarnwell::testing
+
+namespace tarnwell {
+namespace {
+
+TEST(ConfigItems, EachItemWithTheLineItStartsOn) {
+    const std::array<ConfigItem, 13> items = readConfigItems(
+        "Sue\r\nSysop\r\nDORINFO1.DEF,COM1\r\n\"Board, "
+        "the\"\r\nE.DEF\nT.TXT\n2\nM.SCR\n\nL.LAY\n5\n"
+        "30\n0\n");
+    const size_t lines[13] = {1, 2, 3, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const char* texts[13] = {"Sue",   "Sysop", "DORINFO1.DEF", "COM1", "Board, the", "E.DEF",
+                             "T.TXT", "2",     "M.SCR",        "",     "L.LAY",      "5",
+                             "30"};
+    for (size_t i = 0; i < 13; ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(items[i].text, texts[i]);
+        EXPECT_EQ(items[i].line, lines[i]);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell

@@ -75,6 +75,14 @@ int DbaseLibrary::FieldInfo(int tableHandle, int field, std::string& typeLetter)
     return dbase_status::kOk;
 }
 
+int DbaseLibrary::FieldName(int tableHandle, int field, std::string& name) {
+    const TableReader* reader = table(tableHandle);
+    if (reader == nullptr) return dbase_status::kInvalidHandle;
+    if (field < 1 || size_t(field) > reader->fields().size()) return dbase_status::kNoSuchField;
+    name = reader->fields()[field - 1].name;
+    return dbase_status::kOk;
+}
+
 int DbaseLibrary::ReadRecord(int tableHandle, double recordNumber, std::string& record) {
     TableReader* reader = table(tableHandle);
     if (reader == nullptr) return dbase_status::kInvalidHandle;
@@ -122,6 +130,13 @@ int DbaseLibrary::OpenIndex(std::string_view name, int& handle, int& keyLength) 
     status = addFile(std::move(open), handle);
     if (status == dbase_status::kOk) keyLength = length;
     return status;
+}
+
+int DbaseLibrary::IndexExpression(int indexHandle, std::string& expression) {
+    const IndexReader* reader = index(indexHandle);
+    if (reader == nullptr) return dbase_status::kInvalidHandle;
+    expression = reader->expression();
+    return dbase_status::kOk;
 }
 
 int DbaseLibrary::IndexMove(int indexHandle, std::string& key, int mode, double& recordNumber) {

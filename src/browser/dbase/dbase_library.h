@@ -51,6 +51,10 @@ public:
     // for a field number out of range.
     int FieldInfo(int table, int field, std::string& typeLetter);
 
+    // The name of field `field` as stored (up to its first NUL), for tools
+    // that check a database. 119 for a field number out of range.
+    int FieldName(int table, int field, std::string& name);
+
     // The bytes of record `recordNumber` (a whole number from 1 to the record
     // count), deletion flag first. 113 for other numbers. A pass over the
     // whole table reads the file in large blocks.
@@ -76,6 +80,10 @@ public:
     // On success `key` becomes the entry's key text (keyLength bytes) and
     // `recordNumber` its record. Fails with 122, 123, 125 or 120.
     int IndexMove(int index, std::string& key, int mode, double& recordNumber);
+
+    // The key expression of an open index as stored (up to its first NUL),
+    // for tools that check a database.
+    int IndexExpression(int index, std::string& expression);
 
     // Opens a memo file and gives its handle.
     int OpenMemo(std::string_view name, int& handle);

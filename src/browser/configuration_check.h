@@ -1,0 +1,46 @@
+// The sysop's pre-flight check of a door directory: TARNWELL.DEF and every
+// file it names, read by the door's own readers, judged by what a caller
+// would meet. The door itself checks nothing for sense; this does.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace tarnwell {
+
+enum class FindingLevel {
+    Problem,  // a caller would meet it: a stop, an error, a search that cannot work
+    Warning,  // works, but probably not as meant (text off the screen, ...)
+    Note,     // what the door would take (the drop file's caller, key lengths)
+};
+
+// One finding about one file. Line 0 stands for the file as a whole.
+struct CheckFinding {
+    FindingLevel level = FindingLevel::Problem;
+    std::string file;
+    size_t line = 0;
+    std::string message;
+};
+
+struct CheckReport {
+    std::vector<CheckFinding> findings;  // in the order the files were read
+    int count(FindingLevel level) const;
+    bool passed() const { return count(FindingLevel::Problem) == 0; }
+};
+
+// Checks the door directory that is the current directory (the dBASE files
+// are opened from there, as the door opens them), reading the text files
+// through `files`. `commandTail` is the door's command line (node number,
+// /P=14, ...), which decides how some drop files are read. Never throws for
+// anything a file holds.
+CheckReport checkConfiguration(FileSystem& files, std::string_view commandTail = {});
+
+// The report as the tool prints it: one line per finding, "FILE:LINE: text"
+// (problems), "FILE:LINE: warning: text", "FILE: note: text", then a
+// one-line verdict.
+std::string formatReport(const CheckReport& report);
+
+}  // namespace tarnwell

@@ -1,0 +1,106 @@
+// The readers of the sysop's text files that the door and tarnwell-check
+// share: the definition file, screen files, layout files and the title file,
+// each entry with the line it starts on.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "browser/database_setup.h"
+#include "browser/record_view.h"
+#include "browser/screen_file.h"
+#include "browser/title_screen.h"
+#include "errors/run_time_error.h"
+
+namespace tarnwell {
+namespace {
+
+ErrorCode errorOf(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const RunTimeError& error) {
+        return error.code();
+    }
+    return ErrorCode::UnknownSystemError;
+}
+
+TEST(DefinitionText, NamesGroupsKeywordFieldAndLines) {
+    const DefinitionFile d = readDefinitionText(
+        "  elements.dbf \r\nelem_nm.ndx\r\n ELEM_SY.NDX\r\n1,0,0\r\n\r\n101,0,0\r\n2 3 4\n5,0,0\n",
+        2);
+    EXPECT_EQ(d.tableName, "ELEMENTS.DBF");
+    EXPECT_EQ(d.indexFiles, (std::vector<std::string>{"ELEM_NM.NDX", "ELEM_SY.NDX"}));
+    ASSERT_EQ(d.groups.size(), 4u);
+    const int codes[] = {1, 101, 2, 5};
+    const size_t lines[] = {4, 6, 7, 8};  // the empty line 5 holds no group
+    for (size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(d.groups[k].typeCode, codes[k]);
+        EXPECT_EQ(d.groups[k].line, lines[k]);
+    }
+    EXPECT_EQ(d.keywordField, 2);
+}
+
+TEST(DefinitionText, KeywordRulesAndShortFiles) {
+    std::string many = "T.DBF\n";
+    for (int k = 1; k <= 76; ++k) many += (k == 3 || k == 76 ? "101" : "1") + std::string(",0,0\n");
+    const struct {
+        const char* what;
+        std::string text;
+        int topics;
+        int keyword;
+    } cases[] = {
+        {"the last 101 wins", "T.DBF\n101,0,0\n101,0,0\n", 0, 2},
+        {"no 101", "T.DBF\n1,0,0\n", 0, 0},
+        {"a 101 beyond the 75th field is not kept", many, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(readDefinitionText(c.text, c.topics).keywordField, c.keyword);
+    }
+    EXPECT_EQ(errorOf([] { readDefinitionText("T.DBF\nI.NDX\n", 1); }),
+              ErrorCode::InputPastEndOfFile);
+    EXPECT_EQ(errorOf([] { readDefinitionText("T.DBF\n", 2); }), ErrorCode::InputPastEndOfFile);
+}
+
+TEST(ScreenItems, RowColumnTextAndLine) {
+    const std::vector<ScreenItem> items =
+        readScreenItems("3,27,\"T H E\"\r\n\r\n 7, 25, Find  \r\n9,1,\"a, b \"\r\n");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].text, "T H E");
+    EXPECT_EQ(items[0].line, 1u);
+    EXPECT_EQ(items[1].row, 7);
+    EXPECT_EQ(items[1].column, 25);
+    EXPECT_EQ(items[1].text, "Find");
+    EXPECT_EQ(items[1].line, 3u);
+    EXPECT_EQ(items[2].text, "a, b ");
+    EXPECT_EQ(items[2].line, 4u);
+    EXPECT_EQ(errorOf([] { readScreenItems(""); }), ErrorCode::InputPastEndOfFile);
+    EXPECT_EQ(errorOf([] { readScreenItems("3,10\n"); }), ErrorCode::InputPastEndOfFile);
+}
+
+TEST(LayoutEntries, EntriesWithLinesAsRecordViewReadsThem) {
+    const std::vector<LayoutEntry> entries =
+        readLayoutEntries("0,2,30,\"- E -\"\n1,4,5,\"Name : \"\n\n11,15,5,\n");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].field, 0);
+    EXPECT_EQ(entries[0].label, "- E -");
+    EXPECT_EQ(entries[1].label, "Name : ");
+    EXPECT_EQ(entries[1].line, 2u);
+    EXPECT_EQ(entries[2].field, 11);
+    EXPECT_EQ(entries[2].label, "");
+    EXPECT_EQ(entries[2].line, 4u);
+    EXPECT_TRUE(readLayoutEntries(" \r\n").empty());
+    EXPECT_EQ(errorOf([] { readLayoutEntries("1,4,5,\"A\"\n2,5\n"); }),
+              ErrorCode::InputPastEndOfFile);
+}
+
+TEST(TitleLines, WholeLinesAtLeastOne) {
+    EXPECT_EQ(readTitleLines("  A, B\r\n\r\nC"), (std::vector<std::string>{"  A, B", "", "C"}));
+    EXPECT_EQ(readTitleLines("\n"), (std::vector<std::string>{""}));
+    EXPECT_EQ(errorOf([] { readTitleLines(""); }), ErrorCode::InputPastEndOfFile);
+}
+
+}  // namespace
+}  // namespace tarnwell
