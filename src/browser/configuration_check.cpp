@@ -84,6 +84,10 @@ std::string kindName(DropFileKind kind) {
             return "RBBS node file";
         case DropFileKind::Opus:
             return "Opus user record";
+        case DropFileKind::Door32:
+            return "DOOR32.SYS";
+        case DropFileKind::DoorSys:
+            return "DOOR.SYS";
         case DropFileKind::None:
             break;
     }
@@ -195,11 +199,12 @@ bool Checker::checkConfig() {
     const std::string portName = fossil ? port.substr(0, 4) : port;
     const bool comName = portName.size() == 4 && portName.rfind("COM", 0) == 0 &&
                          std::isdigit(static_cast<unsigned char>(portName[3])) != 0;
-    if (!comName || (!fossil && port != config.portSetting)) {
+    const bool standardIo = !fossil && config.portSetting == "STDIO";
+    if (!standardIo && (!comName || (!fossil && port != config.portSetting))) {
         problem(file, items_[3].line,
                 "The port \"" + config.portSetting +
                     "\" is not COM0, COM1, COM2, ... in capitals (with /F after it for the "
-                    "FOSSIL-style driver); the door cannot open that line.");
+                    "FOSSIL-style driver) or STDIO; the door cannot open that line.");
     } else if (fossil && portName == "COM0") {
         problem(file, items_[3].line,
                 "COM0/F asks the FOSSIL-style driver for port -1, which it refuses; the door logs "

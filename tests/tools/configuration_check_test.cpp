@@ -100,6 +100,13 @@ TEST_F(DemoCopy, TheDemoIsReadyForCallers) {
         << text;
 }
 
+TEST_F(DemoCopy, TheCallerOnStandardInputAndOutputIsAPortToo) {
+    replaceIn(directory_ / "TARNWELL.DEF", "COM0", "STDIO");
+    const CheckReport report = check();
+    EXPECT_EQ(formatReport(report).find("TARNWELL.DEF:4:"), std::string::npos)
+        << formatReport(report);
+}
+
 // Patches the type letter of field k (from 0) in a table's descriptor.
 void patchTypeLetter(const fs::path& table, int k, char letter) {
     std::string bytes = readWhole(table);
