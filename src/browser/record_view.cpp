@@ -14,14 +14,21 @@ namespace {
 constexpr int kDateTypeCode = 3;
 constexpr int kMemoTypeCode = 5;
 
+// Layout numbers are 16-bit whole numbers, as the sysop's tools wrote them;
+// larger values are taken as the largest, so that positions computed from
+// them cannot overflow.
+int layoutNumber(TextReader& reader) {
+    return static_cast<int>(roundToInteger(reader.readNumber(), -32768, 32767));
+}
+
 }  // namespace
 
 LayoutEntry readLayoutEntry(TextReader& reader) {
     LayoutEntry entry;
     entry.line = reader.lineOfNextEntry();
-    entry.field = roundToInt(reader.readNumber());
-    entry.row = roundToInt(reader.readNumber());
-    entry.column = roundToInt(reader.readNumber());
+    entry.field = layoutNumber(reader);
+    entry.row = layoutNumber(reader);
+    entry.column = layoutNumber(reader);
     entry.label = reader.readItem();
     return entry;
 }

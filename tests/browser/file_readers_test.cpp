@@ -12,6 +12,7 @@
 #include "browser/screen_file.h"
 #include "browser/title_screen.h"
 #include "errors/run_time_error.h"
+#include "support/door_fixture.h"
 
 namespace tarnwell {
 namespace {
@@ -94,6 +95,21 @@ TEST(LayoutEntries, EntriesWithLinesAsRecordViewReadsThem) {
     EXPECT_TRUE(readLayoutEntries(" \r\n").empty());
     EXPECT_EQ(errorOf([] { readLayoutEntries("1,4,5,\"A\"\n2,5\n"); }),
               ErrorCode::InputPastEndOfFile);
+}
+
+TEST(LayoutEntries, HugeNumbersAreCappedSoThatTheWrapCannotOverflow) {
+    const std::vector<LayoutEntry> entries =
+        readLayoutEntries("1,-99999999999,2147483647,\"Label: \"\n2,1e300,5,x\n");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].row, -32768);
+    EXPECT_EQ(entries[0].column, 32767);
+    EXPECT_EQ(entries[1].row, 32767);
+    // Placing a long text at the largest column takes one line per row up to
+    // row 22 and stops there.
+    testing::DoorFixture f;
+    const PlacedText placed =
+        placeText(f.door, std::string(200, 'x'), 20, entries[0].column, 7, true);
+    EXPECT_EQ(placed.lastRow, 22);
 }
 
 TEST(TitleLines, WholeLinesAtLeastOne) {
