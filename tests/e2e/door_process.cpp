@@ -319,6 +319,25 @@ void DoorProcess::sendToCaller(std::string_view bytes) {
     writeAll(callerMaster_, bytes);
 }
 
+void DoorProcess::sendToCallerReading(std::string_view bytes) {
+    if (callerMaster_ < 0) throw std::logic_error("sendToCallerReading after hangUp");
+    const auto deadline = std::chrono::steady_clock::now() + kDoorTimeout;
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(callerMaster_, bytes.data(), bytes.size());
+        if (put > 0) {
+            bytes.remove_prefix(static_cast<size_t>(put));
+            pump(std::chrono::milliseconds(0));
+            continue;
+        }
+        if (put < 0 && errno != EAGAIN && errno != EINTR) setupFailed("write to the door");
+        // A door that stopped reading must not stall the test.
+        if (exitStatus_ || std::chrono::steady_clock::now() > deadline) {
+            setupFailed("write to the door timed out");
+        }
+        pump(kPollSlice);
+    }
+}
+
 void DoorProcess::typeOnConsole(std::string_view bytes) {
     if (sysopMaster_ < 0) throw std::logic_error("typeOnConsole without a sysop terminal");
     writeAll(sysopMaster_, bytes);

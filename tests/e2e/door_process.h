@@ -30,7 +30,7 @@ inline constexpr std::chrono::milliseconds kDoorTimeout{10000};
 enum class SysopConsole { Terminal, Headless };
 
 class DoorProcess {
-  public:
+public:
     // Makes the door's directory and opens the terminals. A failure to set
     // up throws, which fails the test.
     explicit DoorProcess(SysopConsole console);
@@ -66,6 +66,10 @@ class DoorProcess {
     // ESC [20~). The console one needs SysopConsole::Terminal.
     void sendToCaller(std::string_view bytes);
     void typeOnConsole(std::string_view bytes);
+    // Bytes typed by the caller, written as the line takes them while the
+    // door's output is read meanwhile: a flood larger than the terminal's
+    // buffers would otherwise stall on the door's echo.
+    void sendToCallerReading(std::string_view bytes);
     // Closes the test's side of the caller's line: the door sees carrier
     // lost. Output sent to the line afterwards is lost.
     void hangUp();
@@ -75,6 +79,8 @@ class DoorProcess {
     // when killed), or nothing when it still runs after the timeout.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout = kDoorTimeout);
     bool exited() const { return exitStatus_.has_value(); }
+    // The door's process id once started (-1 before), e.g. for /proc.
+    pid_t pid() const { return pid_; }
 
     const VtermScreen& callerScreen() const { return callerScreen_; }
     const VtermScreen& sysopScreen() const { return sysopScreen_; }
@@ -83,7 +89,7 @@ class DoorProcess {
     const std::string& callerBytes() const { return callerBytes_; }
     const std::string& sysopBytes() const { return sysopBytes_; }
 
-  private:
+private:
     void openTerminals(SysopConsole console);
     // Reads what is waiting on the masters, waiting at most `wait` for it,
     // and notes the door's exit.
