@@ -124,14 +124,18 @@ bool walkTo(DoorProcess& door, const std::vector<VisitStep>& steps) {
 }
 
 bool sysopScreenEverShowed(std::string_view bytes, std::string_view text) {
-    // Small slices, so that a message cleared right after it was drawn is
-    // still seen between the two.
-    constexpr size_t kSlice = 16;
+    // Looked at before every control byte: a text is whole by then, even when
+    // the next sequence erases it.
     VtermScreen screen(25, 80);
     std::string pending;
-    for (size_t at = 0; at < bytes.size(); at += kSlice) {
-        screen.feed(utf8ToCp437(bytes.substr(at, kSlice), pending));
-        if (screen.dump().find(text) != std::string::npos) return true;
+    size_t from = 0;
+    for (size_t at = 0; at <= bytes.size(); ++at) {
+        if (at < bytes.size() && static_cast<unsigned char>(bytes[at]) >= 0x20) continue;
+        if (at > from) {
+            screen.feed(utf8ToCp437(bytes.substr(from, at - from), pending));
+            if (screenShowsWrapped(screen, text)) return true;
+        }
+        from = at;
     }
     return false;
 }

@@ -73,7 +73,7 @@ bool walkTo(DoorProcess& door, const std::vector<VisitStep>& steps);
 
 // Whether the screen that `bytes` (the raw console output) drew showed
 // `text` at any moment, not only at the end: for a message a later clear
-// wiped out.
+// wiped out. The text may run on from one row into the next.
 bool sysopScreenEverShowed(std::string_view bytes, std::string_view text);
 
 // Whether `text` stands on the screen, also when it runs on from the end of
