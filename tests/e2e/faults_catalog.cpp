@@ -1,5 +1,6 @@
 #include "e2e/faults_catalog.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -121,6 +122,25 @@ bool walkTo(DoorProcess& door, const std::vector<VisitStep>& steps) {
         }
     }
     return true;
+}
+
+void answerAndSettle(DoorProcess& door, std::string_view text) {
+    using std::chrono::milliseconds;
+    using std::chrono::steady_clock;
+    const size_t before = door.callerBytes().size();
+    door.sendToCaller(text);
+    door.waitUntil([&] { return door.callerBytes().size() > before; }, milliseconds(3000));
+    size_t seen = door.callerBytes().size();
+    auto changedAt = steady_clock::now();
+    door.waitUntil(
+        [&] {
+            if (door.callerBytes().size() != seen) {
+                seen = door.callerBytes().size();
+                changedAt = steady_clock::now();
+            }
+            return steady_clock::now() - changedAt > milliseconds(150);
+        },
+        milliseconds(3000));
 }
 
 bool sysopScreenEverShowed(std::string_view bytes, std::string_view text) {

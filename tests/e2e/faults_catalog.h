@@ -71,6 +71,11 @@ std::vector<VisitStep> stepsToBrowseMenu(int record = 10);
 // naming the step) when a prompt did not come.
 bool walkTo(DoorProcess& door, const std::vector<VisitStep>& steps);
 
+// Sends an answer, then waits until the door has answered and its output
+// has rested for a moment (at most a few seconds): for screens that redraw
+// only a part of themselves.
+void answerAndSettle(DoorProcess& door, std::string_view text);
+
 // Whether the screen that `bytes` (the raw console output) drew showed
 // `text` at any moment, not only at the end: for a message a later clear
 // wiped out. The text may run on from one row into the next.

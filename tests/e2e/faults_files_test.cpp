@@ -124,7 +124,9 @@ class BadDropFile : public ::testing::TestWithParam<DropFileCase> {};
 // the sysop's screen showed it; empty when none was shown.
 std::string trapMessageShown(const DoorProcess& door) {
     for (const char* text :
-         {"Unable to find/open ", "There's an extra line in ", "ERROR WITH ", "ERRROR WITH "}) {
+         {"Unable to find/open ", "There's an extra line in ", "ERROR WITH PCBoard.SYS FILE: ",
+          "ERROR WITH WILDCAT'S CALLINFO.BBS FILE ", "ERRROR WITH DORINFOx.DEF FILE ",
+          "ERRROR WITH RBBS's MESSAGE FILE ", "ERROR WITH OPUS's "}) {
         if (sysopScreenEverShowed(door.sysopBytes(), text)) return text;
     }
     return "";
@@ -268,27 +270,6 @@ void PrintTo(const TruncatedCase& which, std::ostream* out) {
 
 class TruncatedWhileOpen : public ::testing::TestWithParam<TruncatedCase> {};
 
-// Sends an answer and waits until the door has answered it and gone quiet.
-void answer(DoorProcess& door, std::string_view text) {
-    const size_t before = door.callerBytes().size();
-    door.sendToCaller(text);
-    door.waitUntil([&] { return door.callerBytes().size() > before; }, milliseconds(3000));
-    size_t seen = door.callerBytes().size();
-    const auto quietFrom = [&] {
-        auto at = steady_clock::now();
-        door.waitUntil(
-            [&] {
-                if (door.callerBytes().size() != seen) {
-                    seen = door.callerBytes().size();
-                    at = steady_clock::now();
-                }
-                return steady_clock::now() - at > milliseconds(150);
-            },
-            milliseconds(3000));
-    };
-    quietFrom();
-}
-
 // The known screens that `bytes` reached, for the report.
 std::string screensReached(std::string_view bytes) {
     std::string out;
@@ -316,7 +297,7 @@ TEST_P(TruncatedWhileOpen, BrowsingOnEndsTheVisitNormally) {
     // Steps forwards and back, a result list, then quit wherever it stands.
     for (const char* text : {"\r", "\r", "P\r", "P\r", "P\r", "\r", "B\r"}) {
         if (door.exited()) break;
-        answer(door, text);
+        answerAndSettle(door, text);
     }
     const std::string afterSteps = screenSummary(door.callerScreen()).substr(0, 400);
     for (int tries = 0; tries < 5 && !door.exited(); ++tries) {
