@@ -321,16 +321,18 @@ void DoorProcess::sendToCaller(std::string_view bytes) {
 
 void DoorProcess::sendToCallerReading(std::string_view bytes) {
     if (callerMaster_ < 0) throw std::logic_error("sendToCallerReading after hangUp");
-    const auto deadline = std::chrono::steady_clock::now() + kDoorTimeout;
+    // The time-out runs from the last byte the line took: a long flood may
+    // take a while, but a door that stopped reading must not stall the test.
+    auto deadline = std::chrono::steady_clock::now() + kDoorTimeout;
     while (!bytes.empty()) {
         const ssize_t put = ::write(callerMaster_, bytes.data(), bytes.size());
         if (put > 0) {
             bytes.remove_prefix(static_cast<size_t>(put));
+            deadline = std::chrono::steady_clock::now() + kDoorTimeout;
             pump(std::chrono::milliseconds(0));
             continue;
         }
         if (put < 0 && errno != EAGAIN && errno != EINTR) setupFailed("write to the door");
-        // A door that stopped reading must not stall the test.
         if (exitStatus_ || std::chrono::steady_clock::now() > deadline) {
             setupFailed("write to the door timed out");
         }
