@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/vterm_screen.h"
@@ -45,6 +46,11 @@ public:
     bool fileExists(std::string_view name) const;
     std::string readFile(std::string_view name) const;
     void writeFile(std::string_view name, std::string_view contents);
+
+    // Runs the door as another user (before start; needs root): for faults
+    // that file permissions make, which do not bite on root. The caller's
+    // line is opened to everybody, the sysop's console is inherited.
+    void runAsUser(uid_t user, gid_t group);
 
     // Starts build/tarnwell in the directory with the command line given
     // (without the program name). Once only.
@@ -105,6 +111,7 @@ private:
     int sysopMaster_ = -1;
     int sysopSlave_ = -1;
     pid_t pid_ = -1;
+    std::optional<std::pair<uid_t, gid_t>> user_;
     std::optional<int> exitStatus_;
     VtermScreen callerScreen_;
     VtermScreen sysopScreen_;

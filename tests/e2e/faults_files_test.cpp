@@ -80,14 +80,12 @@ void expectTheVisitEndsNormally(DoorProcess& door) {
 }
 
 TEST(FaultErrorLog, ReadOnlyDirectoryStillEndsTheVisit) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "running as root, where a read-only directory can still be written; "
-                        "FaultErrorLog.ErrorLogThatIsADirectoryStillEndsTheVisit covers the "
-                        "unwritable log";
-    }
     DoorProcess door(SysopConsole::Terminal);
     prepareCatalogVisit(door);
     giveTheTableAnUnknownFieldType(door);
+    // Root writes into a read-only directory all the same, so there the
+    // door runs as nobody.
+    if (::geteuid() == 0) door.runAsUser(65534, 65534);
     ASSERT_EQ(::chmod(door.directory().c_str(), 0555), 0);
     expectTheVisitEndsNormally(door);
     ::chmod(door.directory().c_str(), 0755);  // so that the directory can be removed
