@@ -1,10 +1,12 @@
 #include "e2e/door_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -205,6 +207,12 @@ void DoorProcess::openTerminals(SysopConsole console) {
     if (::ioctl(sysopMaster_, TIOCSWINSZ, &size) != 0) setupFailed("TIOCSWINSZ");
 }
 
+void DoorProcess::runAsUser(uid_t user, gid_t group) {
+    if (pid_ > 0) throw std::logic_error("runAsUser after start");
+    if (::chmod(callerSlavePath_.c_str(), 0666) != 0) setupFailed("chmod " + callerSlavePath_);
+    user_ = std::make_pair(user, group);
+}
+
 void DoorProcess::start(const std::vector<std::string>& arguments) {
     if (pid_ > 0) throw std::logic_error("the door was started already");
     const std::string binary = TARNWELL_BINARY_DIR "/tarnwell";
@@ -241,6 +249,10 @@ void DoorProcess::start(const std::vector<std::string>& arguments) {
         ::setsid();
         if (sysopSlave_ >= 0) ::ioctl(console, TIOCSCTTY, 0);
         for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(console, fd);
+        if (user_ && (::setgroups(0, nullptr) != 0 || ::setgid(user_->second) != 0 ||
+                      ::setuid(user_->first) != 0)) {
+            ::_exit(125);
+        }
         if (::chdir(directory_.c_str()) != 0) ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
@@ -317,6 +329,27 @@ bool DoorProcess::waitForCallerBytes(std::string_view bytes, std::chrono::millis
 void DoorProcess::sendToCaller(std::string_view bytes) {
     if (callerMaster_ < 0) throw std::logic_error("sendToCaller after hangUp");
     writeAll(callerMaster_, bytes);
+}
+
+void DoorProcess::sendToCallerReading(std::string_view bytes) {
+    if (callerMaster_ < 0) throw std::logic_error("sendToCallerReading after hangUp");
+    // The time-out runs from the last byte the line took: a long flood may
+    // take a while, but a door that stopped reading must not stall the test.
+    auto deadline = std::chrono::steady_clock::now() + kDoorTimeout;
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(callerMaster_, bytes.data(), bytes.size());
+        if (put > 0) {
+            bytes.remove_prefix(static_cast<size_t>(put));
+            deadline = std::chrono::steady_clock::now() + kDoorTimeout;
+            pump(std::chrono::milliseconds(0));
+            continue;
+        }
+        if (put < 0 && errno != EAGAIN && errno != EINTR) setupFailed("write to the door");
+        if (exitStatus_ || std::chrono::steady_clock::now() > deadline) {
+            setupFailed("write to the door timed out");
+        }
+        pump(kPollSlice);
+    }
 }
 
 void DoorProcess::typeOnConsole(std::string_view bytes) {

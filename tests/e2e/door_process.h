@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/vterm_screen.h"
@@ -30,7 +31,7 @@ inline constexpr std::chrono::milliseconds kDoorTimeout{10000};
 enum class SysopConsole { Terminal, Headless };
 
 class DoorProcess {
-  public:
+public:
     // Makes the door's directory and opens the terminals. A failure to set
     // up throws, which fails the test.
     explicit DoorProcess(SysopConsole console);
@@ -45,6 +46,11 @@ class DoorProcess {
     bool fileExists(std::string_view name) const;
     std::string readFile(std::string_view name) const;
     void writeFile(std::string_view name, std::string_view contents);
+
+    // Runs the door as another user (before start; needs root): for faults
+    // that file permissions make, which do not bite on root. The caller's
+    // line is opened to everybody, the sysop's console is inherited.
+    void runAsUser(uid_t user, gid_t group);
 
     // Starts build/tarnwell in the directory with the command line given
     // (without the program name). Once only.
@@ -66,6 +72,10 @@ class DoorProcess {
     // ESC [20~). The console one needs SysopConsole::Terminal.
     void sendToCaller(std::string_view bytes);
     void typeOnConsole(std::string_view bytes);
+    // Bytes typed by the caller, written as the line takes them while the
+    // door's output is read meanwhile: a flood larger than the terminal's
+    // buffers would otherwise stall on the door's echo.
+    void sendToCallerReading(std::string_view bytes);
     // Closes the test's side of the caller's line: the door sees carrier
     // lost. Output sent to the line afterwards is lost.
     void hangUp();
@@ -75,6 +85,8 @@ class DoorProcess {
     // when killed), or nothing when it still runs after the timeout.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout = kDoorTimeout);
     bool exited() const { return exitStatus_.has_value(); }
+    // The door's process id once started (-1 before), e.g. for /proc.
+    pid_t pid() const { return pid_; }
 
     const VtermScreen& callerScreen() const { return callerScreen_; }
     const VtermScreen& sysopScreen() const { return sysopScreen_; }
@@ -83,7 +95,7 @@ class DoorProcess {
     const std::string& callerBytes() const { return callerBytes_; }
     const std::string& sysopBytes() const { return sysopBytes_; }
 
-  private:
+private:
     void openTerminals(SysopConsole console);
     // Reads what is waiting on the masters, waiting at most `wait` for it,
     // and notes the door's exit.
@@ -99,6 +111,7 @@ class DoorProcess {
     int sysopMaster_ = -1;
     int sysopSlave_ = -1;
     pid_t pid_ = -1;
+    std::optional<std::pair<uid_t, gid_t>> user_;
     std::optional<int> exitStatus_;
     VtermScreen callerScreen_;
     VtermScreen sysopScreen_;

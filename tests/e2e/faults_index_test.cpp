@@ -1,0 +1,134 @@
+// An index whose child pointers lead back to an ancestor: a walk down the
+// tree never reaches a leaf. Seeks and steps through it must end (with the
+// not-found screen, or with records), never loop.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "e2e/door_process.h"
+#include "e2e/faults_catalog.h"
+
+namespace tarnwell::testing {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+constexpr size_t kBlock = 512;
+// Enough titles (20-character keys, 18 to a block) for three levels.
+constexpr int kRecords = 400;
+
+uint32_t little32(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+void putLittle32(std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+struct CycledIndex {
+    std::string firstTitleBeyond;  // the first key outside the cycled subtree
+};
+
+// Points every child of the root's first child (an interior node) back at
+// the root. Fails the test when the index has fewer than three levels.
+void cycleTheIndex(const std::string& path, CycledIndex& result) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    std::string bytes = read.str();
+    ASSERT_GE(bytes.size(), 3 * kBlock);
+    const uint32_t root = little32(bytes, 0);
+    const size_t spacing = little32(bytes, 18) & 0xFFFF;
+    const size_t keyLength = little32(bytes, 12) & 0xFFFF;
+    const size_t rootAt = root * kBlock;
+    const uint32_t first = little32(bytes, rootAt + 4);
+    ASSERT_NE(first, 0u) << "the root is a leaf";
+    const size_t firstAt = first * kBlock;
+    ASSERT_NE(little32(bytes, firstAt + 4), 0u) << "only two levels";
+
+    // The root's first key is the greatest key below its first child.
+    const std::string greatest = bytes.substr(rootAt + 4 + 8, keyLength);
+    result.firstTitleBeyond = bookTitle(std::stoi(greatest.substr(5, 3)) + 1);
+
+    const uint32_t count = little32(bytes, firstAt);
+    for (uint32_t slot = 0; slot <= count; ++slot) {
+        putLittle32(bytes, firstAt + 4 + slot * spacing, root);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.good());
+}
+
+struct CycleCase {
+    const char* name;
+    bool seekInsideTheCycle;  // else a seek beyond it, then steps back into it
+};
+
+void PrintTo(const CycleCase& which, std::ostream* out) {
+    *out << which.name;
+}
+
+class CycleInIndex : public ::testing::TestWithParam<CycleCase> {};
+
+TEST_P(CycleInIndex, SeeksAndStepsEnd) {
+    const CycleCase& which = GetParam();
+    DoorProcess door(SysopConsole::Terminal);
+    prepareCatalogVisit(door, kRecords);
+    CycledIndex cycled;
+    cycleTheIndex(door.pathOf("TITLE.NDX"), cycled);
+    if (HasFatalFailure()) return;
+
+    ASSERT_TRUE(walkTo(door, stepsToKeyPrompt()));
+    const std::string key = which.seekInsideTheCycle ? bookTitle(0) : cycled.firstTitleBeyond;
+    const auto seekAt = steady_clock::now();
+    door.sendToCaller(key + "\r");
+    // The seek ends in a record with the browse menu, or the not-found screen.
+    ASSERT_TRUE(door.waitUntil([&] {
+        const std::string screen = door.callerScreen().dump();
+        return screen.find(kBrowseMenu) != std::string::npos ||
+               screen.find(kNotFound) != std::string::npos;
+    })) << door.callerScreen().dump();
+    const auto seekTook =
+        std::chrono::duration_cast<milliseconds>(steady_clock::now() - seekAt).count();
+    const bool found = door.callerScreen().dump().find(kNotFound) == std::string::npos;
+    std::string report = "seek of \"" + key + "\" (" + std::to_string(seekTook) +
+                         " ms): " + (found ? door.callerScreen().row(5) : std::string("not found"));
+
+    if (found) {
+        // Steps back across into the cycled subtree, and forwards again.
+        for (const char* step : {"P\r", "P\r", "\r", "\r"}) {
+            const auto stepAt = steady_clock::now();
+            answerAndSettle(door, step);
+            report += std::string("; ") + (step[0] == 'P' ? "P" : "N") + " (" +
+                      std::to_string(
+                          std::chrono::duration_cast<milliseconds>(steady_clock::now() - stepAt)
+                              .count()) +
+                      " ms): " +
+                      (door.callerScreen().dump().find(kNotFound) != std::string::npos
+                           ? std::string("not found")
+                           : door.callerScreen().row(5));
+            if (door.callerScreen().dump().find(kNotFound) != std::string::npos) break;
+        }
+    }
+    std::cout << "[ measured ] cycled index, " << which.name << ": " << report << "\n";
+
+    door.sendToCaller("Q\r");
+    EXPECT_TRUE(door.waitForCallerText("Returning to")) << door.callerScreen().dump();
+    EXPECT_EQ(door.waitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultIndex, CycleInIndex,
+                         ::testing::Values(CycleCase{"SeekIntoTheCycle", true},
+                                           CycleCase{"StepBackIntoTheCycle", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarnwell::testing
