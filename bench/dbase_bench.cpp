@@ -58,7 +58,7 @@ void writeTable(const std::string& path, int records) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     std::fwrite(header.data(), 1, header.size(), file);
     std::mt19937 random(42);
-    char record[201];
+    char record[256];  // 200 bytes a record; room for the widest number
     for (int r = 1; r <= records; ++r) {
         std::snprintf(record, sizeof record, " %-30.30s%-20.20s%-140.140s%9d",
                       ("Name " + std::to_string(random() % 100000)).c_str(), "Springfield",
