@@ -69,14 +69,14 @@ class BrowserWorld {
     }
 
     static DatabaseSpec peopleSpec() {
-        DatabaseSpec spec;
-        spec.tablePath = "PEOPLE.DBF";
-        spec.fields = {{"NAME", 'C', 30},
+        DatabaseSpec plan;
+        plan.tablePath = "PEOPLE.DBF";
+        plan.fields = {{"NAME", 'C', 30},
                        {"CITY", 'C', 15},
                        {"BORN", 'D', 8},
                        {"NOTES", 'M', 10},
                        {"KEYWORDS", 'C', 30}};
-        spec.rows = {
+        plan.rows = {
             {"ADAMS", "BOSTON", "1989-12-31", "Short note.", "Money bank"},
             {"BAKER", "CHICAGO", "", kFourLineMemo, "NEW YORK CITY"},
             {"CLARK", "DENVER", "1970-01-02", "", "farm"},
@@ -86,10 +86,10 @@ class BrowserWorld {
         };
         for (int filler = 1; filler <= 20; ++filler) {
             const std::string number = (filler < 10 ? "0" : "") + std::to_string(filler);
-            spec.rows.push_back({"FILLER" + number, "AAVILLE", "", "", "nothing"});
+            plan.rows.push_back({"FILLER" + number, "AAVILLE", "", "", "nothing"});
         }
-        spec.indexes = {{"NAME", "NAME.NDX"}, {"CITY", "CITY.NDX"}};
-        return spec;
+        plan.indexes = {{"NAME", "NAME.NDX"}, {"CITY", "CITY.NDX"}};
+        return plan;
     }
 
     void writeTables() {

@@ -109,14 +109,14 @@ bool parseFieldHeader(const std::string& text, FieldSpec& field, std::string& pr
 
 }  // namespace
 
-bool readCsvDatabase(std::string_view csv, DatabaseSpec& spec, std::string& error) {
+bool readCsvDatabase(std::string_view csv, DatabaseSpec& plan, std::string& error) {
     std::vector<CsvRow> rows;
     if (!splitCsv(csv, rows, error)) return false;
     if (rows.empty()) {
         error = "line 1: the first line must name the fields, such as NAME:C:25,BORN:D";
         return false;
     }
-    spec.fields.clear();
+    plan.fields.clear();
     for (size_t column = 0; column < rows[0].values.size(); ++column) {
         FieldSpec field;
         std::string problem;
@@ -125,13 +125,13 @@ bool readCsvDatabase(std::string_view csv, DatabaseSpec& spec, std::string& erro
                     std::to_string(column + 1) + ": " + problem;
             return false;
         }
-        spec.fields.push_back(field);
+        plan.fields.push_back(field);
     }
-    spec.rows.clear();
-    spec.rowLines.clear();
+    plan.rows.clear();
+    plan.rowLines.clear();
     for (size_t r = 1; r < rows.size(); ++r) {
-        spec.rows.push_back(std::move(rows[r].values));
-        spec.rowLines.push_back(rows[r].line);
+        plan.rows.push_back(std::move(rows[r].values));
+        plan.rowLines.push_back(rows[r].line);
     }
     return true;
 }

@@ -295,9 +295,9 @@ std::string doubleBytes(double value) {
     return bytes;
 }
 
-std::string tableHeader(const DatabaseSpec& spec, uint32_t records, bool withMemo) {
+std::string tableHeader(const DatabaseSpec& plan, uint32_t records, bool withMemo) {
     uint32_t recordLength = 1;
-    for (const FieldSpec& f : spec.fields) recordLength += f.width;
+    for (const FieldSpec& f : plan.fields) recordLength += f.width;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -307,10 +307,10 @@ std::string tableHeader(const DatabaseSpec& spec, uint32_t records, bool withMem
     header += char(local.tm_mon + 1);
     header += char(local.tm_mday);
     header += little32(records);
-    header += little16(uint32_t(32 + 32 * spec.fields.size() + 1));
+    header += little16(uint32_t(32 + 32 * plan.fields.size() + 1));
     header += little16(recordLength);
     header += std::string(20, '\0');
-    for (const FieldSpec& f : spec.fields) {
+    for (const FieldSpec& f : plan.fields) {
         std::string descriptor(32, '\0');
         std::memcpy(descriptor.data(), f.name.data(), std::min<size_t>(f.name.size(), 10));
         descriptor[11] = f.type;
@@ -329,16 +329,16 @@ struct PlannedIndex {
     std::vector<IndexEntry> entries;
 };
 
-bool planIndexes(const DatabaseSpec& spec, std::vector<PlannedIndex>& plans, std::string& error) {
-    for (const IndexSpec& index : spec.indexes) {
+bool planIndexes(const DatabaseSpec& plan, std::vector<PlannedIndex>& plans, std::string& error) {
+    for (const IndexSpec& index : plan.indexes) {
         const std::string name = upperCase(index.field);
         size_t field = 0;
-        while (field < spec.fields.size() && spec.fields[field].name != name) ++field;
-        if (field == spec.fields.size()) {
+        while (field < plan.fields.size() && plan.fields[field].name != name) ++field;
+        if (field == plan.fields.size()) {
             error = "index on " + index.field + ": the table has no such field";
             return false;
         }
-        const FieldSpec& f = spec.fields[field];
+        const FieldSpec& f = plan.fields[field];
         if (f.type == 'M' || (f.type == 'C' && f.width > 100)) {
             error = "index on " + name + ": " +
                     (f.type == 'M' ? std::string("a memo field cannot be indexed")
@@ -346,9 +346,9 @@ bool planIndexes(const DatabaseSpec& spec, std::vector<PlannedIndex>& plans, std
             return false;
         }
         const std::string path =
-            index.path.empty() ? folderOf(spec.tablePath) + name + ".NDX" : index.path;
+            index.path.empty() ? folderOf(plan.tablePath) + name + ".NDX" : index.path;
         size_t offset = 1;
-        for (size_t k = 0; k < field; ++k) offset += spec.fields[k].width;
+        for (size_t k = 0; k < field; ++k) offset += plan.fields[k].width;
         plans.push_back({path, field, offset, {}});
     }
     return true;
@@ -512,14 +512,14 @@ bool writeIndexFile(const std::string& path, int keyLength, bool numeric,
 }
 
 bool writeDatabase(const DatabaseSpec& input, std::string& error) {
-    DatabaseSpec spec = input;
+    DatabaseSpec plan = input;
     std::set<std::string> names;
-    if (spec.fields.empty() || spec.fields.size() > 128) {
+    if (plan.fields.empty() || plan.fields.size() > 128) {
         error = "a table has 1 to 128 fields";
         return false;
     }
     uint32_t recordLength = 1;
-    for (FieldSpec& field : spec.fields) {
+    for (FieldSpec& field : plan.fields) {
         if (!checkFieldSpec(field, error)) return false;
         if (!names.insert(field.name).second) {
             error = "field " + field.name + " is named twice";
@@ -532,32 +532,32 @@ bool writeDatabase(const DatabaseSpec& input, std::string& error) {
         return false;
     }
     std::vector<PlannedIndex> indexes;
-    if (!planIndexes(spec, indexes, error)) return false;
-    const bool withMemo = std::any_of(spec.fields.begin(), spec.fields.end(),
+    if (!planIndexes(plan, indexes, error)) return false;
+    const bool withMemo = std::any_of(plan.fields.begin(), plan.fields.end(),
                                       [](const FieldSpec& f) { return f.type == 'M'; });
 
     TemporaryFile table, memo;
-    if (!table.create(spec.tablePath, error)) return false;
-    const std::string memoPath = replaceExtension(spec.tablePath, "DBT");
+    if (!table.create(plan.tablePath, error)) return false;
+    const std::string memoPath = replaceExtension(plan.tablePath, "DBT");
     uint32_t memoBlocks = 1;
     if (withMemo) {
         if (!memo.create(memoPath, error)) return false;
         memo.write(std::string(kBlockSize, '\0'));
     }
-    table.write(tableHeader(spec, 0, withMemo));
+    table.write(tableHeader(plan, 0, withMemo));
 
     std::string record, stored, memoText, problem;
-    for (size_t row = 0; row < spec.rows.size(); ++row) {
-        const std::vector<std::string>& values = spec.rows[row];
-        const int line = row < spec.rowLines.size() ? spec.rowLines[row] : int(row) + 2;
-        if (values.size() != spec.fields.size()) {
+    for (size_t row = 0; row < plan.rows.size(); ++row) {
+        const std::vector<std::string>& values = plan.rows[row];
+        const int line = row < plan.rowLines.size() ? plan.rowLines[row] : int(row) + 2;
+        if (values.size() != plan.fields.size()) {
             error = "line " + std::to_string(line) + ": " + std::to_string(values.size()) +
-                    " values for " + std::to_string(spec.fields.size()) + " fields";
+                    " values for " + std::to_string(plan.fields.size()) + " fields";
             return false;
         }
         record.assign(1, ' ');
         for (size_t column = 0; column < values.size(); ++column) {
-            const FieldSpec& field = spec.fields[column];
+            const FieldSpec& field = plan.fields[column];
             if (!encodeValue(field, values[column], stored, memoText, problem)) {
                 error = "line " + std::to_string(line) + ", column " + std::to_string(column + 1) +
                         " (" + field.name + "): " + problem;
@@ -576,13 +576,13 @@ bool writeDatabase(const DatabaseSpec& input, std::string& error) {
         }
         table.write(record);
         for (PlannedIndex& index : indexes) {
-            const FieldSpec& field = spec.fields[index.field];
+            const FieldSpec& field = plan.fields[index.field];
             index.entries.push_back({indexKey(field, record.substr(index.offset, field.width)),
                                      static_cast<uint32_t>(row + 1)});
         }
     }
     table.write("\x1A");
-    table.writeAt(0, tableHeader(spec, static_cast<uint32_t>(spec.rows.size()), withMemo));
+    table.writeAt(0, tableHeader(plan, static_cast<uint32_t>(plan.rows.size()), withMemo));
     if (!table.finish(error)) return false;
     if (withMemo) {
         std::string next(16, '\0');
@@ -595,7 +595,7 @@ bool writeDatabase(const DatabaseSpec& input, std::string& error) {
     // Indexes go to temporary names too; all renames happen at the end.
     std::vector<std::unique_ptr<TemporaryFile>> indexFiles;
     for (PlannedIndex& index : indexes) {
-        const FieldSpec& field = spec.fields[index.field];
+        const FieldSpec& field = plan.fields[index.field];
         const bool numeric = field.type == 'N' || field.type == 'D';
         indexFiles.push_back(std::make_unique<TemporaryFile>());
         if (!indexFiles.back()->create(index.path, error)) return false;

@@ -44,7 +44,7 @@ bool checkFieldSpec(FieldSpec& field, std::string& error);
 // bad number or date, a character code page 437 lacks) fails the whole write
 // with "line L, column C (NAME): ..." in `error`. Files are written under
 // temporary names and renamed at the end, so a failure leaves none behind.
-bool writeDatabase(const DatabaseSpec& spec, std::string& error);
+bool writeDatabase(const DatabaseSpec& plan, std::string& error);
 
 // One entry of an index: `key` holds exactly the key's bytes (for a numeric
 // index the 8 bytes of a little-endian double).

@@ -28,7 +28,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    DatabaseSpec spec;
+    DatabaseSpec plan;
     std::vector<std::string> files;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -55,7 +55,7 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
             err << "tarnwell-makedb: --index needs a field name\n\n" << kUsage;
             return 2;
         }
-        spec.indexes.push_back(entry);
+        plan.indexes.push_back(entry);
     }
     if (files.size() != 2) {
         err << kUsage;
@@ -70,13 +70,13 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
     std::ostringstream text;
     text << input.rdbuf();
     std::string error;
-    spec.tablePath = files[1];
-    if (!readCsvDatabase(text.str(), spec, error) || !writeDatabase(spec, error)) {
+    plan.tablePath = files[1];
+    if (!readCsvDatabase(text.str(), plan, error) || !writeDatabase(plan, error)) {
         err << "tarnwell-makedb: " << files[0] << ": " << error << "\n";
         return 1;
     }
-    out << "wrote " << files[1] << ": " << spec.rows.size() << " records, " << spec.fields.size()
-        << " fields, " << spec.indexes.size() << " indexes\n";
+    out << "wrote " << files[1] << ": " << plan.rows.size() << " records, " << plan.fields.size()
+        << " fields, " << plan.indexes.size() << " indexes\n";
     return 0;
 }
 

@@ -195,13 +195,13 @@ TEST_F(IndexMoveTest, NumericKeysAreSoughtByValue) {
 }
 
 TEST_F(IndexMoveTest, DateKeysOfAnIndexOnADateFieldOfAnOpenTable) {
-    DatabaseSpec spec;
-    spec.tablePath = folder.file("DATES.DBF");
-    spec.fields = {{"BORN", 'D', 0, 0}};
-    spec.rows = {{"1985-02-16"}, {"1970-03-23"}, {""}, {"1985-12-01"}, {"1985-02-16"}};
-    spec.indexes = {{"BORN", folder.file("BORN.NDX")}};
+    DatabaseSpec plan;
+    plan.tablePath = folder.file("DATES.DBF");
+    plan.fields = {{"BORN", 'D', 0, 0}};
+    plan.rows = {{"1985-02-16"}, {"1970-03-23"}, {""}, {"1985-12-01"}, {"1985-02-16"}};
+    plan.indexes = {{"BORN", folder.file("BORN.NDX")}};
     std::string error;
-    ASSERT_TRUE(writeDatabase(spec, error)) << error;
+    ASSERT_TRUE(writeDatabase(plan, error)) << error;
 
     // Without its table the index is plain numeric: Julian day numbers.
     int plain = 0, keyLength = 0;
@@ -213,7 +213,7 @@ TEST_F(IndexMoveTest, DateKeysOfAnIndexOnADateFieldOfAnOpenTable) {
     EXPECT_EQ(record, 1);
 
     int table = 0, index = 0;
-    ASSERT_EQ(library.OpenTable(spec.tablePath, table), 0);
+    ASSERT_EQ(library.OpenTable(plan.tablePath, table), 0);
     ASSERT_EQ(library.OpenIndex(folder.file("BORN.NDX"), index, keyLength), 0);
     EXPECT_EQ(keyLength, kDateKeyTextLength);
     runMoves(library, index,

@@ -22,10 +22,10 @@ using dbase_test::TempFolder;
 
 bool makeDatabase(const std::string& csv, const std::string& table,
                   const std::vector<IndexSpec>& indexes, std::string& error) {
-    DatabaseSpec spec;
-    spec.tablePath = table;
-    spec.indexes = indexes;
-    return readCsvDatabase(csv, spec, error) && writeDatabase(spec, error);
+    DatabaseSpec plan;
+    plan.tablePath = table;
+    plan.indexes = indexes;
+    return readCsvDatabase(csv, plan, error) && writeDatabase(plan, error);
 }
 
 class MakeDbTest : public ::testing::Test {

@@ -14,17 +14,17 @@ namespace {
 
 TEST(DbaseNames, FieldNamesAndKeyExpressionAsStored) {
     dbase_test::TempFolder folder;
-    DatabaseSpec spec;
-    spec.tablePath = folder.file("PEOPLE.DBF");
-    spec.fields = {{"NAME", 'C', 10, 0}, {"BORN", 'D', 0, 0}};
-    spec.rows = {{"Ada", "1815-12-10"}};
-    spec.indexes = {{"BORN", folder.file("BORN.NDX")}};
+    DatabaseSpec plan;
+    plan.tablePath = folder.file("PEOPLE.DBF");
+    plan.fields = {{"NAME", 'C', 10, 0}, {"BORN", 'D', 0, 0}};
+    plan.rows = {{"Ada", "1815-12-10"}};
+    plan.indexes = {{"BORN", folder.file("BORN.NDX")}};
     std::string error;
-    ASSERT_TRUE(writeDatabase(spec, error)) << error;
+    ASSERT_TRUE(writeDatabase(plan, error)) << error;
 
     DbaseLibrary library;
     int table = 0;
-    ASSERT_EQ(library.OpenTable(spec.tablePath, table), 0);
+    ASSERT_EQ(library.OpenTable(plan.tablePath, table), 0);
     const struct {
         int field;
         int status;
