@@ -81,7 +81,10 @@ void chooseLineFormat(Door& door) {
 void sysopLogOn(Door& door) {
     DoorSession& s = door.session;
     if (s.firstName != "SYSOP") return;
-    if (!carrierPresent(door)) s.localMode = true;
+    // A caller on standard input/output or on a socket is connected by the
+    // board itself; only a serial line has a carrier to test before it opens.
+    const bool streamLine = s.socketHandle >= 0 || s.portName == "STDIO";
+    if (!streamLine && !carrierPresent(door)) s.localMode = true;
     s.firstName = door.config.sysopFirstName;
     s.lastName = door.config.sysopLastName;
 }

@@ -81,6 +81,10 @@ TEST(Startup, LineFormatSpeedOverrideAndLocalDecisions) {
         {"sysop with carrier", "COM1", "9600", "SYSOP", "", true, CommMode::ComDevice,
          "COM1: 9600,N,8,1,CS,DS,CD"},
         {"sysop without carrier", "COM1", "9600", "SYSOP", "", false, CommMode::Local, ""},
+        {"sysop on standard input and output", "STDIO", "9600", "SYSOP", "", false,
+         CommMode::ComDevice, "STDIO: 9600,N,8,1,CS,DS,CD"},
+        {"sysop on a telnet socket", "COM1", "9600", "SYSOP", "/H=5", false, CommMode::ComDevice,
+         "TELNET 5: 9600,N,8,1,CS,DS,CD"},
         {"local workstation", "COM0", "2400", "JOHN", "", true, CommMode::Local, ""},
     };
     for (const Case& c : cases) {
