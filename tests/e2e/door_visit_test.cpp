@@ -10,6 +10,7 @@
 #include <string>
 
 #include "e2e/door_process.h"
+#include "e2e/faults_catalog.h"
 
 namespace tarnwell::testing {
 namespace {
@@ -38,23 +39,12 @@ struct ConfigFile {
     }
 };
 
-// DORINFO1.DEF as a board writes it: CR LF line ends. The caller is "JOHN
-// o'brien", ANSI colour (line 10 = 2), security 10.
-std::string dorInfoFile() {
-    const char* lines[] = {"HARBOUR LIGHT",   "PAT", "MORGAN", "COM1",
-                           "2400 BAUD,N,8,1", "0",   "JOHN",   "o'brien",
-                           "Springfield",     "2",   "10",     "60"};
-    std::string out;
-    for (const char* line : lines) out += std::string(line) + "\r\n";
-    return out;
-}
-
 // Writes TARNWELL.DEF (and DORINFO1.DEF unless told not to) and starts the
 // door without command-line switches.
 void startVisit(DoorProcess& door, ConfigFile config, bool withDropFile = true) {
     if (config.dropFilePath.empty()) config.dropFilePath = door.pathOf("DORINFO1.DEF");
     door.writeFile("TARNWELL.DEF", config.text());
-    if (withDropFile) door.writeFile("DORINFO1.DEF", dorInfoFile());
+    if (withDropFile) door.writeFile("DORINFO1.DEF", catalogDorInfo());
     door.start();
 }
 
