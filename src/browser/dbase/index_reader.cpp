@@ -206,6 +206,17 @@ int IndexReader::firstNotBelow(const Node& node, int end, const Target& target) 
     return low;
 }
 
+// All leaves of a sound index stand at one depth. The first leaf reached sets
+// it; a leaf anywhere else, or an interior node at or below it, is damage (a
+// child pointer that leads back up the tree or across into another level).
+bool IndexReader::atLeafDepth(size_t depth, bool leaf) {
+    if (leafDepth_ == 0) {
+        if (leaf) leafDepth_ = depth;
+        return true;
+    }
+    return leaf ? depth == leafDepth_ : depth < leafDepth_;
+}
+
 // Pushes the path from `block` down to its first (direction > 0) or last
 // leaf entry. Returns 0, kEmptyLeaf when that leaf has no keys (the interior
 // levels stay pushed, so that the walk can go on beside it), or 120.
@@ -215,6 +226,7 @@ int IndexReader::descendToEdge(Path& path, uint32_t block, int direction, int& b
         std::shared_ptr<const Node> node;
         const int status = loadNode(block, node, budget);
         if (status != dbase_status::kOk) return status;
+        if (!atLeafDepth(path.size() + 1, node->leaf)) return dbase_status::kNotAnIndex;
         if (node->leaf) {
             if (node->count == 0) return kEmptyLeaf;
             path.push_back({node, direction > 0 ? 0 : node->count - 1});
@@ -307,6 +319,7 @@ int IndexReader::seek(std::string_view key, std::string& foundKey, uint32_t& rec
         std::shared_ptr<const Node> node;
         const int status = loadNode(block, node, budget);
         if (status != dbase_status::kOk) return status;
+        if (!atLeafDepth(path.size() + 1, node->leaf)) return dbase_status::kNotAnIndex;
         const int slot = firstNotBelow(*node, node->count, target);
         if (node->leaf) {
             path.push_back({std::move(node), slot});

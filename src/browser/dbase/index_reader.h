@@ -73,6 +73,7 @@ private:
     int compare(const unsigned char* key, const Target& target) const;
     int firstNotBelow(const Node& node, int end, const Target& target) const;
     int descendToEdge(Path& path, uint32_t block, int direction, int& budget);
+    bool atLeafDepth(size_t depth, bool leaf);
     int climbAndDescend(Path& path, int direction, int& budget);
     int edgeEntry(int direction, std::string& foundKey, uint32_t& record);
     void report(std::string& foundKey, uint32_t& record) const;
@@ -88,6 +89,7 @@ private:
     std::unordered_map<uint32_t, std::shared_ptr<const Node>> cache_;
     Path path_;  // root first; the last level is a leaf at the current entry
     Position position_ = Position::Unset;
+    size_t leafDepth_ = 0;  // levels from the root to a leaf, once a leaf was reached
 };
 
 }  // namespace tarnwell

@@ -203,6 +203,46 @@ TEST_F(DamagedFileTest, Indexes) {
     }
 }
 
+// A child pointer that leads back to the root from the last slot of an
+// interior node: a step into it must not wander into another level and give
+// records out of order.
+TEST_F(DamagedFileTest, StepsIntoACycleStopWithAStatus) {
+    std::vector<IndexEntry> entries;
+    char key[8];
+    for (int i = 0; i < 2000; ++i) {
+        std::snprintf(key, sizeof key, "K%05d", i);
+        entries.push_back({key, uint32_t(i + 1)});
+    }
+    std::string error;
+    ASSERT_TRUE(writeIndexFile(folder.file("CYCLE.NDX"), 6, false, "KEY", entries, error));
+    std::string bytes;
+    {
+        std::ifstream in(folder.file("CYCLE.NDX"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Block 66, the first interior node under the root (69): its last child
+    // pointer, in slot `count`, now names the root.
+    const size_t node = 66 * 512;
+    const uint32_t count = uint32_t(uint8_t(bytes[node])) | uint32_t(uint8_t(bytes[node + 1])) << 8;
+    put32(bytes, node + 4 + count * 16, 69);
+    folder.write("CYCLE.NDX", bytes);
+
+    int index = 0, keyLength = 0;
+    ASSERT_EQ(library.OpenIndex(folder.file("CYCLE.NDX"), index, keyLength), 0);
+    std::string found = "K01999";
+    double record = 0;
+    ASSERT_EQ(library.IndexMove(index, found, 0, record), 0);
+    int status = 0;
+    for (int steps = 0; steps < 2100 && status == 0; ++steps) {
+        std::string previous = found;
+        status = library.IndexMove(index, found, -1, record);
+        if (status == 0) {
+            ASSERT_LT(found, previous) << "after " << steps << " steps back";
+        }
+    }
+    EXPECT_EQ(status, 120);
+}
+
 // Random bytes, alone or behind a sound header: whatever opens is walked.
 TEST_F(DamagedFileTest, RandomBytes) {
     std::mt19937 random(1989);
