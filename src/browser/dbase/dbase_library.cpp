@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "browser/dbase/database_file_path.h"
 #include "browser/dbase/dbase_status.h"
 #include "common/basic_text.h"
 

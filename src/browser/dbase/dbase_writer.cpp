@@ -1,9 +1,5 @@
 #include "browser/dbase/dbase_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -17,6 +13,7 @@
 #include "browser/dbase/index_keys.h"
 #include "common/basic_text.h"
 #include "common/cp437.h"
+#include "platform/temporary_file.h"
 
 namespace tarnwell {
 
@@ -29,63 +26,6 @@ namespace tarnwell {
 namespace {
 
 constexpr size_t kBlockSize = 512;
-
-// A file written under a temporary name beside its final path; removed
-// unless commit() renamed it into place.
-class TemporaryFile {
-public:
-    bool create(const std::string& path, std::string& error) {
-        path_ = path;
-        temporary_ = path + ".tmpXXXXXX";
-        const int descriptor = ::mkstemp(temporary_.data());
-        if (descriptor < 0) {
-            error = path + ": " + std::strerror(errno);
-            temporary_.clear();
-            return false;
-        }
-        // mkstemp makes the file private; give it the mode a plain create would.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(descriptor, 0666 & ~mask);
-        file_ = ::fdopen(descriptor, "wb");
-        return file_ != nullptr;
-    }
-    void write(std::string_view bytes) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
-    }
-    void writeAt(long offset, std::string_view bytes) {
-        if (std::fseek(file_, offset, SEEK_SET) != 0) failed_ = true;
-        write(bytes);
-        if (std::fseek(file_, 0, SEEK_END) != 0) failed_ = true;
-    }
-    // Flushes and closes; false (with `error`) when any write failed.
-    bool finish(std::string& error) {
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (failed_ || !closed) {
-            error = path_ + ": write failed";
-            return false;
-        }
-        return true;
-    }
-    bool commit(std::string& error) {
-        if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-            error = path_ + ": " + std::strerror(errno);
-            return false;
-        }
-        temporary_.clear();
-        return true;
-    }
-    ~TemporaryFile() {
-        if (file_ != nullptr) std::fclose(file_);
-        if (!temporary_.empty()) ::unlink(temporary_.c_str());
-    }
-
-private:
-    std::string path_, temporary_;
-    std::FILE* file_ = nullptr;
-    bool failed_ = false;
-};
 
 std::string little16(uint32_t value) {
     return {char(value & 0xFF), char((value >> 8) & 0xFF)};

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "browser/dbase/index_keys.h"
-#include "browser/dbase/read_only_file.h"
+#include "platform/read_only_file.h"
 
 namespace tarnwell {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "browser/dbase/read_only_file.h"
+#include "platform/read_only_file.h"
 
 namespace tarnwell {
 

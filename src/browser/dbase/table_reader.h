@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/dbase/read_only_file.h"
+#include "platform/read_only_file.h"
 
 namespace tarnwell {
 

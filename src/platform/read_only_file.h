@@ -1,19 +1,20 @@
-// A file of the database opened for reading, found by the DOS-era name rules.
+// A file opened for reading at any offset, with failures reported as the
+// DOS error numbers that DOS-era callers test.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace tarnwell {
 
-// The path a database file name stands for: blanks are dropped, letters
-// upper-cased, `defaultExtension` (such as ".DBF") is added when the last
-// component of the name has no ".", then resolveDosName finds the file
-// ignoring case.
-std::string databaseFilePath(std::string_view name, std::string_view defaultExtension);
+namespace dos_error {
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+}  // namespace dos_error
 
 class ReadOnlyFile {
 public:

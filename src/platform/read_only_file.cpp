@@ -1,4 +1,4 @@
-#include "browser/dbase/read_only_file.h"
+#include "platform/read_only_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,9 +6,6 @@
 
 #include <cerrno>
 
-#include "browser/dbase/dbase_status.h"
-#include "common/basic_text.h"
-#include "platform/dos_path.h"
 
 namespace tarnwell {
 
@@ -25,33 +22,21 @@ int statusForErrno(int error, const std::string& path) {
         case ENOENT: {
             const size_t slash = path.rfind('/');
             const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-            return isDirectory(folder) ? dbase_status::kFileNotFound : dbase_status::kPathNotFound;
+            return isDirectory(folder) ? dos_error::kFileNotFound : dos_error::kPathNotFound;
         }
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP:
-            return dbase_status::kPathNotFound;
+            return dos_error::kPathNotFound;
         case EMFILE:
         case ENFILE:
-            return dbase_status::kTooManyOpenFiles;
+            return dos_error::kTooManyOpenFiles;
         default:
-            return dbase_status::kAccessDenied;
+            return dos_error::kAccessDenied;
     }
 }
 
 }  // namespace
-
-std::string databaseFilePath(std::string_view name, std::string_view defaultExtension) {
-    std::string packed;
-    for (char c : name) {
-        if (c != ' ') packed.push_back(c);
-    }
-    packed = upperCase(packed);
-    const size_t separator = packed.find_last_of("/\\");
-    const size_t lastStart = separator == std::string::npos ? 0 : separator + 1;
-    if (packed.find('.', lastStart) == std::string::npos) packed += defaultExtension;
-    return resolveDosName(packed);
-}
 
 int ReadOnlyFile::open(const std::string& path, std::unique_ptr<ReadOnlyFile>& file) {
     file.reset();
@@ -60,10 +45,10 @@ int ReadOnlyFile::open(const std::string& path, std::unique_ptr<ReadOnlyFile>& f
     struct stat info;
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(descriptor);
-        return dbase_status::kAccessDenied;
+        return dos_error::kAccessDenied;
     }
     file.reset(new ReadOnlyFile(descriptor, static_cast<uint64_t>(info.st_size)));
-    return dbase_status::kOk;
+    return 0;
 }
 
 ReadOnlyFile::~ReadOnlyFile() {
