@@ -51,14 +51,24 @@ void showSearching(Door& door) {
     printAt(door, 23, 28, "Searching.  Please wait.");
 }
 
-bool recordMatches(Door& door, double recordNumber, const std::string& first,
-                   const std::string& second, SearchMode mode) {
-    const int table = door.database.tableHandle;
+// The buffers of one walk, reused for every record so that a pass over a
+// large table allocates nothing per record.
+struct WalkBuffers {
     std::string record;
     std::string text;
-    door.browse.lastStatus = door.dbase.ReadRecord(table, recordNumber, record);
-    door.browse.lastStatus = door.dbase.GetField(table, door.database.keywordField, record, text);
-    return keywordsMatch(upperCase(text), first, second, mode);
+};
+
+bool recordMatches(Door& door, double recordNumber, const std::string& first,
+                   const std::string& second, SearchMode mode, WalkBuffers& buffers) {
+    const int table = door.database.tableHandle;
+    door.browse.lastStatus = door.dbase.ReadRecord(table, recordNumber, buffers.record);
+    door.browse.lastStatus =
+        door.dbase.GetField(table, door.database.keywordField, buffers.record, buffers.text);
+    if (door.browse.lastStatus != 0) buffers.text.clear();  // a damaged record matches nothing
+    for (char& c : buffers.text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return keywordsMatch(buffers.text, first, second, mode);
 }
 
 enum class FoundChoice { Next, Previous, NewSearch };
@@ -122,11 +132,12 @@ Screen keywordSearch(Door& door) {
 
     double scanPosition = 1;
     double direction = +1;
+    WalkBuffers buffers;
     clearScreen(door);
     printAt(door, 23, 1, door.controls.blankLine);
     showSearching(door);
     for (;;) {
-        if (!recordMatches(door, scanPosition, first, second, mode)) {
+        if (!recordMatches(door, scanPosition, first, second, mode, buffers)) {
             scanPosition += direction;
         } else {
             door.browse.currentRecord = scanPosition;
