@@ -19,8 +19,11 @@ void PosixComChannel::open(std::string_view deviceText) {
     const ComDeviceText text = parseComDeviceText(deviceText);
     const std::string path = comDevicePath(text.port);
     if (const int error = device_.open(path, SerialDevice::OpenMode::Line); error != 0) {
-        const ErrorCode code =
-            error == ENOTTY ? ErrorCode::DeviceUnavailable : errorCodeFromErrno(error);
+        // A file that is not a terminal is no serial port; EIO on a device
+        // is the device's failure, not a disk's.
+        const ErrorCode code = error == ENOTTY ? ErrorCode::DeviceUnavailable
+                               : error == EIO  ? ErrorCode::DeviceIoError
+                                               : errorCodeFromErrno(error);
         throw RunTimeError(code, path + ": " + std::strerror(error));
     }
     if (!device_.applySettings(text.settings)) {

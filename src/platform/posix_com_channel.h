@@ -16,7 +16,8 @@ public:
     // (see parseComDeviceText): raw bytes, CLOCAL, HUPCL cleared, DTR and RTS
     // raised. An open channel is closed first. Throws RunTimeError 64 for a
     // bad text, the errno's number (53, 70, 68, ...) when the device cannot
-    // be opened or is not a terminal, 5 when it refuses the line format.
+    // be opened (68 when it is not a terminal, 57 for EIO), 5 when it refuses the
+    // line format.
     void open(std::string_view deviceText) override;
     bool isOpen() const override { return device_.isOpen(); }
     // Writes all bytes. Throws RunTimeError 24 (device timeout) when the

@@ -25,10 +25,13 @@ public:
     // Opens the port from a device text such as "COM1: 2400,N,8,1,CS,DS,CD":
     // speed, parity (N/E), data bits, stop bits; CS, DS and CD mean no
     // waiting for CTS, DSR or carrier. Closing later leaves DTR raised.
-    // Throws RunTimeError (53/68/70/...) when the device cannot be opened.
+    // Throws RunTimeError (53/68/70/...) when the device cannot be opened,
+    // 64 for a text not of this form.
     virtual void open(std::string_view deviceText) = 0;
     virtual bool isOpen() const = 0;
-    // Writes all bytes; throws RunTimeError 57 on a line error.
+    // Writes all bytes; throws RunTimeError 57 on a line error, 24 when the
+    // device stays full too long. Bytes written after the far end hung up
+    // are dropped without an error: the carrier check reports the hang-up.
     virtual void write(std::string_view bytes) = 0;
     // True when received bytes are waiting. Never blocks.
     virtual bool hasInput() = 0;
@@ -39,8 +42,9 @@ public:
 };
 
 // The UART's modem registers at their I/O addresses: 0x3FE/0x3FC for COM1,
-// 0x2FE/0x2FC for COM2. Modem status bit 7 is carrier detect; modem control
-// bit 0 is DTR. A device without modem lines (a pseudo-terminal) reports
+// 0x2FE/0x2FC for the other port (COM2, or the port the COM channel is open
+// on when that is not COM1). Modem status bit 7 is carrier detect; modem
+// control bit 0 is DTR. A device without modem lines (a pseudo-terminal) reports
 // carrier while its other end is open.
 class UartPorts {
 public:
