@@ -124,8 +124,9 @@ TEST_F(DamagedFileTest, Tables) {
     }
 }
 
-TEST_F(DamagedFileTest, Indexes) {
-    // 2000 six-byte keys: leaves in blocks 1-65, interior nodes 66-68, root 69.
+// A sound index of 2000 six-byte keys K00000 to K01999 (records 1 to 2000):
+// leaves in blocks 1-65, interior nodes 66-68, root 69.
+std::string threeLevelIndex(const TempFolder& folder) {
     std::vector<IndexEntry> entries;
     char key[8];
     for (int i = 0; i < 2000; ++i) {
@@ -133,12 +134,13 @@ TEST_F(DamagedFileTest, Indexes) {
         entries.push_back({key, uint32_t(i + 1)});
     }
     std::string error;
-    ASSERT_TRUE(writeIndexFile(folder.file("GOOD.NDX"), 6, false, "KEY", entries, error));
-    std::string good;
-    {
-        std::ifstream in(folder.file("GOOD.NDX"), std::ios::binary);
-        good.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    if (!writeIndexFile(folder.file("GOOD.NDX"), 6, false, "KEY", entries, error)) return error;
+    std::ifstream in(folder.file("GOOD.NDX"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(DamagedFileTest, Indexes) {
+    const std::string good = threeLevelIndex(folder);
     ASSERT_EQ(good.size(), 70u * 512);
     const auto block = [](int n) { return size_t(n) * 512; };
     const auto child = [&](int n, int slot) { return block(n) + 4 + size_t(slot) * 16; };
@@ -207,19 +209,8 @@ TEST_F(DamagedFileTest, Indexes) {
 // interior node: a step into it must not wander into another level and give
 // records out of order.
 TEST_F(DamagedFileTest, StepsIntoACycleStopWithAStatus) {
-    std::vector<IndexEntry> entries;
-    char key[8];
-    for (int i = 0; i < 2000; ++i) {
-        std::snprintf(key, sizeof key, "K%05d", i);
-        entries.push_back({key, uint32_t(i + 1)});
-    }
-    std::string error;
-    ASSERT_TRUE(writeIndexFile(folder.file("CYCLE.NDX"), 6, false, "KEY", entries, error));
-    std::string bytes;
-    {
-        std::ifstream in(folder.file("CYCLE.NDX"), std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string bytes = threeLevelIndex(folder);
+    ASSERT_EQ(bytes.size(), 70u * 512);
     // Block 66, the first interior node under the root (69): its last child
     // pointer, in slot `count`, now names the root.
     const size_t node = 66 * 512;
