@@ -215,8 +215,18 @@ void DoorProcess::runAsUser(uid_t user, gid_t group) {
 
 void DoorProcess::start(const std::vector<std::string>& arguments) {
     if (pid_ > 0) throw std::logic_error("the door was started already");
-    const std::string binary = TARNWELL_BINARY_DIR "/tarnwell";
+    std::string binary = TARNWELL_BINARY_DIR "/tarnwell";
     if (::access(binary.c_str(), X_OK) != 0) setupFailed(binary);
+    if (user_) {
+        // The other user may not reach the build folder (a checkout in a
+        // private temporary folder): the door runs from a copy beside its files.
+        const std::string copy = directory_ + "/tarnwell.bin";
+        std::error_code error;
+        std::filesystem::copy_file(binary, copy,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error || ::chmod(copy.c_str(), 0755) != 0) setupFailed("copy " + copy);
+        binary = copy;
+    }
 
     // Everything the child needs is built before the fork.
     std::vector<std::string> argumentTexts{binary};
