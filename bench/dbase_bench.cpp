@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/dbase/dbase_library.h"
-#include "browser/dbase/dbase_writer.h"
+#include "dbase/dbase_library.h"
+#include "dbase/dbase_writer.h"
 
 namespace tarnwell {
 namespace {

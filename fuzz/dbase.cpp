@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "browser/dbase/dbase_library.h"
-#include "browser/dbase/dbase_status.h"
+#include "dbase/dbase_library.h"
+#include "dbase/dbase_status.h"
 #include "fuzz_bytes.h"
 
 using namespace tarnwell;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "browser/configuration_check.h"
+#include "check/configuration_check.h"
 #include "platform/posix_file_system.h"
 
 int main(int argc, char** argv) {

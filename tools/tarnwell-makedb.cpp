@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/dbase/makedb_command.h"
+#include "makedb/makedb_command.h"
 
 int main(int argc, char** argv) {
     return tarnwell::runMakeDb(std::vector<std::string>(argv + 1, argv + argc), std::cout,

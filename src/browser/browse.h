@@ -3,7 +3,7 @@
 #pragma once
 
 #include "door/door.h"
-#include "door/screens.h"
+#include "door/screen.h"
 
 namespace tarnwell {
 

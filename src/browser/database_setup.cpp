@@ -6,7 +6,7 @@
 #include "common/text_reader.h"
 #include "common/time_of_day.h"
 #include "errors/exits.h"
-#include "errors/run_time_error.h"
+#include "common/run_time_error.h"
 #include "terminal/output.h"
 
 namespace tarnwell {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "door/door.h"
-#include "door/screens.h"
+#include "door/screen.h"
 
 namespace tarnwell {
 

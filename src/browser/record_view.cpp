@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "browser/dbase/dbase_status.h"
+#include "dbase/dbase_status.h"
 #include "common/basic_text.h"
 #include "common/text_reader.h"
 #include "terminal/output.h"

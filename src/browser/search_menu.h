@@ -5,7 +5,7 @@
 #include <string>
 
 #include "door/door.h"
-#include "door/screens.h"
+#include "door/screen.h"
 
 namespace tarnwell {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "door/door.h"
-#include "door/screens.h"
+#include "door/screen.h"
 
 namespace tarnwell {
 

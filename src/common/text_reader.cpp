@@ -1,7 +1,7 @@
 #include "common/text_reader.h"
 
 #include "common/basic_text.h"
-#include "errors/run_time_error.h"
+#include "common/run_time_error.h"
 
 namespace tarnwell {
 

@@ -13,9 +13,4 @@ long timeOfDay(std::string_view text) {
     return static_cast<long>(std::trunc(3600 * field(0) + 60 * field(3) + field(6)));
 }
 
-void pauseSeconds(Clock& clock, double seconds) {
-    if (seconds <= 0) return;
-    clock.pauseTicks(static_cast<long>(std::lround(seconds * 18)));
-}
-
 }  // namespace tarnwell

@@ -1,9 +1,8 @@
 #include "errors/exits.h"
 
 #include "common/time_of_day.h"
-#include "supervision/sysop_keys.h"
-#include "terminal/carrier.h"
 #include "terminal/line.h"
+#include "terminal/local_keys.h"
 #include "terminal/output.h"
 
 namespace tarnwell {
@@ -20,7 +19,7 @@ void beginExit(Door& door) {
 // A text to the caller (text and CR), then the same as a line on the local
 // screen only.
 void tellCallerAndSysop(Door& door, std::string_view text) {
-    if (door.session.commMode != CommMode::Local) sendLine(door, text);
+    sendLine(door, text);
     localLine(door, text);
 }
 
@@ -37,16 +36,7 @@ void closeDatabase(Door& door, bool withMemo) {
     if (door.database.tableHandle != 0) dbase.CloseTable(door.database.tableHandle);
 }
 
-void closeAllFiles(Door& door) { closeLine(door); }
-
-void checkCarrier(Door& door) {
-    // A stop signal (SIGHUP, SIGTERM) ends a local visit too: as a lost carrier.
-    if (door.platform.console.stopRequested()) carrierLostExit(door);
-    if (door.session.commMode == CommMode::Local) return;
-    if (carrierPresent(door)) return;
-    if (door.session.localDisplay != 0) localLine(door, "(**CARRIER DROPPED**)");
-    carrierLostExit(door);
-}
+void closeAllFiles(Door& door) { door.line->close(); }
 
 void returnToBoard(Door& door) {
     ScopeGuard scope(door, ErrorScope::ReturnToBoard);
@@ -73,15 +63,7 @@ void dropFileErrorExit(Door& door) {
     ScopeGuard scope(door, ErrorScope::Session);
     beginExit(door);
     closeAllFiles(door);
-    if (!door.session.fossilDriver) {
-        const uint16_t control = door.session.modemControlPort;
-        if (control != 0) {
-            UartPorts& uart = door.platform.uart;
-            uart.writePort(control, uart.readPort(control) | kModemControlDtr);
-        }
-    } else {
-        door.platform.fossil.deinit(door.session.fossilPort);
-    }
+    door.line->release();
     returnToBoard(door);
 }
 

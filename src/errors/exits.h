@@ -4,26 +4,23 @@
 #pragma once
 
 #include "door/door.h"
+#include "terminal/carrier.h"
 
 namespace tarnwell {
-
-// Returns normally while the carrier is present or the session is local;
-// otherwise "(**CARRIER DROPPED**)" on the local screen (when localDisplay is
-// not 0) and carrierLostExit. Once the console reports a stop request
-// (SIGHUP or SIGTERM), carrierLostExit at once, in every line mode.
-void checkCarrier(Door& door);
 
 // The normal return: database closed, screen cleared, 2 s, "Returning to "
 // and the BBS name at row 22, column 1, files closed.
 [[noreturn]] void returnToBoard(Door& door);
-// The caller hung up: files and database closed; nothing sent or waited for.
+// The caller hung up (the carrier-lost hook of checkCarrier): files and
+// database closed; nothing sent or waited for.
 [[noreturn]] void carrierLostExit(Door& door);
-// After a reported start-up file error: files closed, DTR raised (or the
-// FOSSIL driver released), then the normal return.
+// After a reported start-up file error: files closed, the line released (DTR
+// raised at the UART, or the FOSSIL driver released), then the normal return.
 [[noreturn]] void dropFileErrorExit(Door& door);
 // After an error written to ERRORS.DOR: database closed, the normal return.
 [[noreturn]] void errorLogExit(Door& door);
-// The caller typed nothing for the idle time: "Time has expired!!!!" and
+// The caller typed nothing for the idle time (the idle hook of readLine):
+// "Time has expired!!!!" and
 // "Returning to the board.", then the end.
 [[noreturn]] void idleLogoffExit(Door& door);
 

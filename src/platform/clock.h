@@ -21,4 +21,8 @@ public:
     virtual void idle() = 0;
 };
 
+// Waits n seconds as n x 18 changes of the timer tick (so slightly less than
+// n real seconds); n of 0 or less returns at once. Serves nothing meanwhile.
+void pauseSeconds(Clock& clock, double seconds);
+
 }  // namespace tarnwell

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <string>
 
-#include "errors/run_time_error.h"
+#include "common/run_time_error.h"
 #include "platform/stop_signals.h"
 
 namespace tarnwell {

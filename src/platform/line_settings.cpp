@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "errors/run_time_error.h"
+#include "common/run_time_error.h"
 #include "platform/termios_line.h"
 
 namespace tarnwell {

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "errors/run_time_error.h"
+#include "common/run_time_error.h"
 
 namespace tarnwell {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "errors/run_time_error.h"
+#include "common/run_time_error.h"
 #include "platform/dos_path.h"
 
 namespace tarnwell {

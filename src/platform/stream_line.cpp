@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <string>
 
-#include "errors/run_time_error.h"
+#include "common/run_time_error.h"
 #include "platform/stop_signals.h"
 
 namespace tarnwell {

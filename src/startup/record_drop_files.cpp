@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "common/basic_text.h"
-#include "terminal/carrier.h"
 
 namespace tarnwell {
 
@@ -109,7 +108,7 @@ void readOpusUserRecord(Door& door) {
     const uint16_t speed = opusWord(file, 164);  // unsigned: 38400 and 57600 fit
 
     session.connectSpeed = numberText(speed);
-    if (speed == 9600 && !carrierPresent(door)) session.portName = "COM0";
+    if (speed == 9600 && !door.line->carrierPresent()) session.portName = "COM0";
     session.graphicsMode = (flags & 0x20) != 0 ? 2 : 0;
     setOpusSecurityLevel(session, privilege);
     session.localDisplay = kLocalDisplayOn;

@@ -4,15 +4,15 @@
 
 #include "common/basic_text.h"
 #include "errors/error_trap.h"
+#include "errors/exits.h"
 #include "startup/caller_name.h"
 #include "startup/command_line.h"
 #include "startup/config_file.h"
 #include "startup/drop_file.h"
 #include "supervision/status_line.h"
+#include "supervision/sysop_keys.h"
 #include "supervision/time_limit.h"
-#include "terminal/carrier.h"
-#include "terminal/line.h"
-#include "terminal/output.h"
+#include "terminal/caller_lines.h"
 
 namespace tarnwell {
 
@@ -84,7 +84,7 @@ void sysopLogOn(Door& door) {
     // A caller on standard input/output or on a socket is connected by the
     // board itself; only a serial line has a carrier to test before it opens.
     const bool streamLine = s.socketHandle >= 0 || s.portName == "STDIO";
-    if (!streamLine && !carrierPresent(door)) s.localMode = true;
+    if (!streamLine && !door.line->carrierPresent()) s.localMode = true;
     s.firstName = door.config.sysopFirstName;
     s.lastName = door.config.sysopLastName;
 }
@@ -111,17 +111,25 @@ void chooseCommMode(Door& door) {
     s.commMode = s.localMode      ? CommMode::Local
                  : s.fossilDriver ? CommMode::Fossil
                                   : CommMode::ComDevice;
+    installCallerLine(door);
+}
+
+// The floors below reach the sysop keys, the time checks, the status line
+// and the exits through these hooks.
+void installHooks(Door& door) {
+    DoorHooks& hooks = door.hooks;
+    hooks.sysopKey = serveSysopKey;
+    hooks.afterOutput = afterOutput;
+    hooks.statusLine = drawStatusLine;
+    hooks.carrierLost = carrierLostExit;
+    hooks.idleTimeout = idleLogoffExit;
 }
 
 }  // namespace
 
-std::string lineDeviceName(const DoorSession& s) {
-    if (s.socketHandle < 0) return s.portName;
-    return (s.rawSocket ? "SOCKET " : "TELNET ") + std::to_string(s.socketHandle);
-}
-
 void prepareStartup(Door& door) {
     buildColourMap(door);
+    installHooks(door);
     door.sysopKeys.enabled = true;
 }
 
@@ -135,21 +143,7 @@ void readCommandLine(Door& door, std::string_view commandTail) {
     parseCommandLine(door, commandTail);
 }
 
-void openLine(Door& door) {
-    DoorSession& s = door.session;
-    switch (s.commMode) {
-        case CommMode::ComDevice:
-            door.platform.com.open(lineDeviceName(s) + ":" + s.connectSpeed + s.lineParameters);
-            break;
-        case CommMode::Fossil:
-            door.platform.fossil.flowControl(s.fossilPort, 0xF2);
-            fossilSetLine(door, s.lineSpeed, s.fossilParity, s.fossilStopBits,
-                          s.fossilWordLength);
-            break;
-        case CommMode::Local:
-            break;
-    }
-}
+void openLine(Door& door) { door.line->open(door); }
 
 void runStartup(Door& door) {
     door.session.currentFile = kConfigFileName;
@@ -159,6 +153,7 @@ void runStartup(Door& door) {
         chooseLineDriver(door);
         startFossil(door);
         chooseUartAddresses(door);
+        installCallerLine(door);  // a local line until the line mode is chosen
     }
     readDropFile(door);
 

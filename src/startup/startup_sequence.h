@@ -5,11 +5,13 @@
 #include <string_view>
 
 #include "door/door.h"
+#include "terminal/caller_lines.h"
 
 namespace tarnwell {
 
-// The first steps, before the trap is armed: the colour map and the sysop
-// keys.
+// The first steps, before the trap is armed: the colour map, the hooks
+// through which the floors below reach the sysop keys, the time checks, the
+// status line and the exits, and the sysop keys enabled.
 void prepareStartup(Door& door);
 
 // The steps right after the trap is armed: the title, the print position,
@@ -26,9 +28,5 @@ void runStartup(Door& door);
 // (lineDeviceName, ":", connectSpeed, the line parameters), or the FOSSIL
 // driver's flow control and line format; nothing when local.
 void openLine(Door& door);
-
-// The device the COM channel opens: "TELNET n" for the caller's socket n,
-// "SOCKET n" for it with /RAW, else portName (COM1, STDIO, ...).
-std::string lineDeviceName(const DoorSession& session);
 
 }  // namespace tarnwell

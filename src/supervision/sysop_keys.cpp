@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "common/basic_text.h"
-#include "errors/exits.h"
-#include "supervision/session_clock.h"
 #include "supervision/status_line.h"
+#include "terminal/carrier.h"
 #include "terminal/line.h"
 #include "terminal/output.h"
+#include "terminal/session_clock.h"
 
 namespace tarnwell {
 
@@ -63,7 +63,7 @@ bool serveFunctionKey(Door& door, const std::string& key) {
 std::string takeHandlerKey(Door& door) {
     std::string key = door.platform.console.readKey();
     if (key.empty()) return key;
-    if (door.sysopKeys.enabled && serveFunctionKey(door, key)) return {};
+    if (serveSysopKey(door, key)) return {};
     return key;
 }
 
@@ -101,7 +101,7 @@ std::string readSysopAnswer(Door& door) {
 // One character of the chat, from either side: shown locally (a CR ends the
 // local line) and sent to the caller, with LF after CR; 8 rubs out.
 void chatCharacter(Door& door, const std::string& c) {
-    const bool remote = door.session.commMode != CommMode::Local;
+    const bool remote = door.line->remote();
     if (c[0] == 8) {
         localWrite(door, door.controls.localErase);
         if (remote) sendRaw(door, door.controls.remoteErase);
@@ -114,22 +114,8 @@ void chatCharacter(Door& door, const std::string& c) {
 
 }  // namespace
 
-void serviceSysopKeys(Door& door) {
-    for (int polled = 0; polled < 64; ++polled) {
-        std::string key = door.platform.console.readKey();
-        if (key.empty()) return;
-        if (door.sysopKeys.enabled && serveFunctionKey(door, key)) continue;
-        door.sysopKeys.localKeys.push_back(std::move(key));
-    }
-}
-
-std::string takeLocalKey(Door& door) {
-    serviceSysopKeys(door);
-    std::deque<std::string>& keys = door.sysopKeys.localKeys;
-    if (keys.empty()) return {};
-    std::string key = std::move(keys.front());
-    keys.pop_front();
-    return key;
+bool serveSysopKey(Door& door, const std::string& key) {
+    return door.sysopKeys.enabled && serveFunctionKey(door, key);
 }
 
 void sysopForceOff(Door& door) {

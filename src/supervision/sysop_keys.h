@@ -8,16 +8,15 @@
 #include <string>
 
 #include "door/door.h"
+#include "terminal/local_keys.h"
 
 namespace tarnwell {
 
-// Moves waiting local keys into the queue, running the handler of each F8,
-// F9 or F10 found (once sysop keys are enabled; a handler already running
-// is not started again and its key is dropped).
-void serviceSysopKeys(Door& door);
-
-// The next local key meant for the caller's input, or the empty text.
-std::string takeLocalKey(Door& door);
+// The sysop-key hook of the local keyboard (terminal/local_keys.h): runs the
+// handler when the key is F8, F9 or F10 and sysop keys are enabled (a
+// handler already running is not started again and its key is dropped).
+// False for every other key, which stays the caller's.
+bool serveSysopKey(Door& door, const std::string& key);
 
 void sysopForceOff(Door& door);  // F8
 void toggleSnoop(Door& door);    // F9

@@ -4,9 +4,9 @@
 
 #include "common/basic_text.h"
 #include "errors/exits.h"
-#include "supervision/session_clock.h"
 #include "terminal/line.h"
 #include "terminal/output.h"
+#include "terminal/session_clock.h"
 
 namespace tarnwell {
 
@@ -41,7 +41,7 @@ void warnLowTime(Door& door) {
     if (!(minutes < door.time.warningThreshold)) return;
     door.time.warningArmed = false;
     door.time.warningThreshold = static_cast<int>(minutes);
-    if (door.session.commMode != CommMode::Local) sendLine(door, "\a");
+    sendLine(door, "\a");
     printOutput(door, "** YOU HAVE" + numberText(minutes) + " MINUTES REMAINING!! **", true);
 }
 

@@ -1,14 +1,18 @@
-// Whether the caller's modem still holds the carrier.
+// Whether the caller is still there.
 #pragma once
 
 #include "door/door.h"
 
 namespace tarnwell {
 
-// Reads the carrier as the line driver in use sees it: with the FOSSIL
-// driver, bit 7 of the status word of fossilPort; otherwise bit 7 of the
-// UART's modem-status register at modemStatusPort. Makes no decision about
-// local sessions: callers that must not test a local line check that first.
-bool carrierPresent(Door& door);
+// Returns normally while the carrier is present or the session is local;
+// otherwise "(**CARRIER DROPPED**)" on the local screen (when localDisplay is
+// not 0) and the visit ends through the carrier-lost hook. Once the console
+// reports a stop request (SIGHUP or SIGTERM), the visit ends the same way at
+// once, in every line mode.
+void checkCarrier(Door& door);
+
+// Ends the visit through the carrier-lost hook; never returns.
+[[noreturn]] void endOnLostCarrier(Door& door);
 
 }  // namespace tarnwell

@@ -1,11 +1,12 @@
 #include "terminal/input.h"
 
 #include "common/basic_text.h"
-#include "errors/exits.h"
-#include "supervision/session_clock.h"
-#include "supervision/sysop_keys.h"
+#include "terminal/carrier.h"
 #include "terminal/line.h"
+#include "terminal/local_keys.h"
+#include "terminal/local_output.h"
 #include "terminal/output.h"
+#include "terminal/session_clock.h"
 
 namespace tarnwell {
 
@@ -18,12 +19,12 @@ void rubOut(Door& door) {
     if (in.inputLine.empty()) return;
     in.inputLine.pop_back();
     localWrite(door, door.controls.localErase);
-    if (door.session.commMode != CommMode::Local) sendRaw(door, door.controls.remoteErase);
+    sendRaw(door, door.controls.remoteErase);
 }
 
 void echo(Door& door, const std::string& c) {
-    if (door.session.localMode || door.session.localDisplay == -1) localWrite(door, c);
-    if (door.session.commMode != CommMode::Local) sendRaw(door, c);
+    if (mirrorsLocally(door)) localWrite(door, c);
+    sendRaw(door, c);
 }
 
 // Moves everything from the first ";" on into typeAhead, each ";" there
@@ -67,7 +68,8 @@ std::string readLine(Door& door) {
         if (!door.session.localMode && sessionSeconds(door) > in.idleDeadline) {
             printLine(door, "NO INPUT IN " + door.config.idleMinutes +
                                 " MINUTES! YOU'RE LOGGED OFF!");
-            idleLogoffExit(door);
+            if (door.hooks.idleTimeout) door.hooks.idleTimeout(door);
+            throw ProgramEnd{};
         }
         const std::string c = nextChar(door);
         if (c.empty()) {

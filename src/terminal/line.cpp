@@ -3,27 +3,11 @@
 #include <string>
 
 #include "common/cp437.h"
-#include "errors/exits.h"
-#include "supervision/time_limit.h"
+#include "terminal/carrier.h"
 
 namespace tarnwell {
 
 namespace {
-
-constexpr int kDeviceRetries = 10;
-
-// Runs a device operation, starting it again after a device I/O error (57);
-// after kDeviceRetries failures the error goes on to the trap.
-template <typename Operation>
-auto withDeviceRetry(Operation operation) {
-    for (int attempt = 1;; ++attempt) {
-        try {
-            return operation();
-        } catch (const RunTimeError& error) {
-            if (error.code() != ErrorCode::DeviceIoError || attempt >= kDeviceRetries) throw;
-        }
-    }
-}
 
 // The length of the UTF-8 sequence a lead byte starts; 0 for a byte that
 // cannot start one.
@@ -65,47 +49,17 @@ std::optional<char> fromUtf8(Door& door, uint8_t byte) {
     return cp437 ? static_cast<char>(*cp437) : '?';
 }
 
-std::optional<uint8_t> receiveByte(Door& door) {
-    switch (door.session.commMode) {
-        case CommMode::Local:
-            return std::nullopt;
-        case CommMode::ComDevice: {
-            ComChannel& com = door.platform.com;
-            if (!com.isOpen()) return std::nullopt;
-            if (!withDeviceRetry([&] { return com.hasInput(); })) return std::nullopt;
-            return withDeviceRetry([&] { return com.readByte(); });
-        }
-        case CommMode::Fossil: {
-            FossilDriver& fossil = door.platform.fossil;
-            const int port = door.session.fossilPort;
-            if (fossil.peek(port) == FossilDriver::kNothingWaiting) return std::nullopt;
-            return fossil.receive(port);
-        }
-    }
-    return std::nullopt;
-}
-
 void sendBytes(Door& door, std::string_view text) {
-    switch (door.session.commMode) {
-        case CommMode::Local:
-            return;
-        case CommMode::ComDevice:
-            if (!door.platform.com.isOpen()) return;
-            withDeviceRetry([&] { door.platform.com.write(text); });
-            return;
-        case CommMode::Fossil:
-            withDeviceRetry(
-                [&] { door.platform.fossil.writeBlock(door.session.fossilPort, text); });
-            checkCarrier(door);
-            afterOutput(door);
-            return;
-    }
+    door.line->send(text);
+    if (!door.line->checksEachSend()) return;
+    checkCarrier(door);
+    if (door.hooks.afterOutput) door.hooks.afterOutput(door);
 }
 
 }  // namespace
 
 void sendRaw(Door& door, std::string_view text) {
-    if (door.session.utf8Caller && door.session.commMode != CommMode::Local) {
+    if (door.session.utf8Caller && door.line->remote()) {
         sendBytes(door, cp437ToUtf8(text));  // escape sequences are ASCII: they pass unchanged
     } else {
         sendBytes(door, text);
@@ -120,32 +74,11 @@ void sendLine(Door& door, std::string_view text) {
 
 std::optional<char> receiveFromLine(Door& door) {
     for (;;) {
-        const auto byte = receiveByte(door);
+        const auto byte = door.line->receive();
         if (!byte) return std::nullopt;
         if (!door.session.utf8Caller) return static_cast<char>(*byte);
         if (const auto c = fromUtf8(door, *byte)) return c;
     }
-}
-
-void closeLine(Door& door) {
-    if (door.session.commMode == CommMode::ComDevice) door.platform.com.close();
-}
-
-void fossilSetLine(Door& door, int32_t& speed, int parity, int stopBits, int wordLength) {
-    static constexpr struct {
-        int32_t speed;
-        int code;
-    } kSpeedCodes[] = {{300, 2},  {600, 3},  {1200, 4},  {2400, 5},
-                       {4800, 6}, {9600, 7}, {19200, 0}, {38400, 1}};
-    for (const auto& entry : kSpeedCodes) {
-        if (entry.speed == speed) {
-            const int code = entry.code << 5 | (parity & 3) << 3 | (stopBits & 1) << 2 |
-                             (wordLength & 3);
-            door.platform.fossil.setLine(door.session.fossilPort, static_cast<uint8_t>(code));
-            return;
-        }
-    }
-    speed = -1;
 }
 
 }  // namespace tarnwell

@@ -1,5 +1,5 @@
-// The caller's line in the three line modes: raw sends, and one received
-// byte at a time.
+// Raw sends to the caller's line and one received character at a time, in
+// whichever line mode start-up chose (door.line).
 #pragma once
 
 #include <optional>
@@ -9,29 +9,21 @@
 
 namespace tarnwell {
 
-// Sends the text unchanged. ComDevice: written to the COM channel (a line
-// error is tried again, up to ten times). Fossil: one fossilWriteBlock, then
-// the carrier check and the time checks. Local: nothing. A line already
-// closed by an exit takes nothing. For a UTF-8 caller (/U) the code page 437
-// text goes out as UTF-8 (control bytes and so escape sequences unchanged).
+// Sends the text unchanged through the caller's line; a line whose sends are
+// checked (the FOSSIL driver's) is followed by the carrier check and the time
+// checks. A local session, or a line already closed by an exit, takes
+// nothing. For a UTF-8 caller (/U) the code page 437 text goes out as UTF-8
+// (control bytes and so escape sequences unchanged).
 void sendRaw(Door& door, std::string_view text);
 
 // sendRaw of the text followed by CR.
 void sendLine(Door& door, std::string_view text);
 
-// One byte received from the caller, when one waits (ComDevice: the COM
-// channel; Fossil: a peek, then fossilReceive); nothing in Local mode. From a
-// UTF-8 caller (/U) one code page 437 character once its UTF-8 sequence is
-// complete: "?" for a character code page 437 lacks and for a stray or
-// unfinished sequence (one cut short by a plain ASCII byte is dropped).
+// One byte received from the caller, when one waits; nothing in a local
+// session. From a UTF-8 caller (/U) one code page 437 character once its
+// UTF-8 sequence is complete: "?" for a character code page 437 lacks and for
+// a stray or unfinished sequence (one cut short by a plain ASCII byte is
+// dropped).
 std::optional<char> receiveFromLine(Door& door);
-
-// Closes the COM channel in ComDevice mode (DTR stays raised); the FOSSIL
-// driver stays initialised.
-void closeLine(Door& door);
-
-// The FOSSIL set-line call: speeds 300 to 38400 have a code; for any other
-// speed no call is made and `speed` becomes -1.
-void fossilSetLine(Door& door, int32_t& speed, int parity, int stopBits, int wordLength);
 
 }  // namespace tarnwell

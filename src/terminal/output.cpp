@@ -2,37 +2,20 @@
 
 #include <string>
 
-#include "errors/exits.h"
-#include "supervision/status_line.h"
-#include "supervision/sysop_keys.h"
-#include "supervision/time_limit.h"
+#include "terminal/carrier.h"
 #include "terminal/line.h"
+#include "terminal/local_keys.h"
+#include "terminal/local_output.h"
 
 namespace tarnwell {
 
 namespace {
-
-bool localMirror(const Door& door) {
-    return door.session.localMode || door.session.localDisplay == -1;
-}
 
 bool positioned(const Door& door) {
     return door.output.printRow != 0 && door.output.printColumn != 0;
 }
 
 }  // namespace
-
-void localWrite(Door& door, std::string_view text) {
-    door.platform.console.screen().write(text);
-    door.platform.console.present();
-}
-
-void localLine(Door& door, std::string_view text) {
-    LocalScreen& screen = door.platform.console.screen();
-    screen.write(text);
-    screen.newLine();
-    door.platform.console.present();
-}
 
 void printOutput(Door& door, std::string_view text, bool lineEnd) {
     ScopeGuard scope(door, ErrorScope::Session);
@@ -41,7 +24,7 @@ void printOutput(Door& door, std::string_view text, bool lineEnd) {
     out.lastOutput = std::string(text);
     if (door.session.ansiOutput) applyColour(door);
 
-    if (localMirror(door)) {
+    if (mirrorsLocally(door)) {
         LocalScreen& screen = door.platform.console.screen();
         if (positioned(door)) screen.setCursor(out.printRow, out.printColumn);
         screen.write(text);
@@ -49,7 +32,7 @@ void printOutput(Door& door, std::string_view text, bool lineEnd) {
         door.platform.console.present();
     }
 
-    if (door.session.commMode != CommMode::Local) {
+    if (door.line->remote()) {
         if (positioned(door)) {
             sendRaw(door, "\x1b[" + std::to_string(out.printRow) + ";" +
                               std::to_string(out.printColumn) + "H");
@@ -63,7 +46,7 @@ void printOutput(Door& door, std::string_view text, bool lineEnd) {
         if (lineEnd) sendRaw(door, door.controls.lf);
         checkCarrier(door);
     }
-    afterOutput(door);
+    if (door.hooks.afterOutput) door.hooks.afterOutput(door);
 }
 
 void printLine(Door& door, std::string_view text) {
@@ -103,17 +86,9 @@ void applyColour(Door& door) {
                            std::to_string(out.background & 7);
     if (out.blink) sequence += ";5";
     sequence += "m";
-    switch (door.session.commMode) {
-        case CommMode::ComDevice:
-            sendRaw(door, sequence);
-            break;
-        case CommMode::Fossil:
-            // One block, without the carrier and time checks of sendRaw.
-            door.platform.fossil.writeBlock(door.session.fossilPort, sequence);
-            break;
-        case CommMode::Local:
-            break;
-    }
+    // One send, without the checks that follow the FOSSIL driver's other
+    // writes: the print that set the colour does them.
+    door.line->send(sequence);
     out.blink = false;
 }
 
@@ -122,10 +97,10 @@ void clearScreen(Door& door) {
     serviceSysopKeys(door);
     door.session.currentFile = "Clear Screen";
     checkCarrier(door);
-    if (door.session.commMode != CommMode::Local) sendLine(door, "\x1b[2J");
+    sendLine(door, "\x1b[2J");
     if (door.session.localMode || door.session.localDisplay != 0) {
         door.platform.console.screen().clear();
-        drawStatusLine(door);
+        if (door.hooks.statusLine) door.hooks.statusLine(door);
         door.platform.console.present();
     }
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "door/door.h"
+#include "terminal/local_output.h"
 
 namespace tarnwell {
 
@@ -12,7 +13,7 @@ namespace tarnwell {
 // session is local or localDisplay is -1), then on the line the position
 // sequence ESC [row;colH when printRow and printColumn are both set, the
 // text, CR when lineEnd, ESC [0m for an ANSI caller, LF when lineEnd; then
-// the carrier check and the time checks. Uses the pending position without
+// the carrier check and the time checks (the afterOutput hook). Uses the pending position without
 // resetting it. May end the visit instead of returning.
 void printOutput(Door& door, std::string_view text, bool lineEnd);
 
@@ -33,9 +34,5 @@ void applyColour(Door& door);
 // Clears the caller's screen (ESC [2J and CR) and, when the session is local
 // or localDisplay is not 0, the local screen with the status line redrawn.
 void clearScreen(Door& door);
-
-// The local screen alone: text at the cursor, and text with a line end.
-void localWrite(Door& door, std::string_view text);
-void localLine(Door& door, std::string_view text);
 
 }  // namespace tarnwell

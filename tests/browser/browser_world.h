@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/dbase/dbase_writer.h"
-#include "door/screens.h"
+#include "dbase/dbase_writer.h"
+#include "app/screens.h"
 #include "support/door_fixture.h"
 
 namespace tarnwell::browser_test {

@@ -11,7 +11,7 @@
 #include "browser/record_view.h"
 #include "browser/screen_file.h"
 #include "browser/title_screen.h"
-#include "errors/run_time_error.h"
+#include "common/run_time_error.h"
 #include "support/door_fixture.h"
 
 namespace tarnwell {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/database_setup.h"
-#include "browser/dbase/dbase_status.h"
+#include "dbase/dbase_status.h"
 #include "browser_world.h"
 
 namespace tarnwell::browser_test {

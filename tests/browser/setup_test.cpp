@@ -6,7 +6,7 @@
 
 #include "browser/database_setup.h"
 #include "browser_world.h"
-#include "errors/run_time_error.h"
+#include "common/run_time_error.h"
 
 namespace tarnwell::browser_test {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "errors/exits.h"
 #include "support/door_fixture.h"
+#include "terminal/caller_lines.h"
 #include "terminal/output.h"
 
 namespace tarnwell {
@@ -72,6 +73,7 @@ TEST(ErrorTrap, DropFileErrorExitReleasesTheFossilDriverOrLeavesAnUnknownPortAlo
     DoorFixture early;
     early.door.session.commMode = CommMode::Local;
     early.door.session.modemControlPort = 0;  // TARNWELL.DEF was not read yet
+    installCallerLine(early.door);
     EXPECT_TRUE(raise(early, ErrorScope::Configuration, ErrorCode::FileNotFound));
     EXPECT_TRUE(early.fake.line.calls.empty());
     EXPECT_GE(early.fake.clock.pausedSeconds, 1.9);
@@ -112,6 +114,7 @@ TEST(ErrorTrap, AnUnwritableLogOrAnErrorOnTheWayOutStillEndsTheVisit) {
     DoorFixture g;
     g.makePlain();
     g.door.session.commMode = CommMode::Fossil;  // the exit's prints still reach a line
+    installCallerLine(g.door);
     g.fake.line.onWrite = [&] {
         if (g.door.trap.busy) throw RunTimeError(ErrorCode::DeviceFault);
     };

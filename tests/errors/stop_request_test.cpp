@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "errors/exits.h"
+#include "startup/startup_sequence.h"
 #include "support/door_fixture.h"
+#include "terminal/caller_lines.h"
 #include "terminal/input.h"
 
 namespace tarnwell {
@@ -24,6 +26,8 @@ struct StoppableDoor {
     Platform platform{console, fake.clock, fake.files, fake.line, fake.line, fake.line};
     Door door{platform};
 
+    StoppableDoor() { prepareStartup(door); }
+
     bool ends(const std::function<void()>& step) {
         try {
             step();
@@ -41,6 +45,7 @@ TEST(StopRequest, EndsTheVisitInEveryLineModeWithTheLineClosedAndNothingSent) {
         s.door.session.commMode = mode;
         s.door.session.fossilDriver = mode == CommMode::Fossil;
         s.door.session.modemStatusPort = kCom1ModemStatus;
+        installCallerLine(s.door);
         s.fake.line.opened = mode == CommMode::ComDevice;
         EXPECT_FALSE(s.ends([&] { checkCarrier(s.door); })) << "no request yet";
         s.console.stop = true;
@@ -55,6 +60,7 @@ TEST(StopRequest, EndsALocalVisitWaitingForInput) {
     StoppableDoor s;
     s.door.session.localMode = true;
     s.door.session.commMode = CommMode::Local;
+    installCallerLine(s.door);
     s.door.config.idleMinutes = "5";
     int polls = 0;
     s.console.onPoll = [&] {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "errors/run_time_error.h"
+#include "common/run_time_error.h"
 
 namespace tarnwell {
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "errors/run_time_error.h"
+#include "common/run_time_error.h"
 
 namespace tarnwell {
 namespace {

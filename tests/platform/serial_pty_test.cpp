@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "errors/run_time_error.h"
+#include "common/run_time_error.h"
 #include "platform/posix_com_channel.h"
 #include "platform/posix_fossil_driver.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "errors/run_time_error.h"
+#include "common/run_time_error.h"
 #include "platform/line_channel.h"
 #include "platform/linux_clock.h"
 #include "platform/stop_signals.h"

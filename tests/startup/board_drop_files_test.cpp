@@ -251,6 +251,7 @@ TEST(BoardSwitches, OpenLineGivesTheSocketDeviceText) {
     door.session.socketHandle = 6;
     door.session.connectSpeed = " 38400";
     door.session.lineParameters = ",N,8,1,CS,DS,CD";
+    installCallerLine(door);
     openLine(door);
     EXPECT_EQ(fake.line.deviceText, "TELNET 6: 38400,N,8,1,CS,DS,CD");
 }

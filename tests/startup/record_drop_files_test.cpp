@@ -7,6 +7,7 @@
 
 #include "common/basic_text.h"
 #include "startup_test_support.h"
+#include "terminal/caller_lines.h"
 
 namespace tarnwell::testing {
 namespace {
@@ -322,6 +323,7 @@ TEST_F(OpusTest, Speed9600WithoutCarrierIsALocalLogOn) {
                      (c.carrier ? " carrier" : " no carrier"));
         door.session.portName = "COM1";
         door.session.fossilDriver = c.fossilDriver;
+        installCallerLine(door);
         fake.line.carrier = c.carrier;
         fake.line.calls.clear();
         read(userFile("JOHN SMITH", 0, 0, c.speed));

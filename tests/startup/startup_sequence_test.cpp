@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "door/run_door.h"
+#include "app/run_door.h"
 #include "support/fake_platform.h"
 
 namespace tarnwell {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "door/door.h"
-#include "errors/run_time_error.h"
+#include "common/run_time_error.h"
 #include "support/fake_platform.h"
 
 namespace tarnwell::testing {

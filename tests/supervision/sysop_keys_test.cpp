@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "supervision/session_clock.h"
+#include "terminal/session_clock.h"
 #include "support/door_fixture.h"
 #include "terminal/input.h"
 #include "terminal/output.h"

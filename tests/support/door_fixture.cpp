@@ -2,6 +2,7 @@
 
 #include "startup/startup_sequence.h"
 #include "supervision/time_limit.h"
+#include "terminal/caller_lines.h"
 
 namespace tarnwell::testing {
 
@@ -24,6 +25,7 @@ DoorFixture::DoorFixture() {
     door.config.sysopFirstName = "Sue";
     door.config.sysopLastName = "Sysop";
     door.time.warningThreshold = 5;
+    installCallerLine(door);
     fake.line.opened = true;
     startSessionClock(door);
 }
@@ -31,12 +33,14 @@ DoorFixture::DoorFixture() {
 void DoorFixture::makeLocal() {
     door.session.localMode = true;
     door.session.commMode = CommMode::Local;
+    installCallerLine(door);
 }
 
 void DoorFixture::makeFossil() {
     door.session.commMode = CommMode::Fossil;
     door.session.fossilDriver = true;
     door.session.fossilPort = 0;
+    installCallerLine(door);
 }
 
 bool DoorFixture::ends(const std::function<void()>& step) {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "errors/run_time_error.h"
+#include "common/run_time_error.h"
 
 namespace tarnwell::testing {
 

@@ -1,0 +1,191 @@
+#include "dbase/dbase_library.h"
+
+#include <cmath>
+
+#include "dbase/database_file_path.h"
+#include "dbase/dbase_status.h"
+#include "common/basic_text.h"
+
+namespace tarnwell {
+
+namespace {
+
+bool isWholeNumberIn(double value, double lowest, double highest) {
+    return value >= lowest && value <= highest && std::floor(value) == value;
+}
+
+}  // namespace
+
+DbaseLibrary::DbaseLibrary() = default;
+DbaseLibrary::~DbaseLibrary() = default;
+
+int DbaseLibrary::addFile(OpenFile file, int& handle) {
+    for (size_t i = 0; i < files_.size(); ++i) {
+        OpenFile& slot = files_[i];
+        if (!slot.table && !slot.index && !slot.memo) {
+            slot = std::move(file);
+            handle = static_cast<int>(i + 1);
+            return dbase_status::kOk;
+        }
+    }
+    if (files_.size() >= size_t(kMaximumOpenFiles)) return dbase_status::kTooManyOpenFiles;
+    files_.push_back(std::move(file));
+    handle = static_cast<int>(files_.size());
+    return dbase_status::kOk;
+}
+
+TableReader* DbaseLibrary::table(int handle) {
+    if (handle < 1 || size_t(handle) > files_.size()) return nullptr;
+    return files_[handle - 1].table.get();
+}
+
+IndexReader* DbaseLibrary::index(int handle) {
+    if (handle < 1 || size_t(handle) > files_.size()) return nullptr;
+    return files_[handle - 1].index.get();
+}
+
+MemoReader* DbaseLibrary::memo(int handle) {
+    if (handle < 1 || size_t(handle) > files_.size()) return nullptr;
+    return files_[handle - 1].memo.get();
+}
+
+int DbaseLibrary::OpenTable(std::string_view name, int& handle) {
+    handle = 0;
+    std::unique_ptr<ReadOnlyFile> file;
+    int status = ReadOnlyFile::open(databaseFilePath(name, ".DBF"), file);
+    if (status != dbase_status::kOk) return status;
+    OpenFile open;
+    status = TableReader::open(std::move(file), open.table);
+    if (status != dbase_status::kOk) return status;
+    return addFile(std::move(open), handle);
+}
+
+int DbaseLibrary::TableInfo(int tableHandle, double& recordCount, int& fieldCount) {
+    const TableReader* reader = table(tableHandle);
+    if (reader == nullptr) return dbase_status::kInvalidHandle;
+    recordCount = reader->recordCount();
+    fieldCount = static_cast<int>(reader->fields().size());
+    return dbase_status::kOk;
+}
+
+int DbaseLibrary::FieldInfo(int tableHandle, int field, std::string& typeLetter) {
+    const TableReader* reader = table(tableHandle);
+    if (reader == nullptr) return dbase_status::kInvalidHandle;
+    if (field < 1 || size_t(field) > reader->fields().size()) return dbase_status::kNoSuchField;
+    typeLetter.assign(1, reader->fields()[field - 1].type);
+    return dbase_status::kOk;
+}
+
+int DbaseLibrary::FieldName(int tableHandle, int field, std::string& name) {
+    const TableReader* reader = table(tableHandle);
+    if (reader == nullptr) return dbase_status::kInvalidHandle;
+    if (field < 1 || size_t(field) > reader->fields().size()) return dbase_status::kNoSuchField;
+    name = reader->fields()[field - 1].name;
+    return dbase_status::kOk;
+}
+
+int DbaseLibrary::ReadRecord(int tableHandle, double recordNumber, std::string& record) {
+    TableReader* reader = table(tableHandle);
+    if (reader == nullptr) return dbase_status::kInvalidHandle;
+    if (!isWholeNumberIn(recordNumber, 1, reader->recordCount())) return dbase_status::kOutOfRange;
+    return reader->readRecord(static_cast<uint32_t>(recordNumber), record);
+}
+
+int DbaseLibrary::GetField(int tableHandle, int field, const std::string& record,
+                           std::string& text) {
+    const TableReader* reader = table(tableHandle);
+    if (reader == nullptr) return dbase_status::kInvalidHandle;
+    if (field < 1 || size_t(field) > reader->fields().size()) return dbase_status::kNoSuchField;
+    const FieldDescriptor& descriptor = reader->fields()[field - 1];
+    if (record.size() < size_t(descriptor.offset) + descriptor.length) {
+        return dbase_status::kOutOfRange;
+    }
+    text.assign(record, descriptor.offset, descriptor.length);
+    return dbase_status::kOk;
+}
+
+bool DbaseLibrary::namesDateField(const std::string& expression) const {
+    const std::string name = upperCase(trimBlanks(expression));
+    for (const OpenFile& file : files_) {
+        if (!file.table) continue;
+        for (const FieldDescriptor& field : file.table->fields()) {
+            if (field.type == 'D' && upperCase(field.name) == name) return true;
+        }
+    }
+    return false;
+}
+
+int DbaseLibrary::OpenIndex(std::string_view name, int& handle, int& keyLength) {
+    handle = 0;
+    std::unique_ptr<ReadOnlyFile> file;
+    int status = ReadOnlyFile::open(databaseFilePath(name, ".NDX"), file);
+    if (status != dbase_status::kOk) return status;
+    OpenFile open;
+    status = IndexReader::open(std::move(file), open.index);
+    if (status != dbase_status::kOk) return status;
+    if (open.index->keyKind() == IndexKeyKind::Numeric &&
+        namesDateField(open.index->expression())) {
+        open.index->setKeyKind(IndexKeyKind::Date);
+    }
+    const int length = open.index->keyTextLength();
+    status = addFile(std::move(open), handle);
+    if (status == dbase_status::kOk) keyLength = length;
+    return status;
+}
+
+int DbaseLibrary::IndexExpression(int indexHandle, std::string& expression) {
+    const IndexReader* reader = index(indexHandle);
+    if (reader == nullptr) return dbase_status::kInvalidHandle;
+    expression = reader->expression();
+    return dbase_status::kOk;
+}
+
+int DbaseLibrary::IndexMove(int indexHandle, std::string& key, int mode, double& recordNumber) {
+    IndexReader* reader = index(indexHandle);
+    if (reader == nullptr) return dbase_status::kInvalidHandle;
+    uint32_t record = 0;
+    const int status = mode == 0 ? reader->seek(key, key, record) : reader->step(mode, key, record);
+    if (status == dbase_status::kOk) recordNumber = record;
+    return status;
+}
+
+int DbaseLibrary::OpenMemo(std::string_view name, int& handle) {
+    handle = 0;
+    std::unique_ptr<ReadOnlyFile> file;
+    const int status = ReadOnlyFile::open(databaseFilePath(name, ".DBT"), file);
+    if (status != dbase_status::kOk) return status;
+    OpenFile open;
+    open.memo = std::make_unique<MemoReader>(std::move(file));
+    return addFile(std::move(open), handle);
+}
+
+int DbaseLibrary::GetMemo(int memoHandle, std::string_view fieldText, std::string& memoText) {
+    const MemoReader* reader = memo(memoHandle);
+    if (reader == nullptr) return dbase_status::kInvalidHandle;
+    const double block = numericValue(fieldText);
+    if (!isWholeNumberIn(block, 1, 4294967295.0)) return dbase_status::kOutOfRange;
+    return reader->readMemo(static_cast<uint64_t>(block), memoText);
+}
+
+int DbaseLibrary::CloseTable(int& handle) {
+    if (table(handle) == nullptr) return dbase_status::kInvalidHandle;
+    files_[handle - 1].table.reset();
+    handle = 0;
+    return dbase_status::kOk;
+}
+
+int DbaseLibrary::CloseIndex(int& handle) {
+    if (index(handle) == nullptr) return dbase_status::kInvalidHandle;
+    files_[handle - 1].index.reset();
+    handle = 0;
+    return dbase_status::kOk;
+}
+
+int DbaseLibrary::CloseMemo(int& handle) {
+    if (memo(handle) == nullptr) return dbase_status::kInvalidHandle;
+    files_[handle - 1].memo.reset();
+    handle = 0;
+    return dbase_status::kOk;
+}
+
+}  // namespace tarnwell

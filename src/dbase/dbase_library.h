@@ -1,0 +1,119 @@
+// The dBASE III operations of the database browser: tables (.DBF), their
+// indexes (.NDX) and memo files (.DBT), read-only.
+//
+// Every operation returns a status: 0 on success, else a DOS error number for
+// file trouble (2 file not found, 3 path not found, 4 too many open files,
+// 5 access denied) or one of 104 invalid handle, 113 record or memo block out
+// of range, 115 not a dBASE III table, 119 no such field, 120 not a dBASE III
+// index, 122 key not found, 123 no entry beyond that end of the index, 125 key
+// longer than the index key (see dbase_status.h). A failed open sets the
+// handle to 0; any other failure leaves the results unchanged.
+//
+// File names: blanks are dropped, letters upper-cased, ".DBF", ".NDX" or
+// ".DBT" added when the last component has no ".", and the file is then found
+// as DOS would, ignoring case (so NOTES finds notes.dbf).
+//
+// Handles are small positive integers shared by the three kinds of file; a
+// handle of one kind given to an operation of another is invalid. Nothing a
+// file holds is trusted: damage gives a status, never a crash or a hang.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbase/index_reader.h"
+#include "dbase/memo_reader.h"
+#include "dbase/table_reader.h"
+
+namespace tarnwell {
+
+class DbaseLibrary {
+public:
+    // The most files open at once; one more open fails with 4.
+    static constexpr int kMaximumOpenFiles = 250;
+
+    DbaseLibrary();
+    ~DbaseLibrary();
+    DbaseLibrary(const DbaseLibrary&) = delete;
+    DbaseLibrary& operator=(const DbaseLibrary&) = delete;
+
+    // Opens a table and gives its handle. 115 when the file is not a dBASE III
+    // table.
+    int OpenTable(std::string_view name, int& handle);
+
+    // The number of records (never more than the file holds whole) and fields.
+    int TableInfo(int table, double& recordCount, int& fieldCount);
+
+    // The type letter of field `field` (1 to the field count) exactly as
+    // stored, one byte: C, N, D, L, M or whatever else the file holds. 119
+    // for a field number out of range.
+    int FieldInfo(int table, int field, std::string& typeLetter);
+
+    // The name of field `field` as stored (up to its first NUL), for tools
+    // that check a database. 119 for a field number out of range.
+    int FieldName(int table, int field, std::string& name);
+
+    // The bytes of record `recordNumber` (a whole number from 1 to the record
+    // count), deletion flag first. 113 for other numbers. A pass over the
+    // whole table reads the file in large blocks.
+    int ReadRecord(int table, double recordNumber, std::string& record);
+
+    // The text of field `field` in a record buffer from ReadRecord: exactly the
+    // stored width, untrimmed (a date YYYYMMDD, a memo field its block number).
+    // 119 for a field number out of range, 113 for a buffer too short to hold
+    // the field.
+    int GetField(int table, int field, const std::string& record, std::string& text);
+
+    // Opens an index and gives its handle and the length of the keys IndexMove
+    // returns. A numeric index (keys stored as doubles) whose key expression
+    // is the name of a D field of a table open at this moment is a date index.
+    // 120 when the file is not a dBASE III index.
+    int OpenIndex(std::string_view name, int& handle, int& keyLength);
+
+    // Mode 0 seeks the first entry that `key` matches (see IndexReader::seek:
+    // bytewise on the first key.size() bytes for character indexes; the
+    // numeric value for numeric indexes; MM/DD/YY, MM/DD/YYYY, YYYY-MM-DD or
+    // the leading digits of YYYYMMDD for date indexes; the empty key finds the
+    // first entry). Mode +1 steps to the next entry, -1 to the previous one.
+    // On success `key` becomes the entry's key text (keyLength bytes) and
+    // `recordNumber` its record. Fails with 122, 123, 125 or 120.
+    int IndexMove(int index, std::string& key, int mode, double& recordNumber);
+
+    // The key expression of an open index as stored (up to its first NUL),
+    // for tools that check a database.
+    int IndexExpression(int index, std::string& expression);
+
+    // Opens a memo file and gives its handle.
+    int OpenMemo(std::string_view name, int& handle);
+
+    // The memo text whose block number is the numeric value of `fieldText`
+    // (a memo field's text): the bytes from the start of that block up to, not
+    // including, the first 1Ah. 113 for a blank or 0 field, a block number
+    // that is not whole, or a block beyond the end of the file.
+    int GetMemo(int memo, std::string_view fieldText, std::string& memoText);
+
+    // Close the file and set the handle to 0. 104, closing nothing, when the
+    // handle is not an open file of that kind.
+    int CloseTable(int& handle);
+    int CloseIndex(int& handle);
+    int CloseMemo(int& handle);
+
+private:
+    struct OpenFile {
+        std::unique_ptr<TableReader> table;
+        std::unique_ptr<IndexReader> index;
+        std::unique_ptr<MemoReader> memo;
+    };
+
+    int addFile(OpenFile file, int& handle);
+    TableReader* table(int handle);
+    IndexReader* index(int handle);
+    MemoReader* memo(int handle);
+    bool namesDateField(const std::string& expression) const;
+
+    std::vector<OpenFile> files_;  // handle h is files_[h - 1]
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,379 @@
+#include "dbase/index_reader.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "dbase/dbase_status.h"
+#include "common/basic_text.h"
+
+namespace tarnwell {
+
+// Index file layout: blocks of 512 bytes, integers little-endian.
+//
+// Block 0, the header:
+//   offset  size
+//   0       4     root block
+//   4       4     blocks in the file (not trusted: the file's size counts)
+//   8       4     reserved; writers keep a key count or a type letter here
+//   12      2     key length
+//   14      2     maximum keys per block (not trusted: what fits counts)
+//   16      2     key type: 0 character, 1 numeric or date (8-byte double)
+//   18      2     entry size: key length + 8 rounded up to a multiple of 4
+//   23      1     unique flag
+//   24      ...   key expression, NUL terminated
+//
+// Node blocks: bytes 0-3 the number of keys, then from offset 4 the entries:
+// child block (4), record number (4), key (key length), padding. A leaf has
+// child 0 in its first entry; an interior node holds `count` keys and one
+// more child in slot `count`. Each interior key is the greatest key of its
+// child's subtree; keys ascend, equal keys in record-number order.
+//
+// Xbase64 writes the rounded entry size into the header but places entries
+// key length + 8 apart; the root block is probed at both spacings to tell.
+//
+// Nothing read is trusted: key counts are cut to what fits in the block,
+// child pointers outside the file fail the operation, the depth of a path is
+// bounded (a cycle makes it endless) and so is the number of blocks one
+// operation may visit (empty leaves could otherwise be walked forever).
+
+namespace {
+
+constexpr size_t kBlockSize = 512;
+constexpr size_t kMaximumDepth = 32;
+constexpr int kVisitBudget = 4096;
+constexpr size_t kCacheNodes = 65536;  // 32 MiB of blocks: a 1,000,000-key index whole
+constexpr int kEmptyLeaf = -1;
+
+uint32_t little16(const unsigned char* p) {
+    return p[0] | (p[1] << 8);
+}
+uint32_t little32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+double storedDouble(const unsigned char* p) {
+    double value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+// Whether `block` reads as a sound node when its entries stand `spacing` apart.
+bool plausibleNode(const unsigned char* block, int spacing, int keyLength, uint32_t blockCount) {
+    const uint32_t count = little32(block);
+    const uint32_t capacity = (kBlockSize - 4) / spacing;
+    const bool leaf = little32(block + 4) == 0;
+    const uint32_t entries = leaf ? count : count + 1;
+    if (entries > capacity || spacing < keyLength + 8) return false;
+    for (uint32_t i = 0; i < entries; ++i) {
+        const unsigned char* e = block + 4 + i * spacing;
+        const uint32_t child = little32(e);
+        if (leaf ? (child != 0 || little32(e + 4) == 0) : (child == 0 || child >= blockCount)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+struct IndexReader::Target {
+    bool any = false;   // the empty key: every entry matches
+    std::string text;   // character key, or the YYYYMMDD prefix of a date key
+    double number = 0;  // numeric key
+};
+
+int IndexReader::open(std::unique_ptr<ReadOnlyFile> file, std::unique_ptr<IndexReader>& index) {
+    unsigned char header[kBlockSize] = {};
+    if (file->readAt(0, header, kBlockSize) < 26) return dbase_status::kNotAnIndex;
+    std::unique_ptr<IndexReader> reader(new IndexReader);
+    reader->blockCount_ = static_cast<uint32_t>(
+        std::min<uint64_t>((file->size() + kBlockSize - 1) / kBlockSize, UINT32_MAX));
+    reader->root_ = little32(header);
+    reader->keyLength_ = static_cast<int>(little16(header + 12));
+    const uint32_t keyType = little16(header + 16);
+    const int entrySize = static_cast<int>(little16(header + 18));
+    const auto* expression = reinterpret_cast<const char*>(header + 24);
+    reader->expression_.assign(expression, strnlen(expression, kBlockSize - 24));
+
+    const int length = reader->keyLength_;
+    if (length < 1 || length + 8 > int(kBlockSize - 4) || keyType > 1 ||
+        (keyType == 1 && length != 8) || entrySize < length + 8 ||
+        entrySize > int(kBlockSize - 4) || reader->root_ == 0 ||
+        reader->root_ >= reader->blockCount_) {
+        return dbase_status::kNotAnIndex;
+    }
+    reader->keyKind_ = keyType == 1 ? IndexKeyKind::Numeric : IndexKeyKind::Character;
+    reader->spacing_ = entrySize;
+    if (entrySize != length + 8) {
+        unsigned char root[kBlockSize] = {};
+        file->readAt(uint64_t(reader->root_) * kBlockSize, root, kBlockSize);
+        if (!plausibleNode(root, entrySize, length, reader->blockCount_) &&
+            plausibleNode(root, length + 8, length, reader->blockCount_)) {
+            reader->spacing_ = length + 8;
+        }
+    }
+    reader->file_ = std::move(file);
+    std::shared_ptr<const Node> root;
+    int budget = kVisitBudget;
+    if (reader->loadNode(reader->root_, root, budget) != dbase_status::kOk) {
+        return dbase_status::kNotAnIndex;
+    }
+    index = std::move(reader);
+    return dbase_status::kOk;
+}
+
+void IndexReader::setKeyKind(IndexKeyKind kind) {
+    if (keyKind_ != IndexKeyKind::Character && kind != IndexKeyKind::Character) keyKind_ = kind;
+}
+
+int IndexReader::keyTextLength() const {
+    switch (keyKind_) {
+        case IndexKeyKind::Character:
+            return keyLength_;
+        case IndexKeyKind::Numeric:
+            return kNumericKeyTextLength;
+        case IndexKeyKind::Date:
+            return kDateKeyTextLength;
+    }
+    return keyLength_;
+}
+
+int IndexReader::loadNode(uint32_t number, std::shared_ptr<const Node>& node, int& budget) {
+    if (--budget < 0 || number == 0 || number >= blockCount_) return dbase_status::kNotAnIndex;
+    const auto cached = cache_.find(number);
+    if (cached != cache_.end()) {
+        node = cached->second;
+        return dbase_status::kOk;
+    }
+    auto fresh = std::make_shared<Node>();
+    fresh->bytes.fill(0);
+    if (file_->readAt(uint64_t(number) * kBlockSize, fresh->bytes.data(), kBlockSize) < 8) {
+        return dbase_status::kNotAnIndex;
+    }
+    const int capacity = static_cast<int>((kBlockSize - 4) / spacing_);
+    fresh->leaf = little32(fresh->bytes.data() + 4) == 0;
+    const uint32_t stored = little32(fresh->bytes.data());
+    const int most = fresh->leaf ? capacity : capacity - 1;
+    fresh->count = stored > uint32_t(most) ? most : static_cast<int>(stored);
+    if (!fresh->leaf) {
+        for (int slot = 0; slot <= fresh->count; ++slot) {
+            const uint32_t child = childOf(*fresh, slot);
+            if (child == 0 || child >= blockCount_ || child == number) {
+                return dbase_status::kNotAnIndex;
+            }
+        }
+    }
+    if (cache_.size() >= kCacheNodes) cache_.clear();
+    cache_.emplace(number, fresh);
+    node = std::move(fresh);
+    return dbase_status::kOk;
+}
+
+uint32_t IndexReader::childOf(const Node& node, int slot) const {
+    return little32(entry(node, slot));
+}
+
+int IndexReader::compare(const unsigned char* key, const Target& target) const {
+    if (target.any) return 0;
+    switch (keyKind_) {
+        case IndexKeyKind::Character:
+            return std::memcmp(key, target.text.data(), target.text.size());
+        case IndexKeyKind::Numeric: {
+            const double value = storedDouble(key);
+            if (std::isnan(value) || value < target.number) return -1;
+            return value > target.number ? 1 : 0;
+        }
+        case IndexKeyKind::Date: {
+            char digits[8];
+            dateKeyDigits(storedDouble(key), digits);
+            return std::memcmp(digits, target.text.data(), target.text.size());
+        }
+    }
+    return 0;
+}
+
+// The first slot below `end` whose key is not below the target, else `end`.
+int IndexReader::firstNotBelow(const Node& node, int end, const Target& target) const {
+    int low = 0, high = end;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (compare(entry(node, middle) + 8, target) < 0) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+// All leaves of a sound index stand at one depth. The first leaf reached sets
+// it; a leaf anywhere else, or an interior node at or below it, is damage (a
+// child pointer that leads back up the tree or across into another level).
+bool IndexReader::atLeafDepth(size_t depth, bool leaf) {
+    if (leafDepth_ == 0) {
+        if (leaf) leafDepth_ = depth;
+        return true;
+    }
+    return leaf ? depth == leafDepth_ : depth < leafDepth_;
+}
+
+// Pushes the path from `block` down to its first (direction > 0) or last
+// leaf entry. Returns 0, kEmptyLeaf when that leaf has no keys (the interior
+// levels stay pushed, so that the walk can go on beside it), or 120.
+int IndexReader::descendToEdge(Path& path, uint32_t block, int direction, int& budget) {
+    while (true) {
+        if (path.size() >= kMaximumDepth) return dbase_status::kNotAnIndex;
+        std::shared_ptr<const Node> node;
+        const int status = loadNode(block, node, budget);
+        if (status != dbase_status::kOk) return status;
+        if (!atLeafDepth(path.size() + 1, node->leaf)) return dbase_status::kNotAnIndex;
+        if (node->leaf) {
+            if (node->count == 0) return kEmptyLeaf;
+            path.push_back({node, direction > 0 ? 0 : node->count - 1});
+            return dbase_status::kOk;
+        }
+        const int slot = direction > 0 ? 0 : node->count;
+        block = childOf(*node, slot);
+        path.push_back({std::move(node), slot});
+    }
+}
+
+// From a path whose last level is an interior node already used up to its
+// slot, finds the next (or previous) leaf entry. Returns 0, 123 or 120.
+int IndexReader::climbAndDescend(Path& path, int direction, int& budget) {
+    while (!path.empty()) {
+        Level& top = path.back();
+        const int next = top.slot + (direction > 0 ? 1 : -1);
+        if (next < 0 || next > top.node->count) {
+            path.pop_back();
+            continue;
+        }
+        top.slot = next;
+        const int status = descendToEdge(path, childOf(*top.node, next), direction, budget);
+        if (status != kEmptyLeaf) return status;
+    }
+    return dbase_status::kNoMoreEntries;
+}
+
+int IndexReader::edgeEntry(int direction, std::string& foundKey, uint32_t& record) {
+    Path path;
+    int budget = kVisitBudget;
+    int status = descendToEdge(path, root_, direction, budget);
+    if (status == kEmptyLeaf) status = climbAndDescend(path, direction, budget);
+    if (status != dbase_status::kOk) {
+        if (status == dbase_status::kNoMoreEntries) {
+            path_.clear();
+            position_ = direction > 0 ? Position::AfterLast : Position::BeforeFirst;
+        }
+        return status;
+    }
+    path_ = std::move(path);
+    position_ = Position::AtEntry;
+    report(foundKey, record);
+    return dbase_status::kOk;
+}
+
+void IndexReader::report(std::string& foundKey, uint32_t& record) const {
+    const Level& leaf = path_.back();
+    const unsigned char* e = entry(*leaf.node, leaf.slot);
+    record = little32(e + 4);
+    switch (keyKind_) {
+        case IndexKeyKind::Character:
+            foundKey.assign(reinterpret_cast<const char*>(e + 8), keyLength_);
+            break;
+        case IndexKeyKind::Numeric:
+            foundKey = numericKeyText(storedDouble(e + 8));
+            break;
+        case IndexKeyKind::Date:
+            foundKey = dateKeyText(storedDouble(e + 8));
+            break;
+    }
+}
+
+int IndexReader::seek(std::string_view key, std::string& foundKey, uint32_t& record) {
+    if (key.size() > size_t(keyTextLength())) return dbase_status::kKeyTooLong;
+    Target target;
+    switch (keyKind_) {
+        case IndexKeyKind::Character:
+            target.any = key.empty();
+            target.text = key;
+            break;
+        case IndexKeyKind::Numeric:
+            target.any = trimBlanks(key).empty();
+            target.number = numericValue(key);
+            break;
+        case IndexKeyKind::Date: {
+            target.any = trimBlanks(key).empty();
+            const auto prefix = dateKeyPrefix(key);
+            if (!target.any && !prefix) return dbase_status::kKeyNotFound;
+            if (prefix) target.text = *prefix;
+            break;
+        }
+    }
+
+    Path path;
+    int budget = kVisitBudget;
+    uint32_t block = root_;
+    while (true) {
+        if (path.size() >= kMaximumDepth) return dbase_status::kNotAnIndex;
+        std::shared_ptr<const Node> node;
+        const int status = loadNode(block, node, budget);
+        if (status != dbase_status::kOk) return status;
+        if (!atLeafDepth(path.size() + 1, node->leaf)) return dbase_status::kNotAnIndex;
+        const int slot = firstNotBelow(*node, node->count, target);
+        if (node->leaf) {
+            path.push_back({std::move(node), slot});
+            break;
+        }
+        block = childOf(*node, slot);
+        path.push_back({std::move(node), slot});
+    }
+    // Interior keys that understate their subtree can leave the search past the
+    // leaf's last key: the match, if any, is then the next entry.
+    if (path.back().slot >= path.back().node->count) {
+        path.pop_back();
+        const int status = climbAndDescend(path, +1, budget);
+        if (status == dbase_status::kNoMoreEntries) return dbase_status::kKeyNotFound;
+        if (status != dbase_status::kOk) return status;
+    }
+    const Level& leaf = path.back();
+    if (compare(entry(*leaf.node, leaf.slot) + 8, target) != 0) return dbase_status::kKeyNotFound;
+    path_ = std::move(path);
+    position_ = Position::AtEntry;
+    report(foundKey, record);
+    return dbase_status::kOk;
+}
+
+int IndexReader::step(int direction, std::string& foundKey, uint32_t& record) {
+    switch (position_) {
+        case Position::Unset:
+            return edgeEntry(direction, foundKey, record);
+        case Position::BeforeFirst:
+            return direction > 0 ? edgeEntry(+1, foundKey, record) : dbase_status::kNoMoreEntries;
+        case Position::AfterLast:
+            return direction < 0 ? edgeEntry(-1, foundKey, record) : dbase_status::kNoMoreEntries;
+        case Position::AtEntry:
+            break;
+    }
+    Level& leaf = path_.back();
+    const int next = leaf.slot + (direction > 0 ? 1 : -1);
+    if (next >= 0 && next < leaf.node->count) {
+        leaf.slot = next;
+        report(foundKey, record);
+        return dbase_status::kOk;
+    }
+    Path path = path_;
+    path.pop_back();
+    int budget = kVisitBudget;
+    const int status = climbAndDescend(path, direction, budget);
+    if (status == dbase_status::kNoMoreEntries) {
+        path_.clear();
+        position_ = direction > 0 ? Position::AfterLast : Position::BeforeFirst;
+    }
+    if (status != dbase_status::kOk) return status;
+    path_ = std::move(path);
+    report(foundKey, record);
+    return dbase_status::kOk;
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,95 @@
+// Seeking and stepping through a dBASE III index (.NDX).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "dbase/index_keys.h"
+#include "platform/read_only_file.h"
+
+namespace tarnwell {
+
+class IndexReader {
+public:
+    // Reads and checks the header of `file` and its root block. Returns 0, or
+    // 120 when the file is not a dBASE III index. A character index (type 0)
+    // gets IndexKeyKind::Character, a type 1 index IndexKeyKind::Numeric until
+    // setKeyKind says otherwise.
+    static int open(std::unique_ptr<ReadOnlyFile> file, std::unique_ptr<IndexReader>& index);
+
+    // The key expression as stored, up to its first NUL.
+    const std::string& expression() const { return expression_; }
+    IndexKeyKind keyKind() const { return keyKind_; }
+    // Only a numeric index can become a date index: its keys are Julian days.
+    void setKeyKind(IndexKeyKind kind);
+
+    // The length of every key text returned: the stored key length for a
+    // character index, the length of the text form for the others.
+    int keyTextLength() const;
+
+    // Seeks the first entry that `key` matches and makes it the current entry.
+    // A character key matches the entries whose first key.size() bytes equal
+    // it; a numeric key matches the entries of its numeric value; a date key
+    // the entries whose YYYYMMDD form starts with dateKeyPrefix(key). An empty
+    // (or, for numeric and date keys, blank) key matches the first entry.
+    // Returns 0 and the entry's key text and record number, or 125 for a key
+    // longer than keyTextLength(), 122 when nothing matches, 120 for a
+    // damaged index; on failure the results and the current entry stay.
+    int seek(std::string_view key, std::string& foundKey, uint32_t& record);
+
+    // Moves one entry forwards (direction > 0) or backwards. Returns 0 and the
+    // entry's key text and record number, or 123 at the end (the current
+    // position is then beyond that end, and a step back gives the last or
+    // first entry), or 120 for a damaged index. Before any seek, forwards
+    // gives the first entry and backwards the last.
+    int step(int direction, std::string& foundKey, uint32_t& record);
+
+private:
+    struct Node {
+        std::array<unsigned char, 512> bytes;
+        int count;  // keys; an interior node has one more child in slot `count`
+        bool leaf;
+    };
+    struct Level {
+        std::shared_ptr<const Node> node;
+        int slot;
+    };
+    using Path = std::vector<Level>;
+    enum class Position { Unset, AtEntry, BeforeFirst, AfterLast };
+    struct Target;
+
+    IndexReader() = default;
+
+    int loadNode(uint32_t number, std::shared_ptr<const Node>& node, int& budget);
+    const unsigned char* entry(const Node& node, int slot) const {
+        return node.bytes.data() + 4 + static_cast<size_t>(slot) * spacing_;
+    }
+    uint32_t childOf(const Node& node, int slot) const;
+    int compare(const unsigned char* key, const Target& target) const;
+    int firstNotBelow(const Node& node, int end, const Target& target) const;
+    int descendToEdge(Path& path, uint32_t block, int direction, int& budget);
+    bool atLeafDepth(size_t depth, bool leaf);
+    int climbAndDescend(Path& path, int direction, int& budget);
+    int edgeEntry(int direction, std::string& foundKey, uint32_t& record);
+    void report(std::string& foundKey, uint32_t& record) const;
+
+    std::unique_ptr<ReadOnlyFile> file_;
+    uint32_t blockCount_ = 0;  // whole or partial blocks in the file
+    uint32_t root_ = 0;
+    int keyLength_ = 0;
+    int spacing_ = 0;  // distance between entries
+    std::string expression_;
+    IndexKeyKind keyKind_ = IndexKeyKind::Character;
+
+    std::unordered_map<uint32_t, std::shared_ptr<const Node>> cache_;
+    Path path_;  // root first; the last level is a leaf at the current entry
+    Position position_ = Position::Unset;
+    size_t leafDepth_ = 0;  // levels from the root to a leaf, once a leaf was reached
+};
+
+}  // namespace tarnwell

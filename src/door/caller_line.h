@@ -1,0 +1,42 @@
+// The caller's line as the door uses it, whatever carries it. Start-up picks
+// one implementation (terminal/caller_lines.h) for the line mode: the COM
+// device, the FOSSIL driver, or a local session's line, which carries
+// nothing. Output, input, the sysop keys, the exits and the time checks
+// call it and never ask which mode it is. Until start-up has chosen, the
+// door holds this base: no line at all.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tarnwell {
+
+struct Door;
+
+class CallerLine {
+public:
+    virtual ~CallerLine() = default;
+
+    // True when bytes reach a caller: false for a local session.
+    virtual bool remote() const { return false; }
+    // Whether the caller's modem holds the carrier, as the line driver sees
+    // it (also for a local session, whose driver still answers).
+    virtual bool carrierPresent() { return false; }
+    // Opens the line at the session's speed and format.
+    virtual void open(Door&) {}
+    // Sends the bytes unchanged. A line already closed takes nothing.
+    virtual void send(std::string_view) {}
+    // True when every send is followed by the carrier check and the time
+    // checks (the FOSSIL driver's writes).
+    virtual bool checksEachSend() const { return false; }
+    // One received byte, when one waits.
+    virtual std::optional<uint8_t> receive() { return std::nullopt; }
+    // Closes the line; DTR stays raised.
+    virtual void close() {}
+    // After a start-up file error: DTR raised at the UART, or the FOSSIL
+    // driver released.
+    virtual void release() {}
+};
+
+}  // namespace tarnwell

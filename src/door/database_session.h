@@ -1,0 +1,37 @@
+// The open database: the table, its memo file, the topics (one index each)
+// and the kinds of the table's fields.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace tarnwell {
+
+struct DatabaseSession {
+    int tableHandle = 0;
+    int memoHandle = 0;
+    bool memoOpen = false;
+    double recordCount = 0;
+    int fieldCount = 0;
+    int keywordField = 0;
+    int searchCount = 0;
+    int chosenSearch = 0;
+    int searchIndex = 0;
+    int searchKeyLength = 0;
+    std::string searchScreenFile;
+    std::string displayLayoutFile;
+};
+
+struct Topic {
+    std::string indexFile;
+    int indexHandle = 0;
+    int keyLength = 0;
+};
+
+constexpr int kMaxFields = 75;
+
+struct FieldTable {
+    std::array<int, kMaxFields + 1> typeCode{};  // index 1-75: 1 C, 2 N, 3 D, 4 L, 5 M, 101 keyword
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,15 @@
+// The caller's answer being typed, and what waits to be read.
+#pragma once
+
+#include <string>
+
+namespace tarnwell {
+
+struct InputState {
+    std::string inputLine;
+    std::string typeAhead;
+    std::string utf8Pending;  // the first bytes of a UTF-8 character still arriving
+    double idleDeadline = 0;  // on the session clock
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,83 @@
+#include "makedb/makedb_command.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "makedb/csv_database.h"
+
+namespace tarnwell {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tarnwell-makedb [--index FIELD[=FILE.NDX]]... INPUT.CSV OUTPUT.DBF\n"
+    "\n"
+    "Builds a dBASE III table from a CSV file (UTF-8), with a memo file (.DBT)\n"
+    "when it has memo fields, and an index (.NDX) on each field named by --index\n"
+    "(FIELD.NDX beside the table unless a file is given).\n"
+    "\n"
+    "The first line of the CSV names the fields as NAME:TYPE[:WIDTH[:DECIMALS]]:\n"
+    "  NAME:C:25    text of up to 25 characters\n"
+    "  SCORE:N:6:1  number of up to 6 places with 1 decimal\n"
+    "  BORN:D       date, written YYYY-MM-DD or YYYYMMDD\n"
+    "  FLAG:L       logical: T, F, Y, N, ? (or true, false, yes, no)\n"
+    "  NOTES:M      memo text of any length\n"
+    "Empty values give blank fields. Text is converted to code page 437; a value\n"
+    "that does not fit is refused with its line and column, and nothing is written.\n";
+
+}  // namespace
+
+int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    DatabaseSpec plan;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "-h" || argument == "--help") {
+            out << kUsage;
+            return 0;
+        }
+        std::string index;
+        if (argument == "--index" && i + 1 < arguments.size()) {
+            index = arguments[++i];
+        } else if (argument.rfind("--index=", 0) == 0) {
+            index = argument.substr(8);
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            err << "tarnwell-makedb: unknown option " << argument << "\n\n" << kUsage;
+            return 2;
+        } else {
+            files.push_back(argument);
+            continue;
+        }
+        const size_t equals = index.find('=');
+        IndexSpec entry{index.substr(0, equals),
+                        equals == std::string::npos ? "" : index.substr(equals + 1)};
+        if (entry.field.empty()) {
+            err << "tarnwell-makedb: --index needs a field name\n\n" << kUsage;
+            return 2;
+        }
+        plan.indexes.push_back(entry);
+    }
+    if (files.size() != 2) {
+        err << kUsage;
+        return 2;
+    }
+
+    std::ifstream input(files[0], std::ios::binary);
+    if (!input) {
+        err << "tarnwell-makedb: cannot read " << files[0] << "\n";
+        return 1;
+    }
+    std::ostringstream text;
+    text << input.rdbuf();
+    std::string error;
+    plan.tablePath = files[1];
+    if (!readCsvDatabase(text.str(), plan, error) || !writeDatabase(plan, error)) {
+        err << "tarnwell-makedb: " << files[0] << ": " << error << "\n";
+        return 1;
+    }
+    out << "wrote " << files[1] << ": " << plan.rows.size() << " records, " << plan.fields.size()
+        << " fields, " << plan.indexes.size() << " indexes\n";
+    return 0;
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,152 @@
+#include "terminal/caller_lines.h"
+
+#include <memory>
+
+namespace tarnwell {
+
+namespace {
+
+constexpr int kDeviceRetries = 10;
+
+// Runs a device operation, starting it again after a device I/O error (57);
+// after kDeviceRetries failures the error goes on to the trap.
+template <typename Operation>
+auto withDeviceRetry(Operation operation) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return operation();
+        } catch (const RunTimeError& error) {
+            if (error.code() != ErrorCode::DeviceIoError || attempt >= kDeviceRetries) throw;
+        }
+    }
+}
+
+// ComDevice mode: the COM channel carries the bytes, the UART's modem
+// registers tell the carrier and hold DTR.
+class ComDeviceLine : public CallerLine {
+public:
+    ComDeviceLine(Platform& platform, uint16_t controlPort, uint16_t statusPort)
+        : com_(platform.com), uart_(platform.uart), controlPort_(controlPort),
+          statusPort_(statusPort) {}
+
+    bool remote() const override { return true; }
+    bool carrierPresent() override {
+        return (uart_.readPort(statusPort_) & kModemStatusCarrier) != 0;
+    }
+    void open(Door& door) override {
+        const DoorSession& s = door.session;
+        com_.open(lineDeviceName(s) + ":" + s.connectSpeed + s.lineParameters);
+    }
+    void send(std::string_view bytes) override {
+        if (!com_.isOpen()) return;
+        withDeviceRetry([&] { com_.write(bytes); });
+    }
+    std::optional<uint8_t> receive() override {
+        if (!com_.isOpen()) return std::nullopt;
+        if (!withDeviceRetry([&] { return com_.hasInput(); })) return std::nullopt;
+        return withDeviceRetry([&] { return com_.readByte(); });
+    }
+    void close() override { com_.close(); }
+    // Only once the port is known: an error before that touches no register.
+    void release() override {
+        if (controlPort_ == 0) return;
+        uart_.writePort(controlPort_, uart_.readPort(controlPort_) | kModemControlDtr);
+    }
+
+private:
+    ComChannel& com_;
+    UartPorts& uart_;
+    uint16_t controlPort_;
+    uint16_t statusPort_;
+};
+
+// Fossil mode: the FOSSIL driver's functions on one port. Its writes are
+// followed by the carrier check and the time checks, as each print's are.
+class FossilLine : public CallerLine {
+public:
+    FossilLine(Platform& platform, int port) : fossil_(platform.fossil), port_(port) {}
+
+    bool remote() const override { return true; }
+    bool carrierPresent() override {
+        return (fossil_.status(port_) & FossilDriver::kStatusCarrier) != 0;
+    }
+    void open(Door& door) override {
+        DoorSession& s = door.session;
+        fossil_.flowControl(port_, 0xF2);
+        fossilSetLine(door, s.lineSpeed, s.fossilParity, s.fossilStopBits, s.fossilWordLength);
+    }
+    void send(std::string_view bytes) override {
+        withDeviceRetry([&] { fossil_.writeBlock(port_, bytes); });
+    }
+    bool checksEachSend() const override { return true; }
+    std::optional<uint8_t> receive() override {
+        if (fossil_.peek(port_) == FossilDriver::kNothingWaiting) return std::nullopt;
+        return fossil_.receive(port_);
+    }
+    // The driver stays initialised for the board.
+    void close() override {}
+    void release() override { fossil_.deinit(port_); }
+
+private:
+    FossilDriver& fossil_;
+    int port_;
+};
+
+// Local mode: nothing is sent or received and nothing is closed; the driver
+// chosen for the port still answers the carrier test and is released after
+// a start-up file error.
+class LocalLine : public CallerLine {
+public:
+    explicit LocalLine(std::unique_ptr<CallerLine> driver) : driver_(std::move(driver)) {}
+
+    bool carrierPresent() override { return driver_->carrierPresent(); }
+    void release() override { driver_->release(); }
+
+private:
+    std::unique_ptr<CallerLine> driver_;
+};
+
+std::unique_ptr<CallerLine> lineDriver(Door& door) {
+    const DoorSession& s = door.session;
+    if (s.fossilDriver) return std::make_unique<FossilLine>(door.platform, s.fossilPort);
+    return std::make_unique<ComDeviceLine>(door.platform, s.modemControlPort, s.modemStatusPort);
+}
+
+}  // namespace
+
+void installCallerLine(Door& door) {
+    std::unique_ptr<CallerLine> driver = lineDriver(door);
+    switch (door.session.commMode) {
+        case CommMode::ComDevice:
+        case CommMode::Fossil:
+            door.line = std::move(driver);
+            return;
+        case CommMode::Local:
+            door.line = std::make_unique<LocalLine>(std::move(driver));
+            return;
+    }
+}
+
+std::string lineDeviceName(const DoorSession& s) {
+    if (s.socketHandle < 0) return s.portName;
+    return (s.rawSocket ? "SOCKET " : "TELNET ") + std::to_string(s.socketHandle);
+}
+
+void fossilSetLine(Door& door, int32_t& speed, int parity, int stopBits, int wordLength) {
+    static constexpr struct {
+        int32_t speed;
+        int code;
+    } kSpeedCodes[] = {{300, 2},  {600, 3},  {1200, 4},  {2400, 5},
+                       {4800, 6}, {9600, 7}, {19200, 0}, {38400, 1}};
+    for (const auto& entry : kSpeedCodes) {
+        if (entry.speed == speed) {
+            const int code = entry.code << 5 | (parity & 3) << 3 | (stopBits & 1) << 2 |
+                             (wordLength & 3);
+            door.platform.fossil.setLine(door.session.fossilPort, static_cast<uint8_t>(code));
+            return;
+        }
+    }
+    speed = -1;
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,23 @@
+#include "terminal/local_keys.h"
+
+namespace tarnwell {
+
+void serviceSysopKeys(Door& door) {
+    for (int polled = 0; polled < 64; ++polled) {
+        std::string key = door.platform.console.readKey();
+        if (key.empty()) return;
+        if (door.hooks.sysopKey && door.hooks.sysopKey(door, key)) continue;
+        door.sysopKeys.localKeys.push_back(std::move(key));
+    }
+}
+
+std::string takeLocalKey(Door& door) {
+    serviceSysopKeys(door);
+    std::deque<std::string>& keys = door.sysopKeys.localKeys;
+    if (keys.empty()) return {};
+    std::string key = std::move(keys.front());
+    keys.pop_front();
+    return key;
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,302 @@
+// tarnwell-check's judgement of the demo directory and of broken copies of
+// it: each fault is reported with its file and line, and fails the check.
+#include "check/configuration_check.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/posix_file_system.h"
+
+namespace tarnwell {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeWhole(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Replaces the first `from` in a file by `to`; the test fails when it is not there.
+void replaceIn(const fs::path& path, const std::string& from, const std::string& to) {
+    std::string text = readWhole(path);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " in " << path;
+    text.replace(at, from.size(), to);
+    writeWhole(path, text);
+}
+
+// Sets line `number` (from 1) of the demo's TARNWELL.DEF, one item per CR LF
+// line, to `value`; nullptr drops the line.
+void setConfigLine(const fs::path& directory, size_t number, const char* value) {
+    std::string text = readWhole(directory / "TARNWELL.DEF");
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    ASSERT_LE(number, lines.size());
+    if (value == nullptr) {
+        lines.erase(lines.begin() + static_cast<long>(number - 1));
+    } else {
+        lines[number - 1] = value;
+    }
+    text.clear();
+    for (const std::string& line : lines) text += line + "\r\n";
+    writeWhole(directory / "TARNWELL.DEF", text);
+}
+
+// A copy of the built demo directory, made the current directory.
+class DemoCopy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tarnwell-check-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        directory_ = pattern;
+        fs::copy(fs::path(TARNWELL_BINARY_DIR) / "demo", directory_, fs::copy_options::recursive);
+        previous_ = fs::current_path();
+        fs::current_path(directory_);
+    }
+    void TearDown() override {
+        fs::current_path(previous_);
+        fs::remove_all(directory_);
+    }
+    fs::path file(const std::string& name) const { return directory_ / name; }
+    CheckReport check() {
+        PosixFileSystem files;
+        return checkConfiguration(files);
+    }
+
+    fs::path directory_;
+    fs::path previous_;
+};
+
+TEST_F(DemoCopy, TheDemoIsReadyForCallers) {
+    const CheckReport report = check();
+    const std::string text = formatReport(report);
+    EXPECT_TRUE(report.passed()) << text;
+    EXPECT_EQ(report.count(FindingLevel::Warning), 0) << text;
+    EXPECT_NE(text.find("DORINFO1.DEF: note: read as DORINFOx.DEF"), std::string::npos) << text;
+    EXPECT_NE(text.find("caller \"DEMO CALLER\""), std::string::npos) << text;
+    EXPECT_NE(text.find("topic 1: ELEM_NM.NDX, key \"NAME\", key length 13"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("keyword field 7 (KEYWORDS)"), std::string::npos) << text;
+    EXPECT_NE(text.find("tarnwell-check: ready for callers (0 warnings).\n"), std::string::npos)
+        << text;
+}
+
+TEST_F(DemoCopy, TheCallerOnStandardInputAndOutputIsAPortToo) {
+    replaceIn(directory_ / "TARNWELL.DEF", "COM0", "STDIO");
+    const CheckReport report = check();
+    EXPECT_EQ(formatReport(report).find("TARNWELL.DEF:4:"), std::string::npos)
+        << formatReport(report);
+}
+
+// Patches the type letter of field k (from 0) in a table's descriptor.
+void patchTypeLetter(const fs::path& table, int k, char letter) {
+    std::string bytes = readWhole(table);
+    bytes.at(static_cast<size_t>(32 + 32 * k + 11)) = letter;
+    writeWhole(table, bytes);
+}
+
+// An index of another table (its key is a field ELEMENTS.DBF lacks).
+void writeForeignIndex(const fs::path& directory, const std::string& name) {
+    writeWhole(directory / "BOOKS.CSV", "TITLE:C:20\nEmma\nWalden\n");
+    const std::string command = std::string(TARNWELL_BINARY_DIR) +
+                                "/tarnwell-makedb --index TITLE=" + (directory / name).string() +
+                                " " + (directory / "BOOKS.CSV").string() + " " +
+                                (directory / "BOOKS.DBF").string() + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+struct BrokenCase {
+    const char* what;
+    std::function<void(const fs::path&)> breakIt;
+    const char* expected;  // the start of the finding's line
+};
+
+TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
+    const BrokenCase cases[] = {
+        {"no TARNWELL.DEF", [](const fs::path& d) { fs::remove(d / "TARNWELL.DEF"); },
+         "TARNWELL.DEF: The door's configuration file cannot be found"},
+        {"TARNWELL.DEF of 12 items", [](const fs::path& d) { setConfigLine(d, 13, nullptr); },
+         "TARNWELL.DEF: The file holds fewer than the 13 items"},
+        {"port in lower case",
+         [](const fs::path& d) { replaceIn(d / "TARNWELL.DEF", "COM0", "com1"); },
+         "TARNWELL.DEF:4: The port \"com1\""},
+        {"port COM0/F", [](const fs::path& d) { replaceIn(d / "TARNWELL.DEF", "COM0", "COM0/F"); },
+         "TARNWELL.DEF:4: COM0/F asks"},
+        {"no idle time", [](const fs::path& d) { setConfigLine(d, 11, "0"); },
+         "TARNWELL.DEF:11: The idle minutes \"0\""},
+        {"no time limit", [](const fs::path& d) { setConfigLine(d, 12, "0"); },
+         "TARNWELL.DEF:12: The time limit \"0\""},
+        {"no drop file", [](const fs::path& d) { fs::remove(d / "DORINFO1.DEF"); },
+         "TARNWELL.DEF:3: The drop file DORINFO1.DEF cannot be found"},
+        {"short drop file",
+         [](const fs::path& d) { writeWhole(d / "DORINFO1.DEF", "BOARD\nSUE\n"); },
+         "DORINFO1.DEF: As a DORINFOx.DEF this drop file ends too early"},
+        {"no definition file", [](const fs::path& d) { fs::remove(d / "ELEMENTS.DEF"); },
+         "TARNWELL.DEF:6: the definition file ELEMENTS.DEF cannot be found"},
+        {"definition file without groups",
+         [](const fs::path& d) {
+             writeWhole(d / "ELEMENTS.DEF", "ELEMENTS.DBF\nELEM_NM.NDX\nELEM_SY.NDX\n");
+         },
+         "ELEMENTS.DEF: The file ends before the table name"},
+        {"no table", [](const fs::path& d) { fs::remove(d / "ELEMENTS.DBF"); },
+         "ELEMENTS.DEF:1: The table ELEMENTS.DBF cannot be opened (status 2)"},
+        {"no memo file", [](const fs::path& d) { fs::remove(d / "ELEMENTS.DBT"); },
+         "ELEMENTS.DEF:1: The table has memo fields but its memo file ELEMENTS.DBT"},
+        {"unknown type letter",
+         [](const fs::path& d) { patchTypeLetter(d / "ELEMENTS.DBF", 3, 'X'); },
+         "ELEMENTS.DEF:7: Field 4 (GROUP) of ELEMENTS.DBF has the type letter \"X\""},
+        {"keyword field beyond the table",
+         [](const fs::path& d) {
+             replaceIn(d / "ELEMENTS.DEF", "101,0,0", "1,0,0");
+             writeWhole(d / "ELEMENTS.DEF", readWhole(d / "ELEMENTS.DEF") + "101,0,0\n");
+         },
+         "ELEMENTS.DEF:15: The keyword field 12 is not a field of ELEMENTS.DBF"},
+        {"missing index",
+         [](const fs::path& d) { replaceIn(d / "ELEMENTS.DEF", "ELEM_SY", "ELEM_XX"); },
+         "ELEMENTS.DEF:3: The index ELEM_XX.NDX of topic 2 cannot be opened (status 2)"},
+        {"index of another table", [](const fs::path& d) { writeForeignIndex(d, "ELEM_SY.NDX"); },
+         "ELEMENTS.DEF:3: The key expression \"TITLE\" of ELEM_SY.NDX names no field"},
+        {"empty title", [](const fs::path& d) { writeWhole(d / "TITLE.TXT", ""); },
+         "TITLE.TXT: The title screen file is empty"},
+        {"the keyword search alone",
+         [](const fs::path& d) {
+             setConfigLine(d, 8, "0");
+             replaceIn(d / "ELEMENTS.DEF", "ELEM_NM.NDX\nELEM_SY.NDX\n", "");
+         },
+         "TARNWELL.DEF:8: With no topic the menu is skipped"},
+        {"no menu screen", [](const fs::path& d) { fs::remove(d / "MENU.SCR"); },
+         "TARNWELL.DEF:9: the menu screen file MENU.SCR cannot be found"},
+        {"no screen of search 2", [](const fs::path& d) { fs::remove(d / "MENU2.SCR"); },
+         "TARNWELL.DEF:9: the screen file of search 2 MENU2.SCR cannot be found"},
+        {"screen file cut inside an item",
+         [](const fs::path& d) { writeWhole(d / "MENU1.SCR", "3,10\n"); },
+         "MENU1.SCR: The screen file is empty or ends inside an item"},
+        {"no layout of the keyword search",
+         [](const fs::path& d) { fs::remove(d / "LAYOUT3.LAY"); },
+         "TARNWELL.DEF:10: the layout file of search 3 LAYOUT3.LAY cannot be found"},
+        {"layout naming field 12",
+         [](const fs::path& d) { replaceIn(d / "LAYOUT2.LAY", "11,15,5,", "12,15,5,"); },
+         "LAYOUT2.LAY:20: Field 12 is not a field of the table (11 fields)"},
+        {"layout cut inside an entry",
+         [](const fs::path& d) { writeWhole(d / "LAYOUT1.LAY", "1,5,5,\"Name: \"\n2,5\n"); },
+         "LAYOUT1.LAY: The layout file ends inside an entry"},
+    };
+    const fs::path clean = directory_ / "clean";
+    fs::create_directory(clean);
+    for (const auto& entry : fs::directory_iterator(directory_)) {
+        if (entry.is_regular_file()) fs::copy(entry.path(), clean / entry.path().filename());
+    }
+    for (const BrokenCase& broken : cases) {
+        SCOPED_TRACE(broken.what);
+        for (const auto& entry : fs::directory_iterator(clean)) {
+            fs::copy(entry.path(), directory_ / entry.path().filename(),
+                     fs::copy_options::overwrite_existing);
+        }
+        broken.breakIt(directory_);
+        const CheckReport report = check();
+        const std::string text = formatReport(report);
+        EXPECT_FALSE(report.passed()) << text;
+        EXPECT_NE(("\n" + text).find(std::string("\n") + broken.expected), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("would fail a caller"), std::string::npos) << text;
+    }
+}
+
+TEST_F(DemoCopy, WarningsDoNotFailTheCheck) {
+    const struct {
+        const char* what;
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* expected;
+    } cases[] = {
+        {"screen text off the screen", "MENU.SCR", "19,16,", "25,16,",
+         "MENU.SCR:10: warning: Row 25, column 16 is off the caller's screen"},
+        {"field below the record's rows", "LAYOUT1.LAY", "1,5,5,", "1,23,5,",
+         "LAYOUT1.LAY:4: warning: Row 23, column 5 is outside the record's part"},
+        {"a group too many", "ELEMENTS.DEF", "5,0,0\n", "5,0,0\n1,0,0\n",
+         "ELEMENTS.DEF:4: warning: The file has 12 field groups for a table of 11 fields"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = readWhole(file(c.file));
+        replaceIn(file(c.file), c.from, c.to);
+        const CheckReport report = check();
+        const std::string text = formatReport(report);
+        EXPECT_TRUE(report.passed()) << text;
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+        EXPECT_NE(text.find("ready for callers (1 warning)"), std::string::npos) << text;
+        writeWhole(file(c.file), before);
+    }
+}
+
+TEST_F(DemoCopy, TheDoorsCommandLineDecidesHowTheDropFileIsRead) {
+    // PCBOARD.SYS in the newer layout: the name at offset 84, the speed at 18.
+    // Read in the older layout, the speed's digits stand in the name.
+    std::string record(128, ' ');
+    record.replace(18, 5, "14400");
+    record.replace(84, 12, "GRACE HOPPER");
+    writeWhole(file("PCBOARD.SYS"), record);
+    setConfigLine(directory_, 3, "PCBOARD.SYS");
+    const struct {
+        const char* tail;
+        const char* expected;
+    } cases[] = {
+        {"/P=14", "PCBOARD.SYS: note: caller \"GRACE HOPPER\", speed \"14400\""},
+        {"3 /p=14", "PCBOARD.SYS: note: caller \"GRACE HOPPER\", speed \"14400\""},
+        {"", "PCBOARD.SYS: note: caller \"14400\", speed \"\" (a local log-on)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        setConfigLine(directory_, 13, "0");
+        PosixFileSystem files;
+        const std::string text = formatReport(checkConfiguration(files, c.tail));
+        EXPECT_NE(text.find(c.expected), std::string::npos) << text;
+        EXPECT_NE(text.find("PCBOARD.SYS: note: read as PCBOARD.SYS"), std::string::npos) << text;
+    }
+}
+
+TEST_F(DemoCopy, AMinimumSecurityWithADropFileThatGivesNoneRefusesEveryone) {
+    writeWhole(file("PCBOARD.SYS"), std::string(128, ' '));
+    setConfigLine(directory_, 3, "PCBOARD.SYS");
+    setConfigLine(directory_, 13, "10");
+    PosixFileSystem files;
+    const CheckReport report = checkConfiguration(files);
+    const std::string text = formatReport(report);
+    EXPECT_FALSE(report.passed()) << text;
+    EXPECT_NE(text.find("TARNWELL.DEF:13: The PCBOARD.SYS gives no security level, so with a "
+                        "lowest level of 10 every caller is refused"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(DemoCopy, TheToolExitsNonZeroOnlyWhenACallerWouldFail) {
+    const std::string tool = std::string(TARNWELL_BINARY_DIR) + "/tarnwell-check >/dev/null";
+    EXPECT_EQ(std::system(tool.c_str()), 0);
+    fs::remove(file("LAYOUT3.LAY"));
+    const int status = std::system(tool.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+}  // namespace
+}  // namespace tarnwell

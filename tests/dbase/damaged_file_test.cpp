@@ -1,0 +1,281 @@
+// Damaged files: each defect gives its status, never a crash, a hang or a
+// read outside the file. Every file that opens is then walked completely.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dbase/dbase_library.h"
+#include "dbase/dbase_test_files.h"
+#include "dbase/dbase_writer.h"
+
+namespace tarnwell {
+namespace {
+
+using dbase_test::little16;
+using dbase_test::little32;
+using dbase_test::tableBytes;
+using dbase_test::TempFolder;
+
+using Damage = std::function<void(std::string&)>;
+
+void put16(std::string& bytes, size_t at, uint32_t v) {
+    bytes.replace(at, 2, little16(v));
+}
+void put32(std::string& bytes, size_t at, uint32_t v) {
+    bytes.replace(at, 4, little32(v));
+}
+
+// Every operation on every record and field; only the statuses a damaged
+// table may give are allowed.
+void walkTable(DbaseLibrary& library, int table) {
+    double count = 0;
+    int fields = 0;
+    ASSERT_EQ(library.TableInfo(table, count, fields), 0);
+    std::string record, text;
+    for (double r = 0; r <= count + 1; ++r) {
+        const int status = library.ReadRecord(table, r, record);
+        EXPECT_EQ(status, r >= 1 && r <= count ? 0 : 113) << r;
+        for (int f = 0; f <= fields + 1 && status == 0; ++f) {
+            const int fieldStatus = library.GetField(table, f, record, text);
+            EXPECT_TRUE(fieldStatus == 0 || fieldStatus == 119) << fieldStatus;
+        }
+    }
+}
+
+// Seeks and steps through the whole index both ways, with a bound.
+void walkIndex(DbaseLibrary& library, int index) {
+    std::string key;
+    double record = 0;
+    for (const char* seek : {"", "K", "K00500", "\xFF"}) {
+        key = seek;
+        const int status = library.IndexMove(index, key, 0, record);
+        EXPECT_TRUE(status == 0 || status == 120 || status == 122 || status == 125) << status;
+    }
+    for (int direction : {+1, -1}) {
+        for (int i = 0; i < 5000; ++i) {
+            const int status = library.IndexMove(index, key, direction, record);
+            EXPECT_TRUE(status == 0 || status == 120 || status == 123) << status;
+            if (status != 0) break;
+        }
+    }
+}
+
+class DamagedFileTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    DbaseLibrary library;
+};
+
+TEST_F(DamagedFileTest, Tables) {
+    const std::string good =
+        tableBytes({{"NAME", 'C', 6}, {"BORN", 'D', 8}, {"SCORE", 'N', 5}},
+                   {"Ann   19850216 12.5", "Bob              -3", "Cy    19991231    0"});
+    struct Case {
+        const char* defect;
+        Damage damage;
+        int status;
+        double records;  // when it opens
+    };
+    const Case cases[] = {
+        {"sound", [](std::string&) {}, 0, 3},
+        {"empty file", [](std::string& b) { b.clear(); }, 115, 0},
+        {"shorter than a header", [](std::string& b) { b.resize(31); }, 115, 0},
+        {"header only, cut in the descriptors", [](std::string& b) { b.resize(80); }, 115, 0},
+        {"FoxPro version", [](std::string& b) { b[0] = 0x30; }, 115, 0},
+        {"zero-filled", [](std::string& b) { b.assign(4096, '\0'); }, 115, 0},
+        {"header length beyond the file", [](std::string& b) { put16(b, 8, 0xFFFF); }, 115, 0},
+        {"header length too small", [](std::string& b) { put16(b, 8, 40); }, 115, 0},
+        {"fields overrun the record", [](std::string& b) { put16(b, 10, 12); }, 115, 0},
+        {"record length 0", [](std::string& b) { put16(b, 10, 0); }, 115, 0},
+        {"no field descriptors", [](std::string& b) { b[32] = 0x0D; }, 115, 0},
+        {"field length 255 overruns", [](std::string& b) { b[32 + 16] = char(255); }, 115, 0},
+        {"record count beyond the file", [](std::string& b) { put32(b, 4, 1000000); }, 0, 3},
+        {"record count 4 billion", [](std::string& b) { put32(b, 4, 0xFFFFFFFF); }, 0, 3},
+        {"last record cut short", [](std::string& b) { b.resize(b.size() - 10); }, 0, 2},
+        {"no end-of-file byte", [](std::string& b) { b.pop_back(); }, 0, 3},
+        {"record count 0", [](std::string& b) { put32(b, 4, 0); }, 0, 0},
+        {"all field lengths 0",
+         [](std::string& b) {
+             for (int f = 0; f < 3; ++f) b[32 + 32 * f + 16] = 0;
+         },
+         0, 3},
+        {"terminator missing", [](std::string& b) { b[32 + 96] = 'X'; }, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.defect);
+        std::string bytes = good;
+        c.damage(bytes);
+        folder.write("T.DBF", bytes);
+        int table = 7;
+        ASSERT_EQ(library.OpenTable(folder.file("T.DBF"), table), c.status);
+        if (c.status != 0) {
+            EXPECT_EQ(table, 0);
+            continue;
+        }
+        double count = 0;
+        int fields = 0;
+        ASSERT_EQ(library.TableInfo(table, count, fields), 0);
+        EXPECT_EQ(count, c.records);
+        walkTable(library, table);
+        EXPECT_EQ(library.CloseTable(table), 0);
+    }
+}
+
+// A sound index of 2000 six-byte keys K00000 to K01999 (records 1 to 2000):
+// leaves in blocks 1-65, interior nodes 66-68, root 69.
+std::string threeLevelIndex(const TempFolder& folder) {
+    std::vector<IndexEntry> entries;
+    char key[8];
+    for (int i = 0; i < 2000; ++i) {
+        std::snprintf(key, sizeof key, "K%05d", i);
+        entries.push_back({key, uint32_t(i + 1)});
+    }
+    std::string error;
+    if (!writeIndexFile(folder.file("GOOD.NDX"), 6, false, "KEY", entries, error)) return error;
+    std::ifstream in(folder.file("GOOD.NDX"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(DamagedFileTest, Indexes) {
+    const std::string good = threeLevelIndex(folder);
+    ASSERT_EQ(good.size(), 70u * 512);
+    const auto block = [](int n) { return size_t(n) * 512; };
+    const auto child = [&](int n, int slot) { return block(n) + 4 + size_t(slot) * 16; };
+
+    struct Case {
+        const char* defect;
+        Damage damage;
+        int openStatus;
+        std::string seek;
+        int seekStatus;
+    };
+    const Case cases[] = {
+        {"sound", [](std::string&) {}, 0, "K01999", 0},
+        {"empty file", [](std::string& b) { b.clear(); }, 120, "", 0},
+        {"header only", [](std::string& b) { b.resize(512); }, 120, "", 0},
+        {"zero-filled", [](std::string& b) { b.assign(b.size(), '\0'); }, 120, "", 0},
+        {"key length 0", [](std::string& b) { put16(b, 12, 0); }, 120, "", 0},
+        {"key length 600", [](std::string& b) { put16(b, 12, 600); }, 120, "", 0},
+        {"entry size below the key", [](std::string& b) { put16(b, 18, 10); }, 120, "", 0},
+        {"entry size 600", [](std::string& b) { put16(b, 18, 600); }, 120, "", 0},
+        {"key type 7", [](std::string& b) { put16(b, 16, 7); }, 120, "", 0},
+        {"numeric with a 6-byte key", [](std::string& b) { put16(b, 16, 1); }, 120, "", 0},
+        {"root 0, the header", [](std::string& b) { put32(b, 0, 0); }, 120, "", 0},
+        {"root beyond the file", [](std::string& b) { put32(b, 0, 5000); }, 120, "", 0},
+        {"cut before the root", [&](std::string& b) { b.resize(block(60)); }, 120, "", 0},
+        {"root child beyond the file", [&](std::string& b) { put32(b, child(69, 1), 999); }, 120,
+         "", 0},
+        {"interior child beyond the file", [&](std::string& b) { put32(b, child(66, 0), 999); }, 0,
+         "", 120},
+        {"interior child is itself", [&](std::string& b) { put32(b, child(66, 0), 66); }, 0, "",
+         120},
+        {"interior child is the root: a cycle", [&](std::string& b) { put32(b, child(66, 0), 69); },
+         0, "", 120},
+        {"leaves zeroed", [&](std::string& b) { b.replace(block(30), block(6), block(6), '\0'); },
+         0, "K01999", 0},
+        {"key count 4 billion in a leaf", [&](std::string& b) { put32(b, block(1), 0xFFFFFFFF); },
+         0, "K00000", 0},
+        {"empty leaves",
+         [&](std::string& b) {
+             for (int n = 2; n <= 40; ++n) put32(b, block(n), 0);
+         },
+         0, "K00000", 0},
+        {"header block count wrong", [](std::string& b) { put32(b, 4, 3); }, 0, "K01999", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.defect);
+        std::string bytes = good;
+        c.damage(bytes);
+        folder.write("BAD.NDX", bytes);
+        int index = 7, keyLength = -1;
+        ASSERT_EQ(library.OpenIndex(folder.file("BAD.NDX"), index, keyLength), c.openStatus);
+        if (c.openStatus != 0) {
+            EXPECT_EQ(index, 0);
+            EXPECT_EQ(keyLength, -1);
+            continue;
+        }
+        std::string key = c.seek;
+        double record = 0;
+        EXPECT_EQ(library.IndexMove(index, key, 0, record), c.seekStatus);
+        walkIndex(library, index);
+        EXPECT_EQ(library.CloseIndex(index), 0);
+    }
+}
+
+// A child pointer that leads back to the root from the last slot of an
+// interior node: a step into it must not wander into another level and give
+// records out of order.
+TEST_F(DamagedFileTest, StepsIntoACycleStopWithAStatus) {
+    std::string bytes = threeLevelIndex(folder);
+    ASSERT_EQ(bytes.size(), 70u * 512);
+    // Block 66, the first interior node under the root (69): its last child
+    // pointer, in slot `count`, now names the root.
+    const size_t node = 66 * 512;
+    const uint32_t count = uint32_t(uint8_t(bytes[node])) | uint32_t(uint8_t(bytes[node + 1])) << 8;
+    put32(bytes, node + 4 + count * 16, 69);
+    folder.write("CYCLE.NDX", bytes);
+
+    int index = 0, keyLength = 0;
+    ASSERT_EQ(library.OpenIndex(folder.file("CYCLE.NDX"), index, keyLength), 0);
+    std::string found = "K01999";
+    double record = 0;
+    ASSERT_EQ(library.IndexMove(index, found, 0, record), 0);
+    int status = 0;
+    for (int steps = 0; steps < 2100 && status == 0; ++steps) {
+        std::string previous = found;
+        status = library.IndexMove(index, found, -1, record);
+        if (status == 0) {
+            ASSERT_LT(found, previous) << "after " << steps << " steps back";
+        }
+    }
+    EXPECT_EQ(status, 120);
+}
+
+// Random bytes, alone or behind a sound header: whatever opens is walked.
+TEST_F(DamagedFileTest, RandomBytes) {
+    std::mt19937 random(1989);
+    const std::string table = tableBytes({{"A", 'C', 5}, {"B", 'N', 4}}, {"x", "y", "z"});
+    std::string indexHeader(512, '\0');
+    put32(indexHeader, 0, 1);
+    put32(indexHeader, 4, 4);
+    put16(indexHeader, 12, 6);
+    put16(indexHeader, 18, 16);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::string noise(random() % 3000, '\0');
+        for (char& c : noise) c = char(random() % 256);
+        // Small counts and block numbers make the noise reach the deeper code.
+        if (round % 2 == 0) {
+            for (size_t at = 0; at + 4 <= noise.size(); at += 4 + random() % 28) {
+                put32(noise, at, random() % 6);
+            }
+        }
+        const int kind = round % 3;
+        std::string bytes = kind == 0 ? noise
+                            : kind == 1
+                                ? table.substr(0, 32 + random() % (table.size() - 32)) + noise
+                                : indexHeader + noise;
+        folder.write("R.DBF", bytes);
+        folder.write("R.NDX", bytes);
+        folder.write("R.DBT", bytes);
+        int handle = 0, keyLength = 0;
+        if (library.OpenTable(folder.file("R.DBF"), handle) == 0) {
+            walkTable(library, handle);
+            library.CloseTable(handle);
+        }
+        if (library.OpenIndex(folder.file("R.NDX"), handle, keyLength) == 0) {
+            walkIndex(library, handle);
+            library.CloseIndex(handle);
+        }
+        ASSERT_EQ(library.OpenMemo(folder.file("R.DBT"), handle), 0);
+        std::string memo;
+        for (const char* field : {"1", "2", "5", "99999999"}) library.GetMemo(handle, field, memo);
+        library.CloseMemo(handle);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell

@@ -1,0 +1,209 @@
+// Tables, fields and memos: the operations' contracts on small files made here.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "dbase/dbase_library.h"
+#include "dbase/dbase_test_files.h"
+
+namespace tarnwell {
+namespace {
+
+using dbase_test::RawField;
+using dbase_test::tableBytes;
+using dbase_test::TempFolder;
+
+class TableTest : public ::testing::Test {
+protected:
+    int openTable(const std::string& name) {
+        int handle = 0;
+        EXPECT_EQ(library.OpenTable(folder.file(name), handle), 0);
+        return handle;
+    }
+    TempFolder folder;
+    DbaseLibrary library;
+};
+
+TEST_F(TableTest, FieldInfoGivesTheLetterAsStored) {
+    folder.write("TYPES.DBF", tableBytes({{"A", 'C', 3},
+                                          {"B", 'N', 4},
+                                          {"C", 'D', 8},
+                                          {"D", 'L', 1},
+                                          {"E", 'M', 10},
+                                          {"F", 'F', 5},
+                                          {"G", 'c', 2}},
+                                         {"abc"}));
+    const int table = openTable("TYPES.DBF");
+    struct Case {
+        int field;
+        int status;
+        std::string letter;
+    };
+    const Case cases[] = {{1, 0, "C"},    {2, 0, "N"},   {3, 0, "D"},     {4, 0, "L"},
+                          {5, 0, "M"},    {6, 0, "F"},   {7, 0, "c"},     {0, 119, "?"},
+                          {-1, 119, "?"}, {8, 119, "?"}, {1000, 119, "?"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::string letter = "?";
+        EXPECT_EQ(library.FieldInfo(table, c.field, letter), c.status);
+        EXPECT_EQ(letter, c.letter);
+    }
+    std::string letter = "?";
+    EXPECT_EQ(library.FieldInfo(table + 1, 1, letter), 104);
+    EXPECT_EQ(letter, "?");
+}
+
+TEST_F(TableTest, RecordsAndFieldsAreGivenExactlyAsStored) {
+    folder.write("PEOPLE.DBF",
+                 tableBytes({{"NAME", 'C', 6}, {"BORN", 'D', 8}, {"SCORE", 'N', 5}},
+                            {"Ann   19850216 12.5", "Bob              -3", "Cy    19991231    0"}));
+    const int table = openTable("PEOPLE.DBF");
+    double count = 0;
+    int fields = 0;
+    ASSERT_EQ(library.TableInfo(table, count, fields), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(fields, 3);
+
+    std::string record;
+    ASSERT_EQ(library.ReadRecord(table, 2, record), 0);
+    EXPECT_EQ(record, " Bob              -3");
+    struct Case {
+        int field;
+        int status;
+        std::string text;
+    };
+    const Case cases[] = {
+        {1, 0, "Bob   "}, {2, 0, "        "}, {3, 0, "   -3"}, {0, 119, "old"}, {4, 119, "old"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::string text = "old";
+        EXPECT_EQ(library.GetField(table, c.field, record, text), c.status);
+        EXPECT_EQ(text, c.text);
+    }
+    std::string text = "old";
+    EXPECT_EQ(library.GetField(table, 3, " Bob", text), 113);  // buffer too short
+    EXPECT_EQ(text, "old");
+
+    for (const double number : {0.0, -1.0, 1.5, 4.0, 1e12}) {
+        SCOPED_TRACE(number);
+        std::string unchanged = "old";
+        EXPECT_EQ(library.ReadRecord(table, number, unchanged), 113);
+        EXPECT_EQ(unchanged, "old");
+    }
+    ASSERT_EQ(library.ReadRecord(table, 3, record), 0);
+    EXPECT_EQ(record, " Cy    19991231    0");
+    ASSERT_EQ(library.ReadRecord(table, 1, record), 0);
+    EXPECT_EQ(record, " Ann   19850216 12.5");
+}
+
+TEST_F(TableTest, NamesFollowTheDosRules) {
+    folder.write("notes.dbf", tableBytes({{"A", 'C', 1}}, {"x"}));
+    folder.write("PLAIN", tableBytes({{"A", 'C', 1}}, {"y"}));
+    ::mkdir(folder.file("SUB.DBF").c_str(), 0700);
+    struct Case {
+        std::string name;
+        int status;
+    };
+    const Case cases[] = {
+        {folder.file("NOTES"), 0},   // default extension, case ignored
+        {folder.file("No tes"), 0},  // blanks dropped
+        {folder.file("notes.DBF"), 0},
+        {folder.file("PLAIN."), 2},  // a "." stops the default extension
+        {folder.file("MISSING"), 2},
+        {folder.file("NOFOLDER/NOTES"), 3},
+        {folder.file("SUB.DBF"), 5},  // a folder
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int handle = 99;
+        EXPECT_EQ(library.OpenTable(c.name, handle), c.status);
+        EXPECT_EQ(handle == 0, c.status != 0);
+    }
+}
+
+TEST_F(TableTest, HandlesAreCheckedAndClosedOnce) {
+    folder.write("T.DBF", tableBytes({{"A", 'C', 1}}, {"x"}));
+    folder.write("T.DBT", std::string(512, '\0'));
+    int table = openTable("T.DBF");
+    int memo = 0;
+    ASSERT_EQ(library.OpenMemo(folder.file("T"), memo), 0);
+    EXPECT_GT(table, 0);
+    EXPECT_NE(memo, table);
+
+    double count = -1;
+    int fields = -1;
+    std::string text = "old";
+    int wrong = memo;
+    EXPECT_EQ(library.TableInfo(memo, count, fields), 104);  // a memo handle is no table
+    EXPECT_EQ(library.CloseTable(wrong), 104);
+    EXPECT_EQ(wrong, memo);
+    double record = -1;
+    EXPECT_EQ(library.IndexMove(table, text, 0, record), 104);
+    EXPECT_EQ(library.GetMemo(table, "1", text), 104);
+    EXPECT_EQ(library.ReadRecord(0, 1, text), 104);
+    EXPECT_EQ(library.GetField(-3, 1, text, text), 104);
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(text, "old");
+
+    const int closedTable = table;
+    EXPECT_EQ(library.CloseTable(table), 0);
+    EXPECT_EQ(table, 0);
+    int again = closedTable;
+    EXPECT_EQ(library.CloseTable(again), 104);
+    EXPECT_EQ(library.ReadRecord(closedTable, 1, text), 104);
+    EXPECT_EQ(library.CloseMemo(memo), 0);
+    EXPECT_EQ(memo, 0);
+    EXPECT_EQ(library.CloseMemo(memo), 104);
+    int index = 0;
+    EXPECT_EQ(library.CloseIndex(index), 104);
+}
+
+TEST_F(TableTest, GetMemo) {
+    std::string memo(512, '\0');
+    memo.replace(0, 4, dbase_test::little32(7));
+    auto block = [](std::string text) {
+        text.resize((text.size() + 511) / 512 * 512, '\0');
+        return text;
+    };
+    memo += block("Hello\r\nworld\x1A\x1A");            // block 1
+    memo += block(std::string(600, 'x') + "\x1A\x1A");  // blocks 2 and 3
+    memo += block("\x1A\x1A");                          // block 4: empty
+    memo += block(
+        "single\x1A"
+        "after");                // block 5
+    memo += "tail without end";  // block 6, short
+    folder.write("M.DBT", memo);
+    int handle = 0;
+    ASSERT_EQ(library.OpenMemo(folder.file("M.DBT"), handle), 0);
+    struct Case {
+        std::string field;
+        int status;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"         1", 0, "Hello\r\nworld"},
+        {"1", 0, "Hello\r\nworld"},
+        {"         2", 0, std::string(600, 'x')},  // spanning blocks
+        {"         4", 0, ""},
+        {"         5", 0, "single"},            // one 1Ah ends it
+        {"         6", 0, "tail without end"},  // up to the end of the file
+        {"          ", 113, "old"},             // blank
+        {"", 113, "old"},
+        {"         0", 113, "old"},
+        {"         7", 113, "old"},  // beyond the file
+        {"4294967296", 113, "old"},
+        {"        -1", 113, "old"},
+        {"       1.5", 113, "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::string text = "old";
+        EXPECT_EQ(library.GetMemo(handle, c.field, text), c.status);
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell

@@ -1,0 +1,272 @@
+// The database writer behind tarnwell-makedb: CSV in, a database the readers
+// (ours and Perl's XBase::Index) read back; refusals name line and column.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "makedb/csv_database.h"
+#include "dbase/dbase_library.h"
+#include "dbase/dbase_test_files.h"
+#include "dbase/dbase_writer.h"
+#include "makedb/makedb_command.h"
+#include "common/basic_text.h"
+
+namespace tarnwell {
+namespace {
+
+using dbase_test::TempFolder;
+
+bool makeDatabase(const std::string& csv, const std::string& table,
+                  const std::vector<IndexSpec>& indexes, std::string& error) {
+    DatabaseSpec plan;
+    plan.tablePath = table;
+    plan.indexes = indexes;
+    return readCsvDatabase(csv, plan, error) && writeDatabase(plan, error);
+}
+
+class MakeDbTest : public ::testing::Test {
+protected:
+    std::string field(int table, double record, int number) {
+        std::string buffer, text;
+        EXPECT_EQ(library.ReadRecord(table, record, buffer), 0);
+        EXPECT_EQ(library.GetField(table, number, buffer, text), 0);
+        return text;
+    }
+    std::vector<int> order(int index) {
+        std::vector<int> records;
+        std::string key;
+        double record = 0;
+        for (int status = library.IndexMove(index, key, 0, record); status == 0;
+             status = library.IndexMove(index, key, +1, record)) {
+            records.push_back(int(record));
+        }
+        return records;
+    }
+
+    TempFolder folder;
+    DbaseLibrary library;
+};
+
+TEST_F(MakeDbTest, RoundTrip) {
+    const std::string csv =
+        "\xEF\xBB\xBFNAME:C:8,BORN:D,SCORE:N:6:1,NOTES:M,OK:L\r\n"
+        "Zoë,1985-02-16,12.5,\"two\nlines, \"\"quoted\"\"\",T\r\n"
+        "\r\n"
+        "Bob,,-3,,no\r\n"
+        "Ann,19991231,0.50,\"" +
+        std::string(700, 'm') +
+        "\",\n"
+        "Bob,2026-12-22,+7,─ box,y\n";
+    std::string error;
+    ASSERT_TRUE(makeDatabase(csv, folder.file("PEOPLE.DBF"),
+                             {{"NAME", ""}, {"born", ""}, {"SCORE", folder.file("S.NDX")}}, error))
+        << error;
+    std::vector<std::string> files = folder.files();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"BORN.NDX", "NAME.NDX", "PEOPLE.DBF", "PEOPLE.DBT",
+                                               "S.NDX"}));
+
+    int table = 0, memo = 0;
+    ASSERT_EQ(library.OpenTable(folder.file("PEOPLE"), table), 0);
+    ASSERT_EQ(library.OpenMemo(folder.file("PEOPLE"), memo), 0);
+    double count = 0;
+    int fields = 0;
+    ASSERT_EQ(library.TableInfo(table, count, fields), 0);
+    EXPECT_EQ(count, 4);
+    std::string types;
+    for (int f = 1; f <= fields; ++f) {
+        std::string letter;
+        library.FieldInfo(table, f, letter);
+        types += letter;
+    }
+    EXPECT_EQ(types, "CDNML");
+
+    const std::vector<std::vector<std::string>> expected = {
+        {"Zo\x89     ", "19850216", "  12.5", "T"},
+        {"Bob     ", "        ", "  -3.0", "F"},
+        {"Ann     ", "19991231", "   0.5", " "},
+        {"Bob     ", "20261222", "   7.0", "Y"},
+    };
+    for (int r = 1; r <= 4; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(field(table, r, 1), expected[r - 1][0]);
+        EXPECT_EQ(field(table, r, 2), expected[r - 1][1]);
+        EXPECT_EQ(field(table, r, 3), expected[r - 1][2]);
+        EXPECT_EQ(field(table, r, 5), expected[r - 1][3]);
+    }
+    std::string text;
+    ASSERT_EQ(library.GetMemo(memo, field(table, 1, 4), text), 0);
+    EXPECT_EQ(text, "two\r\nlines, \"quoted\"");
+    EXPECT_EQ(field(table, 2, 4), "          ");
+    EXPECT_EQ(library.GetMemo(memo, field(table, 2, 4), text), 113);
+    ASSERT_EQ(library.GetMemo(memo, field(table, 3, 4), text), 0);
+    EXPECT_EQ(text, std::string(700, 'm'));
+    ASSERT_EQ(library.GetMemo(memo, field(table, 4, 4), text), 0);
+    EXPECT_EQ(text, "\xC4 box");
+
+    int name = 0, born = 0, score = 0, keyLength = 0;
+    ASSERT_EQ(library.OpenIndex(folder.file("NAME"), name, keyLength), 0);
+    EXPECT_EQ(keyLength, 8);
+    EXPECT_EQ(order(name), (std::vector<int>{3, 2, 4, 1}));
+    ASSERT_EQ(library.OpenIndex(folder.file("BORN"), born, keyLength), 0);
+    EXPECT_EQ(keyLength, kDateKeyTextLength);
+    EXPECT_EQ(order(born), (std::vector<int>{2, 1, 3, 4}));
+    ASSERT_EQ(library.OpenIndex(folder.file("S"), score, keyLength), 0);
+    EXPECT_EQ(order(score), (std::vector<int>{2, 3, 4, 1}));
+    std::string key = "12.5";
+    double record = 0;
+    ASSERT_EQ(library.IndexMove(score, key, 0, record), 0);
+    EXPECT_EQ(record, 1);
+}
+
+TEST_F(MakeDbTest, TableWithoutMemoAndWithoutRows) {
+    std::string error;
+    ASSERT_TRUE(makeDatabase("CITY:C:20,POP:N:9\n", folder.file("e.dbf"), {{"CITY", ""}}, error))
+        << error;
+    std::vector<std::string> files = folder.files();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"CITY.NDX", "e.dbf"}));
+    int table = 0, index = 0, keyLength = 0;
+    ASSERT_EQ(library.OpenTable(folder.file("E"), table), 0);
+    double count = -1;
+    int fields = 0;
+    ASSERT_EQ(library.TableInfo(table, count, fields), 0);
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(library.OpenIndex(folder.file("CITY"), index, keyLength), 0);
+    std::string key;
+    double record = 0;
+    EXPECT_EQ(library.IndexMove(index, key, 0, record), 122);
+}
+
+TEST_F(MakeDbTest, RefusesWhatDoesNotFitAndLeavesNoFiles) {
+    const std::string header = "NAME:C:5,BORN:D,SCORE:N:5:1,NOTES:M,OK:L\n";
+    struct Case {
+        std::string csv;
+        std::string index;
+        std::string message;
+    };
+    const Case cases[] = {
+        {header + "Ann,,,,\nAnnabel,,,,\n", "", "line 3, column 1 (NAME): the text is 7"},
+        {header + "Ann,1985-02-30,,,\n", "",
+         "line 2, column 2 (BORN): \"1985-02-30\" is not a date"},
+        {header + "Ann,85-02-16,,,\n", "", "line 2, column 2 (BORN)"},
+        {header + "Ann,16.02.1985,,,\n", "", "line 2, column 2 (BORN)"},
+        {header + "Ann,,12a,,\n", "", "line 2, column 3 (SCORE): \"12a\" is not a number"},
+        {header + "Ann,,1.25,,\n", "", "line 2, column 3 (SCORE): \"1.25\" has more than 1"},
+        {header + "Ann,,1234.5,,\n", "", "line 2, column 3 (SCORE): \"1234.5\" does not fit"},
+        {header + "Ann,,,,maybe\n", "", "line 2, column 5 (OK)"},
+        {header + "\xE2\x82\xAC,,,,\n", "", "line 2, column 1 (NAME): the character U+20AC"},
+        {header + "Ann,,,\xE6\x97\xA5,\n", "", "line 2, column 4 (NOTES): the character U+65E5"},
+        {header + "\xC3,,,,\n", "", "line 2, column 1 (NAME): not valid UTF-8"},
+        {header + "\"A\nB\",,,,\n", "", "line 2, column 1 (NAME): a control character"},
+        {header + "Ann,,,\xE2\x86\x92,\n", "", "line 2, column 4 (NOTES): the byte 1Ah"},
+        {header + "Ann,,\n", "", "line 2: 3 values for 5 fields"},
+        {header + "\"Ann,,,,\n", "", "line 2, column 1: a quote is not closed"},
+        {"NAME\n", "", "line 1, column 1: \"NAME\" is not NAME:TYPE"},
+        {"NAME:X:5\n", "", "line 1, column 1: field NAME: unknown type"},
+        {"NAME:C\n", "", "line 1, column 1: \"NAME:C\": a C or N field needs a width"},
+        {"NAME:C:255\n", "", "line 1, column 1: field NAME: a character field is 1 to 254"},
+        {"A:C:1,SCORE:N:5:4\n", "", "line 1, column 2: field SCORE: a numeric field"},
+        {"LONGERNAME1:C:5\n", "", "line 1, column 1: field name \"LONGERNAME1\""},
+        {"A:C:1,a:N:2\n", "", "field A is named twice"},
+        {"", "", "line 1: the first line must name the fields"},
+        {header, "MISSING", "index on MISSING: the table has no such field"},
+        {header, "NOTES", "index on NOTES: a memo field cannot be indexed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.csv);
+        std::string error;
+        std::vector<IndexSpec> indexes;
+        if (!c.index.empty()) indexes.push_back({c.index, ""});
+        EXPECT_FALSE(makeDatabase(c.csv, folder.file("OUT.DBF"), indexes, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_TRUE(folder.files().empty());
+    }
+}
+
+TEST_F(MakeDbTest, CommandLine) {
+    folder.write("in.csv", "NAME:C:5,N:N:3\nAnn,1\nBob,2\n");
+    folder.write("bad.csv", "NAME:C:2\nAnn\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string output;  // expected in the messages
+    };
+    const Case cases[] = {
+        {{}, 2, "usage: tarnwell-makedb"},
+        {{"--help"}, 0, "NAME:TYPE[:WIDTH[:DECIMALS]]"},
+        {{"--bogus", "a", "b"}, 2, "unknown option --bogus"},
+        {{"--index"}, 2, "usage:"},
+        {{folder.file("none.csv"), folder.file("X.DBF")}, 1, "cannot read"},
+        {{folder.file("bad.csv"), folder.file("X.DBF")}, 1, "line 2, column 1 (NAME)"},
+        {{"--index", "NAME=" + folder.file("BY_NAME.NDX"), "--index=N", folder.file("in.csv"),
+          folder.file("X.DBF")},
+         0,
+         "2 records"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::ostringstream out, err;
+        EXPECT_EQ(runMakeDb(c.arguments, out, err), c.exitCode);
+        EXPECT_NE((out.str() + err.str()).find(c.output), std::string::npos)
+            << out.str() << err.str();
+    }
+    std::vector<std::string> files = folder.files();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"BY_NAME.NDX", "N.NDX", "X.DBF", "bad.csv", "in.csv"}));
+}
+
+// Perl's XBase::Index is an independent reader of .NDX files: it must find
+// the keys of our indexes in our order.
+TEST_F(MakeDbTest, PerlXbaseIndexReadsOurIndexes) {
+    if (std::system("perl -MXBase::Index -e1 >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "Perl's XBase::Index is not installed (Debian package "
+                        "libdbd-xbase-perl); the independent index reader is not run";
+    }
+    std::string csv = "NAME:C:12,PRICE:N:8:2\n";
+    for (int i = 0; i < 1500; ++i) {
+        csv += "Item" + std::to_string((i * 7919) % 1500) + "," + std::to_string(i % 97) + "." +
+               std::to_string(i % 10) + "0\n";
+    }
+    std::string error;
+    ASSERT_TRUE(makeDatabase(csv, folder.file("ITEMS.DBF"), {{"NAME", ""}, {"PRICE", ""}}, error))
+        << error;
+    for (const char* name : {"NAME", "PRICE"}) {
+        SCOPED_TRACE(name);
+        // Our order, as keys and record numbers.
+        int index = 0, keyLength = 0;
+        ASSERT_EQ(library.OpenIndex(folder.file(name), index, keyLength), 0);
+        std::string ours, key;
+        double record = 0;
+        for (int s = library.IndexMove(index, key, 0, record); s == 0;
+             s = library.IndexMove(index, key, +1, record)) {
+            char number[64];
+            std::snprintf(number, sizeof number, "%.2f", numericValue(key));
+            ours += (std::string(name) == "NAME" ? trimBlanks(key) : std::string(number)) + "|" +
+                    std::to_string(int(record)) + "\n";
+        }
+        const std::string command =
+            "perl -MXBase::Index -e '$i = XBase::Index->new($ARGV[0]) or die; $i->prepare_select;"
+            " while (my ($k, $r) = $i->fetch) { $k =~ s/ +$//;"
+            " printf(\"%s|%d\\n\", $ARGV[1] ? sprintf(\"%.2f\", $k) : $k, $r) }' " +
+            folder.file(std::string(name) + ".NDX") + (std::string(name) == "NAME" ? " 0" : " 1");
+        std::string theirs;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[4096];
+            size_t got;
+            while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+                theirs.append(buffer, got);
+            ::pclose(pipe);
+        }
+        EXPECT_EQ(std::count(theirs.begin(), theirs.end(), '\n'), 1500);
+        EXPECT_EQ(theirs, ours);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell
