@@ -2,7 +2,19 @@
 
 namespace tarnwell {
 
+namespace {
+
+// While a handler reads the keyboard itself (the F8 question, the chat),
+// every key is that handler's input, from the one after its function key on:
+// its prints must not move keys to the caller's queue.
+bool handlerReadsKeys(const Door& door) {
+    return door.sysopKeys.forceOffRunning || door.sysopKeys.chatRunning;
+}
+
+}  // namespace
+
 void serviceSysopKeys(Door& door) {
+    if (handlerReadsKeys(door)) return;
     for (int polled = 0; polled < 64; ++polled) {
         std::string key = door.platform.console.readKey();
         if (key.empty()) return;

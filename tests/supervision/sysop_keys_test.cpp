@@ -142,6 +142,38 @@ TEST(SysopChat, EndsOnEscapeFromEitherSideAndDoesNotCountItsTime) {
     }
 }
 
+TEST(SysopKeys, KeysTypedRightAfterTheFunctionKeyAreTheHandlersInput) {
+    // The whole burst arrives at once: the handler's own first prints must not
+    // hand the keys after its function key to the caller.
+    {
+        SCOPED_TRACE("F10");
+        DoorFixture f;
+        f.makePlain();
+        pressF(f, scan::kF10);
+        f.fake.console.pressKeys("qz\x1b");
+        f.fake.console.pressKey("q");  // after the chat: the caller's again
+        int polls = 0;
+        f.fake.clock.onIdle = [&] {
+            if (++polls == 50) f.fake.console.pressKey("\x1b");  // a chat that missed its ESC
+        };
+        serviceSysopKeys(f.door);
+        EXPECT_NE(f.fake.line.sent.find("Sue,\r\nqz"), std::string::npos);
+        ASSERT_EQ(f.door.sysopKeys.localKeys.size(), 1u);
+        EXPECT_EQ(f.door.sysopKeys.localKeys.front(), "q");
+    }
+    {
+        SCOPED_TRACE("F8");
+        DoorFixture f;
+        f.makePlain();
+        pressF(f, scan::kF8);
+        f.fake.console.pressKeys("7\rq");
+        serviceSysopKeys(f.door);
+        EXPECT_NE(f.fake.line.sent.find("YOU MUST BE OFF in 7 minutes!"), std::string::npos);
+        ASSERT_EQ(f.door.sysopKeys.localKeys.size(), 1u);
+        EXPECT_EQ(f.door.sysopKeys.localKeys.front(), "q");
+    }
+}
+
 TEST(SysopChat, InterruptedInputMustBeTypedAnewAndGetsFourMinutes) {
     DoorFixture f;
     f.makePlain();
