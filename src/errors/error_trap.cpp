@@ -27,6 +27,7 @@ const char* dropFileScopeText(ErrorScope scope) {
 }
 
 [[noreturn]] void reportAndReturn(Door& door, const std::string& message) {
+    door.trap.report = message;
     localLine(door, message);
     door.trap.busy = false;
     dropFileErrorExit(door);
@@ -86,13 +87,17 @@ void writeErrorLog(Door& door) {
     ScopeGuard scope(door, ErrorScope::Session);
     door.time.sessionEnding = true;
     const std::string entry = logEntry(door);
+    door.trap.report = entry;
     printOutput(door, entry, true);
     closeAllFiles(door);
     try {
         door.platform.files.appendFile("ERRORS.DOR", entry + "\r\n");
-    } catch (const RunTimeError&) {
+        door.trap.report = entry + " (written to ERRORS.DOR)";
+    } catch (const RunTimeError& error) {
         // The log cannot be written (no permission, disk full): the entry is
         // lost, and the caller still goes back to the board.
+        door.trap.report = entry + " (ERRORS.DOR could not be written: error " +
+                           std::to_string(static_cast<int>(error.code())) + ")";
     }
     errorLogExit(door);
 }

@@ -8,17 +8,18 @@
 namespace tarnwell {
 
 // Handles a run-time error raised in the current error scope: 53 and 62 and
-// the drop-file scopes are reported on the local screen and end through
-// dropFileErrorExit; everything else is logged through writeErrorLog. Never
-// returns. An error raised while a logged error is on its way out is not
-// trapped again: the program just ends. (Device errors, 57, are retried
-// where they happen, in the line layer.)
+// the drop-file scopes are reported on the local screen (and kept in
+// trap.report) and end through dropFileErrorExit; everything else is logged
+// through writeErrorLog. Never returns. An error raised while a logged error
+// is on its way out is not trapped again: the program just ends. (Device
+// errors, 57, are retried where they happen, in the line layer.)
 [[noreturn]] void errorTrap(Door& door, ErrorCode code);
 
 // Composes the log entry (the standard one, or errorText's start-up failure
 // entry), shows it, closes all files, appends it with CR LF to ERRORS.DOR
 // (created when missing; an entry that cannot be written is lost, and the
-// visit still ends normally) and leaves through errorLogExit.
+// visit still ends normally) and leaves through errorLogExit. trap.report
+// gets the entry and whether ERRORS.DOR took it.
 [[noreturn]] void writeErrorLog(Door& door);
 
 // The error number of an exception: a RunTimeError's own, 7 for memory

@@ -167,6 +167,14 @@ DoorProcess::~DoorProcess() {
     closeFd(sysopSlave_);
     std::error_code ignored;
     if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
+    if (!directory_.empty()) std::filesystem::remove(standardErrorPath(), ignored);
+}
+
+std::string DoorProcess::standardErrorPath() const { return directory_ + ".stderr"; }
+
+std::string DoorProcess::standardError() const {
+    std::ifstream in(standardErrorPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string DoorProcess::pathOf(std::string_view name) const {
@@ -259,6 +267,11 @@ void DoorProcess::start(const std::vector<std::string>& arguments) {
         ::setsid();
         if (sysopSlave_ >= 0) ::ioctl(console, TIOCSCTTY, 0);
         for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(console, fd);
+        if (sysopSlave_ < 0) {
+            // Headless: what the door writes to standard error is kept.
+            const int errors = ::open(standardErrorPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (errors >= 0) ::dup2(errors, STDERR_FILENO);
+        }
         if (user_ && (::setgroups(0, nullptr) != 0 || ::setgid(user_->second) != 0 ||
                       ::setuid(user_->first) != 0)) {
             ::_exit(125);

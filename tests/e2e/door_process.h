@@ -27,7 +27,8 @@ namespace tarnwell::testing {
 inline constexpr std::chrono::milliseconds kDoorTimeout{10000};
 
 // Terminal: the console is a pseudo-terminal and the door draws on it.
-// Headless: the door's standard input, output and error are /dev/null.
+// Headless: the door's standard input and output are /dev/null, its standard
+// error a file the test reads (standardError).
 enum class SysopConsole { Terminal, Headless };
 
 class DoorProcess {
@@ -88,6 +89,9 @@ public:
     // The door's process id once started (-1 before), e.g. for /proc.
     pid_t pid() const { return pid_; }
 
+    // What a headless door wrote to standard error so far.
+    std::string standardError() const;
+
     const VtermScreen& callerScreen() const { return callerScreen_; }
     const VtermScreen& sysopScreen() const { return sysopScreen_; }
     // Everything received so far, byte for byte. The sysop's bytes are UTF-8
@@ -103,6 +107,7 @@ private:
     bool readCaller();
     bool readSysop();
     void reap();
+    std::string standardErrorPath() const;
 
     std::string directory_;
     std::string callerSlavePath_;

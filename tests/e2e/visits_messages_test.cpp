@@ -1,0 +1,91 @@
+// What the door tells a sysop outside the session: why a visit ended on an
+// error, on standard error once the console is given back; and the answers
+// to --help and --version, which touch no file and no line.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "e2e/demo_visit.h"
+
+namespace tarnwell::testing {
+namespace {
+
+constexpr char kMenuPrompt[] = "Press the number of your selection (";
+
+TEST(MessagesVisit, WhyTheVisitEndedIsWrittenToStandardErrorAfterTheConsole) {
+    const struct {
+        const char* name;
+        const char* dropFile;  // written when not null
+        bool damageTable;
+        const char* expected;
+    } cases[] = {
+        {"missing drop file", nullptr, false, "tarnwell: Unable to find/open DORINFO1.DEF\n"},
+        {"logged error", "dorinfo", true, "tarnwell: Error > 39 File >Tarnwell 1.92 Date >"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DoorProcess door(SysopConsole::Headless);
+        setUpDemo(door);
+        std::filesystem::remove(door.pathOf("DORINFO1.DEF"));
+        if (c.dropFile) door.writeFile("DORINFO1.DEF", dorInfoCaller(2));
+        if (c.damageTable) {
+            std::string table = door.readFile("ELEMENTS.DBF");
+            table[32 + 32 * 3 + 11] = 'X';  // field 4 gets a type letter the door does not know
+            door.writeFile("ELEMENTS.DBF", table);
+        }
+        door.start();
+        EXPECT_EQ(door.waitForExit(), 0);
+        const std::string errors = door.standardError();
+        EXPECT_EQ(errors.rfind(c.expected, 0), 0u) << errors;
+        EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line";
+        if (c.damageTable) {
+            EXPECT_NE(errors.find(" (written to ERRORS.DOR)\n"), std::string::npos) << errors;
+        }
+    }
+}
+
+TEST(MessagesVisit, AVisitThatEndsNormallyWritesNothingToStandardError) {
+    DoorProcess door(SysopConsole::Headless);
+    setUpDemo(door);
+    door.writeFile("DORINFO1.DEF", dorInfoCaller(2));
+    door.start();
+    ASSERT_TRUE(answer(door, "<Press enter to continue>", "")) << door.callerScreen().dump();
+    ASSERT_TRUE(answer(door, kMenuPrompt, "Q")) << door.callerScreen().dump();
+    EXPECT_EQ(door.waitForExit(), 0);
+    EXPECT_TRUE(door.waitForCallerText("Returning to "));
+    EXPECT_EQ(door.standardError(), "");
+}
+
+// Runs the built door with one argument in an empty directory; its standard
+// output and exit code.
+std::pair<std::string, int> runWith(const std::string& argument, const std::string& directory) {
+    const std::string command = "cd '" + directory + "' && TARNWELL_COM1=/nonexistent '" +
+                                TARNWELL_BINARY_DIR + "/tarnwell' " + argument + " </dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST(MessagesVisit, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
+    DoorProcess place(SysopConsole::Headless);  // only for its directory
+    const auto [help, helpCode] = runWith("--help", place.directory());
+    EXPECT_EQ(helpCode, 0);
+    for (const char* part : {"Usage: tarnwell [node] [/P=14]", "/H=socket", "TARNWELL_COMn",
+                             "README.md"}) {
+        EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;
+    }
+    const auto [version, versionCode] = runWith("--version", place.directory());
+    EXPECT_EQ(versionCode, 0);
+    EXPECT_EQ(version, "tarnwell 1.92\n");
+    EXPECT_TRUE(std::filesystem::is_empty(place.directory())) << "no ERRORS.DOR, no file at all";
+}
+
+}  // namespace
+}  // namespace tarnwell::testing
