@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/run_time_error.h"
+#include "platform/serial_device.h"
 #include "platform/stop_signals.h"
 
 namespace tarnwell {
@@ -17,9 +18,9 @@ namespace {
 constexpr uint8_t kStreamModemStatus = 0x80 | 0x20 | 0x10;   // carrier, DSR, CTS
 constexpr uint8_t kStreamModemControl = 0x01 | 0x02 | 0x08;  // DTR, RTS, OUT2
 
-// The device name: the text before the colon, blanks around it dropped, in
-// upper case.
-std::string deviceName(std::string_view text) {
+// The backend's name: the text before the colon, blanks around it dropped,
+// in upper case.
+std::string backendName(std::string_view text) {
     std::string name(text.substr(0, text.find(':')));
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const size_t first = name.find_first_not_of(' ');
@@ -52,12 +53,21 @@ bool startsWith(const std::string& text, std::string_view prefix) {
 }  // namespace
 
 bool namesStandardIo(std::string_view setting) {
-    return deviceName(setting) == "STDIO";
+    return backendName(setting) == "STDIO";
+}
+
+std::string LineChannel::deviceName(std::string_view deviceText) const {
+    const std::string name = backendName(deviceText);
+    if (startsWith(name, "COM") && name.size() > 3 && name.size() <= 6 &&
+        name.find_first_not_of("0123456789", 3) == std::string::npos) {
+        return comDevicePath(std::stoi(name.substr(3)));
+    }
+    return name;
 }
 
 void LineChannel::open(std::string_view deviceText) {
     close();
-    const std::string name = deviceName(deviceText);
+    const std::string name = backendName(deviceText);
     streamControl_ = kStreamModemControl;
     if (name == "STDIO") {
         stream_ = std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO,

@@ -29,6 +29,9 @@ public:
     // (bad file number) for a socket number that is no open socket, 64 for a
     // TELNET or SOCKET text without a number.
     void open(std::string_view deviceText) override;
+    // COMn gives the serial device's path (comDevicePath), the other
+    // backends their name (STDIO, TELNET 5, ...).
+    std::string deviceName(std::string_view deviceText) const override;
     bool isOpen() const override;
     void write(std::string_view bytes) override;
     bool hasInput() override;

@@ -28,6 +28,12 @@ public:
     // Throws RunTimeError (53/68/70/...) when the device cannot be opened,
     // 64 for a text not of this form.
     virtual void open(std::string_view deviceText) = 0;
+    // The device a device text opens, as a sysop knows it (the serial
+    // device's path for COMn, such as /dev/ttyUSB0): the name that messages
+    // about a line that cannot be opened give. Never throws.
+    virtual std::string deviceName(std::string_view deviceText) const {
+        return std::string(deviceText.substr(0, deviceText.find(':')));
+    }
     virtual bool isOpen() const = 0;
     // Writes all bytes; throws RunTimeError 57 on a line error, 24 when the
     // device stays full too long. Bytes written after the far end hung up

@@ -111,7 +111,6 @@ void chooseCommMode(Door& door) {
     s.commMode = s.localMode      ? CommMode::Local
                  : s.fossilDriver ? CommMode::Fossil
                                   : CommMode::ComDevice;
-    installCallerLine(door);
 }
 
 // The floors below reach the sysop keys, the time checks, the status line
@@ -143,7 +142,11 @@ void readCommandLine(Door& door, std::string_view commandTail) {
     parseCommandLine(door, commandTail);
 }
 
-void openLine(Door& door) { door.line->open(door); }
+void openLine(Door& door) {
+    std::unique_ptr<CallerLine> line = makeCallerLine(door);
+    line->open(door);
+    door.line = std::move(line);
+}
 
 void runStartup(Door& door) {
     door.session.currentFile = kConfigFileName;
@@ -168,6 +171,8 @@ void runStartup(Door& door) {
     takeLineSpeed(door);
     localWorkstationNotice(door);
     chooseCommMode(door);
+    // The remote line takes over once it is open: a line that cannot be
+    // opened ends the visit as a local one, with its pause and return line.
     if (!door.session.localMode) openLine(door);
     startSessionClock(door);
     capitaliseName(door.session.firstName);

@@ -33,9 +33,12 @@ public:
     bool carrierPresent() override {
         return (uart_.readPort(statusPort_) & kModemStatusCarrier) != 0;
     }
+    // While the line opens, the device is the file an error message names.
     void open(Door& door) override {
-        const DoorSession& s = door.session;
-        com_.open(lineDeviceName(s) + ":" + s.connectSpeed + s.lineParameters);
+        DoorSession& s = door.session;
+        const std::string deviceText = lineDeviceName(s) + ":" + s.connectSpeed + s.lineParameters;
+        s.currentFile = com_.deviceName(deviceText);
+        com_.open(deviceText);
     }
     void send(std::string_view bytes) override {
         if (!com_.isOpen()) return;
@@ -114,18 +117,15 @@ std::unique_ptr<CallerLine> lineDriver(Door& door) {
 
 }  // namespace
 
-void installCallerLine(Door& door) {
+std::unique_ptr<CallerLine> makeCallerLine(Door& door) {
     std::unique_ptr<CallerLine> driver = lineDriver(door);
-    switch (door.session.commMode) {
-        case CommMode::ComDevice:
-        case CommMode::Fossil:
-            door.line = std::move(driver);
-            return;
-        case CommMode::Local:
-            door.line = std::make_unique<LocalLine>(std::move(driver));
-            return;
+    if (door.session.commMode == CommMode::Local) {
+        return std::make_unique<LocalLine>(std::move(driver));
     }
+    return driver;
 }
+
+void installCallerLine(Door& door) { door.line = makeCallerLine(door); }
 
 std::string lineDeviceName(const DoorSession& s) {
     if (s.socketHandle < 0) return s.portName;

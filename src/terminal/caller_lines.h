@@ -1,19 +1,23 @@
 // The three implementations of the caller's line, one per line mode.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "door/door.h"
 
 namespace tarnwell {
 
-// Sets door.line for the session as it stands. commMode picks the
+// The caller's line for the session as it stands. commMode picks the
 // implementation: ComDevice the COM channel, with the carrier read from the
 // UART's modem-status register at modemStatusPort; Fossil the FOSSIL driver
 // on fossilPort; Local a line that carries nothing but keeps the driver that
 // fossilDriver names, for the carrier test of the log-on and for its release
-// after an error. Called by start-up once the driver and the ports are known,
-// and again once the line mode is chosen.
+// after an error.
+std::unique_ptr<CallerLine> makeCallerLine(Door& door);
+
+// door.line = makeCallerLine(door). Start-up calls it once the driver and
+// the ports are known, and a remote line takes over once it is open.
 void installCallerLine(Door& door);
 
 // The device the port setting opens, as the COM channel names it: the port

@@ -252,6 +252,12 @@ void DoorProcess::start(const std::vector<std::string>& arguments) {
             environmentTexts.push_back(std::string(passed) + "=" + value);
         }
     }
+    for (const auto& [name, value] : environment_) {
+        const std::string prefix = name + "=";
+        std::erase_if(environmentTexts,
+                      [&](const std::string& text) { return text.rfind(prefix, 0) == 0; });
+        environmentTexts.push_back(prefix + value);
+    }
     std::vector<char*> argv, envp;
     for (auto& text : argumentTexts) argv.push_back(text.data());
     argv.push_back(nullptr);

@@ -53,6 +53,12 @@ public:
     // line is opened to everybody, the sysop's console is inherited.
     void runAsUser(uid_t user, gid_t group);
 
+    // Sets a variable of the door's environment (before start), in place of
+    // the one the harness gives (TARNWELL_COM1, ...).
+    void setEnvironment(std::string name, std::string value) {
+        environment_.emplace_back(std::move(name), std::move(value));
+    }
+
     // Starts build/tarnwell in the directory with the command line given
     // (without the program name). Once only.
     void start(const std::vector<std::string>& arguments = {});
@@ -117,6 +123,7 @@ private:
     int sysopSlave_ = -1;
     pid_t pid_ = -1;
     std::optional<std::pair<uid_t, gid_t>> user_;
+    std::vector<std::pair<std::string, std::string>> environment_;
     std::optional<int> exitStatus_;
     VtermScreen callerScreen_;
     VtermScreen sysopScreen_;

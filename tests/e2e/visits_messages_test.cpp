@@ -48,6 +48,24 @@ TEST(MessagesVisit, WhyTheVisitEndedIsWrittenToStandardErrorAfterTheConsole) {
     }
 }
 
+TEST(MessagesVisit, ALineThatCannotBeOpenedIsNamedAndTheVisitReturnsToTheBoard) {
+    DoorProcess door(SysopConsole::Terminal);
+    setUpDemo(door);
+    door.writeFile("DORINFO1.DEF", dorInfoCaller(2));
+    const std::string device = door.pathOf("ttyUSB9");  // no such device
+    door.setEnvironment("TARNWELL_COM1", device);
+    door.start();
+    const std::string message = "Unable to find/open " + device;
+    EXPECT_TRUE(door.waitForSysopText(message)) << door.sysopScreen().dump();
+    // The normal return of a local visit: the 2-second pause, then its line.
+    EXPECT_TRUE(door.waitForSysopText("Returning to " + std::string(kDemoBoard)))
+        << door.sysopScreen().dump();
+    EXPECT_EQ(door.waitForExit(), 0);
+    EXPECT_NE(door.sysopBytes().find("tarnwell: " + message + "\r\n"), std::string::npos)
+        << "after the console: " << ::testing::PrintToString(door.sysopBytes());
+    EXPECT_FALSE(door.fileExists("ERRORS.DOR"));
+}
+
 TEST(MessagesVisit, AVisitThatEndsNormallyWritesNothingToStandardError) {
     DoorProcess door(SysopConsole::Headless);
     setUpDemo(door);
