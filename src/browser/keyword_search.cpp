@@ -61,10 +61,13 @@ struct WalkBuffers {
 bool recordMatches(Door& door, double recordNumber, const std::string& first,
                    const std::string& second, SearchMode mode, WalkBuffers& buffers) {
     const int table = door.database.tableHandle;
+    // A record that cannot be read, or a field that cannot be taken from it,
+    // matches nothing: the buffers still hold the record before it.
     door.browse.lastStatus = door.dbase.ReadRecord(table, recordNumber, buffers.record);
+    if (door.browse.lastStatus != 0) return false;
     door.browse.lastStatus =
         door.dbase.GetField(table, door.database.keywordField, buffers.record, buffers.text);
-    if (door.browse.lastStatus != 0) buffers.text.clear();  // a damaged record matches nothing
+    if (door.browse.lastStatus != 0) return false;
     for (char& c : buffers.text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }

@@ -1,5 +1,7 @@
 #include "e2e/faults_catalog.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +181,25 @@ std::string screenSummary(const VtermScreen& screen) {
         out += text;
     }
     return out;
+}
+
+std::string trapMessageShown(const DoorProcess& door) {
+    for (const char* text :
+         {"Unable to find/open ", "There's an extra line in ", "ERROR WITH PCBoard.SYS FILE: ",
+          "ERROR WITH WILDCAT'S CALLINFO.BBS FILE ", "ERRROR WITH DORINFOx.DEF FILE ",
+          "ERRROR WITH RBBS's MESSAGE FILE ", "ERROR WITH OPUS's "}) {
+        if (sysopScreenEverShowed(door.sysopBytes(), text)) return text;
+    }
+    return "";
+}
+
+void expectNoErrorShownOrLogged(const DoorProcess& door) {
+    EXPECT_EQ(door.callerBytes().find("Error >"), std::string::npos)
+        << ::testing::PrintToString(door.callerBytes());
+    EXPECT_FALSE(door.fileExists("ERRORS.DOR")) << door.readFile("ERRORS.DOR");
+    EXPECT_EQ(trapMessageShown(door), "");
+    EXPECT_EQ(door.sysopBytes().find("tarnwell: "), std::string::npos)
+        << ::testing::PrintToString(door.sysopBytes());
 }
 
 }  // namespace tarnwell::testing

@@ -81,6 +81,15 @@ void answerAndSettle(DoorProcess& door, std::string_view text);
 // wiped out. The text may run on from one row into the next.
 bool sysopScreenEverShowed(std::string_view bytes, std::string_view text);
 
+// The trap's message for a file that cannot be read as it should be, as
+// the sysop's screen showed it; empty when none was shown.
+std::string trapMessageShown(const DoorProcess& door);
+
+// A visit that ended normally: no error entry went to the caller, none was
+// written to ERRORS.DOR, the sysop was shown no trap message, and nothing
+// was written to standard error.
+void expectNoErrorShownOrLogged(const DoorProcess& door);
+
 // Whether `text` stands on the screen, also when it runs on from the end of
 // one row into the next.
 bool screenShowsWrapped(const VtermScreen& screen, std::string_view text);

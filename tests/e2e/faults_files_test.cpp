@@ -118,18 +118,6 @@ void PrintTo(const DropFileCase& which, std::ostream* out) {
 
 class BadDropFile : public ::testing::TestWithParam<DropFileCase> {};
 
-// The trap's message for a file that cannot be read as it should be, as
-// the sysop's screen showed it; empty when none was shown.
-std::string trapMessageShown(const DoorProcess& door) {
-    for (const char* text :
-         {"Unable to find/open ", "There's an extra line in ", "ERROR WITH PCBoard.SYS FILE: ",
-          "ERROR WITH WILDCAT'S CALLINFO.BBS FILE ", "ERRROR WITH DORINFOx.DEF FILE ",
-          "ERRROR WITH RBBS's MESSAGE FILE ", "ERROR WITH OPUS's "}) {
-        if (sysopScreenEverShowed(door.sysopBytes(), text)) return text;
-    }
-    return "";
-}
-
 TEST_P(BadDropFile, IsReportedAndTheDoorEnds) {
     const DropFileCase& which = GetParam();
     DoorProcess door(SysopConsole::Terminal);
@@ -311,6 +299,7 @@ TEST_P(TruncatedWhileOpen, BrowsingOnEndsTheVisitNormally) {
     EXPECT_EQ(*code, 0);
     EXPECT_NE(door.callerBytes().find("Returning to", from), std::string::npos)
         << door.callerScreen().dump();
+    expectNoErrorShownOrLogged(door);
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultTruncated, TruncatedWhileOpen,

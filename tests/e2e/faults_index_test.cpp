@@ -122,7 +122,7 @@ TEST_P(CycleInIndex, SeeksAndStepsEnd) {
 
     door.sendToCaller("Q\r");
     EXPECT_TRUE(door.waitForCallerText("Returning to")) << door.callerScreen().dump();
-    EXPECT_EQ(door.waitForExit(), 0);
+    EXPECT_EQ(door.waitForExit(), 0);    expectNoErrorShownOrLogged(door);
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultIndex, CycleInIndex,

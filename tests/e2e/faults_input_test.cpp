@@ -24,6 +24,7 @@ void quitFromTheMenu(DoorProcess& door) {
     door.sendToCaller("Q\r");
     EXPECT_TRUE(door.waitForCallerText("Returning to")) << door.callerScreen().dump();
     EXPECT_EQ(door.waitForExit(), 0);
+    expectNoErrorShownOrLogged(door);
 }
 
 // Whichever key prompt the menu answer led to.
