@@ -1,5 +1,8 @@
 // The screen dispatcher: the caller's dialogue as a chain of screens, each
 // naming the next one, run by a small loop until an exit ends the visit.
+//
+// The top floor: main, this dispatcher and the trap driver (run_door.h).
+// It may use every floor.
 #pragma once
 
 #include "door/door.h"

@@ -1,5 +1,11 @@
 // Opening the database for a visit: the access check, the definition file,
 // the table, its memo file and one index per topic.
+//
+// The browser floor: the screens of the database session (set-up, title,
+// search menu, keyword search, browsing, result list, record view) and the
+// readers of the sysop's screen, layout and definition files. It may use the
+// errors floor and those below it; screens hand over by returning the next
+// Screen.
 #pragma once
 
 #include <string>

@@ -1,6 +1,9 @@
 // The ways out of the program. Every exit marks the visit as ending, does its
 // steps and then ends the program (it throws ProgramEnd, which only main
 // catches); none returns. The line is handed back with DTR raised.
+//
+// The errors floor: the exits, the error trap and the error log. It may use
+// the terminal floor and those below it.
 #pragma once
 
 #include "door/door.h"

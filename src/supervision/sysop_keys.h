@@ -3,6 +3,10 @@
 // local keyboard between any two steps of the program (every print, every
 // input poll, every screen clearing, the dispatcher and the exits); other
 // keys stay queued for the caller's input.
+//
+// The supervision floor: the sysop keys, the time limit and the status line,
+// installed as hooks of the terminal floor by start-up. It may use the
+// errors floor and those below it.
 #pragma once
 
 #include <string>

@@ -1,5 +1,10 @@
 // Every text the caller or the sysop sees: prints that go to the caller's
 // terminal and are mirrored on the local screen.
+//
+// The terminal floor: output, line input, the local keyboard, the carrier
+// check and the caller's line in its three modes. It may use common,
+// platform, dbase and door; what it must make happen above (sysop keys, time
+// checks, the status line, the exits) goes through Door::hooks.
 #pragma once
 
 #include <string_view>
