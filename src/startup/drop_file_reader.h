@@ -33,6 +33,8 @@ struct CallerFields {
     std::string nodeNumber = " 1";
     int socketHandle = -1;
     std::string portName;
+
+    bool operator==(const CallerFields&) const = default;
 };
 
 // A reader sets in `caller` the fields its file gives, in the order it reads
