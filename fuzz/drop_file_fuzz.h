@@ -2,6 +2,7 @@
 // under a name of the kind being fuzzed, read the way start-up reads it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "fuzz_bytes.h"
@@ -11,17 +12,31 @@
 namespace tarnwell::fuzz {
 
 // Reads `content` as the drop file `path` (whose name picks the reader) and
-// checks what every reader promises about the session it fills.
+// checks what every reader promises about the session it fills, and that the
+// door's reading leaves the fields (and the error) the kind's reader gives on
+// the same bytes and facts.
 inline void readFuzzedDropFile(FuzzDoor& f, const std::string& path, std::string content,
                                DropFileKind expected) {
     f.door.session.modemStatusPort = kCom1ModemStatus;
     f.door.config.dropFilePath = path;
-    f.fake.files.files[path] = std::move(content);
+    f.fake.files.files[path] = content;
+
+    CallerFields caller = callerFieldsOf(f.door.session);
+    std::optional<ErrorCode> readerError;
     try {
-        readDropFile(f.door);
-    } catch (const RunTimeError&) {
-        return;  // a short or unreadable file: the trap's business
+        findDropFileFormat(expected)->read(content, dropFileContextOf(f.door), caller);
+    } catch (const RunTimeError& error) {
+        readerError = error.code();
     }
+
+    std::optional<ErrorCode> doorError;
+    try {
+        readDropFile(f.door);  // a short or unreadable file is the trap's business
+    } catch (const RunTimeError& error) {
+        doorError = error.code();
+    }
+    if (doorError != readerError) __builtin_trap();
+    if (!(callerFieldsOf(f.door.session) == caller)) __builtin_trap();
     if (f.door.session.dropFileKind != expected) __builtin_trap();
 }
 

@@ -21,9 +21,9 @@ std::string callerName(std::string line) {
     return line;
 }
 
-void takeNode(Door& door, const std::string& line) {
+void takeNode(const DropFileContext& context, CallerFields& caller, const std::string& line) {
     const double node = numericValue(line);
-    if (!door.session.nodeGiven && node > 0) door.session.nodeNumber = numberText(node);
+    if (!context.nodeGiven && node > 0) caller.nodeNumber = numberText(node);
 }
 
 std::string token(const std::string& line) {
@@ -32,55 +32,51 @@ std::string token(const std::string& line) {
 
 }  // namespace
 
-void readDoor32File(Door& door) {
-    ScopeGuard scope(door, ErrorScope::Door32);
-    DoorSession& session = door.session;
-    session.dropFileKind = DropFileKind::Door32;
-    TextReader file(door.platform.files.readFile(door.config.dropFilePath));
+void readDoor32File(std::string_view content, const DropFileContext& context,
+                    CallerFields& caller) {
+    TextReader file{std::string(content)};
 
     const int commType = roundToInt(numericValue(file.readLine()));  // line 1
     const double handle = numericValue(file.readLine());             // line 2
     const double speed = numericValue(file.readLine());              // line 3
     skipLines(file, 2);
-    session.userName = callerName(file.readLine());  // line 6
+    caller.userName = callerName(file.readLine());  // line 6
     skipLines(file, 1);
-    session.securityLevel = file.readLine();  // line 8
+    caller.securityLevel = file.readLine();  // line 8
     skipLines(file, 1);
     const double emulation = numericValue(file.readLine());  // line 10
-    takeNode(door, file.readLine());                         // line 11
+    takeNode(context, caller, file.readLine());              // line 11
 
-    session.connectSpeed =
+    caller.connectSpeed =
         commType == 0 ? std::string("0") : numberText(speed >= 1 ? speed : kSpeedOfAConnectedLine);
-    if (commType == 2 && session.socketHandle < 0 && handle >= 0) {
-        session.socketHandle = roundToInt(handle);
+    if (commType == 2 && context.socketHandle < 0 && handle >= 0) {
+        caller.socketHandle = roundToInt(handle);
     }
-    session.graphicsMode = emulation >= 1 ? 2 : 1;
-    session.eightBitLine = true;
-    session.localDisplay = kLocalDisplayOn;
+    caller.graphicsMode = emulation >= 1 ? 2 : 1;
+    caller.eightBitLine = true;
+    caller.localDisplay = kLocalDisplayOn;
 }
 
-void readDoorSysFile(Door& door) {
-    ScopeGuard scope(door, ErrorScope::DoorSys);
-    DoorSession& session = door.session;
-    session.dropFileKind = DropFileKind::DoorSys;
-    TextReader file(door.platform.files.readFile(door.config.dropFilePath));
+void readDoorSysFile(std::string_view content, const DropFileContext& context,
+                     CallerFields& caller) {
+    TextReader file{std::string(content)};
 
     const std::string port = token(file.readLine());        // line 1
     const double speed = numericValue(file.readLine());     // line 2
     const double dataBits = numericValue(file.readLine());  // line 3
-    takeNode(door, file.readLine());                        // line 4
+    takeNode(context, caller, file.readLine());             // line 4
     skipLines(file, 5);
-    session.userName = callerName(file.readLine());  // line 10
+    caller.userName = callerName(file.readLine());  // line 10
     skipLines(file, 4);
-    session.securityLevel = file.readLine();  // line 15
+    caller.securityLevel = file.readLine();  // line 15
     skipLines(file, 4);
     const std::string graphics = token(file.readLine());  // line 20
 
     const bool local = port.empty() || port == "COM0:" || port == "COM0";
-    session.connectSpeed = local ? "0" : numberText(speed);
-    session.graphicsMode = graphics == "GR" ? 2 : 1;
-    session.eightBitLine = dataBits != 7 && graphics != "7E";
-    session.localDisplay = kLocalDisplayOn;
+    caller.connectSpeed = local ? "0" : numberText(speed);
+    caller.graphicsMode = graphics == "GR" ? 2 : 1;
+    caller.eightBitLine = dataBits != 7 && graphics != "7E";
+    caller.localDisplay = kLocalDisplayOn;
 }
 
 }  // namespace tarnwell

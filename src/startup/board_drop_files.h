@@ -9,16 +9,16 @@
 // split, the capitalisation and the security check are those of every kind.
 #pragma once
 
-#include "door/door.h"
+#include "startup/drop_file_reader.h"
 
 namespace tarnwell {
 
-// DOOR32.SYS (11 lines), in error scope 1007, from door.config.dropFilePath;
-// sets dropFileKind Door32.
+// DOOR32.SYS (11 lines). The door reads it in error scope 1007.
 //   line 1   comm type: 0 local (connectSpeed "0"), 1 serial on the port the
 //            port setting names, 2 socket
 //   line 2   with comm type 2, the socket handle: socketHandle, unless the
-//            command line gave /H=n or the handle is negative (then the line
+//            command line gave /H=n (context.socketHandle) or the handle is
+//            negative (then the line
 //            is the one the port setting names)
 //   line 3   connectSpeed in the numeric print form; with comm type 1 or 2 a
 //            speed below 1 is " 38400", since only comm type 0 means local
@@ -28,10 +28,10 @@ namespace tarnwell {
 //            0 (ASCII) 1
 //   line 11  node: nodeNumber, when the command line gave none
 //   eightBitLine true; localDisplay -1.
-void readDoor32File(Door& door);
+void readDoor32File(std::string_view file, const DropFileContext& context, CallerFields& caller);
 
-// DOOR.SYS (20 lines used of its 31 or 52), in error scope 1008, from
-// door.config.dropFilePath; sets dropFileKind DoorSys.
+// DOOR.SYS (20 lines used of its 31 or 52). The door reads it in error
+// scope 1008.
 //   line 1   port "COMn:"; "COM0:" (or empty) makes connectSpeed "0" (local)
 //   line 2   connectSpeed in the numeric print form
 //   line 3   data bits: 7 means a 7-bit line (eightBitLine false)
@@ -40,6 +40,6 @@ void readDoor32File(Door& door);
 //   line 15  securityLevel, as text
 //   line 20  "GR" graphicsMode 2; "NG" 1; "7E" 1 and a 7-bit line
 //   localDisplay -1.
-void readDoorSysFile(Door& door);
+void readDoorSysFile(std::string_view file, const DropFileContext& context, CallerFields& caller);
 
 }  // namespace tarnwell

@@ -12,43 +12,57 @@ constexpr double kLockedSpeedDefault = 19200;
 // Six characters, one more than DOS boards needed, so that 115200 fits.
 constexpr size_t kLockedSpeedDigits = 6;
 
-void readNodeNumber(Door& door, const std::string& tail) {
+void readNodeNumber(CommandLine& line, const std::string& tail) {
     const double node = numericValue(tail);
-    DoorSession& session = door.session;
-    session.nodeGiven = node > 0;
-    session.rbbsRecord = roundToInt(node + 1);
-    if (session.rbbsRecord < 2) session.rbbsRecord = 2;
-    session.nodeNumber = numberText(static_cast<double>(session.rbbsRecord) - 1);
+    line.nodeGiven = node > 0;
+    line.rbbsRecord = roundToInt(node + 1);
+    if (line.rbbsRecord < 2) line.rbbsRecord = 2;
+    line.nodeNumber = numberText(static_cast<double>(line.rbbsRecord) - 1);
 }
 
-void readLockedSpeed(Door& door, const std::string& tail) {
-    if (tail.find("/C") != std::string::npos) door.session.lockedSpeed = kLockedSpeedDefault;
+void readLockedSpeed(CommandLine& line, const std::string& tail) {
+    if (tail.find("/C") != std::string::npos) line.lockedSpeed = kLockedSpeedDefault;
     const size_t equals = tail.find("/C=");
     if (equals == std::string::npos) return;
     const std::string speed = tail.substr(equals + 3, kLockedSpeedDigits);
-    if (!speed.empty()) door.session.lockedSpeed = numericValue(speed);
+    if (!speed.empty()) line.lockedSpeed = numericValue(speed);
 }
 
 // "/H=" and the digits after it: the caller's inherited socket.
-void readSocketHandle(Door& door, const std::string& tail) {
+void readSocketHandle(CommandLine& line, const std::string& tail) {
     const size_t equals = tail.find("/H=");
     if (equals == std::string::npos) return;
     const size_t start = equals + 3;
     size_t end = start;
     while (end < tail.size() && end - start < 9 && tail[end] >= '0' && tail[end] <= '9') ++end;
-    if (end > start) door.session.socketHandle = std::stoi(tail.substr(start, end - start));
+    if (end > start) line.socketHandle = std::stoi(tail.substr(start, end - start));
 }
 
 }  // namespace
 
-void parseCommandLine(Door& door, std::string_view tail) {
+CommandLine parseCommandLine(std::string_view tail) {
     const std::string text = upperCase(trimLeadingBlanks(tail));
-    readNodeNumber(door, text);
-    door.session.pcboard14 = text.find("/P=14") != std::string::npos;
-    readLockedSpeed(door, text);
-    readSocketHandle(door, text);
-    door.session.rawSocket = text.find("/RAW") != std::string::npos;
-    door.session.utf8Caller = text.find("/U") != std::string::npos;
+    CommandLine line;
+    readNodeNumber(line, text);
+    line.pcboard14 = text.find("/P=14") != std::string::npos;
+    readLockedSpeed(line, text);
+    readSocketHandle(line, text);
+    line.rawSocket = text.find("/RAW") != std::string::npos;
+    line.utf8Caller = text.find("/U") != std::string::npos;
+    return line;
+}
+
+void parseCommandLine(Door& door, std::string_view tail) {
+    const CommandLine line = parseCommandLine(tail);
+    DoorSession& session = door.session;
+    session.nodeGiven = line.nodeGiven;
+    session.rbbsRecord = line.rbbsRecord;
+    session.nodeNumber = line.nodeNumber;
+    session.pcboard14 = line.pcboard14;
+    session.lockedSpeed = line.lockedSpeed;
+    if (line.socketHandle) session.socketHandle = *line.socketHandle;
+    session.rawSocket = line.rawSocket;
+    session.utf8Caller = line.utf8Caller;
 }
 
 }  // namespace tarnwell

@@ -1,11 +1,25 @@
 // The command tail the BBS starts the door with.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "door/door.h"
 
 namespace tarnwell {
+
+// What the command tail says, named as in DoorSession.
+struct CommandLine {
+    bool nodeGiven = false;
+    int rbbsRecord = 2;
+    std::string nodeNumber = " 1";
+    bool pcboard14 = false;
+    double lockedSpeed = 0;  // 0: no override
+    std::optional<int> socketHandle;
+    bool rawSocket = false;
+    bool utf8Caller = false;
+};
 
 // Reads the node number and the switches from the command tail. The tail is
 // taken with leading blanks dropped and a-z upper-cased, so switches may be
@@ -20,11 +34,15 @@ namespace tarnwell {
 // - "/C": lockedSpeed = 19200.
 // - "/C=" and up to 5 characters after it: when there is at least one,
 //   lockedSpeed = their numeric value (0, no override, for a word).
-// - "/H=n": socketHandle = n, the caller's inherited socket (telnet on it).
-//   Without digits after it, or without it, socketHandle stays as it was.
+// - "/H=n": socketHandle = n, the caller's inherited socket (telnet on it);
+//   none without digits after it, or without it.
 // - "/RAW": rawSocket, the socket carries plain bytes without telnet.
 // - "/U": utf8Caller, the caller's terminal speaks UTF-8.
 // Never fails.
+CommandLine parseCommandLine(std::string_view tail);
+
+// The same into door.session; without a socket on the command line
+// door.session.socketHandle stays as it was.
 void parseCommandLine(Door& door, std::string_view tail);
 
 }  // namespace tarnwell

@@ -1,6 +1,7 @@
 #include "startup/config_file.h"
 
 #include <string>
+#include <utility>
 
 #include "common/basic_text.h"
 #include "common/text_reader.h"
@@ -9,13 +10,11 @@ namespace tarnwell {
 
 namespace {
 
-// Item 8: the topic table has entries 0 .. topicCount.
-void sizeTopicTable(Door& door, const std::string& item) {
-    int count = roundToInt(numericValue(item));
+// Item 8: the topic table will have entries 0 .. topicCount.
+int topicCountOf(const std::string& item) {
+    const int count = roundToInt(numericValue(item));
     if (count < 0) throw RunTimeError(ErrorCode::SubscriptOutOfRange);
-    if (count > kMaxTopicCount) count = kMaxTopicCount;
-    door.config.topicCount = count;
-    door.topics.assign(static_cast<size_t>(count) + 1, Topic{});
+    return count > kMaxTopicCount ? kMaxTopicCount : count;
 }
 
 }  // namespace
@@ -30,13 +29,7 @@ std::array<ConfigItem, 13> readConfigItems(std::string content) {
     return items;
 }
 
-void readConfig(Door& door) {
-    ScopeGuard scope(door, ErrorScope::Configuration);
-    door.session.currentFile = kConfigFileName;
-    const std::array<ConfigItem, 13> items =
-        readConfigItems(door.platform.files.readFile(kConfigFileName));
-    DoorConfig& config = door.config;
-
+void takeConfigItems(const std::array<ConfigItem, 13>& items, DoorConfig& config) {
     config.sysopFirstName = items[0].text;
     config.sysopLastName = items[1].text;
     config.dropFilePath = items[2].text;
@@ -52,8 +45,19 @@ void readConfig(Door& door) {
     const std::string& minimumSecurity = items[12].text;
 
     config.timeLimitMinutes = numericValue(timeLimit);
-    sizeTopicTable(door, topicCount);
+    config.topicCount = topicCountOf(topicCount);
     config.minimumSecurity = roundToInt(numericValue(minimumSecurity));
+}
+
+void readConfigText(std::string content, DoorConfig& config) {
+    takeConfigItems(readConfigItems(std::move(content)), config);
+}
+
+void readConfig(Door& door) {
+    ScopeGuard scope(door, ErrorScope::Configuration);
+    door.session.currentFile = kConfigFileName;
+    readConfigText(door.platform.files.readFile(kConfigFileName), door.config);
+    door.topics.assign(static_cast<size_t>(door.config.topicCount) + 1, Topic{});
 }
 
 }  // namespace tarnwell

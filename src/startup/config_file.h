@@ -16,18 +16,25 @@ inline constexpr const char* kConfigFileName = "TARNWELL.DEF";
 // below it.
 constexpr int kMaxTopicCount = 99;
 
-// Reads TARNWELL.DEF into door.config in error scope 1001, with
-// door.session.currentFile set to "TARNWELL.DEF" (here, so that the error
-// trap names the file whoever calls this). Items are read by the rules of
-// TextReader::readItem: one per line, several on a line separated by commas,
-// or mixed; lines end at CR LF, CR or LF. Converts item 8 (topicCount,
-// rounded half-even), 12 (timeLimitMinutes) and 13 (minimumSecurity, rounded)
-// and sizes door.topics with entries 0 .. topicCount.
-//
-// Throws RunTimeError: 53 and the like when the file cannot be read, 62 when
-// it ends before the 13th item, 9 when the topic count is negative. A topic
-// count above kMaxTopicCount is capped to it.
+// Reads TARNWELL.DEF through door.platform.files into door.config
+// (readConfigText) in error scope 1001, with door.session.currentFile set to
+// "TARNWELL.DEF" (here, so that the error trap names the file whoever calls
+// this), and sizes door.topics with entries 0 .. topicCount.
+// Throws RunTimeError: 53 and the like when the file cannot be read, and
+// those of readConfigText.
 void readConfig(Door& door);
+
+// Fills `config` from the text of a TARNWELL.DEF. Items are read by the rules
+// of TextReader::readItem: one per line, several on a line separated by
+// commas, or mixed; lines end at CR LF, CR or LF. Converts item 8
+// (topicCount, rounded half-even), 12 (timeLimitMinutes) and 13
+// (minimumSecurity, rounded).
+//
+// Throws RunTimeError 62, before any item is taken, when the text ends
+// before the 13th item, and 9 when the topic count is negative; the items
+// taken before the topic count then stay in `config`. A topic count above
+// kMaxTopicCount is capped to it.
+void readConfigText(std::string content, DoorConfig& config);
 
 // One item of TARNWELL.DEF as written, and the line it starts on.
 struct ConfigItem {
@@ -35,8 +42,11 @@ struct ConfigItem {
     size_t line = 0;
 };
 
-// The 13 items of a TARNWELL.DEF text, read as readConfig reads them.
+// The 13 items of a TARNWELL.DEF text, read as readConfigText reads them.
 // Throws RunTimeError 62 when the text ends before the 13th item.
 std::array<ConfigItem, 13> readConfigItems(std::string content);
+
+// Fills `config` from items already read, as readConfigText does.
+void takeConfigItems(const std::array<ConfigItem, 13>& items, DoorConfig& config);
 
 }  // namespace tarnwell

@@ -3,17 +3,39 @@
 #pragma once
 
 #include "door/door.h"
+#include "startup/drop_file_reader.h"
 
 namespace tarnwell {
 
+// One kind of drop file: its reader, the error scope the door reads it in,
+// and its name in tarnwell-check's report ("CALLINFO.BBS (WildCat)").
+struct DropFileFormat {
+    DropFileKind kind;
+    DropFileReader read;
+    ErrorScope scope;
+    const char* name;
+};
+
+// The format of `kind`; null for DropFileKind::None.
+const DropFileFormat* findDropFileFormat(DropFileKind kind);
+
 // Sets door.session.currentFile to door.config.dropFilePath, detects the
 // drop-file kind (detectDropFileKind) in error scope 1002, stores it in
-// door.session.dropFileKind and runs the reader of that kind in its own
-// scope: PcBoard 1002, WildCat 1003, DorInfo 1004, Rbbs 1005, Opus 1006,
-// Door32 1007, DoorSys 1008.
-// The scope of a failing step is left in door.trap.scope for the error trap;
-// on success the scope in force before the call is restored. The drop file
-// is read whole, so nothing stays open afterwards.
+// door.session.dropFileKind, and reads the file through door.platform.files
+// in the scope of its kind: PcBoard 1002, WildCat 1003, DorInfo 1004,
+// Rbbs 1005, Opus 1006, Door32 1007, DoorSys 1008. The kind's reader then
+// fills the caller's fields of door.session from the command line's facts
+// there; the Opus reader's carrier is door.line->carrierPresent().
+// The scope of a failing step is left in door.trap.scope for the error trap,
+// and the fields a reader set before it failed stay set; on success the
+// scope in force before the call is restored. The drop file is read whole,
+// so nothing stays open afterwards.
 void readDropFile(Door& door);
+
+// The context the door's session gives the readers, and the caller's
+// fields taken from the session and stored back into it.
+DropFileContext dropFileContextOf(Door& door);
+CallerFields callerFieldsOf(const DoorSession& session);
+void storeCallerFields(const CallerFields& caller, DoorSession& session);
 
 }  // namespace tarnwell

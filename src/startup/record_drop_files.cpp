@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/basic_text.h"
+#include "common/run_time_error.h"
 
 namespace tarnwell {
 
@@ -27,21 +28,21 @@ int fieldNumber(std::string_view file, uint64_t offset, uint64_t length) {
     return roundToInt(numericValue(field(file, offset, length)));
 }
 
-void readPcBoardNewerLayout(DoorSession& session, std::string_view file) {
-    session.graphicsMode = 1;
-    session.connectSpeed = std::string(field(file, 18, 5));
-    if (field(file, 11, 1) == "Y") session.graphicsMode = 2;
-    session.eightBitLine = true;
-    session.localDisplay = fieldNumber(file, 0, 2);
-    session.userName = std::string(field(file, 84, 25));
+void readPcBoardNewerLayout(CallerFields& caller, std::string_view file) {
+    caller.graphicsMode = 1;
+    caller.connectSpeed = std::string(field(file, 18, 5));
+    if (field(file, 11, 1) == "Y") caller.graphicsMode = 2;
+    caller.eightBitLine = true;
+    caller.localDisplay = fieldNumber(file, 0, 2);
+    caller.userName = std::string(field(file, 84, 25));
 }
 
-void readPcBoardOlderLayout(DoorSession& session, std::string_view file) {
-    session.connectSpeed = std::string(field(file, 10, 4));
-    session.graphicsMode = numericValue(field(file, 56, 2)) != 0 ? 2 : 0;
-    session.eightBitLine = true;
-    session.localDisplay = fieldNumber(file, 0, 2);
-    session.userName = std::string(field(file, 14, 27));
+void readPcBoardOlderLayout(CallerFields& caller, std::string_view file) {
+    caller.connectSpeed = std::string(field(file, 10, 4));
+    caller.graphicsMode = numericValue(field(file, 56, 2)) != 0 ? 2 : 0;
+    caller.eightBitLine = true;
+    caller.localDisplay = fieldNumber(file, 0, 2);
+    caller.userName = std::string(field(file, 14, 27));
 }
 
 // Opus bytes: a short file has no byte to read there.
@@ -57,62 +58,54 @@ uint16_t opusWord(std::string_view file, size_t offset) {
 // Opus privilege levels as the security levels the door compares: below 0
 // gives 16; the even levels 0 to 10 give 48, 80, ... 208 (48 + 16 per step);
 // odd levels and those above 10 leave the security level as it was.
-void setOpusSecurityLevel(DoorSession& session, int16_t privilege) {
+void setOpusSecurityLevel(CallerFields& caller, int16_t privilege) {
     if (privilege < 0) {
-        session.securityLevel = "16";
+        caller.securityLevel = "16";
     } else if (privilege <= 10 && privilege % 2 == 0) {
-        session.securityLevel = std::to_string(48 + 16 * privilege);
+        caller.securityLevel = std::to_string(48 + 16 * privilege);
     }
 }
 
 }  // namespace
 
-void readPcBoardFile(Door& door) {
-    ScopeGuard scope(door, ErrorScope::PcBoard);
-    door.session.dropFileKind = DropFileKind::PcBoard;
-    const std::string file = door.platform.files.readFile(door.config.dropFilePath);
-    if (door.session.pcboard14) {
-        readPcBoardNewerLayout(door.session, file);
+void readPcBoardFile(std::string_view file, const DropFileContext& context, CallerFields& caller) {
+    if (context.pcboard14) {
+        readPcBoardNewerLayout(caller, file);
     } else {
-        readPcBoardOlderLayout(door.session, file);
+        readPcBoardOlderLayout(caller, file);
     }
 }
 
-void readRbbsNodeRecord(Door& door) {
-    ScopeGuard scope(door, ErrorScope::Rbbs);
-    DoorSession& session = door.session;
-    session.dropFileKind = DropFileKind::Rbbs;
-    const std::string file = door.platform.files.readFile(door.config.dropFilePath);
-    const int recordNumber = session.rbbsRecord < 1 ? 1 : session.rbbsRecord;
-    const std::string_view record = std::string_view(file).substr(
+void readRbbsNodeRecord(std::string_view file, const DropFileContext& context,
+                        CallerFields& caller) {
+    const int recordNumber = context.rbbsRecord < 1 ? 1 : context.rbbsRecord;
+    const std::string_view record = file.substr(
         std::min<uint64_t>(file.size(), (static_cast<uint64_t>(recordNumber) - 1) * kRecordLength));
-    session.connectSpeed = std::string(field(record, 59, 4));
-    session.graphicsMode = fieldNumber(record, 52, 2);
-    session.eightBitLine = numericValue(field(record, 41, 2)) == -1;
-    session.localDisplay = fieldNumber(record, 57, 2);
-    session.userName = std::string(field(record, 0, 31));
+    caller.connectSpeed = std::string(field(record, 59, 4));
+    caller.graphicsMode = fieldNumber(record, 52, 2);
+    caller.eightBitLine = numericValue(field(record, 41, 2)) == -1;
+    caller.localDisplay = fieldNumber(record, 57, 2);
+    caller.userName = std::string(field(record, 0, 31));
 }
 
-void readOpusUserRecord(Door& door) {
-    ScopeGuard scope(door, ErrorScope::Opus);
-    DoorSession& session = door.session;
-    session.dropFileKind = DropFileKind::Opus;
-    const std::string file = door.platform.files.readFile(door.config.dropFilePath);
-
-    std::string name = file.substr(0, 36);
+void readOpusUserRecord(std::string_view file, const DropFileContext& context,
+                        CallerFields& caller) {
+    std::string name(file.substr(0, 36));
     while (!name.empty() && name.back() == '\0') name.pop_back();
-    session.userName = name;
+    caller.userName = name;
 
     const uint8_t flags = opusByte(file, 138);
     const auto privilege = static_cast<int16_t>(opusWord(file, 140));
     const uint16_t speed = opusWord(file, 164);  // unsigned: 38400 and 57600 fit
 
-    session.connectSpeed = numberText(speed);
-    if (speed == 9600 && !door.line->carrierPresent()) session.portName = "COM0";
-    session.graphicsMode = (flags & 0x20) != 0 ? 2 : 0;
-    setOpusSecurityLevel(session, privilege);
-    session.localDisplay = kLocalDisplayOn;
-    session.eightBitLine = true;
+    caller.connectSpeed = numberText(speed);
+    if (speed == 9600 && !(context.carrierPresent && context.carrierPresent())) {
+        caller.portName = "COM0";
+    }
+    caller.graphicsMode = (flags & 0x20) != 0 ? 2 : 0;
+    setOpusSecurityLevel(caller, privilege);
+    caller.localDisplay = kLocalDisplayOn;
+    caller.eightBitLine = true;
 }
 
 }  // namespace tarnwell

@@ -21,59 +21,54 @@ bool beginsWith(const std::string& text, std::string_view prefix) {
 
 }  // namespace
 
-void readCallInfoFile(Door& door) {
-    ScopeGuard scope(door, ErrorScope::WildCat);
-    DoorSession& session = door.session;
-    session.dropFileKind = DropFileKind::WildCat;
-    TextReader file(door.platform.files.readFile(door.config.dropFilePath));
+void readCallInfoFile(std::string_view content, const DropFileContext&, CallerFields& caller) {
+    TextReader file{std::string(content)};
 
-    session.userName = file.readLine();  // line 1
-    if (session.userName == "Sysop") session.userName = "SYSOP";
-    session.userName += "   ";
+    caller.userName = file.readLine();  // line 1
+    if (caller.userName == "Sysop") caller.userName = "SYSOP";
+    caller.userName += "   ";
     skipLines(file, 2);
-    session.securityLevel = file.readLine();  // line 4
+    caller.securityLevel = file.readLine();  // line 4
     skipLines(file, 1);
-    session.graphicsMode = beginsWith(file.readLine(), "COL") ? 2 : 1;  // line 6
+    caller.graphicsMode = beginsWith(file.readLine(), "COL") ? 2 : 1;  // line 6
     skipLines(file, 20);
     const std::string dataBits = file.readLine();  // line 27
-    session.eightBitLine = true;
+    caller.eightBitLine = true;
     if (numericValue(dataBits) == 7) {
-        session.graphicsMode = 1;
-        session.eightBitLine = false;
+        caller.graphicsMode = 1;
+        caller.eightBitLine = false;
     }
     const std::string logOn = file.readLine();  // line 28
     skipLines(file, 2);
-    session.connectSpeed = file.readLine();  // line 31
-    if (beginsWith(logOn, "LOC")) session.connectSpeed = logOn;
-    session.localDisplay = kLocalDisplayOn;
+    caller.connectSpeed = file.readLine();  // line 31
+    if (beginsWith(logOn, "LOC")) caller.connectSpeed = logOn;
+    caller.localDisplay = kLocalDisplayOn;
 }
 
-void readDorInfoFile(Door& door) {
-    ScopeGuard scope(door, ErrorScope::DorInfo);
-    DoorSession& session = door.session;
-    session.dropFileKind = DropFileKind::DorInfo;
-    TextReader file(door.platform.files.readFile(door.config.dropFilePath));
+void readDorInfoFile(std::string_view content, const DropFileContext& context,
+                     CallerFields& caller) {
+    TextReader file{std::string(content)};
 
     skipLines(file, 3);
     const std::string port = file.readLine();  // line 4
     std::string speed = file.readLine();       // line 5
     // COM0 or no port at all is a local log-on: speed 0.
-    session.connectSpeed = port == "COM0" || port.empty() ? std::string(1, '0') : speed;
+    caller.connectSpeed = port == "COM0" || port.empty() ? std::string(1, '0') : speed;
     skipLines(file, 1);
     const std::string firstName = file.readLine();  // line 7
     const std::string lastName = file.readLine();   // line 8
     skipLines(file, 1);
     const double graphics = numericValue(file.readLine());  // line 10
-    session.securityLevel = file.readLine();                // line 11
+    caller.securityLevel = file.readLine();                 // line 11
     skipLines(file, 1);                                     // line 12
 
-    session.userName = firstName + " " + lastName;
-    session.localDisplay = kLocalDisplayOn;
-    session.graphicsMode = 1;
-    if (graphics == 2) session.graphicsMode = 2;
-    if (graphics == 1 && !session.nodeGiven) session.graphicsMode = 2;
-    session.eightBitLine = session.connectSpeed.find('E') == std::string::npos;
-    session.connectSpeed = numberText(numericValue(session.connectSpeed));
+    caller.userName = firstName + " " + lastName;
+    caller.localDisplay = kLocalDisplayOn;
+    caller.graphicsMode = 1;
+    if (graphics == 2) caller.graphicsMode = 2;
+    if (graphics == 1 && !context.nodeGiven) caller.graphicsMode = 2;
+    caller.eightBitLine = caller.connectSpeed.find('E') == std::string::npos;
+    caller.connectSpeed = numberText(numericValue(caller.connectSpeed));
 }
 
 }  // namespace tarnwell

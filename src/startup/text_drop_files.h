@@ -8,12 +8,11 @@
 // read throws the file system's error (53 not found, ...).
 #pragma once
 
-#include "door/door.h"
+#include "startup/drop_file_reader.h"
 
 namespace tarnwell {
 
-// CALLINFO.BBS (31 lines used), in error scope 1003, from
-// door.config.dropFilePath; sets dropFileKind WildCat.
+// CALLINFO.BBS (31 lines used). The door reads it in error scope 1003.
 //   line 1   userName: the whole line, exactly "Sysop" made "SYSOP", then
 //            three blanks appended (the name split always finds a blank)
 //   line 4   securityLevel, as text
@@ -23,19 +22,18 @@ namespace tarnwell {
 //   line 28  when it begins with "LOC" (exact case) it is the connectSpeed
 //   line 31  connectSpeed, unless line 28 began with "LOC"
 //   localDisplay -1.
-void readCallInfoFile(Door& door);
+void readCallInfoFile(std::string_view file, const DropFileContext& context, CallerFields& caller);
 
-// DORINFOx.DEF (12 lines used), in error scope 1004, from
-// door.config.dropFilePath; sets dropFileKind DorInfo.
+// DORINFOx.DEF (12 lines used). The door reads it in error scope 1004.
 //   line 4   port: exactly "COM0" or empty makes connectSpeed "0" (local)
 //   line 5   connectSpeed; eightBitLine false when it contains "E"
 //   line 7,8 first and last name: userName = line 7, a blank, line 8
 //   line 10  graphicsMode 2 for value 2, and for value 1 when no node number
-//            was given on the command line; otherwise 1
+//            was given on the command line (context.nodeGiven); otherwise 1
 //   line 11  securityLevel, as text
 //   line 12  unused, but must be present
 //   connectSpeed ends as its numeric value in print form (" 2400" for
 //   "2400 BAUD,N,8,1"); localDisplay -1.
-void readDorInfoFile(Door& door);
+void readDorInfoFile(std::string_view file, const DropFileContext& context, CallerFields& caller);
 
 }  // namespace tarnwell

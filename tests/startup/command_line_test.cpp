@@ -37,14 +37,28 @@ TEST(ParseCommandLine, NodeNumberFirstThenSwitchesAnywhere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
+        const CommandLine line = parseCommandLine(c.tail);
+        EXPECT_EQ(line.nodeGiven, c.nodeGiven);
+        EXPECT_EQ(line.rbbsRecord, c.rbbsRecord);
+        EXPECT_EQ(line.nodeNumber, c.nodeNumber);
+        EXPECT_EQ(line.pcboard14, c.pcboard14);
+        EXPECT_EQ(line.lockedSpeed, c.lockedSpeed);
+    }
+}
+
+TEST(ParseCommandLine, TheDoorKeepsItsSocketWhenTheTailNamesNone) {
+    const struct {
+        const char* tail;
+        int socketHandle;
+    } cases[] = {{"", 5}, {"/H=", 5}, {"/H=7", 7}, {"3 /h=0", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
         FakePlatform fake;
         Door door(fake.platform);
+        door.session.socketHandle = 5;
         parseCommandLine(door, c.tail);
-        EXPECT_EQ(door.session.nodeGiven, c.nodeGiven);
-        EXPECT_EQ(door.session.rbbsRecord, c.rbbsRecord);
-        EXPECT_EQ(door.session.nodeNumber, c.nodeNumber);
-        EXPECT_EQ(door.session.pcboard14, c.pcboard14);
-        EXPECT_EQ(door.session.lockedSpeed, c.lockedSpeed);
+        EXPECT_EQ(door.session.socketHandle, c.socketHandle);
+        EXPECT_EQ(parseCommandLine(c.tail).socketHandle.value_or(5), c.socketHandle);
     }
 }
 

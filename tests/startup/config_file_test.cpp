@@ -151,6 +151,41 @@ TEST_F(ReadConfigTest, RestoresTheScopeAfterwards) {
     EXPECT_EQ(door.trap.scope, ErrorScope::StartupEarly);
 }
 
+TEST(ReadConfigText, FillsTheConfigurationFromTheText) {
+    DoorConfig config;
+    readConfigText(
+        "Sue\nSysop\nDORINFO1.DEF,COM0\nBoard\nE.DEF\nT.TXT\n2.5\nM.SCR\nL.LAY\n5\n30\n9.5\n",
+        config);
+    EXPECT_EQ(config.sysopFirstName, "Sue");
+    EXPECT_EQ(config.dropFilePath, "DORINFO1.DEF");
+    EXPECT_EQ(config.portSetting, "COM0");
+    EXPECT_EQ(config.layoutFile, "L.LAY");
+    EXPECT_EQ(config.topicCount, 2);
+    EXPECT_DOUBLE_EQ(config.timeLimitMinutes, 30);
+    EXPECT_EQ(config.minimumSecurity, 10);
+}
+
+TEST(ReadConfigText, ANegativeTopicCountLeavesTheItemsBeforeItTaken) {
+    DoorConfig config;
+    config.minimumSecurity = 7;
+    EXPECT_EQ(thrownCode([&] {
+                  readConfigText("A\nB\nC.DEF\nCOM1\nBoard\nE\nT\n-1\nM\nL\n5\n30\n10\n", config);
+              }),
+              ErrorCode::SubscriptOutOfRange);
+    EXPECT_EQ(config.bbsName, "Board");
+    EXPECT_EQ(config.layoutFile, "L");
+    EXPECT_DOUBLE_EQ(config.timeLimitMinutes, 30);
+    EXPECT_EQ(config.topicCount, 0);
+    EXPECT_EQ(config.minimumSecurity, 7);
+}
+
+TEST(ReadConfigText, AShortTextTakesNoItem) {
+    DoorConfig config;
+    EXPECT_EQ(thrownCode([&] { readConfigText("A\nB\nC.DEF\n", config); }),
+              ErrorCode::InputPastEndOfFile);
+    EXPECT_EQ(config.sysopFirstName, "");
+}
+
 }  // namespace
 }  // namespace tarnwell::testing
 

@@ -14,14 +14,17 @@ struct DropFileCase {
     const char* path;
     DropFileKind kind;
     ErrorScope scope;  // the reader's scope
+    const char* name;  // as tarnwell-check names the kind
 };
 
 const DropFileCase kCases[] = {
-    {"C:\\PCB\\PCBOARD.SYS", DropFileKind::PcBoard, ErrorScope::PcBoard},
-    {"C:\\WC\\CALLINFO.BBS", DropFileKind::WildCat, ErrorScope::WildCat},
-    {"C:\\DOORS\\DORINFO1.DEF", DropFileKind::DorInfo, ErrorScope::DorInfo},
-    {"C:\\RBBS\\MESSAGES", DropFileKind::Rbbs, ErrorScope::Rbbs},
-    {"C:\\OPUS\\LASTUSER.BBS", DropFileKind::Opus, ErrorScope::Opus},
+    {"C:\\PCB\\PCBOARD.SYS", DropFileKind::PcBoard, ErrorScope::PcBoard, "PCBOARD.SYS"},
+    {"C:\\WC\\CALLINFO.BBS", DropFileKind::WildCat, ErrorScope::WildCat, "CALLINFO.BBS (WildCat)"},
+    {"C:\\DOORS\\DORINFO1.DEF", DropFileKind::DorInfo, ErrorScope::DorInfo, "DORINFOx.DEF"},
+    {"C:\\RBBS\\MESSAGES", DropFileKind::Rbbs, ErrorScope::Rbbs, "RBBS node file"},
+    {"C:\\OPUS\\LASTUSER.BBS", DropFileKind::Opus, ErrorScope::Opus, "Opus user record"},
+    {"/sbbs/node1/DOOR32.SYS", DropFileKind::Door32, ErrorScope::Door32, "DOOR32.SYS"},
+    {"/bbs/temp/1/door.sys", DropFileKind::DoorSys, ErrorScope::DoorSys, "DOOR.SYS"},
 };
 
 // A file of 300 bytes with a name, a speed and a 12-line text start, so that
@@ -59,6 +62,57 @@ TEST(ReadDropFile, AMissingFileFailsInTheScopeOfItsReader) {
         EXPECT_EQ(door.session.dropFileKind, c.kind);
         EXPECT_EQ(door.session.currentFile, c.path);
     }
+}
+
+TEST(DropFileFormat, EveryKindHasAReaderAScopeAndAName) {
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.path);
+        const DropFileFormat* format = findDropFileFormat(c.kind);
+        ASSERT_NE(format, nullptr);
+        EXPECT_EQ(format->kind, c.kind);
+        EXPECT_NE(format->read, nullptr);
+        EXPECT_EQ(format->scope, c.scope);
+        EXPECT_STREQ(format->name, c.name);
+    }
+    EXPECT_EQ(findDropFileFormat(DropFileKind::None), nullptr);
+}
+
+TEST(ReadDropFile, TheCommandLineFactsReachTheReaderAndItsFieldsTheSession) {
+    FakePlatform fake;
+    Door door(fake.platform);
+    door.config.dropFilePath = "/sbbs/node1/DOOR32.SYS";
+    fake.files.files[door.config.dropFilePath] =
+        joinLines({"2", "7", "38400", "BBS", "12", "JOHN SMITH", "js", "50", "45", "1", "3"});
+    door.session.nodeGiven = true;
+    door.session.nodeNumber = " 2";
+    door.session.socketHandle = 9;
+    door.session.portName = "COM1";
+    readDropFile(door);
+    EXPECT_EQ(door.session.nodeNumber, " 2");  // the command line's node wins
+    EXPECT_EQ(door.session.socketHandle, 9);   // and its socket
+    EXPECT_EQ(door.session.portName, "COM1");  // a field the file does not give
+    EXPECT_EQ(door.session.userName, "JOHN SMITH   ");
+    EXPECT_EQ(door.session.securityLevel, "50");
+    EXPECT_EQ(door.session.connectSpeed, " 38400");
+    EXPECT_EQ(door.session.graphicsMode, 2);
+    EXPECT_TRUE(door.session.eightBitLine);
+    EXPECT_EQ(door.session.localDisplay, -1);
+}
+
+TEST(ReadDropFile, FieldsReadBeforeAnErrorStayInTheSession) {
+    // The newer PCBOARD.SYS layout takes the display value at 0 before the
+    // name at 84, which a file of 100 bytes does not hold.
+    FakePlatform fake;
+    Door door(fake.platform);
+    door.config.dropFilePath = "C:\\PCB\\PCBOARD.SYS";
+    door.session.pcboard14 = true;
+    fake.files.files[door.config.dropFilePath] =
+        recordBytes(100, ' ', {{0, "-1"}, {11, "Y"}, {18, "14400"}});
+    EXPECT_EQ(thrownCode([&] { readDropFile(door); }), ErrorCode::InputPastEndOfFile);
+    EXPECT_EQ(door.session.localDisplay, -1);
+    EXPECT_EQ(door.session.connectSpeed, "14400");
+    EXPECT_EQ(door.session.graphicsMode, 2);
+    EXPECT_EQ(door.session.userName, "");
 }
 
 TEST(ReadDropFile, AShortPathEndingInBbsFailsInScope1002) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/basic_text.h"
+#include "startup/drop_file.h"
 #include "startup_test_support.h"
 #include "terminal/caller_lines.h"
 
@@ -26,6 +27,9 @@ class PcBoardTest : public StartupTest {
                                    size_t size = 128) {
         return recordBytes(size, ' ', {{0, " 0"}, {11, letter}, {18, speed}, {84, "MARY JONES"}});
     }
+
+    DropFileContext context;
+    CallerFields caller;
 };
 
 TEST_F(PcBoardTest, ReadsTheOlderLayout) {
@@ -41,16 +45,14 @@ TEST_F(PcBoardTest, ReadsTheOlderLayout) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
-        addFile(door.config.dropFilePath, olderRecord(c.speed, c.graphics));
-        door.session.securityLevel = "untouched";
-        readPcBoardFile(door);
-        EXPECT_EQ(door.session.dropFileKind, DropFileKind::PcBoard);
-        EXPECT_EQ(door.session.connectSpeed, c.speed);  // as it stands: letters give 0 later
-        EXPECT_EQ(door.session.graphicsMode, c.graphicsMode);
-        EXPECT_EQ(door.session.localDisplay, -1);
-        EXPECT_EQ(door.session.userName, padded("JOHN SMITH", 27));
-        EXPECT_TRUE(door.session.eightBitLine);
-        EXPECT_EQ(door.session.securityLevel, "untouched");
+        caller.securityLevel = "untouched";
+        readPcBoardFile(olderRecord(c.speed, c.graphics), context, caller);
+        EXPECT_EQ(caller.connectSpeed, c.speed);  // as it stands: letters give 0 later
+        EXPECT_EQ(caller.graphicsMode, c.graphicsMode);
+        EXPECT_EQ(caller.localDisplay, -1);
+        EXPECT_EQ(caller.userName, padded("JOHN SMITH", 27));
+        EXPECT_TRUE(caller.eightBitLine);
+        EXPECT_EQ(caller.securityLevel, "untouched");
     }
 }
 
@@ -65,16 +67,15 @@ TEST_F(PcBoardTest, ReadsTheNewerLayoutWithP14) {
         {"y", " 2400", 1},
         {" ", "LOCAL", 1},
     };
-    door.session.pcboard14 = true;
+    context.pcboard14 = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.letter);
-        addFile(door.config.dropFilePath, newerRecord(c.letter, c.speed));
-        readPcBoardFile(door);
-        EXPECT_EQ(door.session.graphicsMode, c.graphicsMode);
-        EXPECT_EQ(door.session.connectSpeed, c.speed);
-        EXPECT_EQ(door.session.localDisplay, 0);
-        EXPECT_EQ(door.session.userName, padded("MARY JONES", 25));
-        EXPECT_TRUE(door.session.eightBitLine);
+        readPcBoardFile(newerRecord(c.letter, c.speed), context, caller);
+        EXPECT_EQ(caller.graphicsMode, c.graphicsMode);
+        EXPECT_EQ(caller.connectSpeed, c.speed);
+        EXPECT_EQ(caller.localDisplay, 0);
+        EXPECT_EQ(caller.userName, padded("MARY JONES", 25));
+        EXPECT_TRUE(caller.eightBitLine);
     }
 }
 
@@ -94,7 +95,7 @@ TEST_F(PcBoardTest, AFileEndingBeforeTheLastFieldIsInputPastEnd) {
             c.pcboard14 ? newerRecord("Y", "14400") : olderRecord("2400", " 1");
         addFile(door.config.dropFilePath, record.substr(0, c.size));
         door.trap.scope = ErrorScope::StartupEarly;
-        const auto code = thrownCode([&] { readPcBoardFile(door); });
+        const auto code = thrownCode([&] { readDropFile(door); });
         if (c.fails) {
             EXPECT_EQ(code, ErrorCode::InputPastEndOfFile);
             EXPECT_EQ(door.trap.scope, ErrorScope::PcBoard);
@@ -122,6 +123,9 @@ class RbbsTest : public StartupTest {
         }
         return file;
     }
+
+    DropFileContext context;
+    CallerFields caller;
 };
 
 TEST_F(RbbsTest, ReadsTheRecordOfTheNode) {
@@ -130,19 +134,17 @@ TEST_F(RbbsTest, ReadsTheRecordOfTheNode) {
         const char* userName;
         const char* connectSpeed;
     } cases[] = {{2, "CALLER 2", "600 "}, {4, "CALLER 4", "1200"}, {5, "CALLER 5", "1500"}};
-    addFile(door.config.dropFilePath, nodeFile(5));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rbbsRecord);
-        door.session.rbbsRecord = c.rbbsRecord;
-        door.session.securityLevel = "untouched";
-        readRbbsNodeRecord(door);
-        EXPECT_EQ(door.session.dropFileKind, DropFileKind::Rbbs);
-        EXPECT_EQ(door.session.userName, padded(c.userName, 31));
-        EXPECT_EQ(door.session.connectSpeed, c.connectSpeed);
-        EXPECT_TRUE(door.session.eightBitLine);
-        EXPECT_EQ(door.session.graphicsMode, 2);
-        EXPECT_EQ(door.session.localDisplay, -1);
-        EXPECT_EQ(door.session.securityLevel, "untouched");
+        context.rbbsRecord = c.rbbsRecord;
+        caller.securityLevel = "untouched";
+        readRbbsNodeRecord(nodeFile(5), context, caller);
+        EXPECT_EQ(caller.userName, padded(c.userName, 31));
+        EXPECT_EQ(caller.connectSpeed, c.connectSpeed);
+        EXPECT_TRUE(caller.eightBitLine);
+        EXPECT_EQ(caller.graphicsMode, 2);
+        EXPECT_EQ(caller.localDisplay, -1);
+        EXPECT_EQ(caller.securityLevel, "untouched");
     }
 }
 
@@ -162,16 +164,16 @@ TEST_F(RbbsTest, LineFormatGraphicsAndDisplayAreNumbers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lineFormat);
-        addFile(door.config.dropFilePath, std::string(128, 'x') + recordBytes(128, ' ',
-                                                                              {{0, "JOHN SMITH"},
-                                                                               {41, c.lineFormat},
-                                                                               {52, c.graphics},
-                                                                               {57, c.display},
-                                                                               {59, "9600"}}));
-        readRbbsNodeRecord(door);
-        EXPECT_EQ(door.session.eightBitLine, c.eightBitLine);
-        EXPECT_EQ(door.session.graphicsMode, c.graphicsMode);
-        EXPECT_EQ(door.session.localDisplay, c.localDisplay);
+        const std::string file = std::string(128, 'x') + recordBytes(128, ' ',
+                                                                     {{0, "JOHN SMITH"},
+                                                                      {41, c.lineFormat},
+                                                                      {52, c.graphics},
+                                                                      {57, c.display},
+                                                                      {59, "9600"}});
+        readRbbsNodeRecord(file, context, caller);
+        EXPECT_EQ(caller.eightBitLine, c.eightBitLine);
+        EXPECT_EQ(caller.graphicsMode, c.graphicsMode);
+        EXPECT_EQ(caller.localDisplay, c.localDisplay);
     }
 }
 
@@ -190,7 +192,7 @@ TEST_F(RbbsTest, ARecordBeyondTheEndIsInputPastEndInScope1005) {
         addFile(door.config.dropFilePath, nodeFile(5).substr(0, c.size));
         door.session.rbbsRecord = c.rbbsRecord;
         door.trap.scope = ErrorScope::StartupEarly;
-        const auto code = thrownCode([&] { readRbbsNodeRecord(door); });
+        const auto code = thrownCode([&] { readDropFile(door); });
         if (c.fails) {
             EXPECT_EQ(code, ErrorCode::InputPastEndOfFile);
             EXPECT_EQ(door.trap.scope, ErrorScope::Rbbs);
@@ -207,6 +209,11 @@ class OpusTest : public StartupTest {
         door.config.dropFilePath = "C:\\OPUS\\LASTUSER.BBS";
         door.session.portName = "COM1";
         door.session.modemStatusPort = 0x3FE;
+        caller.portName = "COM1";
+        context.carrierPresent = [this] {
+            ++carrierQuestions;
+            return carrier;
+        };
     }
 
     static std::string word(uint16_t value) {
@@ -220,22 +227,28 @@ class OpusTest : public StartupTest {
                             {140, word(static_cast<uint16_t>(privilege))},
                             {164, word(speed)}});
     }
-    void read(const std::string& file) {
+    void read(const std::string& file) { readOpusUserRecord(file, context, caller); }
+    // As the door reads it, the carrier asked of the door's line.
+    void readInDoor(const std::string& file) {
         addFile(door.config.dropFilePath, file);
-        readOpusUserRecord(door);
+        readDropFile(door);
     }
+
+    DropFileContext context;
+    CallerFields caller;
+    bool carrier = true;
+    int carrierQuestions = 0;
 };
 
 TEST_F(OpusTest, ReadsTheUserRecord) {
     read(userFile("JOHN SMITH", 0x20, 4, 2400));
-    EXPECT_EQ(door.session.dropFileKind, DropFileKind::Opus);
-    EXPECT_EQ(door.session.userName, "JOHN SMITH");
-    EXPECT_EQ(door.session.graphicsMode, 2);
-    EXPECT_EQ(door.session.securityLevel, "112");
-    EXPECT_EQ(door.session.connectSpeed, " 2400");
-    EXPECT_TRUE(door.session.eightBitLine);
-    EXPECT_EQ(door.session.localDisplay, -1);
-    EXPECT_EQ(door.session.portName, "COM1");
+    EXPECT_EQ(caller.userName, "JOHN SMITH");
+    EXPECT_EQ(caller.graphicsMode, 2);
+    EXPECT_EQ(caller.securityLevel, "112");
+    EXPECT_EQ(caller.connectSpeed, " 2400");
+    EXPECT_TRUE(caller.eightBitLine);
+    EXPECT_EQ(caller.localDisplay, -1);
+    EXPECT_EQ(caller.portName, "COM1");
 }
 
 TEST_F(OpusTest, TheSpeedWordIsUnsignedLowByteFirst) {
@@ -255,7 +268,7 @@ TEST_F(OpusTest, TheSpeedWordIsUnsignedLowByteFirst) {
         std::string file = userFile("JOHN SMITH", 0, 0, 0);
         file.replace(164, 2, c.bytes);
         read(file);
-        EXPECT_EQ(door.session.connectSpeed, c.connectSpeed);
+        EXPECT_EQ(caller.connectSpeed, c.connectSpeed);
     }
 }
 
@@ -267,7 +280,7 @@ TEST_F(OpusTest, ColourFromBit5OfTheFlags) {
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.flags));
         read(userFile("JOHN SMITH", c.flags, 0, 2400));
-        EXPECT_EQ(door.session.graphicsMode, c.graphicsMode);
+        EXPECT_EQ(caller.graphicsMode, c.graphicsMode);
     }
 }
 
@@ -281,9 +294,9 @@ TEST_F(OpusTest, SecurityLevelFromThePrivilegeTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.privilege);
-        door.session.securityLevel.clear();
+        caller.securityLevel.clear();
         read(userFile("JOHN SMITH", 0, c.privilege, 2400));
-        EXPECT_EQ(door.session.securityLevel, c.securityLevel);
+        EXPECT_EQ(caller.securityLevel, c.securityLevel);
     }
 }
 
@@ -304,7 +317,7 @@ TEST_F(OpusTest, OnlyTrailingZeroBytesLeaveTheName) {
         file.replace(0, c.field.size(), c.field);
         file[36] = 'X';  // beyond the name field
         read(file);
-        EXPECT_EQ(door.session.userName, c.userName);
+        EXPECT_EQ(caller.userName, c.userName);
     }
 }
 
@@ -326,7 +339,7 @@ TEST_F(OpusTest, Speed9600WithoutCarrierIsALocalLogOn) {
         installCallerLine(door);
         fake.line.carrier = c.carrier;
         fake.line.calls.clear();
-        read(userFile("JOHN SMITH", 0, 0, c.speed));
+        readInDoor(userFile("JOHN SMITH", 0, 0, c.speed));
         EXPECT_EQ(door.session.portName, c.portName);
         EXPECT_EQ(door.session.connectSpeed, numberText(c.speed));
         // The UART register is read only for 9600 without the FOSSIL driver.
@@ -335,16 +348,40 @@ TEST_F(OpusTest, Speed9600WithoutCarrierIsALocalLogOn) {
     }
 }
 
+TEST_F(OpusTest, TheCarrierIsAskedOnlyForSpeed9600) {
+    const struct {
+        uint16_t speed;
+        bool carrier;
+        bool answered;  // a carrier function is given
+        int questions;
+        const char* portName;
+    } cases[] = {
+        {9600, false, true, 1, "COM0"}, {9600, true, true, 1, "COM1"},
+        {9600, true, false, 0, "COM0"},  // no function: no carrier
+        {2400, false, true, 0, "COM1"}, {19200, false, true, 0, "COM1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.speed) + (c.carrier ? " carrier" : " no carrier"));
+        caller.portName = "COM1";
+        carrier = c.carrier;
+        carrierQuestions = 0;
+        if (!c.answered) context.carrierPresent = nullptr;
+        read(userFile("JOHN SMITH", 0, 0, c.speed));
+        EXPECT_EQ(caller.portName, c.portName);
+        EXPECT_EQ(carrierQuestions, c.questions);
+    }
+}
+
 TEST_F(OpusTest, AFileTooShortForTheWordsIsAnIllegalFunctionCallInScope1006) {
     for (size_t size : {0, 36, 138, 139, 141, 165}) {
         SCOPED_TRACE(size);
         door.trap.scope = ErrorScope::StartupEarly;
         addFile(door.config.dropFilePath, userFile("JOHN SMITH", 0x20, 0, 2400).substr(0, size));
-        EXPECT_EQ(thrownCode([&] { readOpusUserRecord(door); }), ErrorCode::IllegalFunctionCall);
+        EXPECT_EQ(thrownCode([&] { readDropFile(door); }), ErrorCode::IllegalFunctionCall);
         EXPECT_EQ(door.trap.scope, ErrorScope::Opus);
     }
     addFile(door.config.dropFilePath, userFile("JOHN SMITH", 0x20, 0, 2400).substr(0, 166));
-    EXPECT_EQ(thrownCode([&] { readOpusUserRecord(door); }), std::nullopt);
+    EXPECT_EQ(thrownCode([&] { readDropFile(door); }), std::nullopt);
 }
 
 }  // namespace

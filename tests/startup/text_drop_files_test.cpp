@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/drop_file.h"
 #include "startup_test_support.h"
 
 namespace tarnwell::testing {
@@ -25,24 +26,29 @@ class CallInfoTest : public StartupTest {
     }
     std::string& line(int number) { return lines[number - 1]; }
     void read(std::string_view lineEnd = "\r\n") {
-        addFile(door.config.dropFilePath, joinLines(lines, lineEnd));
-        readCallInfoFile(door);
+        readCallInfoFile(joinLines(lines, lineEnd), context, caller);
+    }
+    // As the door reads it: through the file system, in the reader's scope.
+    void readInDoor() {
+        addFile(door.config.dropFilePath, joinLines(lines));
+        readDropFile(door);
     }
 
     std::vector<std::string> lines;
+    DropFileContext context;
+    CallerFields caller;
 };
 
 TEST_F(CallInfoTest, ReadsTheCallerWhateverEndsTheLines) {
     for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
         SCOPED_TRACE(::testing::PrintToString(lineEnd));
         read(lineEnd);
-        EXPECT_EQ(door.session.dropFileKind, DropFileKind::WildCat);
-        EXPECT_EQ(door.session.userName, "JOHN SMITH   ");
-        EXPECT_EQ(door.session.securityLevel, "50");
-        EXPECT_EQ(door.session.graphicsMode, 2);
-        EXPECT_TRUE(door.session.eightBitLine);
-        EXPECT_EQ(door.session.connectSpeed, "2400");
-        EXPECT_EQ(door.session.localDisplay, -1);
+        EXPECT_EQ(caller.userName, "JOHN SMITH   ");
+        EXPECT_EQ(caller.securityLevel, "50");
+        EXPECT_EQ(caller.graphicsMode, 2);
+        EXPECT_TRUE(caller.eightBitLine);
+        EXPECT_EQ(caller.connectSpeed, "2400");
+        EXPECT_EQ(caller.localDisplay, -1);
     }
 }
 
@@ -61,7 +67,7 @@ TEST_F(CallInfoTest, OnlyTheExactSpellingSysopBecomesSysopInCapitals) {
         SCOPED_TRACE(c.line1);
         line(1) = c.line1;
         read();
-        EXPECT_EQ(door.session.userName, c.userName);
+        EXPECT_EQ(caller.userName, c.userName);
     }
 }
 
@@ -81,8 +87,8 @@ TEST_F(CallInfoTest, GraphicsAndLineFormatFromLines6And27) {
         line(6) = c.line6;
         line(27) = c.line27;
         read();
-        EXPECT_EQ(door.session.graphicsMode, c.graphicsMode);
-        EXPECT_EQ(door.session.eightBitLine, c.eightBitLine);
+        EXPECT_EQ(caller.graphicsMode, c.graphicsMode);
+        EXPECT_EQ(caller.eightBitLine, c.eightBitLine);
     }
 }
 
@@ -102,20 +108,21 @@ TEST_F(CallInfoTest, ALocalLogOnOnLine28ReplacesTheSpeed) {
         line(28) = c.line28;
         line(31) = c.line31;
         read();
-        EXPECT_EQ(door.session.connectSpeed, c.connectSpeed);
+        EXPECT_EQ(caller.connectSpeed, c.connectSpeed);
     }
 }
 
 TEST_F(CallInfoTest, AFileOf30LinesIsInputPastEndInScope1003) {
     lines.pop_back();
     EXPECT_EQ(thrownCode([&] { read(); }), ErrorCode::InputPastEndOfFile);
+    EXPECT_EQ(thrownCode([&] { readInDoor(); }), ErrorCode::InputPastEndOfFile);
     EXPECT_EQ(door.trap.scope, ErrorScope::WildCat);
 }
 
 TEST_F(CallInfoTest, LinesAfterLine31AreIgnored) {
     lines.push_back("extra");
     read();
-    EXPECT_EQ(door.session.connectSpeed, "2400");
+    EXPECT_EQ(caller.connectSpeed, "2400");
 }
 
 // DORINFOx.DEF lines, counted from 1.
@@ -129,24 +136,29 @@ class DorInfoTest : public StartupTest {
     }
     std::string& line(int number) { return lines[number - 1]; }
     void read(std::string_view lineEnd = "\r\n") {
-        addFile(door.config.dropFilePath, joinLines(lines, lineEnd));
-        readDorInfoFile(door);
+        readDorInfoFile(joinLines(lines, lineEnd), context, caller);
+    }
+    // As the door reads it: through the file system, in the reader's scope.
+    void readInDoor() {
+        addFile(door.config.dropFilePath, joinLines(lines));
+        readDropFile(door);
     }
 
     std::vector<std::string> lines;
+    DropFileContext context;
+    CallerFields caller;
 };
 
 TEST_F(DorInfoTest, ReadsTheCallerWhateverEndsTheLines) {
     for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
         SCOPED_TRACE(::testing::PrintToString(lineEnd));
         read(lineEnd);
-        EXPECT_EQ(door.session.dropFileKind, DropFileKind::DorInfo);
-        EXPECT_EQ(door.session.userName, "MARY SMITH");
-        EXPECT_EQ(door.session.securityLevel, "50");
-        EXPECT_EQ(door.session.connectSpeed, " 2400");
-        EXPECT_TRUE(door.session.eightBitLine);
-        EXPECT_EQ(door.session.graphicsMode, 2);
-        EXPECT_EQ(door.session.localDisplay, -1);
+        EXPECT_EQ(caller.userName, "MARY SMITH");
+        EXPECT_EQ(caller.securityLevel, "50");
+        EXPECT_EQ(caller.connectSpeed, " 2400");
+        EXPECT_TRUE(caller.eightBitLine);
+        EXPECT_EQ(caller.graphicsMode, 2);
+        EXPECT_EQ(caller.localDisplay, -1);
     }
 }
 
@@ -172,8 +184,8 @@ TEST_F(DorInfoTest, SpeedAndLineFormatFromLines4And5) {
         line(4) = c.port;
         line(5) = c.speed;
         read();
-        EXPECT_EQ(door.session.connectSpeed, c.connectSpeed);
-        EXPECT_EQ(door.session.eightBitLine, c.eightBitLine);
+        EXPECT_EQ(caller.connectSpeed, c.connectSpeed);
+        EXPECT_EQ(caller.eightBitLine, c.eightBitLine);
     }
 }
 
@@ -189,9 +201,9 @@ TEST_F(DorInfoTest, GraphicsFromLine10AndTheNodeNumber) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.graphics) + (c.nodeGiven ? " node" : " no node"));
         line(10) = c.graphics;
-        door.session.nodeGiven = c.nodeGiven;
+        context.nodeGiven = c.nodeGiven;
         read();
-        EXPECT_EQ(door.session.graphicsMode, c.graphicsMode);
+        EXPECT_EQ(caller.graphicsMode, c.graphicsMode);
     }
 }
 
@@ -199,17 +211,18 @@ TEST_F(DorInfoTest, EmptyNamesStillGiveABlank) {
     line(7) = "ALIAS";
     line(8) = "";
     read();
-    EXPECT_EQ(door.session.userName, "ALIAS ");
+    EXPECT_EQ(caller.userName, "ALIAS ");
 }
 
 TEST_F(DorInfoTest, AFileOf11LinesIsInputPastEndInScope1004) {
     lines.pop_back();
     EXPECT_EQ(thrownCode([&] { read(); }), ErrorCode::InputPastEndOfFile);
+    EXPECT_EQ(thrownCode([&] { readInDoor(); }), ErrorCode::InputPastEndOfFile);
     EXPECT_EQ(door.trap.scope, ErrorScope::DorInfo);
 }
 
 TEST_F(DorInfoTest, AMissingFileIsFileNotFoundInScope1004) {
-    EXPECT_EQ(thrownCode([&] { readDorInfoFile(door); }), ErrorCode::FileNotFound);
+    EXPECT_EQ(thrownCode([&] { readDropFile(door); }), ErrorCode::FileNotFound);
     EXPECT_EQ(door.trap.scope, ErrorScope::DorInfo);
 }
 

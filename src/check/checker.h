@@ -1,0 +1,82 @@
+// The checker behind checkConfiguration: what it has read so far, and one
+// member function per thing it checks. Each file of this folder holds the
+// checks of one part of the door directory.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "browser/database_setup.h"
+#include "check/configuration_check.h"
+#include "common/run_time_error.h"
+#include "dbase/dbase_library.h"
+#include "door/door_config.h"
+#include "platform/files.h"
+#include "startup/command_line.h"
+#include "startup/config_file.h"
+#include "startup/drop_file_reader.h"
+
+namespace tarnwell {
+
+// What a caller meets when a file cannot be read, as a sentence's end:
+// "cannot be found", "ends too early", ...
+std::string errorSentence(const RunTimeError& error);
+
+class Checker {
+public:
+    explicit Checker(FileSystem& files) : files_(files) {}
+
+    CheckReport run(std::string_view commandTail);
+
+private:
+    void add(FindingLevel level, const std::string& file, size_t line, std::string message) {
+        report_.findings.push_back({level, file, line, std::move(message)});
+    }
+    void problem(const std::string& file, size_t line, std::string message) {
+        add(FindingLevel::Problem, file, line, std::move(message));
+    }
+    void warning(const std::string& file, size_t line, std::string message) {
+        add(FindingLevel::Warning, file, line, std::move(message));
+    }
+    void note(const std::string& file, std::string message) {
+        add(FindingLevel::Note, file, 0, std::move(message));
+    }
+
+    // The text of a file named by another file, or nothing (reported) when
+    // it cannot be read.
+    std::optional<std::string> readText(const std::string& name, const std::string& nameFrom,
+                                        size_t lineFrom, const std::string& role);
+
+    // TARNWELL.DEF and the drop file (startup_files_check.cpp).
+    bool checkConfig();
+    void checkDropFile();
+    // The table, its memo file and its indexes (database_check.cpp).
+    void checkDatabase();
+    void checkFieldTypes(const DefinitionFile& definition, const std::string& definitionName);
+    void checkIndexes(const DefinitionFile& definition, const std::string& definitionName);
+    // The title, screen and layout files (screens_check.cpp).
+    void checkTitle();
+    void checkSearches();
+    void checkScreenFile(const std::string& name, const std::string& from, size_t line,
+                         const std::string& role);
+    void checkLayoutFile(const std::string& name, const std::string& from, size_t line,
+                         const std::string& role);
+
+    FileSystem& files_;
+    DbaseLibrary dbase_;
+    CheckReport report_;
+    CommandLine commandLine_;
+    DoorConfig config_;
+    std::array<ConfigItem, 13> items_{};
+    CallerFields caller_;
+    int tableHandle_ = 0;
+    int fieldCount_ = 0;
+    int keywordField_ = 0;
+    bool databaseOpen_ = false;
+    std::vector<std::string> fieldNames_;  // upper-cased, field k at k - 1
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,144 @@
+// TARNWELL.DEF and the drop file, read by the door's own readers.
+#include <cctype>
+
+#include "check/checker.h"
+#include "common/basic_text.h"
+#include "startup/drop_file.h"
+#include "startup/drop_file_kind.h"
+
+namespace tarnwell {
+
+namespace {
+
+// The kind's name in the report.
+std::string kindName(DropFileKind kind) {
+    const DropFileFormat* format = findDropFileFormat(kind);
+    return format != nullptr ? format->name : "none";
+}
+
+// The command line's facts for the drop-file reader. There is no carrier
+// function: the check opens no line, so an Opus caller at 9600 is taken as a
+// local log-on, which changes only the port name, not what is reported.
+DropFileContext contextOf(const CommandLine& line) {
+    DropFileContext context;
+    context.nodeGiven = line.nodeGiven;
+    context.pcboard14 = line.pcboard14;
+    context.rbbsRecord = line.rbbsRecord;
+    context.socketHandle = line.socketHandle.value_or(-1);
+    return context;
+}
+
+}  // namespace
+
+bool Checker::checkConfig() {
+    const std::string file = kConfigFileName;
+    std::string content;
+    try {
+        content = files_.readFile(file);
+    } catch (const RunTimeError& error) {
+        problem(file, 0,
+                "The door's configuration file " + errorSentence(error) +
+                    " in this directory; every caller goes back to the board at once.");
+        return false;
+    }
+    try {
+        items_ = readConfigItems(content);
+        takeConfigItems(items_, config_);
+    } catch (const RunTimeError&) {
+        problem(file, 0,
+                "The file holds fewer than the 13 items the door reads (the door reports "
+                "\"There's an extra line in TARNWELL.DEF\"); every caller goes back to the board.");
+        return false;
+    }
+    const DoorConfig& config = config_;
+    const std::string port = upperCase(trimBlanks(config.portSetting));
+    const bool fossil = config.portSetting.find("/F") != std::string::npos;
+    const std::string portName = fossil ? port.substr(0, 4) : port;
+    const bool comName = portName.size() == 4 && portName.rfind("COM", 0) == 0 &&
+                         std::isdigit(static_cast<unsigned char>(portName[3])) != 0;
+    const bool standardIo = !fossil && config.portSetting == "STDIO";
+    if (!standardIo && (!comName || (!fossil && port != config.portSetting))) {
+        problem(file, items_[3].line,
+                "The port \"" + config.portSetting +
+                    "\" is not COM0, COM1, COM2, ... in capitals (with /F after it for the "
+                    "FOSSIL-style driver) or STDIO; the door cannot open that line.");
+    } else if (fossil && portName == "COM0") {
+        problem(file, items_[3].line,
+                "COM0/F asks the FOSSIL-style driver for port -1, which it refuses; the door logs "
+                "\"Error initializing Fossil\" for every caller. Write COM0 for a local door.");
+    }
+    if (config.topicCount < 1) {
+        warning(file, items_[7].line, "The number of topics is 0: no index search is offered.");
+    }
+    if (numericValue(config.idleMinutes) <= 0) {
+        problem(file, items_[10].line,
+                "The idle minutes \"" + config.idleMinutes +
+                    "\" are not above 0: every caller is logged off at the first prompt.");
+    }
+    if (config.timeLimitMinutes <= 0) {
+        problem(file, items_[11].line,
+                "The time limit \"" + items_[11].text +
+                    "\" is not above 0: every caller's time is up at once.");
+    }
+    return true;
+}
+
+void Checker::checkDropFile() {
+    const std::string& path = config_.dropFilePath;
+    DropFileKind kind = DropFileKind::None;
+    try {
+        kind = detectDropFileKind(path);
+    } catch (const RunTimeError&) {
+        problem(kConfigFileName, items_[2].line,
+                "The drop file path \"" + path +
+                    "\" ends in BBS but is shorter than 12 characters, so its kind cannot be "
+                    "told; the door logs an error for every caller.");
+        return;
+    }
+    std::string content;
+    try {
+        content = files_.readFile(path);
+    } catch (const RunTimeError& error) {
+        problem(kConfigFileName, items_[2].line,
+                "The drop file " + path + " " + errorSentence(error) +
+                    " (the board writes it when a caller opens the door; without it the door "
+                    "shows \"Unable to find/open\" and returns).");
+        return;
+    }
+    const DropFileFormat* format = findDropFileFormat(kind);
+    if (format == nullptr) return;
+    caller_.nodeNumber = commandLine_.nodeNumber;
+    caller_.socketHandle = commandLine_.socketHandle.value_or(-1);
+    try {
+        format->read(content, contextOf(commandLine_), caller_);
+    } catch (const RunTimeError& error) {
+        problem(path, 0,
+                "As a " + kindName(kind) + " this drop file " + errorSentence(error) +
+                    "; the door stops at start-up.");
+        return;
+    }
+    const CallerFields& caller = caller_;
+    note(path, "read as " + kindName(kind) + " (told by its name)");
+    std::string taken = "caller \"" + trimBlanks(caller.userName) + "\", speed \"" +
+                        trimBlanks(caller.connectSpeed) + "\"";
+    if (numericValue(caller.connectSpeed) == 0) taken += " (a local log-on)";
+    taken += caller.graphicsMode == 2 ? ", ANSI colour" : ", plain text";
+    if (!caller.securityLevel.empty()) taken += ", security " + caller.securityLevel;
+    if (caller.eightBitLine) taken += ", 8-bit line";
+    note(path, taken);
+    if (trimBlanks(caller.userName).empty()) {
+        warning(path, 0, "The drop file names no caller.");
+    }
+    const int minimum = config_.minimumSecurity;
+    const bool givesSecurity = kind != DropFileKind::PcBoard && kind != DropFileKind::Rbbs;
+    if (minimum > 0 && !givesSecurity) {
+        problem(kConfigFileName, items_[12].line,
+                "The " + kindName(kind) + " gives no security level, so with a lowest level of " +
+                    std::to_string(minimum) + " every caller is refused; write 0.");
+    } else if (minimum > 0 && minimum > numericValue(caller.securityLevel)) {
+        note(path, "this caller would be refused: the lowest security admitted is " +
+                       std::to_string(minimum));
+    }
+}
+
+}  // namespace tarnwell
