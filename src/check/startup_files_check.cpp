@@ -44,7 +44,15 @@ bool Checker::checkConfig() {
     try {
         items_ = readConfigItems(content);
         takeConfigItems(items_, config_);
-    } catch (const RunTimeError&) {
+    } catch (const RunTimeError& error) {
+        if (error.code() == ErrorCode::SubscriptOutOfRange) {
+            problem(file, items_[7].line,
+                    "The number of topics is \"" + items_[7].text + "\": the door takes 0 to " +
+                        std::to_string(kMaxTopicCount) +
+                        "; it writes error 9 to ERRORS.DOR and every caller goes back to the "
+                        "board.");
+            return false;
+        }
         problem(file, 0,
                 "The file holds fewer than the 13 items the door reads (the door reports "
                 "\"There's an extra line in TARNWELL.DEF\"); every caller goes back to the board.");

@@ -13,8 +13,10 @@ namespace {
 // Item 8: the topic table will have entries 0 .. topicCount.
 int topicCountOf(const std::string& item) {
     const int count = roundToInt(numericValue(item));
-    if (count < 0) throw RunTimeError(ErrorCode::SubscriptOutOfRange);
-    return count > kMaxTopicCount ? kMaxTopicCount : count;
+    // A count that cannot size the topic table is an error for the log, not
+    // a count quietly cut to what fits.
+    if (count < 0 || count > kMaxTopicCount) throw RunTimeError(ErrorCode::SubscriptOutOfRange);
+    return count;
 }
 
 }  // namespace

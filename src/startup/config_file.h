@@ -11,9 +11,8 @@ namespace tarnwell {
 // The configuration file's name, relative to the current directory.
 inline constexpr const char* kConfigFileName = "TARNWELL.DEF";
 
-// Upper bound of topicCount: more topics than this are taken as this many.
-// The door keeps one open index file per topic, so real databases stay far
-// below it.
+// Upper bound of topicCount: the door keeps one open index file per topic,
+// so real databases stay far below it.
 constexpr int kMaxTopicCount = 99;
 
 // Reads TARNWELL.DEF through door.platform.files into door.config
@@ -31,9 +30,9 @@ void readConfig(Door& door);
 // (minimumSecurity, rounded).
 //
 // Throws RunTimeError 62, before any item is taken, when the text ends
-// before the 13th item, and 9 when the topic count is negative; the items
-// taken before the topic count then stay in `config`. A topic count above
-// kMaxTopicCount is capped to it.
+// before the 13th item, and 9 when the topic count is negative or above
+// kMaxTopicCount; the items taken before the topic count then stay in
+// `config`.
 void readConfigText(std::string content, DoorConfig& config);
 
 // One item of TARNWELL.DEF as written, and the line it starts on.

@@ -103,8 +103,7 @@ TEST_F(ReadConfigTest, ConvertsTheNumberItems) {
         {"0", "-5", "-20", 0, -5, -20},
         {"abc", "  45 MIN", "11.5", 0, 45, 12},
         {"-0.4", "0", "1E2", 0, 0, 100},
-        {"1000", "5", "5", kMaxTopicCount, 5, 5},
-        {"1E30", "5", "5", kMaxTopicCount, 5, 5},
+        {"99", "5", "5", kMaxTopicCount, 5, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.topics);
@@ -120,10 +119,13 @@ TEST_F(ReadConfigTest, ConvertsTheNumberItems) {
     }
 }
 
-TEST_F(ReadConfigTest, ANegativeTopicCountIsSubscriptOutOfRange) {
-    addFile("TARNWELL.DEF", joinLines(itemsWith(7, "-1")));
-    EXPECT_EQ(thrownCode([&] { readConfig(door); }), ErrorCode::SubscriptOutOfRange);
-    EXPECT_EQ(door.trap.scope, ErrorScope::Configuration);
+TEST_F(ReadConfigTest, ATopicCountTheTableCannotHoldIsSubscriptOutOfRange) {
+    for (const char* count : {"-1", "100", "1000", "1E30"}) {
+        SCOPED_TRACE(count);
+        addFile("TARNWELL.DEF", joinLines(itemsWith(7, count)));
+        EXPECT_EQ(thrownCode([&] { readConfig(door); }), ErrorCode::SubscriptOutOfRange);
+        EXPECT_EQ(door.trap.scope, ErrorScope::Configuration);
+    }
 }
 
 TEST_F(ReadConfigTest, AShortFileIsInputPastEndInScope1001) {
