@@ -24,7 +24,7 @@ public:
     virtual ~ComChannel() = default;
     // Opens the port from a device text such as "COM1: 2400,N,8,1,CS,DS,CD":
     // speed, parity (N/E), data bits, stop bits; CS, DS and CD mean no
-    // waiting for CTS, DSR or carrier. Closing later leaves DTR raised.
+    // waiting for CTS, DSR or carrier. Closing later leaves only DTR raised.
     // Throws RunTimeError (53/68/70/...) when the device cannot be opened,
     // 64 for a text not of this form.
     virtual void open(std::string_view deviceText) = 0;
@@ -37,7 +37,9 @@ public:
     virtual bool hasInput() = 0;
     // The next received byte; only called after hasInput() said yes.
     virtual uint8_t readByte() = 0;
-    // Closes the port, DTR left raised. Closing a closed port does nothing.
+    // Closes the port with the modem-control lines at DTR alone: DTR raised,
+    // so that the modem keeps the caller for the board, and RTS lowered.
+    // Closing a closed port does nothing.
     virtual void close() = 0;
 };
 

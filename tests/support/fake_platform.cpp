@@ -91,6 +91,12 @@ void FakeLine::write(std::string_view bytes) {
     if (onWrite) onWrite();
 }
 
+void FakeLine::close() {
+    if (opened) modemControl = kModemControlDtr;
+    opened = false;
+    ++closes;
+}
+
 bool FakeLine::hasInput() { return !toDoor.empty(); }
 
 uint8_t FakeLine::readByte() {
