@@ -50,6 +50,7 @@ public:
     uint8_t receive(int) override { return 0; }
     uint16_t writeBlock(int, std::string_view) override { return 0; }
     void deinit(int) override {}
+    void extendedLineControl(int, const ExtendedLine&) override {}
 };
 
 constexpr int kScreenRows = 24;  // row 25 is the status line

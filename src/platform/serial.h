@@ -73,6 +73,18 @@ public:
     virtual uint8_t receive(int port) = 0;                             // 02h: AL
     virtual uint16_t writeBlock(int port, std::string_view bytes) = 0;  // 19h: AX
     virtual void deinit(int port) = 0;                                 // 05h
+
+    // The extended line control of later drivers (1Eh): AL break, BH
+    // parity, BL stop bits, CH word length, and the rate, here in bits per
+    // second so that any rate can be asked for.
+    struct ExtendedLine {
+        bool breakOn = false;    // AL 1: send a break until it is turned off
+        uint8_t parity = 0;      // BH: 0 none, 1 odd, 2 even, 3 mark, 4 space
+        uint8_t stopBits = 0;    // BL: 0 one, 1 two
+        uint8_t wordLength = 3;  // CH: 0 five bits ... 3 eight
+        long bitsPerSecond = 0;
+    };
+    virtual void extendedLineControl(int port, const ExtendedLine& line) = 0;  // 1Eh
 };
 
 }  // namespace tarnwell

@@ -160,6 +160,25 @@ TEST(DoorVisit, AnsiCallerIsHandedBackToTheBoard) {
     EXPECT_FALSE(door.fileExists("ERRORS.DOR"));
 }
 
+// Modem connect rates the termios constants lack still open the line.
+TEST(DoorVisit, CallerAtAnyModemRateIsServed) {
+    for (const char* speed : {"14400", "33600"}) {
+        SCOPED_TRACE(speed);
+        DoorProcess door(SysopConsole::Headless);
+        ConfigFile config{.minimumSecurity = "100"};
+        config.dropFilePath = door.pathOf("DORINFO1.DEF");
+        std::string dorInfo = catalogDorInfo();
+        dorInfo.replace(dorInfo.find("2400 BAUD"), 4, speed);
+        door.writeFile("DORINFO1.DEF", dorInfo);
+        startVisit(door, config, /*withDropFile=*/false);
+
+        EXPECT_TRUE(door.waitForCallerText(std::string("Returning to ") + kBbsName))
+            << door.callerScreen().dump();
+        EXPECT_EQ(door.waitForExit(), 0);
+        EXPECT_FALSE(door.fileExists("ERRORS.DOR")) << door.readFile("ERRORS.DOR");
+    }
+}
+
 TEST(DoorVisit, CarrierLossEndsTheDoorPromptly) {
     DoorProcess door(SysopConsole::Terminal);
     writeCatalog(door);

@@ -76,6 +76,7 @@ public:
     uint8_t receive(int port) override;
     uint16_t writeBlock(int port, std::string_view bytes) override;
     void deinit(int port) override;
+    void extendedLineControl(int port, const ExtendedLine& line) override;
 
     void type(std::string_view bytes) { toDoor.append(bytes); }
     std::string takeSent();
