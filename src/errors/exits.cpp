@@ -42,6 +42,10 @@ void closeAllFiles(Door& door) { closeLine(door); }
 void checkCarrier(Door& door) {
     // A stop signal (SIGHUP, SIGTERM) ends a local visit too: as a lost carrier.
     if (door.platform.console.stopRequested()) carrierLostExit(door);
+    // Ctrl-C gives the caller the normal return; an exit under way goes on.
+    if (!door.time.sessionEnding && door.platform.console.interruptRequested()) {
+        returnToBoard(door);
+    }
     if (door.session.commMode == CommMode::Local) return;
     if (carrierPresent(door)) return;
     if (door.session.localDisplay != 0) localLine(door, "(**CARRIER DROPPED**)");

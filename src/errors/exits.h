@@ -10,7 +10,8 @@ namespace tarnwell {
 // Returns normally while the carrier is present or the session is local;
 // otherwise "(**CARRIER DROPPED**)" on the local screen (when localDisplay is
 // not 0) and carrierLostExit. Once the console reports a stop request
-// (SIGHUP or SIGTERM), carrierLostExit at once, in every line mode.
+// (SIGHUP or SIGTERM), carrierLostExit at once, in every line mode; once it
+// reports an interrupt (Ctrl-C), returnToBoard, unless an exit is under way.
 void checkCarrier(Door& door);
 
 // The normal return: database closed, screen cleared, 2 s, "Returning to "
