@@ -1,5 +1,5 @@
 // The caller's line: the COM channel with the UART's modem registers, and
-// the FOSSIL driver's nine functions. Both reach the same serial devices:
+// the FOSSIL driver's functions. Both reach the same serial devices:
 // COMn is the device named by the environment variable TARNWELL_COMn
 // (default /dev/ttyS(n-1)); FOSSIL port p uses the device of COM(p+1).
 #pragma once
