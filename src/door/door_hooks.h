@@ -22,6 +22,8 @@ struct DoorHooks {
     // Ends the visit once the carrier is lost (or the system asked the door
     // to stop).
     void (*carrierLost)(Door&) = nullptr;
+    // Ends the visit by the normal return once the sysop pressed Ctrl-C.
+    void (*interrupted)(Door&) = nullptr;
     // Ends the visit once the caller typed nothing for the idle time.
     void (*idleTimeout)(Door&) = nullptr;
 };

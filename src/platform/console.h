@@ -50,6 +50,9 @@ public:
     // caller hung up, or the board told it to stop): the visit then ends as
     // on a lost carrier, also when there is no line to lose.
     virtual bool stopRequested() { return false; }
+    // True once the sysop has pressed Ctrl-C (SIGINT, or the key itself):
+    // the visit then ends by the normal return to the board.
+    virtual bool interruptRequested() { return false; }
 
 protected:
     LocalScreen screen_;

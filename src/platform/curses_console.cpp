@@ -5,13 +5,10 @@
 #endif
 #include <curses.h>
 #include <langinfo.h>
-#include <term.h>  // tigetstr; defines macros such as `lines` and `columns`
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,63 +20,20 @@ namespace tarnwell {
 
 namespace {
 
-// What it takes to hand the terminal back. A signal handler may use only
-// async-signal-safe calls, so it cannot run endwin(): it puts back the
-// terminal modes saved before curses started and writes the terminal's own
-// "leave full-screen mode" strings, prepared while curses was up. These are
-// process-wide because signals are.
-struct TerminalRestore {
-    bool active = false;
-    int inFd = STDIN_FILENO;
-    int outFd = STDOUT_FILENO;
-    bool haveModes = false;
-    termios modes{};
-    char leaveSequence[256] = {};
-    size_t leaveLength = 0;
-};
-TerminalRestore restore;
-
-void appendCapability(const char* name) {
-    const char* text = tigetstr(const_cast<char*>(name));
-    if (text == nullptr || text == reinterpret_cast<const char*>(-1)) return;
-    const size_t length = std::strlen(text);
-    if (restore.leaveLength + length >= sizeof restore.leaveSequence) return;
-    std::memcpy(restore.leaveSequence + restore.leaveLength, text, length);
-    restore.leaveLength += length;
-}
-
-void prepareLeaveSequence() {
-    restore.leaveLength = 0;
-    for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) appendCapability(name);
-}
-
-void restoreFromSignal(int signalNumber) {
-    if (restore.active) {
-        restore.active = false;
-        if (restore.leaveLength > 0) {
-            ssize_t ignored = ::write(restore.outFd, restore.leaveSequence, restore.leaveLength);
-            (void)ignored;
-        }
-        if (restore.haveModes) ::tcsetattr(restore.inFd, TCSANOW, &restore.modes);
-    }
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
-}
+// Whether curses holds the terminal. It is handed back once, by whichever
+// comes first: the console's destructor or the end of the process.
+bool cursesActive = false;
 
 void restoreAtExit() {
-    if (!restore.active) return;
-    restore.active = false;
+    if (!cursesActive) return;
+    cursesActive = false;
     endwin();
 }
 
-void installRestoreHandlers() {
+void installRestoreAtExit() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    // Installed before curses starts, so that curses keeps it rather than
-    // putting its own in place. SIGTERM and SIGHUP end the visit instead
-    // (watchStopSignals), and the console's destructor restores the terminal.
-    std::signal(SIGINT, restoreFromSignal);
     std::atexit(restoreAtExit);
 }
 
@@ -89,6 +43,8 @@ void chooseUtf8Characters() {
     std::setlocale(LC_CTYPE, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
+
+constexpr wint_t kCtrlC = 3;
 
 // The PC's colour numbers 0-7 in curses' order.
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -136,22 +92,21 @@ void defineExtraKeys() {
 }  // namespace
 
 std::unique_ptr<CursesConsole> CursesConsole::open(int inFd, int outFd) {
-    if (restore.active) return nullptr;
+    if (cursesActive) return nullptr;
     FILE* in = inFd == STDIN_FILENO ? stdin : ::fdopen(inFd, "r");
     FILE* out = outFd == STDOUT_FILENO ? stdout : ::fdopen(outFd, "w");
     if (in == nullptr || out == nullptr) return nullptr;
-    installRestoreHandlers();
+    // Our handlers go in before curses starts, so that curses keeps them
+    // rather than putting its own (which end the process) in place.
+    watchStopSignals();
+    installRestoreAtExit();
     chooseUtf8Characters();
-    restore.inFd = inFd;
-    restore.outFd = outFd;
-    restore.haveModes = ::tcgetattr(inFd, &restore.modes) == 0;
     SCREEN* screen = newterm(nullptr, out, in);
     if (screen == nullptr) return nullptr;
     set_term(screen);
-    restore.active = true;
-    prepareLeaveSequence();
+    cursesActive = true;
 
-    cbreak();  // Ctrl-C stays an interrupt
+    cbreak();  // Ctrl-C stays an interrupt (SIGINT)
     noecho();
     nonl();
     keypad(stdscr, TRUE);
@@ -172,6 +127,10 @@ CursesConsole::~CursesConsole() {
 
 bool CursesConsole::stopRequested() {
     return stopSignalled();
+}
+
+bool CursesConsole::interruptRequested() {
+    return interruptSignalled();
 }
 
 void CursesConsole::startColours() {
@@ -258,6 +217,9 @@ std::string CursesConsole::readKey() {
                 continue;
             }
             key = keyForCursesCode(static_cast<int>(typed));
+        } else if (typed == kCtrlC) {
+            noteInterrupt();  // a terminal that sends it on instead of raising SIGINT
+            continue;
         } else {
             key = keyForTypedCharacter(static_cast<char32_t>(typed));
         }

@@ -13,10 +13,9 @@ public:
     // Takes over the terminal on `inFd` and `outFd` (standard input and
     // output, or /dev/tty), or returns null when curses cannot drive it (an
     // unknown TERM, say). Only one may exist at a time. The terminal is
-    // restored when the console is destroyed, at exit, and on SIGINT (which
-    // then takes its default action). SIGHUP and SIGTERM are left to
-    // watchStopSignals: the visit ends normally and the destructor restores
-    // the terminal.
+    // restored when the console is destroyed and at exit. SIGHUP, SIGTERM and
+    // SIGINT (Ctrl-C) are left to watchStopSignals: the visit ends, and the
+    // destructor restores the terminal.
     static std::unique_ptr<CursesConsole> open(int inFd, int outFd);
     ~CursesConsole() override;
 
@@ -27,10 +26,12 @@ public:
     // hides) the cursor. A terminal smaller than 80x25 shows the top left
     // part of the screen that fits; the rest is kept but not drawn.
     void present() override;
-    // The next key typed on the terminal (see Console::readKey).
+    // The next key typed on the terminal (see Console::readKey). A Ctrl-C
+    // that arrives as a key is the sysop's interrupt, not a key.
     std::string readKey() override;
     bool interactive() const override { return true; }
     bool stopRequested() override;
+    bool interruptRequested() override;
 
 private:
     CursesConsole() = default;

@@ -11,6 +11,7 @@ class HeadlessConsole : public Console {
 public:
     std::string readKey() override { return {}; }
     bool stopRequested() override { return stopSignalled(); }
+    bool interruptRequested() override { return interruptSignalled(); }
 };
 
 }  // namespace tarnwell

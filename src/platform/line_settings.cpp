@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "common/run_time_error.h"
-#include "platform/termios_line.h"
 
 namespace tarnwell {
 
@@ -65,10 +64,6 @@ std::vector<std::string_view> splitItems(std::string_view text) {
 
 }  // namespace
 
-bool isSupportedSpeed(long speed) {
-    return termiosSpeed(speed).has_value();
-}
-
 ComDeviceText parseComDeviceText(std::string_view text) {
     const std::string_view whole = text;
     text = trimBlanks(text);
@@ -92,7 +87,7 @@ ComDeviceText parseComDeviceText(std::string_view text) {
         }
         if (i == 0) {
             const auto speed = digitsValue(item);
-            if (!speed || !isSupportedSpeed(*speed)) badDeviceText(whole);
+            if (!speed || *speed < 1) badDeviceText(whole);
             settings.speed = *speed;
         } else if (i == 1) {
             if (item != "N" && item != "E" && item != "O") badDeviceText(whole);
@@ -120,6 +115,15 @@ LineSettings lineSettingsFromFossilCode(uint8_t code) {
     settings.parity = kParities[(code >> 3) & 3];
     settings.stopBits = (code & 0x04) ? 2 : 1;
     settings.dataBits = 5 + (code & 3);
+    return settings;
+}
+
+LineSettings lineSettingsFromExtendedLine(const FossilDriver::ExtendedLine& line) {
+    LineSettings settings;
+    settings.speed = line.bitsPerSecond;
+    settings.parity = line.parity == 1 ? 'O' : line.parity == 2 ? 'E' : 'N';
+    settings.stopBits = (line.stopBits & 1) ? 2 : 1;
+    settings.dataBits = 5 + (line.wordLength & 3);
     return settings;
 }
 

@@ -6,10 +6,12 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/serial.h"
+
 namespace tarnwell {
 
 struct LineSettings {
-    long speed = 2400;  // bits per second; one of the speeds termios knows
+    long speed = 2400;  // bits per second; any positive rate
     char parity = 'N';  // 'N' none, 'E' even, 'O' odd
     int dataBits = 8;   // 5-8
     int stopBits = 1;   // 1 or 2
@@ -25,9 +27,9 @@ struct ComDeviceText {
 // "COM1: 2400,N,8,1,CS,DS,CD". Blanks around items are ignored, and so is
 // case. The options (CSn, DSn, CDn, OPn, RS, LF, BIN, ASC, TB, RB) are
 // accepted and have no effect: the line never waits for CTS, DSR or carrier.
-// An empty item keeps the default of LineSettings. Throws RunTimeError 64
-// (bad file name) for a text that is not of this form or names a speed the
-// system does not offer.
+// An empty item keeps the default of LineSettings. Any positive speed is
+// taken (whether the device can run at it is the device's business). Throws
+// RunTimeError 64 (bad file name) for a text that is not of this form.
 ComDeviceText parseComDeviceText(std::string_view text);
 
 // The settings of a FOSSIL set-line code (function 00h, AL): bits 7-5 the
@@ -36,7 +38,8 @@ ComDeviceText parseComDeviceText(std::string_view text);
 // the stop bits (0 one, 1 two), bits 1-0 the word length (00 5 ... 11 8).
 LineSettings lineSettingsFromFossilCode(uint8_t code);
 
-// True when the system can run a line at `speed` bits per second.
-bool isSupportedSpeed(long speed);
+// The settings of the extended line control (function 1Eh). Mark and space
+// parity are not offered: they give no parity.
+LineSettings lineSettingsFromExtendedLine(const FossilDriver::ExtendedLine& line);
 
 }  // namespace tarnwell

@@ -48,6 +48,7 @@ void PosixComChannel::write(std::string_view bytes) {
 }
 
 void PosixComChannel::close() {
+    if (device_.isOpen()) device_.setModemControl(kControlDtr);
     device_.close();
     port_ = 0;
 }

@@ -27,6 +27,8 @@ public:
     void write(std::string_view bytes) override;
     bool hasInput() override { return device_.hasInput(); }
     uint8_t readByte() override { return device_.readByte(); }
+    // Leaves DTR raised and RTS lowered (a pseudo-terminal has no such lines:
+    // nothing to do there), then closes the device.
     void close() override;
 
     // 0x3FE/0x3FC are COM1's modem status and control; 0x2FE/0x2FC the other

@@ -109,4 +109,11 @@ void PosixFossilDriver::deinit(int port) {
     devices_.erase(port);
 }
 
+void PosixFossilDriver::extendedLineControl(int port, const ExtendedLine& line) {
+    SerialDevice* device = this->device(port);
+    if (device == nullptr) return;
+    device->setBreak(line.breakOn);
+    device->applySettings(lineSettingsFromExtendedLine(line));
+}
+
 }  // namespace tarnwell

@@ -39,6 +39,9 @@ public:
     uint16_t writeBlock(int port, std::string_view bytes) override;
     // 05h: closes the port's device; DTR stays raised.
     void deinit(int port) override;
+    // 1Eh: the break, then the line format at the exact rate (see
+    // SerialDevice::applySettings).
+    void extendedLineControl(int port, const ExtendedLine& line) override;
 
 private:
     // The port's open device, or null when the port is not initialised.

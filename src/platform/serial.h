@@ -1,5 +1,5 @@
 // The caller's line: the COM channel with the UART's modem registers, and
-// the FOSSIL driver's nine functions. Both reach the same serial devices:
+// the FOSSIL driver's functions. Both reach the same serial devices:
 // COMn is the device named by the environment variable TARNWELL_COMn
 // (default /dev/ttyS(n-1)); FOSSIL port p uses the device of COM(p+1).
 #pragma once
@@ -24,7 +24,7 @@ public:
     virtual ~ComChannel() = default;
     // Opens the port from a device text such as "COM1: 2400,N,8,1,CS,DS,CD":
     // speed, parity (N/E), data bits, stop bits; CS, DS and CD mean no
-    // waiting for CTS, DSR or carrier. Closing later leaves DTR raised.
+    // waiting for CTS, DSR or carrier. Closing later leaves only DTR raised.
     // Throws RunTimeError (53/68/70/...) when the device cannot be opened,
     // 64 for a text not of this form.
     virtual void open(std::string_view deviceText) = 0;
@@ -43,7 +43,9 @@ public:
     virtual bool hasInput() = 0;
     // The next received byte; only called after hasInput() said yes.
     virtual uint8_t readByte() = 0;
-    // Closes the port, DTR left raised. Closing a closed port does nothing.
+    // Closes the port with the modem-control lines at DTR alone: DTR raised,
+    // so that the modem keeps the caller for the board, and RTS lowered.
+    // Closing a closed port does nothing.
     virtual void close() = 0;
 };
 
@@ -77,6 +79,18 @@ public:
     virtual uint8_t receive(int port) = 0;                             // 02h: AL
     virtual uint16_t writeBlock(int port, std::string_view bytes) = 0;  // 19h: AX
     virtual void deinit(int port) = 0;                                 // 05h
+
+    // The extended line control of later drivers (1Eh): AL break, BH
+    // parity, BL stop bits, CH word length, and the rate, here in bits per
+    // second so that any rate can be asked for.
+    struct ExtendedLine {
+        bool breakOn = false;    // AL 1: send a break until it is turned off
+        uint8_t parity = 0;      // BH: 0 none, 1 odd, 2 even, 3 mark, 4 space
+        uint8_t stopBits = 0;    // BL: 0 one, 1 two
+        uint8_t wordLength = 3;  // CH: 0 five bits ... 3 eight
+        long bitsPerSecond = 0;
+    };
+    virtual void extendedLineControl(int port, const ExtendedLine& line) = 0;  // 1Eh
 };
 
 }  // namespace tarnwell

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/exact_speed.h"
 #include "platform/stop_signals.h"
 #include "platform/termios_line.h"
 
@@ -68,11 +69,18 @@ void SerialDevice::close() {
 }
 
 bool SerialDevice::applySettings(const LineSettings& settings) {
-    if (fd_ < 0) return false;
+    if (fd_ < 0 || settings.speed <= 0) return false;
     termios modes{};
     if (::tcgetattr(fd_, &modes) != 0) return false;
-    if (!setLineFormat(modes, settings)) return false;
-    return ::tcsetattr(fd_, TCSANOW, &modes) == 0;
+    const bool namedSpeed = setLineFormat(modes, settings);
+    if (!namedSpeed) setFrameFormat(modes, settings);
+    if (::tcsetattr(fd_, TCSANOW, &modes) != 0) return false;
+    if (namedSpeed || !hasModemLines_) return true;
+    return setExactSpeed(fd_, settings.speed);
+}
+
+void SerialDevice::setBreak(bool on) {
+    if (fd_ >= 0) ::ioctl(fd_, on ? TIOCSBRK : TIOCCBRK);
 }
 
 bool SerialDevice::setFlowControl(bool ctsRts, bool xonXoffOut, bool xonXoffIn) {

@@ -59,8 +59,12 @@ public:
     // Closes the device; DTR stays as it was, since HUPCL is cleared.
     void close();
 
-    // Sets speed, parity, data and stop bits; returns false on failure.
+    // Sets speed, parity, data and stop bits; returns false on failure. A
+    // rate without a termios constant is set exactly (termios2); a device
+    // without modem lines has no rate of its own, and keeps the one it has.
     bool applySettings(const LineSettings& settings);
+    // Starts or ends a break on the line.
+    void setBreak(bool on);
     // Hardware (CTS/RTS) and software (XON/XOFF out, in) flow control.
     bool setFlowControl(bool ctsRts, bool xonXoffOut, bool xonXoffIn);
 

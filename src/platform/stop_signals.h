@@ -1,19 +1,28 @@
 // SIGHUP and SIGTERM: the board hangs up on the caller or tells the door to
-// end. Their handler only notes the signal (it is async-signal-safe); the
-// line's carrier, the console and the platform's waits look at the note, so
-// that the visit ends as on a lost carrier, with its files closed.
+// end. SIGINT: the sysop pressed Ctrl-C on the console. Their handler only
+// notes the signal (it is async-signal-safe); the line's carrier, the console
+// and the platform's waits look at the note. A stop ends the visit as on a
+// lost carrier; an interrupt ends it by the normal return to the board.
 #pragma once
 
 namespace tarnwell {
 
-// Installs the handler for SIGHUP and SIGTERM (without SA_RESTART, so that a
-// blocked system call returns) and ignores SIGPIPE (a write to a closed
-// socket or pipe then fails with EPIPE instead of ending the process).
-// Calling it again does nothing.
+// Installs the handlers for SIGHUP, SIGTERM and SIGINT (without SA_RESTART,
+// so that a blocked system call returns; SIGINT stays ignored when it was
+// ignored at start) and ignores SIGPIPE (a write to a closed socket or pipe
+// then fails with EPIPE instead of ending the process). Calling it again
+// does nothing.
 void watchStopSignals();
 
 // True once SIGHUP or SIGTERM has arrived.
 bool stopSignalled();
+
+// True once SIGINT has arrived or noteInterrupt was called.
+bool interruptSignalled();
+
+// Notes an interrupt as SIGINT does: for a Ctrl-C that the console reads as
+// a key. Async-signal-safe.
+void noteInterrupt();
 
 // For tests: forget that a signal arrived.
 void clearStopSignal();

@@ -40,6 +40,11 @@ bool setLineFormat(termios& modes, const LineSettings& settings) {
     if (!speed) return false;
     ::cfsetispeed(&modes, *speed);
     ::cfsetospeed(&modes, *speed);
+    setFrameFormat(modes, settings);
+    return true;
+}
+
+void setFrameFormat(termios& modes, const LineSettings& settings) {
     modes.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | HUPCL);
     static constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};
     modes.c_cflag |= kSizes[std::clamp(settings.dataBits, 5, 8) - 5];
@@ -47,7 +52,6 @@ bool setLineFormat(termios& modes, const LineSettings& settings) {
     if (settings.parity == 'O') modes.c_cflag |= PARENB | PARODD;
     if (settings.stopBits == 2) modes.c_cflag |= CSTOPB;
     modes.c_cflag |= CLOCAL | CREAD;
-    return true;
 }
 
 }  // namespace tarnwell

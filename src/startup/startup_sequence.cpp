@@ -121,6 +121,7 @@ void installHooks(Door& door) {
     hooks.afterOutput = afterOutput;
     hooks.statusLine = drawStatusLine;
     hooks.carrierLost = carrierLostExit;
+    hooks.interrupted = returnToBoard;
     hooks.idleTimeout = idleLogoffExit;
 }
 

@@ -6,6 +6,9 @@ namespace tarnwell {
 
 namespace {
 
+// The name's columns: 1 to 34, so that the title always starts at column 35.
+constexpr size_t kNameWidth = 34;
+
 // Writes blanks up to the column; from beyond it, a line end comes first.
 void moveToColumn(LocalScreen& screen, int column) {
     if (screen.cursorColumn() > column) {
@@ -27,7 +30,7 @@ void drawStatusLine(Door& door) {
     // The local screen's own colour numbers: light cyan on blue.
     screen.setColours(11, 1);
     screen.setCursor(25, 1);
-    screen.write(s.firstName + " " + s.lastName);
+    screen.write((s.firstName + " " + s.lastName).substr(0, kNameWidth));
     moveToColumn(screen, 35);
     screen.write(s.title);
     moveToColumn(screen, 55);

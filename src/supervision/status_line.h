@@ -7,6 +7,8 @@
 
 namespace tarnwell {
 
+// The name shows its first 34 characters, so that the title, the node and the
+// time always stand at columns 35, 55 and 70.
 void drawStatusLine(Door& door);
 
 }  // namespace tarnwell

@@ -146,7 +146,17 @@ void fossilSetLine(Door& door, int32_t& speed, int parity, int stopBits, int wor
             return;
         }
     }
-    speed = -1;
+    if (speed <= 0) {
+        speed = -1;
+        return;
+    }
+    // Any other rate goes through the extended line control (1Eh), which
+    // takes the same format in its own parity codes.
+    static constexpr uint8_t kExtendedParity[4] = {0, 1, 0, 2};  // none, odd, none, even
+    door.platform.fossil.extendedLineControl(
+        door.session.fossilPort,
+        {false, kExtendedParity[parity & 3], static_cast<uint8_t>(stopBits & 1),
+         static_cast<uint8_t>(wordLength & 3), speed});
 }
 
 }  // namespace tarnwell

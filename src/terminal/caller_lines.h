@@ -24,8 +24,10 @@ void installCallerLine(Door& door);
 // name, or "TELNET n" / "SOCKET n" for an inherited socket.
 std::string lineDeviceName(const DoorSession& session);
 
-// The FOSSIL set-line call: speeds 300 to 38400 have a code; for any other
-// speed no call is made and `speed` becomes -1.
+// The FOSSIL set-line call (00h) for the speeds of its table (300 to 38400);
+// any other positive speed is set by the extended line control (1Eh) with the
+// same format, and `speed` keeps its value. A speed that is not positive
+// makes no call and becomes -1.
 void fossilSetLine(Door& door, int32_t& speed, int parity, int stopBits, int wordLength);
 
 }  // namespace tarnwell

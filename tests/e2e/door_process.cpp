@@ -283,6 +283,9 @@ void DoorProcess::start(const std::vector<std::string>& arguments) {
             ::_exit(125);
         }
         if (::chdir(directory_.c_str()) != 0) ::_exit(126);
+        // Started as a board starts it: Ctrl-C not ignored, whatever the
+        // test runner ignores.
+        ::signal(SIGINT, SIG_DFL);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }

@@ -2,10 +2,11 @@
 // error log and the carrier watch, seen from the caller's terminal and the
 // sysop's screen.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <regex>
 #include <string>
 
@@ -160,6 +161,25 @@ TEST(DoorVisit, AnsiCallerIsHandedBackToTheBoard) {
     EXPECT_FALSE(door.fileExists("ERRORS.DOR"));
 }
 
+// Modem connect rates the termios constants lack still open the line.
+TEST(DoorVisit, CallerAtAnyModemRateIsServed) {
+    for (const char* speed : {"14400", "33600"}) {
+        SCOPED_TRACE(speed);
+        DoorProcess door(SysopConsole::Headless);
+        ConfigFile config{.minimumSecurity = "100"};
+        config.dropFilePath = door.pathOf("DORINFO1.DEF");
+        std::string dorInfo = catalogDorInfo();
+        dorInfo.replace(dorInfo.find("2400 BAUD"), 4, speed);
+        door.writeFile("DORINFO1.DEF", dorInfo);
+        startVisit(door, config, /*withDropFile=*/false);
+
+        EXPECT_TRUE(door.waitForCallerText(std::string("Returning to ") + kBbsName))
+            << door.callerScreen().dump();
+        EXPECT_EQ(door.waitForExit(), 0);
+        EXPECT_FALSE(door.fileExists("ERRORS.DOR")) << door.readFile("ERRORS.DOR");
+    }
+}
+
 TEST(DoorVisit, CarrierLossEndsTheDoorPromptly) {
     DoorProcess door(SysopConsole::Terminal);
     writeCatalog(door);
@@ -176,6 +196,43 @@ TEST(DoorVisit, CarrierLossEndsTheDoorPromptly) {
         << ::testing::PrintToString(door.callerBytes());
     EXPECT_TRUE(door.waitForSysopText("(**CARRIER DROPPED**)")) << door.sysopScreen().dump();
     EXPECT_FALSE(door.fileExists("ERRORS.DOR")) << door.readFile("ERRORS.DOR");
+}
+
+// Ctrl-C on the sysop's console ends the visit as the caller's quitting does.
+TEST(DoorVisit, CtrlCGivesTheCallerTheNormalReturn) {
+    const struct {
+        const char* name;
+        SysopConsole console;
+        bool typed;  // typed on the console's terminal, else SIGINT sent
+    } cases[] = {
+        {"Ctrl-C typed on the console", SysopConsole::Terminal, true},
+        {"SIGINT with the console on a terminal", SysopConsole::Terminal, false},
+        {"SIGINT to a headless door", SysopConsole::Headless, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DoorProcess door(c.console);
+        writeCatalog(door);
+        startVisit(door, ConfigFile{});
+        ASSERT_TRUE(door.waitForCallerText("<Press enter to continue>"))
+            << door.callerScreen().dump();
+
+        if (c.typed) {
+            door.typeOnConsole("\x03");
+        } else {
+            ASSERT_EQ(::kill(door.pid(), SIGINT), 0);
+        }
+        const std::string farewell = std::string("Returning to ") + kBbsName;
+        EXPECT_TRUE(door.waitForCallerText(farewell)) << door.callerScreen().dump();
+        EXPECT_EQ(door.waitForExit(), 0);
+        EXPECT_EQ(door.callerScreen().row(22), farewell);
+        EXPECT_FALSE(door.fileExists("ERRORS.DOR")) << door.readFile("ERRORS.DOR");
+        if (c.console == SysopConsole::Terminal) {
+            // Curses handed the terminal back: the alternate screen was left.
+            EXPECT_NE(door.sysopBytes().rfind("\x1b[?1049l"), std::string::npos)
+                << ::testing::PrintToString(door.sysopBytes());
+        }
+    }
 }
 
 TEST(DoorVisit, SnoopKeyTurnsTheSysopsViewOffWithoutTheCallerNoticing) {

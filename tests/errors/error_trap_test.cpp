@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "errors/exits.h"
 #include "support/door_fixture.h"
 #include "terminal/caller_lines.h"
@@ -58,10 +61,26 @@ TEST(ErrorTrap, ReportsFileErrorsOnTheLocalScreenOnly) {
         EXPECT_NE(localScreenText(f).find(c.message), std::string::npos) << localScreenText(f);
         EXPECT_EQ(f.fake.line.sent.find(c.message), std::string::npos);
         EXPECT_EQ(f.fake.files.files.count("ERRORS.DOR"), 0u);
-        // dropFileErrorExit raised DTR through the modem-control register.
-        EXPECT_NE(std::find(f.fake.line.calls.begin(), f.fake.line.calls.end(), "out 1020 11"),
+        // The line's close left DTR alone; dropFileErrorExit raised it again
+        // through the modem-control register.
+        EXPECT_NE(std::find(f.fake.line.calls.begin(), f.fake.line.calls.end(), "out 1020 1"),
                   f.fake.line.calls.end());
+        EXPECT_EQ(f.fake.line.modemControl, kModemControlDtr);
     }
+}
+
+TEST(ErrorTrap, DropFileErrorDuringStartUpRaisesDtrAtTheUart) {
+    // The drop file is read before the line opens: only the exit's own
+    // register write raises DTR, the other modem-control bits kept.
+    DoorFixture f;
+    f.door.session.commMode = CommMode::Local;
+    installCallerLine(f.door);
+    f.fake.line.opened = false;
+    f.fake.line.modemControl = 0x0A;  // RTS and OUT2 up, DTR down
+    EXPECT_TRUE(raise(f, ErrorScope::DorInfo, ErrorCode::FileNotFound));
+    const std::vector<std::string> registerCalls = {"in 1020", "out 1020 11"};
+    EXPECT_EQ(f.fake.line.calls, registerCalls);
+    EXPECT_EQ(f.fake.line.modemControl, 0x0B);
 }
 
 TEST(ErrorTrap, DropFileErrorExitReleasesTheFossilDriverOrLeavesAnUnknownPortAlone) {
@@ -145,7 +164,8 @@ TEST(Exits, ReturnToBoardClearsWaitsAndNamesTheBoard) {
     EXPECT_EQ(f.fake.line.sent, "\x1b[2J\r\x1b[22;1HReturning to The Test Board\r\n");
     EXPECT_GE(f.fake.clock.pausedSeconds, 1.9);
     EXPECT_FALSE(f.fake.line.opened);
-    EXPECT_EQ(f.fake.line.modemControl & kModemControlDtr, 1);
+    // The line was closed with DTR alone raised: the modem keeps the caller.
+    EXPECT_EQ(f.fake.line.modemControl, kModemControlDtr);
     EXPECT_EQ(f.callerScreen().row(22), "Returning to The Test Board");
 }
 

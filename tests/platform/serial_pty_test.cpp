@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/run_time_error.h"
+#include "platform/exact_speed.h"
 #include "platform/posix_com_channel.h"
 #include "platform/posix_fossil_driver.h"
 
@@ -136,6 +137,46 @@ TEST_F(PtyLineTest, DeviceTextSetsTheLineFormatAndClosingKeepsDtr) {
     }
 }
 
+// A modem's connect rate without a termios constant opens the line; a pty has
+// no rate of its own to set, so it keeps the one it had.
+TEST_F(PtyLineTest, AnyPositiveSpeedOpensTheLine) {
+    {
+        PosixComChannel before;
+        before.open("COM1: 9600,N,8,1,CS,DS,CD");
+    }
+    for (const char* speed :
+         {"14400", "28800", "33600", "31200", "26400", "21600", "16800", "12000", "7200"}) {
+        SCOPED_TRACE(speed);
+        PosixComChannel com;
+        ASSERT_NO_THROW(com.open(std::string("COM1: ") + speed + ",N,8,2,CS,DS,CD"));
+        ASSERT_TRUE(com.isOpen());
+        const termios modes = slaveModes();
+        EXPECT_EQ(::cfgetospeed(&modes), speed_t(B9600));
+        EXPECT_NE(modes.c_cflag & CSTOPB, 0u) << "the rest of the format is set";
+        EXPECT_NE(modes.c_cflag & CLOCAL, 0u);
+        EXPECT_EQ(modes.c_lflag & (ICANON | ECHO), 0u) << "raw bytes";
+        com.write("OK\r");
+        EXPECT_EQ(receive(3), "OK\r");
+    }
+}
+
+// The arbitrary-rate interface itself; a pty stores what it is told.
+TEST_F(PtyLineTest, ExactSpeedIsSetThroughTermios2) {
+    const int fd = ::open(slave_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    for (long speed : {14400L, 33600L, 7200L, 250000L}) {
+        SCOPED_TRACE(speed);
+        EXPECT_TRUE(setExactSpeed(fd, speed));
+        EXPECT_EQ(exactSpeed(fd), speed);
+    }
+    EXPECT_FALSE(setExactSpeed(fd, 0));
+    EXPECT_FALSE(setExactSpeed(fd, -2400));
+    EXPECT_EQ(exactSpeed(fd), 250000) << "a refused rate changes nothing";
+    ::close(fd);
+    EXPECT_FALSE(setExactSpeed(fd, 14400)) << "no terminal";
+    EXPECT_EQ(exactSpeed(fd), 0);
+}
+
 TEST_F(PtyLineTest, CarrierFollowsTheOtherEnd) {
     PosixComChannel com;
     com.open("COM1: 2400,N,8,1,CS,DS,CD");
@@ -185,7 +226,7 @@ TEST_F(PtyLineTest, OpenFailuresCarryDosErrorNumbers) {
     } cases[] = {
         {"COM2: 2400,N,8,1,CS,DS,CD", ErrorCode::FileNotFound},
         {"COM3: 2400,N,8,1,CS,DS,CD", ErrorCode::DeviceUnavailable},
-        {"COM1: 2401,N,8,1,CS,DS,CD", ErrorCode::BadFileName},
+        {"COM1: 0,N,8,1,CS,DS,CD", ErrorCode::BadFileName},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -226,6 +267,25 @@ TEST_F(PtyLineTest, FossilSetLineAppliesTheCode) {
     }
     fossil.flowControl(0, 0xF2);
     EXPECT_NE(slaveModes().c_cflag & CRTSCTS, 0u);
+}
+
+TEST_F(PtyLineTest, FossilExtendedLineControlSetsTheFormat) {
+    PosixFossilDriver fossil;
+    fossil.extendedLineControl(0, {false, 0, 1, 3, 57600});  // not initialised: nothing
+    ASSERT_EQ(fossil.init(0), FossilDriver::kSignature);
+    fossil.setLine(0, 0xE3);  // 9600, 8 bits, no parity, one stop bit
+    fossil.extendedLineControl(0, {false, 0, 1, 3, 57600});
+    termios modes = slaveModes();
+    EXPECT_EQ(::cfgetospeed(&modes), speed_t(B57600));
+    EXPECT_NE(modes.c_cflag & CSTOPB, 0u);
+    // A rate without a constant: the pty keeps its rate, the format is set.
+    fossil.extendedLineControl(0, {false, 0, 0, 3, 14400});
+    modes = slaveModes();
+    EXPECT_EQ(::cfgetospeed(&modes), speed_t(B57600));
+    EXPECT_EQ(modes.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(modes.c_cflag & HUPCL, 0u);
+    EXPECT_EQ(fossil.writeBlock(0, "OK"), 2);
+    EXPECT_EQ(receive(2), "OK");
 }
 
 TEST_F(PtyLineTest, FossilMovesBytesAndReportsCarrier) {

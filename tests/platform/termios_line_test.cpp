@@ -44,6 +44,21 @@ TEST(TermiosLine, UnknownSpeedLeavesTheModesAlone) {
     EXPECT_EQ(modes.c_cflag, before.c_cflag);
 }
 
+TEST(TermiosLine, FrameFormatKeepsTheSpeed) {
+    termios modes{};
+    ::cfsetispeed(&modes, B9600);
+    ::cfsetospeed(&modes, B9600);
+    modes.c_cflag |= HUPCL | CS8;
+    setFrameFormat(modes, {14400, 'E', 7, 2});
+    EXPECT_EQ(::cfgetospeed(&modes), speed_t(B9600));
+    EXPECT_EQ(::cfgetispeed(&modes), speed_t(B9600));
+    EXPECT_EQ(modes.c_cflag & CSIZE, tcflag_t(CS7));
+    EXPECT_EQ(modes.c_cflag & (PARENB | PARODD), tcflag_t(PARENB));
+    EXPECT_EQ(modes.c_cflag & CSTOPB, tcflag_t(CSTOPB));
+    EXPECT_EQ(modes.c_cflag & HUPCL, 0u);
+    EXPECT_EQ(modes.c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD));
+}
+
 TEST(TermiosLine, SpeedsMapBothWays) {
     for (long speed : {300L, 1200L, 2400L, 9600L, 19200L, 38400L, 57600L, 115200L}) {
         SCOPED_TRACE(speed);

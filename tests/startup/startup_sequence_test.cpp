@@ -6,6 +6,7 @@
 
 #include "app/run_door.h"
 #include "support/fake_platform.h"
+#include "terminal/line.h"
 
 namespace tarnwell {
 namespace {
@@ -122,11 +123,42 @@ TEST(Startup, FossilPortFromTheSettingAndItsLineCalls) {
     EXPECT_EQ(s.fake.line.calls, expected);
 }
 
-TEST(Startup, FossilSpeedWithoutACodeLeavesTheLineAsItWas) {
-    Startup s("COM1/F", dorInfo("COM1", "57600", "JOHN", "DOE"));
-    runStartup(s.door);
-    EXPECT_EQ(s.door.session.lineSpeed, -1);
-    EXPECT_FALSE(s.called("fossil 00h port 0 code 0"));
+TEST(Startup, FossilSpeedWithoutACodeIsSetByTheExtendedLineControl) {
+    for (const char* speed : {"57600", "115200", "14400", "28800", "33600", "7200"}) {
+        SCOPED_TRACE(speed);
+        Startup s("COM1/F", dorInfo("COM1", speed, "JOHN", "DOE"));
+        runStartup(s.door);
+        EXPECT_EQ(s.door.session.lineSpeed, std::stol(speed));
+        const std::vector<std::string> expected = {
+            "fossil 06h port 0 raise", "fossil 04h port 0", "fossil 0Fh port 0 mask 242",
+            std::string("fossil 1Eh port 0 break 0 parity 0 stop 0 word 3 rate ") + speed};
+        EXPECT_EQ(s.fake.line.calls, expected);
+    }
+}
+
+TEST(Startup, FossilSetLineGivesTheExtendedCallTheSameFormat) {
+    const struct {
+        int32_t speed;
+        int parity, stopBits, wordLength;  // the set-line codes
+        const char* call;                  // empty: none
+        int32_t speedAfter;
+    } cases[] = {
+        {14400, 3, 0, 2, "fossil 1Eh port 0 break 0 parity 2 stop 0 word 2 rate 14400", 14400},
+        {21600, 1, 1, 3, "fossil 1Eh port 0 break 0 parity 1 stop 1 word 3 rate 21600", 21600},
+        {9600, 3, 0, 2, "fossil 00h port 0 code 250", 9600},
+        {0, 2, 0, 3, "", -1},
+        {-2400, 2, 0, 3, "", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        FakePlatform fake;
+        Door door(fake.platform);
+        int32_t speed = c.speed;
+        fossilSetLine(door, speed, c.parity, c.stopBits, c.wordLength);
+        EXPECT_EQ(speed, c.speedAfter);
+        EXPECT_EQ(fake.line.calls,
+                  *c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
+    }
 }
 
 TEST(Startup, MissingFossilDriverIsLoggedAndTheVisitEnds) {

@@ -91,6 +91,12 @@ void FakeLine::write(std::string_view bytes) {
     if (onWrite) onWrite();
 }
 
+void FakeLine::close() {
+    if (opened) modemControl = kModemControlDtr;
+    opened = false;
+    ++closes;
+}
+
 bool FakeLine::hasInput() { return !toDoor.empty(); }
 
 uint8_t FakeLine::readByte() {
@@ -144,6 +150,13 @@ uint16_t FakeLine::writeBlock(int, std::string_view bytes) {
 }
 
 void FakeLine::deinit(int port) { calls.push_back("fossil 05h port " + std::to_string(port)); }
+
+void FakeLine::extendedLineControl(int port, const ExtendedLine& line) {
+    calls.push_back(
+        "fossil 1Eh port " + std::to_string(port) + " break " + std::to_string(line.breakOn) +
+        " parity " + std::to_string(line.parity) + " stop " + std::to_string(line.stopBits) +
+        " word " + std::to_string(line.wordLength) + " rate " + std::to_string(line.bitsPerSecond));
+}
 
 std::string FakeLine::takeSent() {
     std::string bytes;

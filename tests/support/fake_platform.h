@@ -61,7 +61,8 @@ public:
     void write(std::string_view bytes) override;
     bool hasInput() override;
     uint8_t readByte() override;
-    void close() override { opened = false; ++closes; }
+    // As the real port: a closed port is left with DTR alone raised.
+    void close() override;
     // UartPorts
     uint8_t readPort(uint16_t address) override;
     void writePort(uint16_t address, uint8_t value) override;
@@ -75,6 +76,7 @@ public:
     uint8_t receive(int port) override;
     uint16_t writeBlock(int port, std::string_view bytes) override;
     void deinit(int port) override;
+    void extendedLineControl(int port, const ExtendedLine& line) override;
 
     void type(std::string_view bytes) { toDoor.append(bytes); }
     std::string takeSent();
@@ -86,7 +88,8 @@ public:
     std::string deviceText;
     std::string sent;
     std::string toDoor;
-    uint8_t modemControl = 0x0B;  // DTR, RTS and OUT2 as a BBS leaves them
+    // RTS and OUT2 up, DTR down: an exit that is to raise DTR must do so.
+    uint8_t modemControl = 0x0A;
     std::vector<std::string> calls;  // register-level calls, e.g. "fossil 04h port 0"
     int failWrites = 0;              // the next n writes fail with a line error
     std::function<void()> onWrite;
