@@ -18,6 +18,7 @@
 
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_writer.h"
+#include "platform/posix_file_system.h"
 
 namespace tarnwell {
 namespace {
@@ -127,7 +128,8 @@ void fullPass(DbaseLibrary& library, int table, int64_t& found) {
 }
 
 void BM_FullTablePass(benchmark::State& state) {
-    DbaseLibrary library;
+    PosixFileSystem files;
+    DbaseLibrary library{files};
     int table = 0;
     if (library.OpenTable(fixture().bigTable, table) != 0) state.SkipWithError("no table");
     int64_t found = 0;
@@ -161,7 +163,8 @@ void BM_MemmemBaseline(benchmark::State& state) {
 }
 
 void BM_IndexSeek(benchmark::State& state) {
-    DbaseLibrary library;
+    PosixFileSystem files;
+    DbaseLibrary library{files};
     int index = 0, keyLength = 0;
     if (library.OpenIndex(fixture().index, index, keyLength) != 0) state.SkipWithError("no index");
     const std::vector<std::string>& keys = fixture().keys;
@@ -181,7 +184,8 @@ void BM_IndexSeek(benchmark::State& state) {
 }
 
 void BM_IndexStep(benchmark::State& state) {
-    DbaseLibrary library;
+    PosixFileSystem files;
+    DbaseLibrary library{files};
     int index = 0, keyLength = 0;
     library.OpenIndex(fixture().index, index, keyLength);
     std::string key;
@@ -217,7 +221,8 @@ void BM_PassPeakMemory(benchmark::State& state) {
         if (child == 0) {
             std::ofstream("/proc/self/clear_refs") << "5";
             long figures[2] = {statusKilobytes("VmRSS:"), 0};
-            DbaseLibrary library;
+            PosixFileSystem files;
+            DbaseLibrary library{files};
             int table = 0;
             library.OpenTable(path, table);
             int64_t found = 0;

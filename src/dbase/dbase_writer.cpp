@@ -451,7 +451,8 @@ bool writeIndexFile(const std::string& path, int keyLength, bool numeric,
     return file.finish(error) && file.commit(error);
 }
 
-bool writeDatabase(const DatabaseSpec& input, std::string& error) {
+bool makeDatabaseFiles(const DatabaseSpec& input, std::vector<DatabaseFile>& files,
+                       std::string& error) {
     DatabaseSpec plan = input;
     std::set<std::string> names;
     if (plan.fields.empty() || plan.fields.size() > 128) {
@@ -476,15 +477,10 @@ bool writeDatabase(const DatabaseSpec& input, std::string& error) {
     const bool withMemo = std::any_of(plan.fields.begin(), plan.fields.end(),
                                       [](const FieldSpec& f) { return f.type == 'M'; });
 
-    TemporaryFile table, memo;
-    if (!table.create(plan.tablePath, error)) return false;
-    const std::string memoPath = replaceExtension(plan.tablePath, "DBT");
+    std::string table = tableHeader(plan, 0, withMemo);
+    std::string memo;
     uint32_t memoBlocks = 1;
-    if (withMemo) {
-        if (!memo.create(memoPath, error)) return false;
-        memo.write(std::string(kBlockSize, '\0'));
-    }
-    table.write(tableHeader(plan, 0, withMemo));
+    if (withMemo) memo.assign(kBlockSize, '\0');
 
     std::string record, stored, memoText, problem;
     for (size_t row = 0; row < plan.rows.size(); ++row) {
@@ -509,42 +505,50 @@ bool writeDatabase(const DatabaseSpec& input, std::string& error) {
                 stored = number;
                 memoText += "\x1A\x1A";
                 memoText.resize((memoText.size() + kBlockSize - 1) / kBlockSize * kBlockSize, '\0');
-                memo.write(memoText);
+                memo += memoText;
                 memoBlocks += static_cast<uint32_t>(memoText.size() / kBlockSize);
             }
             record += stored;
         }
-        table.write(record);
+        table += record;
         for (PlannedIndex& index : indexes) {
             const FieldSpec& field = plan.fields[index.field];
             index.entries.push_back({indexKey(field, record.substr(index.offset, field.width)),
                                      static_cast<uint32_t>(row + 1)});
         }
     }
-    table.write("\x1A");
-    table.writeAt(0, tableHeader(plan, static_cast<uint32_t>(plan.rows.size()), withMemo));
-    if (!table.finish(error)) return false;
-    if (withMemo) {
-        std::string next(16, '\0');
-        next.replace(0, 4, little32(memoBlocks));
-        memo.writeAt(0, next.substr(0, 4));
-        memo.writeAt(16, "\x03");
-        if (!memo.finish(error)) return false;
-    }
+    table += '\x1A';
+    const std::string header = tableHeader(plan, static_cast<uint32_t>(plan.rows.size()), withMemo);
+    table.replace(0, header.size(), header);
 
-    // Indexes go to temporary names too; all renames happen at the end.
-    std::vector<std::unique_ptr<TemporaryFile>> indexFiles;
+    files.clear();
+    files.push_back({plan.tablePath, std::move(table)});
+    if (withMemo) {
+        memo.replace(0, 4, little32(memoBlocks));
+        memo[16] = '\x03';
+        files.push_back({replaceExtension(plan.tablePath, "DBT"), std::move(memo)});
+    }
     for (PlannedIndex& index : indexes) {
         const FieldSpec& field = plan.fields[index.field];
         const bool numeric = field.type == 'N' || field.type == 'D';
-        indexFiles.push_back(std::make_unique<TemporaryFile>());
-        if (!indexFiles.back()->create(index.path, error)) return false;
-        indexFiles.back()->write(indexFileBytes(numeric ? 8 : field.width, numeric, field.name,
-                                                std::move(index.entries)));
-        if (!indexFiles.back()->finish(error)) return false;
+        files.push_back({index.path, indexFileBytes(numeric ? 8 : field.width, numeric, field.name,
+                                                    std::move(index.entries))});
     }
-    if (!table.commit(error) || (withMemo && !memo.commit(error))) return false;
-    for (auto& file : indexFiles) {
+    return true;
+}
+
+bool writeDatabase(const DatabaseSpec& plan, std::string& error) {
+    std::vector<DatabaseFile> files;
+    if (!makeDatabaseFiles(plan, files, error)) return false;
+    // Every file goes to a temporary name first; all renames happen at the end.
+    std::vector<std::unique_ptr<TemporaryFile>> written;
+    for (const DatabaseFile& file : files) {
+        written.push_back(std::make_unique<TemporaryFile>());
+        if (!written.back()->create(file.path, error)) return false;
+        written.back()->write(file.bytes);
+        if (!written.back()->finish(error)) return false;
+    }
+    for (auto& file : written) {
         if (!file->commit(error)) return false;
     }
     return true;

@@ -82,7 +82,7 @@ struct IndexReader::Target {
     double number = 0;  // numeric key
 };
 
-int IndexReader::open(std::unique_ptr<ReadOnlyFile> file, std::unique_ptr<IndexReader>& index) {
+int IndexReader::open(std::unique_ptr<RandomAccessFile> file, std::unique_ptr<IndexReader>& index) {
     unsigned char header[kBlockSize] = {};
     if (file->readAt(0, header, kBlockSize) < 26) return dbase_status::kNotAnIndex;
     std::unique_ptr<IndexReader> reader(new IndexReader);

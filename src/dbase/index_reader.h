@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dbase/index_keys.h"
-#include "platform/read_only_file.h"
+#include "platform/files.h"
 
 namespace tarnwell {
 
@@ -20,7 +20,7 @@ public:
     // 120 when the file is not a dBASE III index. A character index (type 0)
     // gets IndexKeyKind::Character, a type 1 index IndexKeyKind::Numeric until
     // setKeyKind says otherwise.
-    static int open(std::unique_ptr<ReadOnlyFile> file, std::unique_ptr<IndexReader>& index);
+    static int open(std::unique_ptr<RandomAccessFile> file, std::unique_ptr<IndexReader>& index);
 
     // The key expression as stored, up to its first NUL.
     const std::string& expression() const { return expression_; }
@@ -78,7 +78,7 @@ private:
     int edgeEntry(int direction, std::string& foundKey, uint32_t& record);
     void report(std::string& foundKey, uint32_t& record) const;
 
-    std::unique_ptr<ReadOnlyFile> file_;
+    std::unique_ptr<RandomAccessFile> file_;
     uint32_t blockCount_ = 0;  // whole or partial blocks in the file
     uint32_t root_ = 0;
     int keyLength_ = 0;

@@ -41,7 +41,7 @@ uint32_t little32(const unsigned char* p) {
 
 }  // namespace
 
-int TableReader::open(std::unique_ptr<ReadOnlyFile> file, std::unique_ptr<TableReader>& table) {
+int TableReader::open(std::unique_ptr<RandomAccessFile> file, std::unique_ptr<TableReader>& table) {
     unsigned char header[32];
     if (file->readAt(0, header, sizeof header) != sizeof header) return dbase_status::kNotATable;
     if ((header[0] & 0x07) != 0x03) return dbase_status::kNotATable;

@@ -10,6 +10,7 @@
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_test_files.h"
 #include "dbase/dbase_writer.h"
+#include "platform/posix_file_system.h"
 
 namespace tarnwell {
 namespace {
@@ -66,7 +67,8 @@ void walkIndex(DbaseLibrary& library, int index) {
 class DamagedFileTest : public ::testing::Test {
 protected:
     TempFolder folder;
-    DbaseLibrary library;
+    PosixFileSystem files;
+    DbaseLibrary library{files};
 };
 
 TEST_F(DamagedFileTest, Tables) {

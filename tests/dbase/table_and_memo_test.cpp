@@ -7,6 +7,7 @@
 
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_test_files.h"
+#include "platform/posix_file_system.h"
 
 namespace tarnwell {
 namespace {
@@ -23,7 +24,8 @@ protected:
         return handle;
     }
     TempFolder folder;
-    DbaseLibrary library;
+    PosixFileSystem files;
+    DbaseLibrary library{files};
 };
 
 TEST_F(TableTest, FieldInfoGivesTheLetterAsStored) {
