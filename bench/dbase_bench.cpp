@@ -18,6 +18,7 @@
 
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_writer.h"
+#include "dbase/format.h"
 #include "platform/posix_file_system.h"
 
 namespace tarnwell {
@@ -26,13 +27,6 @@ namespace {
 constexpr int kRecords = 1000000;
 constexpr int kNoteField = 3;
 const char kNeedle[] = "NEEDLE";  // in no record: every byte is searched
-
-std::string little16(uint32_t v) {
-    return {char(v & 0xFF), char(v >> 8 & 0xFF)};
-}
-std::string little32(uint32_t v) {
-    return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
-}
 
 // NAME C 30, CITY C 20, NOTE C 140, NUM N 9: 200 bytes with the deletion flag.
 void writeTable(const std::string& path, int records) {
@@ -44,9 +38,9 @@ void writeTable(const std::string& path, int records) {
     std::string header;
     header += '\x03';
     header += std::string("\x7E\x01\x01", 3);
-    header += little32(records);
-    header += little16(32 + 32 * 4 + 1);
-    header += little16(200);
+    append32(header, records);
+    append16(header, 32 + 32 * 4 + 1);
+    append16(header, 200);
     header += std::string(20, '\0');
     for (const Field& f : fields) {
         std::string d(32, '\0');

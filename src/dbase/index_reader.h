@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dbase/format.h"
 #include "dbase/index_keys.h"
 #include "platform/files.h"
 
@@ -51,7 +52,7 @@ public:
 
 private:
     struct Node {
-        std::array<unsigned char, 512> bytes;
+        std::array<unsigned char, ndx::kBlockSize> bytes;
         int count;  // keys; an interior node has one more child in slot `count`
         bool leaf;
     };
@@ -67,7 +68,7 @@ private:
 
     int loadNode(uint32_t number, std::shared_ptr<const Node>& node, int& budget);
     const unsigned char* entry(const Node& node, int slot) const {
-        return node.bytes.data() + 4 + static_cast<size_t>(slot) * spacing_;
+        return node.bytes.data() + ndx::kFirstEntry + static_cast<size_t>(slot) * spacing_;
     }
     uint32_t childOf(const Node& node, int slot) const;
     int compare(const unsigned char* key, const Target& target) const;

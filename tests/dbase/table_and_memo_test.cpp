@@ -7,6 +7,7 @@
 
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_test_files.h"
+#include "dbase/format.h"
 #include "platform/posix_file_system.h"
 
 namespace tarnwell {
@@ -164,7 +165,7 @@ TEST_F(TableTest, HandlesAreCheckedAndClosedOnce) {
 
 TEST_F(TableTest, GetMemo) {
     std::string memo(512, '\0');
-    memo.replace(0, 4, dbase_test::little32(7));
+    write32(memo, 0, 7);
     auto block = [](std::string text) {
         text.resize((text.size() + 511) / 512 * 512, '\0');
         return text;
