@@ -52,7 +52,7 @@ public:
     // Names are matched ignoring case, as the DOS name rules do.
     std::map<std::string, std::string> files;
     bool appendFails = false;
-    std::vector<std::string> reads;  // names read, in order
+    std::vector<std::string> reads;  // names read or opened for reading, in order
 };
 
 // A serial line: bytes the door writes go to `sent`; `toDoor` holds bytes
