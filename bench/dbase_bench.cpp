@@ -18,6 +18,8 @@
 
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_writer.h"
+#include "dbase/format.h"
+#include "platform/posix_file_system.h"
 
 namespace tarnwell {
 namespace {
@@ -25,13 +27,6 @@ namespace {
 constexpr int kRecords = 1000000;
 constexpr int kNoteField = 3;
 const char kNeedle[] = "NEEDLE";  // in no record: every byte is searched
-
-std::string little16(uint32_t v) {
-    return {char(v & 0xFF), char(v >> 8 & 0xFF)};
-}
-std::string little32(uint32_t v) {
-    return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
-}
 
 // NAME C 30, CITY C 20, NOTE C 140, NUM N 9: 200 bytes with the deletion flag.
 void writeTable(const std::string& path, int records) {
@@ -43,9 +38,9 @@ void writeTable(const std::string& path, int records) {
     std::string header;
     header += '\x03';
     header += std::string("\x7E\x01\x01", 3);
-    header += little32(records);
-    header += little16(32 + 32 * 4 + 1);
-    header += little16(200);
+    append32(header, records);
+    append16(header, 32 + 32 * 4 + 1);
+    append16(header, 200);
     header += std::string(20, '\0');
     for (const Field& f : fields) {
         std::string d(32, '\0');
@@ -127,7 +122,8 @@ void fullPass(DbaseLibrary& library, int table, int64_t& found) {
 }
 
 void BM_FullTablePass(benchmark::State& state) {
-    DbaseLibrary library;
+    PosixFileSystem files;
+    DbaseLibrary library{files};
     int table = 0;
     if (library.OpenTable(fixture().bigTable, table) != 0) state.SkipWithError("no table");
     int64_t found = 0;
@@ -161,7 +157,8 @@ void BM_MemmemBaseline(benchmark::State& state) {
 }
 
 void BM_IndexSeek(benchmark::State& state) {
-    DbaseLibrary library;
+    PosixFileSystem files;
+    DbaseLibrary library{files};
     int index = 0, keyLength = 0;
     if (library.OpenIndex(fixture().index, index, keyLength) != 0) state.SkipWithError("no index");
     const std::vector<std::string>& keys = fixture().keys;
@@ -181,7 +178,8 @@ void BM_IndexSeek(benchmark::State& state) {
 }
 
 void BM_IndexStep(benchmark::State& state) {
-    DbaseLibrary library;
+    PosixFileSystem files;
+    DbaseLibrary library{files};
     int index = 0, keyLength = 0;
     library.OpenIndex(fixture().index, index, keyLength);
     std::string key;
@@ -217,7 +215,8 @@ void BM_PassPeakMemory(benchmark::State& state) {
         if (child == 0) {
             std::ofstream("/proc/self/clear_refs") << "5";
             long figures[2] = {statusKilobytes("VmRSS:"), 0};
-            DbaseLibrary library;
+            PosixFileSystem files;
+            DbaseLibrary library{files};
             int table = 0;
             library.OpenTable(path, table);
             int64_t found = 0;

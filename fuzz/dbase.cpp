@@ -1,19 +1,17 @@
-// The dBASE engine on files made of the fuzzer's bytes. The input starts
-// with three lengths (two bytes each, low byte first) of the table, memo and
-// index bytes that follow; the bytes after those drive a bounded series of
-// seeks, steps, record and field reads and memo fetches, with passes over
-// the table, walks along the index and the files closed and opened again.
-#include <sys/stat.h>
-#include <unistd.h>
-
+// The dBASE engine on files made of the fuzzer's bytes, served from memory.
+// The input starts with three lengths (two bytes each, low byte first) of the
+// table, memo and index bytes that follow; the bytes after those drive a
+// bounded series of seeks, steps, record and field reads and memo fetches,
+// with passes over the table, walks along the index and the files closed and
+// opened again.
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_status.h"
 #include "fuzz_bytes.h"
+#include "support/fake_platform.h"
 
 using namespace tarnwell;
 
@@ -23,32 +21,11 @@ constexpr int kMaxOperations = 64;
 constexpr int kMaxPassRecords = 64;  // records one pass reads
 constexpr int kMaxWalkSteps = 256;   // index steps one walk takes
 
-constexpr const char* kExtensions[] = {".DBF", ".DBT", ".NDX"};
-
-// One folder for the life of the process, removed at its exit. Its name is
-// upper-case already, so the DOS name rules find the files without searching
-// the folder.
-class FuzzFolder {
-public:
-    FuzzFolder() : path_("/tmp/TARNWELL-FUZZ-" + std::to_string(::getpid())) {
-        ::mkdir(path_.c_str(), 0700);
-    }
-    ~FuzzFolder() {
-        for (const char* extension : kExtensions) ::unlink((base() + extension).c_str());
-        ::rmdir(path_.c_str());
-    }
-    // The files' path without extension.
-    std::string base() const { return path_ + "/T"; }
-
-private:
-    std::string path_;
-};
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+// The name the three files share; the dBASE name rules add the extensions.
+constexpr const char* kBase = "T";
 
 struct Session {
+    explicit Session(tarnwell::testing::MemoryFileSystem& files) : dbase(files) {}
     DbaseLibrary dbase;
     int table = 0;
     int memo = 0;
@@ -180,13 +157,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint16_t tableLength = in.word();
     const uint16_t memoLength = in.word();
     const uint16_t indexLength = in.word();
-    static const FuzzFolder folder;
-    const std::string base = folder.base();
-    writeFile(base + ".DBF", in.take(tableLength));
-    writeFile(base + ".DBT", in.take(memoLength));
-    writeFile(base + ".NDX", in.take(indexLength));
+    tarnwell::testing::MemoryFileSystem files;
+    files.files["T.DBF"] = in.take(tableLength);
+    files.files["T.DBT"] = in.take(memoLength);
+    files.files["T.NDX"] = in.take(indexLength);
+    const std::string base = kBase;
 
-    Session s;
+    Session s(files);
     openFiles(s, base, false);
     for (int i = 0; i < kMaxOperations && !in.empty(); ++i) runOperation(s, base, in);
     closeFiles(s);

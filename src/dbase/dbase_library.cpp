@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "dbase/database_file_path.h"
+#include "dbase/database_file_name.h"
 #include "dbase/dbase_status.h"
 #include "common/basic_text.h"
 
@@ -16,7 +16,7 @@ bool isWholeNumberIn(double value, double lowest, double highest) {
 
 }  // namespace
 
-DbaseLibrary::DbaseLibrary() = default;
+DbaseLibrary::DbaseLibrary(FileSystem& files) : fileSystem_(files) {}
 DbaseLibrary::~DbaseLibrary() = default;
 
 int DbaseLibrary::addFile(OpenFile file, int& handle) {
@@ -28,7 +28,7 @@ int DbaseLibrary::addFile(OpenFile file, int& handle) {
             return dbase_status::kOk;
         }
     }
-    if (files_.size() >= size_t(kMaximumOpenFiles)) return dbase_status::kTooManyOpenFiles;
+    if (files_.size() >= size_t(kMaximumOpenFiles)) return dos_error::kTooManyOpenFiles;
     files_.push_back(std::move(file));
     handle = static_cast<int>(files_.size());
     return dbase_status::kOk;
@@ -51,8 +51,8 @@ MemoReader* DbaseLibrary::memo(int handle) {
 
 int DbaseLibrary::OpenTable(std::string_view name, int& handle) {
     handle = 0;
-    std::unique_ptr<ReadOnlyFile> file;
-    int status = ReadOnlyFile::open(databaseFilePath(name, ".DBF"), file);
+    std::unique_ptr<RandomAccessFile> file;
+    int status = fileSystem_.openForReading(databaseFileName(name, ".DBF"), file);
     if (status != dbase_status::kOk) return status;
     OpenFile open;
     status = TableReader::open(std::move(file), open.table);
@@ -117,8 +117,8 @@ bool DbaseLibrary::namesDateField(const std::string& expression) const {
 
 int DbaseLibrary::OpenIndex(std::string_view name, int& handle, int& keyLength) {
     handle = 0;
-    std::unique_ptr<ReadOnlyFile> file;
-    int status = ReadOnlyFile::open(databaseFilePath(name, ".NDX"), file);
+    std::unique_ptr<RandomAccessFile> file;
+    int status = fileSystem_.openForReading(databaseFileName(name, ".NDX"), file);
     if (status != dbase_status::kOk) return status;
     OpenFile open;
     status = IndexReader::open(std::move(file), open.index);
@@ -151,8 +151,8 @@ int DbaseLibrary::IndexMove(int indexHandle, std::string& key, int mode, double&
 
 int DbaseLibrary::OpenMemo(std::string_view name, int& handle) {
     handle = 0;
-    std::unique_ptr<ReadOnlyFile> file;
-    const int status = ReadOnlyFile::open(databaseFilePath(name, ".DBT"), file);
+    std::unique_ptr<RandomAccessFile> file;
+    const int status = fileSystem_.openForReading(databaseFileName(name, ".DBT"), file);
     if (status != dbase_status::kOk) return status;
     OpenFile open;
     open.memo = std::make_unique<MemoReader>(std::move(file));

@@ -10,8 +10,9 @@
 // handle to 0; any other failure leaves the results unchanged.
 //
 // File names: blanks are dropped, letters upper-cased, ".DBF", ".NDX" or
-// ".DBT" added when the last component has no ".", and the file is then found
-// as DOS would, ignoring case (so NOTES finds notes.dbf).
+// ".DBT" added when the last component has no ".", and the file system given
+// to the constructor then finds the file as DOS would, ignoring case (so
+// NOTES finds notes.dbf).
 //
 // Handles are small positive integers shared by the three kinds of file; a
 // handle of one kind given to an operation of another is invalid. Nothing a
@@ -26,6 +27,7 @@
 #include "dbase/index_reader.h"
 #include "dbase/memo_reader.h"
 #include "dbase/table_reader.h"
+#include "platform/files.h"
 
 namespace tarnwell {
 
@@ -34,7 +36,8 @@ public:
     // The most files open at once; one more open fails with 4.
     static constexpr int kMaximumOpenFiles = 250;
 
-    DbaseLibrary();
+    // Opens every file through `files`, which must outlive the library.
+    explicit DbaseLibrary(FileSystem& files);
     ~DbaseLibrary();
     DbaseLibrary(const DbaseLibrary&) = delete;
     DbaseLibrary& operator=(const DbaseLibrary&) = delete;
@@ -113,6 +116,7 @@ private:
     MemoReader* memo(int handle);
     bool namesDateField(const std::string& expression) const;
 
+    FileSystem& fileSystem_;
     std::vector<OpenFile> files_;  // handle h is files_[h - 1]
 };
 

@@ -1,15 +1,14 @@
 // The statuses the dBASE operations return. 0 is success; the file errors are
-// the DOS error numbers, so that the number a sysop sees means what DOS meant.
+// the DOS error numbers of dos_error (platform/files.h), so that the number a
+// sysop sees means what DOS meant.
 #pragma once
+
+#include "platform/files.h"
 
 namespace tarnwell {
 
 namespace dbase_status {
 inline constexpr int kOk = 0;
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kPathNotFound = 3;
-inline constexpr int kTooManyOpenFiles = 4;
-inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidHandle = 104;
 inline constexpr int kOutOfRange = 113;  // record number or memo block outside the file
 inline constexpr int kNotATable = 115;

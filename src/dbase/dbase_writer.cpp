@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include "dbase/format.h"
 #include "dbase/index_keys.h"
 #include "common/basic_text.h"
 #include "common/cp437.h"
@@ -17,23 +18,15 @@
 
 namespace tarnwell {
 
-// The layouts written here are those the readers describe (table_reader.cpp,
-// memo_reader.cpp, index_reader.cpp), in the form dBASE III itself writes:
+// The layouts written here are those of format.h, in the form dBASE III
+// itself writes:
 // version 03h or 83h, a memo file whose memos start on block boundaries and
 // end with 1Ah 1Ah, indexes with the rounded entry size and the field name as
 // key expression.
 
 namespace {
 
-constexpr size_t kBlockSize = 512;
-
-std::string little16(uint32_t value) {
-    return {char(value & 0xFF), char((value >> 8) & 0xFF)};
-}
-std::string little32(uint32_t value) {
-    return {char(value & 0xFF), char((value >> 8) & 0xFF), char((value >> 16) & 0xFF),
-            char((value >> 24) & 0xFF)};
-}
+constexpr size_t kMemoBlockSize = dbt::kBlockSize;
 
 // Decodes UTF-8 into code page 437. False with `problem` for malformed UTF-8
 // or a character the code page lacks.
@@ -172,7 +165,7 @@ bool encodeValue(const FieldSpec& field, const std::string& value, std::string& 
         case 'M':
             memo.clear();
             for (size_t i = 0; i < text.size(); ++i) {
-                if (text[i] == 0x1A) {
+                if (text[i] == dbt::kMemoEnd) {
                     problem = "the byte 1Ah ends a memo and cannot stand in one";
                     return false;
                 }
@@ -242,23 +235,24 @@ std::string tableHeader(const DatabaseSpec& plan, uint32_t records, bool withMem
     std::tm local{};
     localtime_r(&now, &local);
     std::string header;
-    header += char(withMemo ? 0x83 : 0x03);
+    header += char(withMemo ? dbf::kVersionWithMemo : dbf::kVersionTable);
     header += char(local.tm_year);  // years since 1900, as dBASE III writes it
     header += char(local.tm_mon + 1);
     header += char(local.tm_mday);
-    header += little32(records);
-    header += little16(uint32_t(32 + 32 * plan.fields.size() + 1));
-    header += little16(recordLength);
-    header += std::string(20, '\0');
+    append32(header, records);
+    append16(header, uint32_t(dbf::kHeaderSize + dbf::kDescriptorSize * plan.fields.size() + 1));
+    append16(header, recordLength);
+    header.resize(dbf::kHeaderSize, '\0');
     for (const FieldSpec& f : plan.fields) {
-        std::string descriptor(32, '\0');
-        std::memcpy(descriptor.data(), f.name.data(), std::min<size_t>(f.name.size(), 10));
-        descriptor[11] = f.type;
-        descriptor[16] = char(f.width);
-        descriptor[17] = char(f.decimals);
+        std::string descriptor(dbf::kDescriptorSize, '\0');
+        std::memcpy(descriptor.data() + dbf::kFieldName, f.name.data(),
+                    std::min<size_t>(f.name.size(), dbf::kFieldNameSize - 1));
+        descriptor[dbf::kFieldType] = f.type;
+        descriptor[dbf::kFieldLength] = char(f.width);
+        descriptor[dbf::kFieldDecimals] = char(f.decimals);
         header += descriptor;
     }
-    header += '\x0D';
+    header += dbf::kDescriptorsEnd;
     return header;
 }
 
@@ -279,7 +273,7 @@ bool planIndexes(const DatabaseSpec& plan, std::vector<PlannedIndex>& plans, std
             return false;
         }
         const FieldSpec& f = plan.fields[field];
-        if (f.type == 'M' || (f.type == 'C' && f.width > 100)) {
+        if (f.type == 'M' || (f.type == 'C' && f.width > ndx::kMaximumKeyLength)) {
             error = "index on " + name + ": " +
                     (f.type == 'M' ? std::string("a memo field cannot be indexed")
                                    : std::string("keys are at most 100 characters"));
@@ -370,8 +364,8 @@ std::string indexFileBytes(int keyLength, bool numeric, std::string_view express
     };
     std::sort(entries.begin(), entries.end(), before);
 
-    const uint32_t entrySize = (keyLength + 8 + 3) & ~3u;
-    const uint32_t perBlock = (kBlockSize - 4) / entrySize;
+    const uint32_t entrySize = ndx::roundedEntrySize(keyLength);
+    const uint32_t perBlock = (ndx::kBlockSize - ndx::kFirstEntry) / entrySize;
     struct Node {
         uint32_t block;
         std::string greatest;
@@ -380,17 +374,16 @@ std::string indexFileBytes(int keyLength, bool numeric, std::string_view express
     std::vector<Node> level;
 
     auto newBlock = [&](uint32_t count) {
-        blocks.emplace_back(kBlockSize, '\0');
-        std::string& b = blocks.back();
-        b.replace(0, 4, little32(count));
+        blocks.emplace_back(ndx::kBlockSize, '\0');
+        write32(blocks.back(), ndx::kKeyCount, count);
         return blocks.size();  // its block number
     };
     auto putEntry = [&](std::string& b, uint32_t slot, uint32_t child, uint32_t record,
                         const std::string& key) {
-        const size_t at = 4 + slot * entrySize;
-        b.replace(at, 4, little32(child));
-        b.replace(at + 4, 4, little32(record));
-        b.replace(at + 8, key.size(), key);
+        const size_t at = ndx::kFirstEntry + slot * entrySize;
+        write32(b, at + ndx::kChild, child);
+        write32(b, at + ndx::kRecordNumber, record);
+        b.replace(at + ndx::kKey, key.size(), key);
     };
     // Spreads n items over the fewest groups of at most `most`, as evenly as
     // possible, so that no interior node is left with a single child.
@@ -426,14 +419,15 @@ std::string indexFileBytes(int keyLength, bool numeric, std::string_view express
         level = std::move(upper);
     }
 
-    std::string header(kBlockSize, '\0');
-    header.replace(0, 4, little32(level.front().block));
-    header.replace(4, 4, little32(static_cast<uint32_t>(blocks.size() + 1)));
-    header.replace(12, 2, little16(keyLength));
-    header.replace(14, 2, little16(perBlock));
-    header.replace(16, 2, little16(numeric ? 1 : 0));
-    header.replace(18, 2, little16(entrySize));
-    header.replace(24, std::min<size_t>(expression.size(), 200), expression.substr(0, 200));
+    std::string header(ndx::kBlockSize, '\0');
+    write32(header, ndx::kRoot, level.front().block);
+    write32(header, ndx::kBlockCount, static_cast<uint32_t>(blocks.size() + 1));
+    write16(header, ndx::kKeyLength, keyLength);
+    write16(header, ndx::kKeysPerBlock, perBlock);
+    write16(header, ndx::kKeyType, numeric ? ndx::kNumericKeys : ndx::kCharacterKeys);
+    write16(header, ndx::kEntrySize, entrySize);
+    header.replace(ndx::kExpression, std::min<size_t>(expression.size(), 200),
+                   expression.substr(0, 200));
 
     std::string bytes = header;
     for (const std::string& b : blocks) bytes += b;
@@ -451,7 +445,8 @@ bool writeIndexFile(const std::string& path, int keyLength, bool numeric,
     return file.finish(error) && file.commit(error);
 }
 
-bool writeDatabase(const DatabaseSpec& input, std::string& error) {
+bool makeDatabaseFiles(const DatabaseSpec& input, std::vector<DatabaseFile>& files,
+                       std::string& error) {
     DatabaseSpec plan = input;
     std::set<std::string> names;
     if (plan.fields.empty() || plan.fields.size() > 128) {
@@ -476,15 +471,10 @@ bool writeDatabase(const DatabaseSpec& input, std::string& error) {
     const bool withMemo = std::any_of(plan.fields.begin(), plan.fields.end(),
                                       [](const FieldSpec& f) { return f.type == 'M'; });
 
-    TemporaryFile table, memo;
-    if (!table.create(plan.tablePath, error)) return false;
-    const std::string memoPath = replaceExtension(plan.tablePath, "DBT");
+    std::string table = tableHeader(plan, 0, withMemo);
+    std::string memo;
     uint32_t memoBlocks = 1;
-    if (withMemo) {
-        if (!memo.create(memoPath, error)) return false;
-        memo.write(std::string(kBlockSize, '\0'));
-    }
-    table.write(tableHeader(plan, 0, withMemo));
+    if (withMemo) memo.assign(kMemoBlockSize, '\0');
 
     std::string record, stored, memoText, problem;
     for (size_t row = 0; row < plan.rows.size(); ++row) {
@@ -507,44 +497,53 @@ bool writeDatabase(const DatabaseSpec& input, std::string& error) {
                 char number[40];
                 std::snprintf(number, sizeof number, "%10u", memoBlocks);
                 stored = number;
-                memoText += "\x1A\x1A";
-                memoText.resize((memoText.size() + kBlockSize - 1) / kBlockSize * kBlockSize, '\0');
-                memo.write(memoText);
-                memoBlocks += static_cast<uint32_t>(memoText.size() / kBlockSize);
+                memoText.append(2, dbt::kMemoEnd);
+                memoText.resize(
+                    (memoText.size() + kMemoBlockSize - 1) / kMemoBlockSize * kMemoBlockSize, '\0');
+                memo += memoText;
+                memoBlocks += static_cast<uint32_t>(memoText.size() / kMemoBlockSize);
             }
             record += stored;
         }
-        table.write(record);
+        table += record;
         for (PlannedIndex& index : indexes) {
             const FieldSpec& field = plan.fields[index.field];
             index.entries.push_back({indexKey(field, record.substr(index.offset, field.width)),
                                      static_cast<uint32_t>(row + 1)});
         }
     }
-    table.write("\x1A");
-    table.writeAt(0, tableHeader(plan, static_cast<uint32_t>(plan.rows.size()), withMemo));
-    if (!table.finish(error)) return false;
-    if (withMemo) {
-        std::string next(16, '\0');
-        next.replace(0, 4, little32(memoBlocks));
-        memo.writeAt(0, next.substr(0, 4));
-        memo.writeAt(16, "\x03");
-        if (!memo.finish(error)) return false;
-    }
+    table += dbf::kEndOfFile;
+    const std::string header = tableHeader(plan, static_cast<uint32_t>(plan.rows.size()), withMemo);
+    table.replace(0, header.size(), header);
 
-    // Indexes go to temporary names too; all renames happen at the end.
-    std::vector<std::unique_ptr<TemporaryFile>> indexFiles;
+    files.clear();
+    files.push_back({plan.tablePath, std::move(table)});
+    if (withMemo) {
+        write32(memo, dbt::kNextFreeBlock, memoBlocks);
+        memo[dbt::kVersion] = dbt::kVersionDbase3;
+        files.push_back({replaceExtension(plan.tablePath, "DBT"), std::move(memo)});
+    }
     for (PlannedIndex& index : indexes) {
         const FieldSpec& field = plan.fields[index.field];
         const bool numeric = field.type == 'N' || field.type == 'D';
-        indexFiles.push_back(std::make_unique<TemporaryFile>());
-        if (!indexFiles.back()->create(index.path, error)) return false;
-        indexFiles.back()->write(indexFileBytes(numeric ? 8 : field.width, numeric, field.name,
-                                                std::move(index.entries)));
-        if (!indexFiles.back()->finish(error)) return false;
+        files.push_back({index.path, indexFileBytes(numeric ? 8 : field.width, numeric, field.name,
+                                                    std::move(index.entries))});
     }
-    if (!table.commit(error) || (withMemo && !memo.commit(error))) return false;
-    for (auto& file : indexFiles) {
+    return true;
+}
+
+bool writeDatabase(const DatabaseSpec& plan, std::string& error) {
+    std::vector<DatabaseFile> files;
+    if (!makeDatabaseFiles(plan, files, error)) return false;
+    // Every file goes to a temporary name first; all renames happen at the end.
+    std::vector<std::unique_ptr<TemporaryFile>> written;
+    for (const DatabaseFile& file : files) {
+        written.push_back(std::make_unique<TemporaryFile>());
+        if (!written.back()->create(file.path, error)) return false;
+        written.back()->write(file.bytes);
+        if (!written.back()->finish(error)) return false;
+    }
+    for (auto& file : written) {
         if (!file->commit(error)) return false;
     }
     return true;

@@ -37,6 +37,12 @@ struct DatabaseSpec {
 // message in `error` when it cannot be a dBASE III field.
 bool checkFieldSpec(FieldSpec& field, std::string& error);
 
+// One file of a database: where writeDatabase puts it, and its bytes.
+struct DatabaseFile {
+    std::string path;
+    std::string bytes;
+};
+
 // Writes the table, its memo file when a field is of type M, and the indexes.
 // Character keys are the field's bytes; N and D fields give numeric keys
 // (type 1), a date as its Julian day number, the way dBASE indexes them.
@@ -45,6 +51,13 @@ bool checkFieldSpec(FieldSpec& field, std::string& error);
 // with "line L, column C (NAME): ..." in `error`. Files are written under
 // temporary names and renamed at the end, so a failure leaves none behind.
 bool writeDatabase(const DatabaseSpec& plan, std::string& error);
+
+// The files writeDatabase would write, made in memory and checked the same
+// way: the table first, then its memo file when a field is of type M (the
+// table's path with .DBT, or .dbt beside a lower-case extension), then the
+// indexes in the order of plan.indexes. False with `error` as writeDatabase.
+bool makeDatabaseFiles(const DatabaseSpec& plan, std::vector<DatabaseFile>& files,
+                       std::string& error);
 
 // One entry of an index: `key` holds exactly the key's bytes (for a numeric
 // index the 8 bytes of a little-endian double).

@@ -4,52 +4,28 @@
 #include <cstring>
 
 #include "dbase/dbase_status.h"
+#include "dbase/format.h"
 #include "common/basic_text.h"
 
 namespace tarnwell {
 
-// Index file layout: blocks of 512 bytes, integers little-endian.
+// The layout is in format.h. The root block is probed at both entry spacings
+// to tell Xbase64's files apart.
 //
-// Block 0, the header:
-//   offset  size
-//   0       4     root block
-//   4       4     blocks in the file (not trusted: the file's size counts)
-//   8       4     reserved; writers keep a key count or a type letter here
-//   12      2     key length
-//   14      2     maximum keys per block (not trusted: what fits counts)
-//   16      2     key type: 0 character, 1 numeric or date (8-byte double)
-//   18      2     entry size: key length + 8 rounded up to a multiple of 4
-//   23      1     unique flag
-//   24      ...   key expression, NUL terminated
-//
-// Node blocks: bytes 0-3 the number of keys, then from offset 4 the entries:
-// child block (4), record number (4), key (key length), padding. A leaf has
-// child 0 in its first entry; an interior node holds `count` keys and one
-// more child in slot `count`. Each interior key is the greatest key of its
-// child's subtree; keys ascend, equal keys in record-number order.
-//
-// Xbase64 writes the rounded entry size into the header but places entries
-// key length + 8 apart; the root block is probed at both spacings to tell.
-//
-// Nothing read is trusted: key counts are cut to what fits in the block,
-// child pointers outside the file fail the operation, the depth of a path is
-// bounded (a cycle makes it endless) and so is the number of blocks one
-// operation may visit (empty leaves could otherwise be walked forever).
+// Nothing read is trusted: the header's block count and keys per block give
+// way to the file's size and to what fits in a block, key counts are cut to
+// what fits in the block, child pointers outside the file fail the
+// operation, the depth of a path is bounded (a cycle makes it endless) and so
+// is the number of blocks one operation may visit (empty leaves could
+// otherwise be walked forever).
 
 namespace {
 
-constexpr size_t kBlockSize = 512;
+constexpr size_t kBlockSize = ndx::kBlockSize;
 constexpr size_t kMaximumDepth = 32;
 constexpr int kVisitBudget = 4096;
 constexpr size_t kCacheNodes = 65536;  // 32 MiB of blocks: a 1,000,000-key index whole
 constexpr int kEmptyLeaf = -1;
-
-uint32_t little16(const unsigned char* p) {
-    return p[0] | (p[1] << 8);
-}
-uint32_t little32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 double storedDouble(const unsigned char* p) {
     double value;
@@ -59,15 +35,16 @@ double storedDouble(const unsigned char* p) {
 
 // Whether `block` reads as a sound node when its entries stand `spacing` apart.
 bool plausibleNode(const unsigned char* block, int spacing, int keyLength, uint32_t blockCount) {
-    const uint32_t count = little32(block);
-    const uint32_t capacity = (kBlockSize - 4) / spacing;
-    const bool leaf = little32(block + 4) == 0;
+    const uint32_t count = read32(block + ndx::kKeyCount);
+    const uint32_t capacity = (kBlockSize - ndx::kFirstEntry) / spacing;
+    const bool leaf = read32(block + ndx::kFirstEntry + ndx::kChild) == 0;
     const uint32_t entries = leaf ? count : count + 1;
-    if (entries > capacity || spacing < keyLength + 8) return false;
+    if (entries > capacity || spacing < keyLength + int(ndx::kEntryOverhead)) return false;
     for (uint32_t i = 0; i < entries; ++i) {
-        const unsigned char* e = block + 4 + i * spacing;
-        const uint32_t child = little32(e);
-        if (leaf ? (child != 0 || little32(e + 4) == 0) : (child == 0 || child >= blockCount)) {
+        const unsigned char* e = block + ndx::kFirstEntry + i * spacing;
+        const uint32_t child = read32(e + ndx::kChild);
+        if (leaf ? (child != 0 || read32(e + ndx::kRecordNumber) == 0)
+                 : (child == 0 || child >= blockCount)) {
             return false;
         }
     }
@@ -82,34 +59,38 @@ struct IndexReader::Target {
     double number = 0;  // numeric key
 };
 
-int IndexReader::open(std::unique_ptr<ReadOnlyFile> file, std::unique_ptr<IndexReader>& index) {
+int IndexReader::open(std::unique_ptr<RandomAccessFile> file, std::unique_ptr<IndexReader>& index) {
     unsigned char header[kBlockSize] = {};
-    if (file->readAt(0, header, kBlockSize) < 26) return dbase_status::kNotAnIndex;
+    if (file->readAt(0, header, kBlockSize) < ndx::kExpression + 2) {
+        return dbase_status::kNotAnIndex;
+    }
     std::unique_ptr<IndexReader> reader(new IndexReader);
     reader->blockCount_ = static_cast<uint32_t>(
         std::min<uint64_t>((file->size() + kBlockSize - 1) / kBlockSize, UINT32_MAX));
-    reader->root_ = little32(header);
-    reader->keyLength_ = static_cast<int>(little16(header + 12));
-    const uint32_t keyType = little16(header + 16);
-    const int entrySize = static_cast<int>(little16(header + 18));
-    const auto* expression = reinterpret_cast<const char*>(header + 24);
-    reader->expression_.assign(expression, strnlen(expression, kBlockSize - 24));
+    reader->root_ = read32(header + ndx::kRoot);
+    reader->keyLength_ = static_cast<int>(read16(header + ndx::kKeyLength));
+    const uint32_t keyType = read16(header + ndx::kKeyType);
+    const int entrySize = static_cast<int>(read16(header + ndx::kEntrySize));
+    const auto* expression = reinterpret_cast<const char*>(header + ndx::kExpression);
+    reader->expression_.assign(expression, strnlen(expression, kBlockSize - ndx::kExpression));
 
     const int length = reader->keyLength_;
-    if (length < 1 || length + 8 > int(kBlockSize - 4) || keyType > 1 ||
-        (keyType == 1 && length != 8) || entrySize < length + 8 ||
-        entrySize > int(kBlockSize - 4) || reader->root_ == 0 ||
-        reader->root_ >= reader->blockCount_) {
+    const int packed = length + int(ndx::kEntryOverhead);  // entries with no padding
+    const int room = int(kBlockSize - ndx::kFirstEntry);
+    if (length < 1 || packed > room || keyType > ndx::kNumericKeys ||
+        (keyType == ndx::kNumericKeys && length != 8) || entrySize < packed || entrySize > room ||
+        reader->root_ == 0 || reader->root_ >= reader->blockCount_) {
         return dbase_status::kNotAnIndex;
     }
-    reader->keyKind_ = keyType == 1 ? IndexKeyKind::Numeric : IndexKeyKind::Character;
+    reader->keyKind_ =
+        keyType == ndx::kNumericKeys ? IndexKeyKind::Numeric : IndexKeyKind::Character;
     reader->spacing_ = entrySize;
-    if (entrySize != length + 8) {
+    if (entrySize != packed) {
         unsigned char root[kBlockSize] = {};
         file->readAt(uint64_t(reader->root_) * kBlockSize, root, kBlockSize);
         if (!plausibleNode(root, entrySize, length, reader->blockCount_) &&
-            plausibleNode(root, length + 8, length, reader->blockCount_)) {
-            reader->spacing_ = length + 8;
+            plausibleNode(root, packed, length, reader->blockCount_)) {
+            reader->spacing_ = packed;
         }
     }
     reader->file_ = std::move(file);
@@ -147,12 +128,13 @@ int IndexReader::loadNode(uint32_t number, std::shared_ptr<const Node>& node, in
     }
     auto fresh = std::make_shared<Node>();
     fresh->bytes.fill(0);
-    if (file_->readAt(uint64_t(number) * kBlockSize, fresh->bytes.data(), kBlockSize) < 8) {
+    if (file_->readAt(uint64_t(number) * kBlockSize, fresh->bytes.data(), kBlockSize) <
+        ndx::kFirstEntry + 4) {
         return dbase_status::kNotAnIndex;
     }
-    const int capacity = static_cast<int>((kBlockSize - 4) / spacing_);
-    fresh->leaf = little32(fresh->bytes.data() + 4) == 0;
-    const uint32_t stored = little32(fresh->bytes.data());
+    const int capacity = static_cast<int>((kBlockSize - ndx::kFirstEntry) / spacing_);
+    fresh->leaf = read32(fresh->bytes.data() + ndx::kFirstEntry + ndx::kChild) == 0;
+    const uint32_t stored = read32(fresh->bytes.data() + ndx::kKeyCount);
     const int most = fresh->leaf ? capacity : capacity - 1;
     fresh->count = stored > uint32_t(most) ? most : static_cast<int>(stored);
     if (!fresh->leaf) {
@@ -170,7 +152,7 @@ int IndexReader::loadNode(uint32_t number, std::shared_ptr<const Node>& node, in
 }
 
 uint32_t IndexReader::childOf(const Node& node, int slot) const {
-    return little32(entry(node, slot));
+    return read32(entry(node, slot) + ndx::kChild);
 }
 
 int IndexReader::compare(const unsigned char* key, const Target& target) const {
@@ -197,7 +179,7 @@ int IndexReader::firstNotBelow(const Node& node, int end, const Target& target) 
     int low = 0, high = end;
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (compare(entry(node, middle) + 8, target) < 0) {
+        if (compare(entry(node, middle) + ndx::kKey, target) < 0) {
             low = middle + 1;
         } else {
             high = middle;
@@ -276,16 +258,17 @@ int IndexReader::edgeEntry(int direction, std::string& foundKey, uint32_t& recor
 void IndexReader::report(std::string& foundKey, uint32_t& record) const {
     const Level& leaf = path_.back();
     const unsigned char* e = entry(*leaf.node, leaf.slot);
-    record = little32(e + 4);
+    record = read32(e + ndx::kRecordNumber);
+    const unsigned char* key = e + ndx::kKey;
     switch (keyKind_) {
         case IndexKeyKind::Character:
-            foundKey.assign(reinterpret_cast<const char*>(e + 8), keyLength_);
+            foundKey.assign(reinterpret_cast<const char*>(key), keyLength_);
             break;
         case IndexKeyKind::Numeric:
-            foundKey = numericKeyText(storedDouble(e + 8));
+            foundKey = numericKeyText(storedDouble(key));
             break;
         case IndexKeyKind::Date:
-            foundKey = dateKeyText(storedDouble(e + 8));
+            foundKey = dateKeyText(storedDouble(key));
             break;
     }
 }
@@ -337,7 +320,9 @@ int IndexReader::seek(std::string_view key, std::string& foundKey, uint32_t& rec
         if (status != dbase_status::kOk) return status;
     }
     const Level& leaf = path.back();
-    if (compare(entry(*leaf.node, leaf.slot) + 8, target) != 0) return dbase_status::kKeyNotFound;
+    if (compare(entry(*leaf.node, leaf.slot) + ndx::kKey, target) != 0) {
+        return dbase_status::kKeyNotFound;
+    }
     path_ = std::move(path);
     position_ = Position::AtEntry;
     report(foundKey, record);

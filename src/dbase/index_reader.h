@@ -9,8 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dbase/format.h"
 #include "dbase/index_keys.h"
-#include "platform/read_only_file.h"
+#include "platform/files.h"
 
 namespace tarnwell {
 
@@ -20,7 +21,7 @@ public:
     // 120 when the file is not a dBASE III index. A character index (type 0)
     // gets IndexKeyKind::Character, a type 1 index IndexKeyKind::Numeric until
     // setKeyKind says otherwise.
-    static int open(std::unique_ptr<ReadOnlyFile> file, std::unique_ptr<IndexReader>& index);
+    static int open(std::unique_ptr<RandomAccessFile> file, std::unique_ptr<IndexReader>& index);
 
     // The key expression as stored, up to its first NUL.
     const std::string& expression() const { return expression_; }
@@ -51,7 +52,7 @@ public:
 
 private:
     struct Node {
-        std::array<unsigned char, 512> bytes;
+        std::array<unsigned char, ndx::kBlockSize> bytes;
         int count;  // keys; an interior node has one more child in slot `count`
         bool leaf;
     };
@@ -67,7 +68,7 @@ private:
 
     int loadNode(uint32_t number, std::shared_ptr<const Node>& node, int& budget);
     const unsigned char* entry(const Node& node, int slot) const {
-        return node.bytes.data() + 4 + static_cast<size_t>(slot) * spacing_;
+        return node.bytes.data() + ndx::kFirstEntry + static_cast<size_t>(slot) * spacing_;
     }
     uint32_t childOf(const Node& node, int slot) const;
     int compare(const unsigned char* key, const Target& target) const;
@@ -78,7 +79,7 @@ private:
     int edgeEntry(int direction, std::string& foundKey, uint32_t& record);
     void report(std::string& foundKey, uint32_t& record) const;
 
-    std::unique_ptr<ReadOnlyFile> file_;
+    std::unique_ptr<RandomAccessFile> file_;
     uint32_t blockCount_ = 0;  // whole or partial blocks in the file
     uint32_t root_ = 0;
     int keyLength_ = 0;

@@ -3,17 +3,15 @@
 #include <cstring>
 
 #include "dbase/dbase_status.h"
+#include "dbase/format.h"
 
 namespace tarnwell {
 
-// Memo file layout: blocks of 512 bytes. Block 0 is the header (bytes 0-3 the
-// next free block; the rest differs between writers and is not needed). A
-// memo starts at the beginning of its block, may run over the following
-// blocks and ends with 1Ah (dBASE writes two, some writers one). There is no
-// length field, and the last block of the file is often short.
+// The layout is in format.h: a memo has no length field, so its text runs to
+// the first 1Ah, bounded by kMaximumLength and the end of the file.
 
 namespace {
-constexpr uint64_t kBlockSize = 512;
+constexpr uint64_t kBlockSize = dbt::kBlockSize;
 constexpr size_t kChunk = 4096;
 }  // namespace
 
@@ -27,7 +25,7 @@ int MemoReader::readMemo(uint64_t block, std::string& text) const {
     while (found.size() < kMaximumLength) {
         const size_t wanted = std::min(kChunk, kMaximumLength - found.size());
         const size_t got = file_->readAt(start + found.size(), chunk, wanted);
-        const void* end = std::memchr(chunk, 0x1A, got);
+        const void* end = std::memchr(chunk, dbt::kMemoEnd, got);
         if (end != nullptr) {
             found.append(chunk, static_cast<const char*>(end) - chunk);
             break;

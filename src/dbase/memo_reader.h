@@ -5,14 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/read_only_file.h"
+#include "platform/files.h"
 
 namespace tarnwell {
 
 class MemoReader {
 public:
     // Any readable file is taken: the header block holds nothing a reader needs.
-    explicit MemoReader(std::unique_ptr<ReadOnlyFile> file) : file_(std::move(file)) {}
+    explicit MemoReader(std::unique_ptr<RandomAccessFile> file) : file_(std::move(file)) {}
 
     // The longest memo text returned; the rest of a longer one is cut off.
     static constexpr size_t kMaximumLength = 1 << 20;
@@ -24,7 +24,7 @@ public:
     int readMemo(uint64_t block, std::string& text) const;
 
 private:
-    std::unique_ptr<ReadOnlyFile> file_;
+    std::unique_ptr<RandomAccessFile> file_;
 };
 
 }  // namespace tarnwell

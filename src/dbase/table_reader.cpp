@@ -4,71 +4,53 @@
 #include <cstring>
 
 #include "dbase/dbase_status.h"
+#include "dbase/format.h"
 
 namespace tarnwell {
 
-// Table file layout (multi-byte integers little-endian):
-//
-//   offset  size
-//   0       1     version: 03h, 83h when a .DBT memo file belongs to it (the low
-//                 three bits are 3 for every dBASE III-compatible table)
-//   1       3     date of the last update, YY MM DD
-//   4       4     number of records
-//   8       2     header length: the first record starts here
-//   10      2     record length, the deletion flag included
-//   12      20    reserved
-//   32      32*n  field descriptors, ended by the byte 0Dh (sometimes followed by 00h)
-//
-// Field descriptor: 0-10 name (NUL padded), 11 type letter, 12-15 a "data
-// address" that writers fill with garbage or the field's offset (ignored),
-// 16 length, 17 decimal count, 18-31 reserved.
-//
-// Records follow at the header length, each a deletion flag (blank or '*')
-// then the fields packed in descriptor order; the file ends with 1Ah. Field
-// offsets are the sum of the lengths before them, from 1, never the stored
-// data address. The header's counts are checked against the file's size.
+// The layout is in format.h. The header's counts are checked against the
+// file's size; field offsets are derived from the lengths, never taken from
+// the stored data address.
 
 namespace {
 
 constexpr size_t kWindowBytes = 256 * 1024;
 
-uint32_t little16(const unsigned char* p) {
-    return p[0] | (p[1] << 8);
-}
-uint32_t little32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 }  // namespace
 
-int TableReader::open(std::unique_ptr<ReadOnlyFile> file, std::unique_ptr<TableReader>& table) {
-    unsigned char header[32];
+int TableReader::open(std::unique_ptr<RandomAccessFile> file, std::unique_ptr<TableReader>& table) {
+    unsigned char header[dbf::kHeaderSize];
     if (file->readAt(0, header, sizeof header) != sizeof header) return dbase_status::kNotATable;
-    if ((header[0] & 0x07) != 0x03) return dbase_status::kNotATable;
-
-    std::unique_ptr<TableReader> reader(new TableReader);
-    reader->headerLength_ = little16(header + 8);
-    reader->recordLength_ = little16(header + 10);
-    const uint32_t storedCount = little32(header + 4);
-    if (reader->headerLength_ < 32 + 32 + 1 || reader->headerLength_ > file->size() ||
-        reader->recordLength_ < 2) {
+    if ((header[dbf::kVersion] & dbf::kVersionMask) != dbf::kVersionTable) {
         return dbase_status::kNotATable;
     }
 
-    std::vector<unsigned char> descriptors(reader->headerLength_ - 32);
-    if (file->readAt(32, descriptors.data(), descriptors.size()) != descriptors.size()) {
+    std::unique_ptr<TableReader> reader(new TableReader);
+    reader->headerLength_ = read16(header + dbf::kHeaderLength);
+    reader->recordLength_ = read16(header + dbf::kRecordLength);
+    const uint32_t storedCount = read32(header + dbf::kRecordCount);
+    if (reader->headerLength_ < dbf::kSmallestHeaderLength ||
+        reader->headerLength_ > file->size() || reader->recordLength_ < 2) {
+        return dbase_status::kNotATable;
+    }
+
+    std::vector<unsigned char> descriptors(reader->headerLength_ - dbf::kHeaderSize);
+    if (file->readAt(dbf::kHeaderSize, descriptors.data(), descriptors.size()) !=
+        descriptors.size()) {
         return dbase_status::kNotATable;
     }
     uint32_t offset = 1;
-    for (size_t at = 0; at + 32 <= descriptors.size() && descriptors[at] != 0x0D; at += 32) {
+    for (size_t at = 0; at + dbf::kDescriptorSize <= descriptors.size();
+         at += dbf::kDescriptorSize) {
         const unsigned char* d = descriptors.data() + at;
+        if (d[0] == dbf::kDescriptorsEnd) break;
         FieldDescriptor field;
-        const auto* name = reinterpret_cast<const char*>(d);
-        field.name.assign(name, strnlen(name, 11));
-        field.type = static_cast<char>(d[11]);
+        const auto* name = reinterpret_cast<const char*>(d + dbf::kFieldName);
+        field.name.assign(name, strnlen(name, dbf::kFieldNameSize));
+        field.type = static_cast<char>(d[dbf::kFieldType]);
         field.offset = offset;
-        field.length = d[16];
-        field.decimals = d[17];
+        field.length = d[dbf::kFieldLength];
+        field.decimals = d[dbf::kFieldDecimals];
         offset += field.length;
         reader->fields_.push_back(std::move(field));
     }

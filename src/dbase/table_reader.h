@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/read_only_file.h"
+#include "platform/files.h"
 
 namespace tarnwell {
 
@@ -23,7 +23,7 @@ public:
     // Reads and checks the header of `file`. Returns 0, or 115 when the file
     // is not a dBASE III table (too short, wrong version, no fields, fields
     // overrunning the record, a header longer than the file).
-    static int open(std::unique_ptr<ReadOnlyFile> file, std::unique_ptr<TableReader>& table);
+    static int open(std::unique_ptr<RandomAccessFile> file, std::unique_ptr<TableReader>& table);
 
     // The records the table holds: the header's count, but never more whole
     // records than the file holds, so that a damaged count cannot send a
@@ -41,7 +41,7 @@ public:
 private:
     TableReader() = default;
 
-    std::unique_ptr<ReadOnlyFile> file_;
+    std::unique_ptr<RandomAccessFile> file_;
     uint32_t headerLength_ = 0;
     uint32_t recordLength_ = 0;
     uint32_t recordCount_ = 0;

@@ -28,7 +28,7 @@
 namespace tarnwell {
 
 struct Door {
-    explicit Door(Platform& p) : platform(p) {}
+    explicit Door(Platform& p) : platform(p), dbase(p.files) {}
 
     Platform& platform;
     DoorConfig config;

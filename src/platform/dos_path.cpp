@@ -43,14 +43,19 @@ std::string findIgnoringCase(const std::string& directory, std::string_view comp
 
 }  // namespace
 
-std::string resolveDosName(std::string_view name) {
+std::string resolveDosName(std::string_view name, std::string_view baseDirectory) {
     std::string path(name);
     std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.empty() || exists(path)) return path;
+    if (path.empty()) return path;
+    std::string resolved;
+    if (path[0] != '/' && !baseDirectory.empty()) {
+        resolved = baseDirectory;
+        if (resolved.back() != '/') resolved += '/';
+    }
+    if (exists(resolved + path)) return resolved + path;
 
     // Walk the components, replacing each one that is missing by its
     // case-insensitive match.
-    std::string resolved;
     size_t pos = 0;
     if (path[0] == '/') {
         resolved = "/";

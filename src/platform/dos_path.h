@@ -11,7 +11,10 @@ namespace tarnwell {
 // case-insensitive match in the same directory is taken instead (the exact
 // name wins when both exist; among several matches the first in byte order).
 // A name that matches nothing comes back with its separators converted, so
-// that opening it fails with "file not found".
-std::string resolveDosName(std::string_view name);
+// that opening it fails with "file not found". A relative name is taken
+// relative to `baseDirectory` (a Linux path, used as it is and never
+// searched) when one is given, else to the current directory; the result
+// then starts with the base.
+std::string resolveDosName(std::string_view name, std::string_view baseDirectory = {});
 
 }  // namespace tarnwell

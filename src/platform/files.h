@@ -1,11 +1,37 @@
-// Files as the door uses them: small text and record files read whole, and
-// the error log appended to.
+// Files as the door uses them: small text and record files read whole, the
+// database files read at any offset, and the error log appended to.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace tarnwell {
+
+// The numbers DOS gave the failures of opening a file; DOS-era callers (the
+// dBASE operations' statuses) test and show them.
+namespace dos_error {
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+}  // namespace dos_error
+
+// A file opened for reading at any offset. Reads never throw.
+class RandomAccessFile {
+public:
+    virtual ~RandomAccessFile() = default;
+
+    // The file's size when it was opened.
+    virtual uint64_t size() const = 0;
+
+    // Reads up to `length` bytes at `offset` into `buffer` and returns how
+    // many arrived: fewer at the end of the file or on a read error. Each call
+    // may be a system call: callers that walk a file read large blocks.
+    virtual size_t readAt(uint64_t offset, void* buffer, size_t length) const = 0;
+};
 
 class FileSystem {
 public:
@@ -17,6 +43,12 @@ public:
     // Appends bytes to `name`, creating it when missing. Throws RunTimeError
     // (70 permission denied, 61 disk full, ...).
     virtual void appendFile(std::string_view name, std::string_view bytes) = 0;
+    // Opens `name` (a DOS-style name, resolved as readFile does) read-only
+    // for reads at any offset. Returns 0 with the file in `file`, or the DOS
+    // error number of the failure with `file` empty: 2 file not found, 3 path
+    // not found, 4 too many open files, 5 access denied (also for a directory
+    // or any other trouble). Never throws.
+    virtual int openForReading(std::string_view name, std::unique_ptr<RandomAccessFile>& file) = 0;
 };
 
 }  // namespace tarnwell

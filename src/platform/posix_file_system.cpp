@@ -9,6 +9,7 @@
 
 #include "common/run_time_error.h"
 #include "platform/dos_path.h"
+#include "platform/read_only_file.h"
 
 namespace tarnwell {
 
@@ -47,8 +48,12 @@ bool directoryOfExists(const std::string& path) {
 
 }  // namespace
 
+std::string PosixFileSystem::resolve(std::string_view name) const {
+    return resolveDosName(name, baseDirectory_);
+}
+
 std::string PosixFileSystem::readFile(std::string_view name) {
-    const std::string path = resolveDosName(name);
+    const std::string path = resolve(name);
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) throwOpenError(errno, path);
     struct stat info;
@@ -71,7 +76,7 @@ std::string PosixFileSystem::readFile(std::string_view name) {
 }
 
 void PosixFileSystem::appendFile(std::string_view name, std::string_view bytes) {
-    const std::string path = resolveDosName(name);
+    const std::string path = resolve(name);
     FileDescriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
     if (file.get() < 0) throwOpenError(errno, path);
     size_t done = 0;
@@ -83,6 +88,15 @@ void PosixFileSystem::appendFile(std::string_view name, std::string_view bytes) 
         }
         done += static_cast<size_t>(put);
     }
+}
+
+int PosixFileSystem::openForReading(std::string_view name,
+                                    std::unique_ptr<RandomAccessFile>& file) {
+    file.reset();
+    std::unique_ptr<ReadOnlyFile> opened;
+    const int status = ReadOnlyFile::open(resolve(name), opened);
+    file = std::move(opened);
+    return status;
 }
 
 }  // namespace tarnwell

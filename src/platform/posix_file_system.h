@@ -1,12 +1,21 @@
 // The door's files on the local file system, named the DOS way.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "platform/files.h"
 
 namespace tarnwell {
 
 class PosixFileSystem : public FileSystem {
 public:
+    // Relative names are resolved against `baseDirectory` (a Linux path);
+    // when it is empty, against the current directory of the moment.
+    explicit PosixFileSystem(std::string baseDirectory = {})
+        : baseDirectory_(std::move(baseDirectory)) {}
+
     // Reads the whole file, opened read-only. Errors: 53 file not found, 76
     // path not found (a directory on the way is missing), 75 the name is a
     // directory, 70 permission denied, others as errorCodeFromErrno maps
@@ -16,6 +25,13 @@ public:
     // write with O_APPEND so that lines of concurrent doors do not mix.
     // Errors as readFile, plus 61 disk full.
     void appendFile(std::string_view name, std::string_view bytes) override;
+    // A ReadOnlyFile: each readAt is one pread.
+    int openForReading(std::string_view name, std::unique_ptr<RandomAccessFile>& file) override;
+
+private:
+    std::string resolve(std::string_view name) const;
+
+    std::string baseDirectory_;
 };
 
 }  // namespace tarnwell

@@ -1,15 +1,12 @@
-// A small database in a temporary folder (the current directory while the
-// world lives) and a door configured for it: two topics (a name index and a
-// city index), a keyword field, a memo field and a date field. The caller's
+// A small database in the fake platform's files and a door configured for
+// it: two topics (a name index and a city index), a keyword field, a memo
+// field and a date field. The caller's
 // answers are scripted: each time the door waits for input, the next step's
 // check runs on the caller's screen and the step's answer is typed.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,17 +52,9 @@ inline const std::string kFourLineMemo =
 class BrowserWorld {
   public:
     BrowserWorld() {
-        char pattern[] = "/tmp/tarnwell-browser-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
-        saved_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
         writeTables();
         configure();
         f.fake.clock.onIdle = [this] { nextStep(); };
-    }
-    ~BrowserWorld() {
-        std::filesystem::current_path(saved_);
-        std::filesystem::remove_all(folder_);
     }
 
     static DatabaseSpec peopleSpec() {
@@ -92,9 +81,12 @@ class BrowserWorld {
         return plan;
     }
 
+    // PEOPLE.DBF, PEOPLE.DBT, NAME.NDX and CITY.NDX.
     void writeTables() {
         std::string error;
-        ASSERT_TRUE(writeDatabase(peopleSpec(), error)) << error;
+        std::vector<DatabaseFile> made;
+        ASSERT_TRUE(makeDatabaseFiles(peopleSpec(), made, error)) << error;
+        for (DatabaseFile& file : made) f.fake.files.files[file.path] = std::move(file.bytes);
     }
 
     void configure() {
@@ -181,8 +173,6 @@ class BrowserWorld {
     }
 
     std::vector<std::pair<std::string, Sighting>> watched_;
-    std::string folder_;
-    std::filesystem::path saved_;
     std::vector<Step> steps_;
     size_t next_ = 0;
 };

@@ -2,8 +2,6 @@
 // message, file errors naming their file, and oversized files.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "browser/database_setup.h"
 #include "browser_world.h"
 #include "common/run_time_error.h"
@@ -65,7 +63,8 @@ TEST(BrowserSetup, OpenFailuresWithTheirMessages) {
         {"missing second index",
          [](BrowserWorld& w) { setDefinition(w, "PEOPLE.DBF", "NOSUCH.NDX"); },
          "An error has occured in the opening of the first index.", true},
-        {"missing memo file", [](BrowserWorld&) { std::remove("PEOPLE.DBT"); }, memoMessage, false},
+        {"missing memo file", [](BrowserWorld& w) { w.f.fake.files.files.erase("PEOPLE.DBT"); },
+         memoMessage, false},
         {"table name without a dot",
          [](BrowserWorld& w) { setDefinition(w, "PEOPLE", "CITY.NDX"); }, memoMessage, false},
     };
@@ -97,12 +96,8 @@ TEST(BrowserSetup, OpenFailuresWithTheirMessages) {
 
 TEST(BrowserSetup, UnknownFieldTypeIsRunTimeError39) {
     BrowserWorld w;
-    {
-        // The type letter of field 2 (CITY) in the table's header.
-        std::fstream table("PEOPLE.DBF", std::ios::in | std::ios::out | std::ios::binary);
-        table.seekp(32 + 32 + 11);
-        table.put('X');
-    }
+    // The type letter of field 2 (CITY) in the table's header.
+    w.f.fake.files.files.at("PEOPLE.DBF").at(32 + 32 + 11) = 'X';
     try {
         w.visit();
         FAIL() << "no error";

@@ -10,6 +10,7 @@
 
 #include "dbase/dbase_library.h"
 #include "common/basic_text.h"
+#include "platform/posix_file_system.h"
 
 namespace tarnwell {
 namespace {
@@ -54,7 +55,8 @@ protected:
         return order;
     }
 
-    DbaseLibrary library;
+    PosixFileSystem files;
+    DbaseLibrary library{files};
 };
 
 TEST_F(CompatTest, Xbase64CarsRecordsAndMemos) {

@@ -10,23 +10,16 @@
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_test_files.h"
 #include "dbase/dbase_writer.h"
+#include "dbase/format.h"
+#include "platform/posix_file_system.h"
 
 namespace tarnwell {
 namespace {
 
-using dbase_test::little16;
-using dbase_test::little32;
 using dbase_test::tableBytes;
 using dbase_test::TempFolder;
 
 using Damage = std::function<void(std::string&)>;
-
-void put16(std::string& bytes, size_t at, uint32_t v) {
-    bytes.replace(at, 2, little16(v));
-}
-void put32(std::string& bytes, size_t at, uint32_t v) {
-    bytes.replace(at, 4, little32(v));
-}
 
 // Every operation on every record and field; only the statuses a damaged
 // table may give are allowed.
@@ -66,7 +59,8 @@ void walkIndex(DbaseLibrary& library, int index) {
 class DamagedFileTest : public ::testing::Test {
 protected:
     TempFolder folder;
-    DbaseLibrary library;
+    PosixFileSystem files;
+    DbaseLibrary library{files};
 };
 
 TEST_F(DamagedFileTest, Tables) {
@@ -86,17 +80,17 @@ TEST_F(DamagedFileTest, Tables) {
         {"header only, cut in the descriptors", [](std::string& b) { b.resize(80); }, 115, 0},
         {"FoxPro version", [](std::string& b) { b[0] = 0x30; }, 115, 0},
         {"zero-filled", [](std::string& b) { b.assign(4096, '\0'); }, 115, 0},
-        {"header length beyond the file", [](std::string& b) { put16(b, 8, 0xFFFF); }, 115, 0},
-        {"header length too small", [](std::string& b) { put16(b, 8, 40); }, 115, 0},
-        {"fields overrun the record", [](std::string& b) { put16(b, 10, 12); }, 115, 0},
-        {"record length 0", [](std::string& b) { put16(b, 10, 0); }, 115, 0},
+        {"header length beyond the file", [](std::string& b) { write16(b, 8, 0xFFFF); }, 115, 0},
+        {"header length too small", [](std::string& b) { write16(b, 8, 40); }, 115, 0},
+        {"fields overrun the record", [](std::string& b) { write16(b, 10, 12); }, 115, 0},
+        {"record length 0", [](std::string& b) { write16(b, 10, 0); }, 115, 0},
         {"no field descriptors", [](std::string& b) { b[32] = 0x0D; }, 115, 0},
         {"field length 255 overruns", [](std::string& b) { b[32 + 16] = char(255); }, 115, 0},
-        {"record count beyond the file", [](std::string& b) { put32(b, 4, 1000000); }, 0, 3},
-        {"record count 4 billion", [](std::string& b) { put32(b, 4, 0xFFFFFFFF); }, 0, 3},
+        {"record count beyond the file", [](std::string& b) { write32(b, 4, 1000000); }, 0, 3},
+        {"record count 4 billion", [](std::string& b) { write32(b, 4, 0xFFFFFFFF); }, 0, 3},
         {"last record cut short", [](std::string& b) { b.resize(b.size() - 10); }, 0, 2},
         {"no end-of-file byte", [](std::string& b) { b.pop_back(); }, 0, 3},
-        {"record count 0", [](std::string& b) { put32(b, 4, 0); }, 0, 0},
+        {"record count 0", [](std::string& b) { write32(b, 4, 0); }, 0, 0},
         {"all field lengths 0",
          [](std::string& b) {
              for (int f = 0; f < 3; ++f) b[32 + 32 * f + 16] = 0;
@@ -157,33 +151,33 @@ TEST_F(DamagedFileTest, Indexes) {
         {"empty file", [](std::string& b) { b.clear(); }, 120, "", 0},
         {"header only", [](std::string& b) { b.resize(512); }, 120, "", 0},
         {"zero-filled", [](std::string& b) { b.assign(b.size(), '\0'); }, 120, "", 0},
-        {"key length 0", [](std::string& b) { put16(b, 12, 0); }, 120, "", 0},
-        {"key length 600", [](std::string& b) { put16(b, 12, 600); }, 120, "", 0},
-        {"entry size below the key", [](std::string& b) { put16(b, 18, 10); }, 120, "", 0},
-        {"entry size 600", [](std::string& b) { put16(b, 18, 600); }, 120, "", 0},
-        {"key type 7", [](std::string& b) { put16(b, 16, 7); }, 120, "", 0},
-        {"numeric with a 6-byte key", [](std::string& b) { put16(b, 16, 1); }, 120, "", 0},
-        {"root 0, the header", [](std::string& b) { put32(b, 0, 0); }, 120, "", 0},
-        {"root beyond the file", [](std::string& b) { put32(b, 0, 5000); }, 120, "", 0},
+        {"key length 0", [](std::string& b) { write16(b, 12, 0); }, 120, "", 0},
+        {"key length 600", [](std::string& b) { write16(b, 12, 600); }, 120, "", 0},
+        {"entry size below the key", [](std::string& b) { write16(b, 18, 10); }, 120, "", 0},
+        {"entry size 600", [](std::string& b) { write16(b, 18, 600); }, 120, "", 0},
+        {"key type 7", [](std::string& b) { write16(b, 16, 7); }, 120, "", 0},
+        {"numeric with a 6-byte key", [](std::string& b) { write16(b, 16, 1); }, 120, "", 0},
+        {"root 0, the header", [](std::string& b) { write32(b, 0, 0); }, 120, "", 0},
+        {"root beyond the file", [](std::string& b) { write32(b, 0, 5000); }, 120, "", 0},
         {"cut before the root", [&](std::string& b) { b.resize(block(60)); }, 120, "", 0},
-        {"root child beyond the file", [&](std::string& b) { put32(b, child(69, 1), 999); }, 120,
+        {"root child beyond the file", [&](std::string& b) { write32(b, child(69, 1), 999); }, 120,
          "", 0},
-        {"interior child beyond the file", [&](std::string& b) { put32(b, child(66, 0), 999); }, 0,
-         "", 120},
-        {"interior child is itself", [&](std::string& b) { put32(b, child(66, 0), 66); }, 0, "",
-         120},
-        {"interior child is the root: a cycle", [&](std::string& b) { put32(b, child(66, 0), 69); },
+        {"interior child beyond the file", [&](std::string& b) { write32(b, child(66, 0), 999); },
          0, "", 120},
+        {"interior child is itself", [&](std::string& b) { write32(b, child(66, 0), 66); }, 0, "",
+         120},
+        {"interior child is the root: a cycle",
+         [&](std::string& b) { write32(b, child(66, 0), 69); }, 0, "", 120},
         {"leaves zeroed", [&](std::string& b) { b.replace(block(30), block(6), block(6), '\0'); },
          0, "K01999", 0},
-        {"key count 4 billion in a leaf", [&](std::string& b) { put32(b, block(1), 0xFFFFFFFF); },
+        {"key count 4 billion in a leaf", [&](std::string& b) { write32(b, block(1), 0xFFFFFFFF); },
          0, "K00000", 0},
         {"empty leaves",
          [&](std::string& b) {
-             for (int n = 2; n <= 40; ++n) put32(b, block(n), 0);
+             for (int n = 2; n <= 40; ++n) write32(b, block(n), 0);
          },
          0, "K00000", 0},
-        {"header block count wrong", [](std::string& b) { put32(b, 4, 3); }, 0, "K01999", 0},
+        {"header block count wrong", [](std::string& b) { write32(b, 4, 3); }, 0, "K01999", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.defect);
@@ -214,8 +208,8 @@ TEST_F(DamagedFileTest, StepsIntoACycleStopWithAStatus) {
     // Block 66, the first interior node under the root (69): its last child
     // pointer, in slot `count`, now names the root.
     const size_t node = 66 * 512;
-    const uint32_t count = uint32_t(uint8_t(bytes[node])) | uint32_t(uint8_t(bytes[node + 1])) << 8;
-    put32(bytes, node + 4 + count * 16, 69);
+    const uint32_t count = read32(bytes.data() + node);
+    write32(bytes, node + 4 + count * 16, 69);
     folder.write("CYCLE.NDX", bytes);
 
     int index = 0, keyLength = 0;
@@ -239,10 +233,10 @@ TEST_F(DamagedFileTest, RandomBytes) {
     std::mt19937 random(1989);
     const std::string table = tableBytes({{"A", 'C', 5}, {"B", 'N', 4}}, {"x", "y", "z"});
     std::string indexHeader(512, '\0');
-    put32(indexHeader, 0, 1);
-    put32(indexHeader, 4, 4);
-    put16(indexHeader, 12, 6);
-    put16(indexHeader, 18, 16);
+    write32(indexHeader, 0, 1);
+    write32(indexHeader, 4, 4);
+    write16(indexHeader, 12, 6);
+    write16(indexHeader, 18, 16);
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         std::string noise(random() % 3000, '\0');
@@ -250,7 +244,7 @@ TEST_F(DamagedFileTest, RandomBytes) {
         // Small counts and block numbers make the noise reach the deeper code.
         if (round % 2 == 0) {
             for (size_t at = 0; at + 4 <= noise.size(); at += 4 + random() % 28) {
-                put32(noise, at, random() % 6);
+                write32(noise, at, random() % 6);
             }
         }
         const int kind = round % 3;

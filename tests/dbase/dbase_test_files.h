@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "dbase/format.h"
+
 namespace tarnwell::dbase_test {
 
 // A fresh folder under /tmp, removed with its files at the end.
@@ -49,13 +51,6 @@ private:
     std::string path_;
 };
 
-inline std::string little16(uint32_t v) {
-    return {char(v & 0xFF), char(v >> 8 & 0xFF)};
-}
-inline std::string little32(uint32_t v) {
-    return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)};
-}
-
 struct RawField {
     std::string name;
     char type;
@@ -71,9 +66,9 @@ inline std::string tableBytes(const std::vector<RawField>& fields,
     std::string bytes;
     bytes += version;
     bytes += std::string("\x7E\x01\x01", 3);
-    bytes += little32(static_cast<uint32_t>(records.size()));
-    bytes += little16(static_cast<uint32_t>(32 + 32 * fields.size() + 1));
-    bytes += little16(recordLength);
+    append32(bytes, static_cast<uint32_t>(records.size()));
+    append16(bytes, static_cast<uint32_t>(32 + 32 * fields.size() + 1));
+    append16(bytes, recordLength);
     bytes += std::string(20, '\0');
     for (const RawField& f : fields) {
         std::string d(32, '\0');

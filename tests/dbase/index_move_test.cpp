@@ -9,6 +9,7 @@
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_test_files.h"
 #include "dbase/dbase_writer.h"
+#include "platform/posix_file_system.h"
 
 namespace tarnwell {
 namespace {
@@ -69,7 +70,8 @@ protected:
     }
 
     TempFolder folder;
-    DbaseLibrary library;
+    PosixFileSystem files;
+    DbaseLibrary library{files};
 };
 
 TEST_F(IndexMoveTest, OneBlockTree) {

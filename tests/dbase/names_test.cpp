@@ -1,13 +1,17 @@
-// The names a checking tool asks for: field names of a table and the key
-// expression of an index, as stored.
+// File names as the library hands them to the file system, and the names a
+// checking tool asks for: field names of a table and the key expression of
+// an index, as stored.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_status.h"
 #include "dbase/dbase_test_files.h"
 #include "dbase/dbase_writer.h"
+#include "platform/posix_file_system.h"
+#include "support/fake_platform.h"
 
 namespace tarnwell {
 namespace {
@@ -22,7 +26,8 @@ TEST(DbaseNames, FieldNamesAndKeyExpressionAsStored) {
     std::string error;
     ASSERT_TRUE(writeDatabase(plan, error)) << error;
 
-    DbaseLibrary library;
+    PosixFileSystem files;
+    DbaseLibrary library{files};
     int table = 0;
     ASSERT_EQ(library.OpenTable(plan.tablePath, table), 0);
     const struct {
@@ -52,6 +57,50 @@ TEST(DbaseNames, FieldNamesAndKeyExpressionAsStored) {
     EXPECT_EQ(library.FieldName(index, 1, untouched), dbase_status::kInvalidHandle);
     EXPECT_EQ(library.IndexExpression(0, untouched), dbase_status::kInvalidHandle);
     EXPECT_EQ(untouched, "kept");
+}
+
+// The dBASE name rules are the library's; finding the file is the file
+// system's. Each open asks for exactly one name.
+TEST(DbaseNames, OpensTheNameTheRulesMake) {
+    tarnwell::testing::MemoryFileSystem files;
+    DatabaseSpec plan;
+    plan.tablePath = "NOTES.DBF";
+    plan.fields = {{"NAME", 'C', 10, 0}, {"TEXT", 'M', 0, 0}};
+    plan.rows = {{"Ada", "A note."}};
+    plan.indexes = {{"NAME", "DATA\\NAME.NDX"}};
+    std::vector<DatabaseFile> made;
+    std::string error;
+    ASSERT_TRUE(makeDatabaseFiles(plan, made, error)) << error;
+    for (const DatabaseFile& file : made) files.files[file.path] = file.bytes;
+
+    enum Kind { Table, Index, Memo };
+    const struct {
+        Kind kind;
+        const char* name;
+        const char* asked;
+        int status;
+    } cases[] = {
+        {Table, "no tes", "NOTES.DBF", 0},  // blanks dropped, upper-cased, .DBF added
+        {Table, "notes.dbf", "NOTES.DBF", 0},
+        {Table, "NOTES.", "NOTES.", dos_error::kFileNotFound},  // a "." stops the extension
+        {Memo, "Notes", "NOTES.DBT", 0},
+        {Index, "data\\name", "DATA\\NAME.NDX", 0},  // the separator is left as written
+        // Only a "." in the last part of the name stops the extension.
+        {Index, "data.x\\name", "DATA.X\\NAME.NDX", dos_error::kFileNotFound},
+        {Table, "MISSING", "MISSING.DBF", dos_error::kFileNotFound},
+    };
+    DbaseLibrary library(files);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.reads.clear();
+        int handle = -1, keyLength = 0;
+        const int status = c.kind == Table   ? library.OpenTable(c.name, handle)
+                           : c.kind == Index ? library.OpenIndex(c.name, handle, keyLength)
+                                             : library.OpenMemo(c.name, handle);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(files.reads, std::vector<std::string>{c.asked});
+        EXPECT_EQ(handle != 0, status == 0);
+    }
 }
 
 }  // namespace

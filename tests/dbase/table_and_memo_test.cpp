@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_test_files.h"
+#include "dbase/format.h"
+#include "platform/posix_file_system.h"
+#include "support/fake_platform.h"
 
 namespace tarnwell {
 namespace {
@@ -23,7 +28,8 @@ protected:
         return handle;
     }
     TempFolder folder;
-    DbaseLibrary library;
+    PosixFileSystem files;
+    DbaseLibrary library{files};
 };
 
 TEST_F(TableTest, FieldInfoGivesTheLetterAsStored) {
@@ -162,7 +168,7 @@ TEST_F(TableTest, HandlesAreCheckedAndClosedOnce) {
 
 TEST_F(TableTest, GetMemo) {
     std::string memo(512, '\0');
-    memo.replace(0, 4, dbase_test::little32(7));
+    write32(memo, 0, 7);
     auto block = [](std::string text) {
         text.resize((text.size() + 511) / 512 * 512, '\0');
         return text;
@@ -203,6 +209,49 @@ TEST_F(TableTest, GetMemo) {
         EXPECT_EQ(library.GetMemo(handle, c.field, text), c.status);
         EXPECT_EQ(text, c.text);
     }
+}
+
+// A file system that counts the reads reaching its files.
+class CountingFileSystem : public tarnwell::testing::MemoryFileSystem {
+public:
+    int openForReading(std::string_view name, std::unique_ptr<RandomAccessFile>& file) override {
+        const int status = MemoryFileSystem::openForReading(name, file);
+        if (status == 0) file = std::make_unique<Counted>(std::move(file), readCalls);
+        return status;
+    }
+    int readCalls = 0;
+
+private:
+    class Counted : public RandomAccessFile {
+    public:
+        Counted(std::unique_ptr<RandomAccessFile> file, int& calls)
+            : file_(std::move(file)), calls_(calls) {}
+        uint64_t size() const override { return file_->size(); }
+        size_t readAt(uint64_t offset, void* buffer, size_t length) const override {
+            ++calls_;
+            return file_->readAt(offset, buffer, length);
+        }
+
+    private:
+        std::unique_ptr<RandomAccessFile> file_;
+        int& calls_;
+    };
+};
+
+// The keyword search reads every record in turn: that must cost a read per
+// large block of the file, not one per record.
+TEST(TableScan, APassReadsTheFileInLargeBlocks) {
+    const int records = 50000;
+    const std::vector<std::string> rows(records, "some text of the record");
+    CountingFileSystem files;
+    files.files["BIG.DBF"] = tableBytes({{"TEXT", 'C', 40}}, rows);  // 2 MB
+    DbaseLibrary library(files);
+    int table = 0;
+    ASSERT_EQ(library.OpenTable("BIG", table), 0);
+    const int opening = files.readCalls;
+    std::string record;
+    for (int r = 1; r <= records; ++r) ASSERT_EQ(library.ReadRecord(table, r, record), 0);
+    EXPECT_LE(files.readCalls - opening, 10);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "dbase/dbase_writer.h"
 #include "makedb/makedb_command.h"
 #include "common/basic_text.h"
+#include "platform/posix_file_system.h"
 
 namespace tarnwell {
 namespace {
@@ -48,7 +49,8 @@ protected:
     }
 
     TempFolder folder;
-    DbaseLibrary library;
+    PosixFileSystem files;
+    DbaseLibrary library{files};
 };
 
 TEST_F(MakeDbTest, RoundTrip) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 
 #include "common/run_time_error.h"
 
@@ -119,6 +121,67 @@ TEST_F(PosixFileSystemTest, AppendFailuresCarryDosErrorNumbers) {
             EXPECT_EQ(error.code(), c.code);
         }
     }
+}
+
+TEST_F(PosixFileSystemTest, OpensForReadingAtAnyOffset) {
+    put("Data/Notes.Dbt", "0123456789");
+    std::unique_ptr<RandomAccessFile> file;
+    ASSERT_EQ(files_.openForReading(path("DATA\\NOTES.DBT"), file), 0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->size(), 10u);
+    const struct {
+        uint64_t offset;
+        size_t length;
+        std::string bytes;
+    } reads[] = {{0, 4, "0123"}, {7, 10, "789"}, {10, 4, ""}, {1000, 4, ""}};
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.offset);
+        std::string buffer(r.length, '?');
+        const size_t got = file->readAt(r.offset, buffer.data(), r.length);
+        EXPECT_EQ(buffer.substr(0, got), r.bytes);
+    }
+}
+
+TEST_F(PosixFileSystemTest, OpenForReadingFailuresAreDosErrorNumbers) {
+    put("LOCKED.DBF", "secret");
+    ::chmod(path("LOCKED.DBF").c_str(), 0);
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        int status;
+        bool skipAsRoot;
+    } cases[] = {
+        {"MISSING.DBF", dos_error::kFileNotFound, false},
+        {"DATA\\MISSING.DBF", dos_error::kFileNotFound, false},
+        {"NODIR\\PEOPLE.DBF", dos_error::kPathNotFound, false},
+        {"TARNWELL.DEF/X", dos_error::kPathNotFound, false},
+        {"DATA", dos_error::kAccessDenied, false},
+        {"LOCKED.DBF", dos_error::kAccessDenied, true},
+    };
+    for (const auto& c : cases) {
+        if (c.skipAsRoot && root) continue;
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<RandomAccessFile> file;
+        EXPECT_EQ(files_.openForReading(path(c.name), file), c.status);
+        EXPECT_EQ(file, nullptr);
+    }
+}
+
+// A base directory stands in for the current directory: relative names are
+// found below it (the DOS way), absolute names as they are.
+TEST_F(PosixFileSystemTest, RelativeNamesStartAtTheBaseDirectory) {
+    PosixFileSystem based(dir_);
+    EXPECT_EQ(based.readFile("tarnwell.def"), "config\n");
+    EXPECT_EQ(based.readFile("DATA\\TOPICS.TXT"), "topics\n");
+    EXPECT_EQ(based.readFile(path("Data/Topics.Txt")), "topics\n");
+    std::unique_ptr<RandomAccessFile> file;
+    EXPECT_EQ(based.openForReading("data/topics.txt", file), 0);
+    EXPECT_EQ(based.openForReading("NODIR\\TOPICS.TXT", file), dos_error::kPathNotFound);
+    based.appendFile("errors.dor", "logged\n");
+    EXPECT_EQ(files_.readFile(path("errors.dor")), "logged\n");
+
+    PosixFileSystem slashed(dir_ + "/Data/");
+    EXPECT_EQ(slashed.readFile("TOPICS.TXT"), "topics\n");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "support/fake_platform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "common/run_time_error.h"
 
@@ -16,6 +18,21 @@ std::string upperAscii(std::string_view text) {
     }
     return result;
 }
+
+class MemoryFile : public RandomAccessFile {
+public:
+    explicit MemoryFile(std::string bytes) : bytes_(std::move(bytes)) {}
+    uint64_t size() const override { return bytes_.size(); }
+    size_t readAt(uint64_t offset, void* buffer, size_t length) const override {
+        if (offset >= bytes_.size()) return 0;
+        const size_t count = std::min<uint64_t>(length, bytes_.size() - offset);
+        std::memcpy(buffer, bytes_.data() + offset, count);
+        return count;
+    }
+
+private:
+    std::string bytes_;
+};
 
 }  // namespace
 
@@ -63,6 +80,19 @@ std::string MemoryFileSystem::readFile(std::string_view name) {
         if (upperAscii(fileName) == upperAscii(name)) return content;
     }
     throw RunTimeError(ErrorCode::FileNotFound);
+}
+
+int MemoryFileSystem::openForReading(std::string_view name,
+                                     std::unique_ptr<RandomAccessFile>& file) {
+    reads.emplace_back(name);
+    file.reset();
+    for (const auto& [fileName, content] : files) {
+        if (upperAscii(fileName) == upperAscii(name)) {
+            file = std::make_unique<MemoryFile>(content);
+            return 0;
+        }
+    }
+    return dos_error::kFileNotFound;
 }
 
 void MemoryFileSystem::appendFile(std::string_view name, std::string_view bytes) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,13 @@ class MemoryFileSystem : public FileSystem {
 public:
     std::string readFile(std::string_view name) override;
     void appendFile(std::string_view name, std::string_view bytes) override;
+    // Serves a copy of the file's bytes as they are at the open; 2 when the
+    // map has no such file.
+    int openForReading(std::string_view name, std::unique_ptr<RandomAccessFile>& file) override;
     // Names are matched ignoring case, as the DOS name rules do.
     std::map<std::string, std::string> files;
     bool appendFails = false;
-    std::vector<std::string> reads;  // names read, in order
+    std::vector<std::string> reads;  // names read or opened for reading, in order
 };
 
 // A serial line: bytes the door writes go to `sent`; `toDoor` holds bytes

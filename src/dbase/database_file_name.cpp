@@ -1,11 +1,10 @@
-#include "dbase/database_file_path.h"
+#include "dbase/database_file_name.h"
 
 #include "common/basic_text.h"
-#include "platform/dos_path.h"
 
 namespace tarnwell {
 
-std::string databaseFilePath(std::string_view name, std::string_view defaultExtension) {
+std::string databaseFileName(std::string_view name, std::string_view defaultExtension) {
     std::string packed;
     for (char c : name) {
         if (c != ' ') packed.push_back(c);
@@ -14,7 +13,7 @@ std::string databaseFilePath(std::string_view name, std::string_view defaultExte
     const size_t separator = packed.find_last_of("/\\");
     const size_t lastStart = separator == std::string::npos ? 0 : separator + 1;
     if (packed.find('.', lastStart) == std::string::npos) packed += defaultExtension;
-    return resolveDosName(packed);
+    return packed;
 }
 
 }  // namespace tarnwell
