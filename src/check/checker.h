@@ -27,7 +27,7 @@ std::string errorSentence(const RunTimeError& error);
 
 class Checker {
 public:
-    explicit Checker(FileSystem& files) : files_(files) {}
+    explicit Checker(FileSystem& files) : files_(files), dbase_(files) {}
 
     CheckReport run(std::string_view commandTail);
 

@@ -31,9 +31,9 @@ struct CheckReport {
     bool passed() const { return count(FindingLevel::Problem) == 0; }
 };
 
-// Checks the door directory that is the current directory (the dBASE files
-// are opened from there, as the door opens them), reading the text files
-// through `files`. `commandTail` is the door's command line (node number,
+// Checks the door directory that `files` serves (the tool's is the current
+// directory): TARNWELL.DEF, the drop file, the definition, screen and layout
+// files and the dBASE files are all read through it, as the door reads them. `commandTail` is the door's command line (node number,
 // /P=14, ...), which decides how some drop files are read. Never throws for
 // anything a file holds.
 CheckReport checkConfiguration(FileSystem& files, std::string_view commandTail = {});

@@ -100,5 +100,26 @@ TEST(KeywordSearch, OneKeywordAndTheFoundMenu) {
     EXPECT_EQ(wire.find("Enter choice:"), std::string::npos);
 }
 
+TEST(KeywordSearch, ARecordThatCannotBeReadMatchesNothing) {
+    // PEOPLE.DBF is cut after its first record once the door has it open:
+    // ADAMS ("Money bank") is found, the records after it cannot be read,
+    // and a walk on must not find ADAMS's keywords in them again.
+    BrowserWorld w;
+    const std::string& table = w.f.fake.files.files["PEOPLE.DBF"];
+    const auto word = [&](size_t at) {
+        return static_cast<uint8_t>(table[at]) | static_cast<uint8_t>(table[at + 1]) << 8;
+    };
+    w.f.fake.files.cutAfterOpen["PEOPLE.DBF"] = word(8) + word(10);  // header and one record
+    w.script({{nullptr, ""},
+              {nullptr, "3"},
+              {nullptr, "bank"},
+              {nullptr, ""},
+              {[](VtermScreen& s) { expectFound(s, "ADAMS"); }, "N"},
+              {[](VtermScreen& s) { expectAt(s, 23, 10, "Press the number"); }, "Q"}});
+    ASSERT_TRUE(w.visit());
+    EXPECT_TRUE(w.scriptDone());
+    EXPECT_NE(w.f.fake.line.sent.find("(End of database encountered)"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tarnwell::browser_test

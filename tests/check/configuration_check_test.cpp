@@ -61,7 +61,7 @@ void setConfigLine(const fs::path& directory, size_t number, const char* value) 
     writeWhole(directory / "TARNWELL.DEF", text);
 }
 
-// A copy of the built demo directory, made the current directory.
+// A copy of the built demo directory, checked where it stands.
 class DemoCopy : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,21 +69,15 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory_ = pattern;
         fs::copy(fs::path(TARNWELL_BINARY_DIR) / "demo", directory_, fs::copy_options::recursive);
-        previous_ = fs::current_path();
-        fs::current_path(directory_);
     }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
-    }
+    void TearDown() override { fs::remove_all(directory_); }
     fs::path file(const std::string& name) const { return directory_ / name; }
     CheckReport check() {
-        PosixFileSystem files;
+        PosixFileSystem files(directory_.string());
         return checkConfiguration(files);
     }
 
     fs::path directory_;
-    fs::path previous_;
 };
 
 TEST_F(DemoCopy, TheDemoIsReadyForCallers) {
@@ -272,7 +266,7 @@ TEST_F(DemoCopy, TheDoorsCommandLineDecidesHowTheDropFileIsRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
         setConfigLine(directory_, 13, "0");
-        PosixFileSystem files;
+        PosixFileSystem files(directory_.string());
         const std::string text = formatReport(checkConfiguration(files, c.tail));
         EXPECT_NE(text.find(c.expected), std::string::npos) << text;
         EXPECT_NE(text.find("PCBOARD.SYS: note: read as PCBOARD.SYS"), std::string::npos) << text;
@@ -283,7 +277,7 @@ TEST_F(DemoCopy, AMinimumSecurityWithADropFileThatGivesNoneRefusesEveryone) {
     writeWhole(file("PCBOARD.SYS"), std::string(128, ' '));
     setConfigLine(directory_, 3, "PCBOARD.SYS");
     setConfigLine(directory_, 13, "10");
-    PosixFileSystem files;
+    PosixFileSystem files(directory_.string());
     const CheckReport report = checkConfiguration(files);
     const std::string text = formatReport(report);
     EXPECT_FALSE(report.passed()) << text;
@@ -294,7 +288,8 @@ TEST_F(DemoCopy, AMinimumSecurityWithADropFileThatGivesNoneRefusesEveryone) {
 }
 
 TEST_F(DemoCopy, TheToolExitsNonZeroOnlyWhenACallerWouldFail) {
-    const std::string tool = std::string(TARNWELL_BINARY_DIR) + "/tarnwell-check >/dev/null";
+    const std::string tool = "cd '" + directory_.string() + "' && '" +
+                             std::string(TARNWELL_BINARY_DIR) + "/tarnwell-check' >/dev/null";
     EXPECT_EQ(std::system(tool.c_str()), 0);
     fs::remove(file("LAYOUT3.LAY"));
     const int status = std::system(tool.c_str());

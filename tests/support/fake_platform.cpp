@@ -21,17 +21,19 @@ std::string upperAscii(std::string_view text) {
 
 class MemoryFile : public RandomAccessFile {
 public:
-    explicit MemoryFile(std::string bytes) : bytes_(std::move(bytes)) {}
+    MemoryFile(std::string bytes, uint64_t readable)
+        : bytes_(std::move(bytes)), readable_(std::min<uint64_t>(readable, bytes_.size())) {}
     uint64_t size() const override { return bytes_.size(); }
     size_t readAt(uint64_t offset, void* buffer, size_t length) const override {
-        if (offset >= bytes_.size()) return 0;
-        const size_t count = std::min<uint64_t>(length, bytes_.size() - offset);
+        if (offset >= readable_) return 0;
+        const size_t count = std::min<uint64_t>(length, readable_ - offset);
         std::memcpy(buffer, bytes_.data() + offset, count);
         return count;
     }
 
 private:
     std::string bytes_;
+    uint64_t readable_;  // reads deliver nothing from here on
 };
 
 }  // namespace
@@ -88,7 +90,9 @@ int MemoryFileSystem::openForReading(std::string_view name,
     file.reset();
     for (const auto& [fileName, content] : files) {
         if (upperAscii(fileName) == upperAscii(name)) {
-            file = std::make_unique<MemoryFile>(content);
+            const auto cut = cutAfterOpen.find(fileName);
+            file = std::make_unique<MemoryFile>(
+                content, cut != cutAfterOpen.end() ? cut->second : content.size());
             return 0;
         }
     }

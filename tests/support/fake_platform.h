@@ -53,6 +53,10 @@ public:
     std::map<std::string, std::string> files;
     bool appendFails = false;
     std::vector<std::string> reads;  // names read or opened for reading, in order
+    // A file named here (as in `files`) is cut to that many bytes right after
+    // it is opened: it keeps the size it had, and reads beyond the cut
+    // deliver nothing, as when another program truncates it meanwhile.
+    std::map<std::string, uint64_t> cutAfterOpen;
 };
 
 // A serial line: bytes the door writes go to `sent`; `toDoor` holds bytes
