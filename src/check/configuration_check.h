@@ -1,6 +1,10 @@
 // The sysop's pre-flight check of a door directory: TARNWELL.DEF and every
 // file it names, read by the door's own readers, judged by what a caller
 // would meet. The door itself checks nothing for sense; this does.
+//
+// tarnwell-check's own code. It reads with the start-up floor's pure readers
+// and the browser's file readers, and opens the database with the dBASE
+// engine; it builds no Door and opens no line.
 #pragma once
 
 #include <string>

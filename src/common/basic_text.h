@@ -3,6 +3,9 @@
 // The door's files come from DOS-era tools: numbers are read the way BASIC's
 // VAL read them and printed the way its PRINT and STR$ printed them. Texts are
 // byte strings in code page 437; only the ASCII letters a-z change case.
+//
+// The ground floor: pure helpers (these, code page 437, the text reader, the
+// time of day) and the run-time error type. It uses nothing of ours.
 #pragma once
 
 #include <cstdint>

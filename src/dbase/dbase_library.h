@@ -1,6 +1,10 @@
 // The dBASE III operations of the database browser: tables (.DBF), their
 // indexes (.NDX) and memo files (.DBT), read-only.
 //
+// The dBASE floor: the engine (and the writer of the tools and tests), with
+// the on-disk layouts in format.h. It knows no door: it may use common and
+// the platform's file interface only.
+//
 // Every operation returns a status: 0 on success, else a DOS error number for
 // file trouble (2 file not found, 3 path not found, 4 too many open files,
 // 5 access denied) or one of 104 invalid handle, 113 record or memo block out

@@ -1,4 +1,7 @@
 // The command line of tarnwell-makedb.
+//
+// tarnwell-makedb's own code: the command and the CSV reader. It may use the
+// dBASE floor (the writer) and common.
 #pragma once
 
 #include <ostream>

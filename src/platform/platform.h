@@ -1,4 +1,8 @@
 // Everything the door reaches outside itself, handed to the door as one set.
+//
+// The platform floor: the Linux world behind interfaces (console, clock,
+// files, the COM channel with the UART registers, the FOSSIL driver) and
+// their Linux implementations. It may use common only; nothing of the door.
 #pragma once
 
 #include "platform/clock.h"

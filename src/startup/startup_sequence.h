@@ -1,4 +1,9 @@
 // Start-up: from the command line to the hand-over to the database session.
+//
+// The start-up floor: the command line, TARNWELL.DEF, the drop files (pure
+// readers driven by one table) and the start-up sequence, which installs the
+// hooks of the floors below. It may use supervision, errors and everything
+// below them.
 #pragma once
 
 #include <string>
