@@ -8,14 +8,12 @@
 #include "app/run_door.h"
 #include "common/cp437.h"
 #include "common/text_reader.h"
+#include "common/version.h"
 #include "door/door.h"
 #include "platform/linux_platform.h"
 #include "platform/posix_file_system.h"
 #include "startup/config_file.h"
 
-#ifndef TARNWELL_VERSION
-#define TARNWELL_VERSION "1.92"
-#endif
 #ifndef TARNWELL_DOC_DIR
 #define TARNWELL_DOC_DIR "/usr/local/share/doc/tarnwell"
 #endif
@@ -80,7 +78,7 @@ bool answersQuestion(int argc, char** argv) {
         return true;
     }
     if (std::strcmp(argv[1], "--version") == 0) {
-        std::fputs("tarnwell " TARNWELL_VERSION "\n", stdout);
+        std::printf("tarnwell %s\n", tarnwell::kVersion);
         return true;
     }
     return false;

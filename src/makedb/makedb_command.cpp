@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/version.h"
 #include "makedb/csv_database.h"
 
 namespace tarnwell {
@@ -11,6 +12,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tarnwell-makedb [--index FIELD[=FILE.NDX]]... INPUT.CSV OUTPUT.DBF\n"
+    "       tarnwell-makedb --help | --version\n"
     "\n"
     "Builds a dBASE III table from a CSV file (UTF-8), with a memo file (.DBT)\n"
     "when it has memo fields, and an index (.NDX) on each field named by --index\n"
@@ -32,6 +34,10 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
     std::vector<std::string> files;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
+        if (argument == "--version") {
+            out << "tarnwell-makedb " << kVersion << "\n";
+            return 0;
+        }
         if (argument == "-h" || argument == "--help") {
             out << kUsage;
             return 0;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/basic_text.h"
+#include "common/version.h"
 #include "errors/error_trap.h"
 #include "errors/exits.h"
 #include "startup/caller_name.h"
@@ -135,7 +136,7 @@ void prepareStartup(Door& door) {
 
 void readCommandLine(Door& door, std::string_view commandTail) {
     door.trap.armed = true;
-    door.session.title = "Tarnwell 1.92";
+    door.session.title = std::string("Tarnwell ") + kVersion;
     door.output.printRow = 0;
     door.output.printColumn = 0;
     door.controls = ControlStrings{};

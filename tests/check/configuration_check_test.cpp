@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -285,6 +286,16 @@ TEST_F(DemoCopy, AMinimumSecurityWithADropFileThatGivesNoneRefusesEveryone) {
                         "lowest level of 10 every caller is refused"),
               std::string::npos)
         << text;
+}
+
+TEST(CheckTool, AnswersVersionOnStandardOutput) {
+    const std::string command = "'" + std::string(TARNWELL_BINARY_DIR) + "/tarnwell-check' --version";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[64] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, pipe), nullptr);
+    EXPECT_EQ(::pclose(pipe), 0);
+    EXPECT_STREQ(line, "tarnwell-check 1.92\n");
 }
 
 TEST_F(DemoCopy, TheToolExitsNonZeroOnlyWhenACallerWouldFail) {

@@ -201,6 +201,7 @@ TEST_F(MakeDbTest, CommandLine) {
     const Case cases[] = {
         {{}, 2, "usage: tarnwell-makedb"},
         {{"--help"}, 0, "NAME:TYPE[:WIDTH[:DECIMALS]]"},
+        {{"--version"}, 0, "tarnwell-makedb 1.92\n"},
         {{"--bogus", "a", "b"}, 2, "unknown option --bogus"},
         {{"--index"}, 2, "usage:"},
         {{folder.file("none.csv"), folder.file("X.DBF")}, 1, "cannot read"},
