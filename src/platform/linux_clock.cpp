@@ -40,7 +40,8 @@ void LinuxClock::pauseTicks(long ticks) {
                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                          std::chrono::duration<double>(ticks / kTicksPerSecond));
     constexpr auto kSlice = std::chrono::milliseconds(20);
-    for (auto now = std::chrono::steady_clock::now(); now < end && !stopSignalled() && !interruptSignalled();
+    for (auto now = std::chrono::steady_clock::now();
+         now < end && !stopSignalled() && !interruptSignalled();
          now = std::chrono::steady_clock::now()) {
         std::this_thread::sleep_for(
             std::min<std::chrono::steady_clock::duration>(end - now, kSlice));

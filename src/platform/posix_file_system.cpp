@@ -58,7 +58,8 @@ std::string PosixFileSystem::readFile(std::string_view name) {
     const std::string path = resolve(name);
     bool notRegular = false;
     FileDescriptor file(openRegularFile(path, O_RDONLY, notRegular));
-    if (notRegular) throw RunTimeError(ErrorCode::PathFileAccessError, path + ": not a regular file");
+    if (notRegular)
+        throw RunTimeError(ErrorCode::PathFileAccessError, path + ": not a regular file");
     if (file.get() < 0) throwOpenError(errno, path);
     struct stat info;
     if (::fstat(file.get(), &info) != 0) throwOpenError(errno, path);
@@ -85,7 +86,8 @@ void PosixFileSystem::appendFile(std::string_view name, std::string_view bytes) 
     const std::string path = resolve(name);
     bool notRegular = false;
     FileDescriptor file(openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, notRegular));
-    if (notRegular) throw RunTimeError(ErrorCode::PathFileAccessError, path + ": not a regular file");
+    if (notRegular)
+        throw RunTimeError(ErrorCode::PathFileAccessError, path + ": not a regular file");
     if (file.get() < 0) throwOpenError(errno, path);
     size_t done = 0;
     while (done < bytes.size()) {

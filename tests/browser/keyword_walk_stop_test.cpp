@@ -15,7 +15,7 @@ namespace tarnwell::browser_test {
 namespace {
 
 constexpr int kRecords = 50000;
-constexpr int kStopAt = 5000;        // the stop arrives once the walk reads this record
+constexpr int kStopAt = 5000;          // the stop arrives once the walk reads this record
 constexpr int kMustEndBefore = 40000;  // leaves room for a reader that reads far ahead
 
 // PEOPLE.DBF with kRecords records, none of which has the keyword looked for.

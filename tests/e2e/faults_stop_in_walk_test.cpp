@@ -80,11 +80,20 @@ std::unique_ptr<DoorProcess> startWalk(const LargeCatalog& catalog) {
 
 void stop(DoorProcess& door, Stop how) {
     switch (how) {
-        case Stop::None: break;
-        case Stop::Sigterm: ::kill(door.pid(), SIGTERM); break;
-        case Stop::Sighup: ::kill(door.pid(), SIGHUP); break;
-        case Stop::Sigint: ::kill(door.pid(), SIGINT); break;
-        case Stop::HangUp: door.hangUp(); break;
+        case Stop::None:
+            break;
+        case Stop::Sigterm:
+            ::kill(door.pid(), SIGTERM);
+            break;
+        case Stop::Sighup:
+            ::kill(door.pid(), SIGHUP);
+            break;
+        case Stop::Sigint:
+            ::kill(door.pid(), SIGINT);
+            break;
+        case Stop::HangUp:
+            door.hangUp();
+            break;
     }
 }
 
@@ -121,8 +130,8 @@ TEST(FaultStopInWalk, EachStopEndsAWalkOverAMillionRecordsAtOnce) {
         const auto took = std::chrono::duration_cast<milliseconds>(steady_clock::now() - stoppedAt);
         EXPECT_EQ(code, 0);
         EXPECT_LT(took, kStopBound);
-        std::cout << "[ measured ] " << c.name << " in the middle of the walk: the door ended after "
-                  << took.count() << " ms\n";
+        std::cout << "[ measured ] " << c.name
+                  << " in the middle of the walk: the door ended after " << took.count() << " ms\n";
     }
 }
 
