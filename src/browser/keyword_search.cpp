@@ -25,7 +25,7 @@ std::string askFirstKeyword(Door& door) {
         std::string keyword = readKeyword(door);
         if (!keyword.empty()) return keyword;
         printAt(door, 20, 23, "You must enter at least one keyword");
-        pauseSeconds(door.platform.clock, 1);
+        pauseSeconds(door, 1);
     }
 }
 
@@ -120,7 +120,7 @@ bool proceedFromBeginning(Door& door) {
 Screen endOfDatabase(Door& door) {
     clearScreen(door);
     printAt(door, 23, 25, "(End of database encountered)");
-    pauseSeconds(door.platform.clock, 1);
+    pauseSeconds(door, 1);
     return Screen::SearchMenu;
 }
 

@@ -34,14 +34,12 @@ std::string LinuxClock::dateText() {
 
 void LinuxClock::pauseTicks(long ticks) {
     if (ticks <= 0) return;
-    // In slices, so that a stop signal or an interrupt ends the pause within
-    // a slice and the exit that follows goes on at once.
+    // In slices, so that a stop signal ends the pause within a slice.
     const auto end = std::chrono::steady_clock::now() +
                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                          std::chrono::duration<double>(ticks / kTicksPerSecond));
     constexpr auto kSlice = std::chrono::milliseconds(20);
-    for (auto now = std::chrono::steady_clock::now();
-         now < end && !stopSignalled() && !interruptSignalled();
+    for (auto now = std::chrono::steady_clock::now(); now < end && !stopSignalled();
          now = std::chrono::steady_clock::now()) {
         std::this_thread::sleep_for(
             std::min<std::chrono::steady_clock::duration>(end - now, kSlice));

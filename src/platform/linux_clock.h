@@ -10,8 +10,7 @@ public:
     // Local time, as the TZ setting of the process gives it.
     std::string timeText() override;
     std::string dateText() override;
-    // Sleeps ticks / 18.2 seconds (nothing for ticks <= 0), or less: a stop
-    // signal or an interrupt (stop_signals.h) ends the sleep within 20 ms.
+    // Sleeps ticks / 18.2 seconds (nothing for ticks <= 0).
     void pauseTicks(long ticks) override;
     // Sleeps about two milliseconds.
     void idle() override;

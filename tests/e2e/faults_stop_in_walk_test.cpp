@@ -1,6 +1,7 @@
-// A stop in the middle of a keyword walk over a large table: SIGTERM, SIGHUP,
-// Ctrl-C (SIGINT) and a hang-up each end the visit at once, with exit code 0,
-// although the walk prints nothing while it reads.
+// A stop in the middle of a keyword walk over a large table: SIGTERM, SIGHUP
+// and a hang-up each end the visit at once, Ctrl-C (SIGINT) at once begins
+// the normal return (which keeps its own pause of two seconds), with exit
+// code 0, although the walk prints nothing while it reads.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>

@@ -37,15 +37,12 @@ TEST(InterruptSignal, SigintIsNotedAsAnInterruptNotAStop) {
     EXPECT_FALSE(stopSignalled());
 }
 
-// Each signal that ends a visit also ends a pause, so that the exit after it
-// goes on at once.
+// Each stop signal ends a pause, so that the exit after it goes on at once.
+// (An interrupt is looked at by the door's own pause: the normal return it
+// gives keeps its pause.)
 TEST(StopSignals, EachEndsAPauseEarly) {
-    struct sigaction current {};
-    ASSERT_EQ(::sigaction(SIGINT, nullptr, &current), 0);
-    const bool sigintIgnored = current.sa_handler == SIG_IGN;
     watchStopSignals();
-    for (const int signalNumber : {SIGHUP, SIGTERM, SIGINT}) {
-        if (signalNumber == SIGINT && sigintIgnored) continue;
+    for (const int signalNumber : {SIGHUP, SIGTERM}) {
         SCOPED_TRACE(signalNumber);
         clearStopSignal();
         LinuxClock clock;

@@ -66,6 +66,7 @@ std::string FakeClock::timeText() {
 void FakeClock::pauseTicks(long ticks) {
     pausedSeconds += ticks / 18.2;
     advance(ticks / 18.2);
+    if (onPause) onPause();
 }
 
 void FakeClock::idle() {

@@ -45,6 +45,7 @@ public:
     double idleStep = 0.01;  // seconds one idle() moves the clock
     double pausedSeconds = 0;  // all pauses together, in seconds of ticks
     std::function<void()> onIdle;
+    std::function<void()> onPause;  // after each pauseTicks
 };
 
 class MemoryFileSystem : public FileSystem {
