@@ -7,6 +7,7 @@
 #include "common/time_of_day.h"
 #include "errors/exits.h"
 #include "common/run_time_error.h"
+#include "terminal/carrier.h"
 #include "terminal/output.h"
 
 namespace tarnwell {
@@ -23,14 +24,14 @@ bool callerAdmitted(const Door& door) {
 [[noreturn]] void refuseCaller(Door& door) {
     clearScreen(door);
     printLine(door, "I am sorry, but you don't have the access to view this door.");
-    pauseSeconds(door.platform.clock, 2);
+    pauseSeconds(door, 2);
     returnToBoard(door);
 }
 
 [[noreturn]] void openFailureExit(Door& door, std::string_view message) {
     printLine(door, message);
     printLine(door, "Please notify the SYSOP.");
-    pauseSeconds(door.platform.clock, 3);
+    pauseSeconds(door, 3);
     returnToBoard(door);
 }
 
@@ -53,7 +54,7 @@ std::string readDefinitionFile(Door& door) {
 
 [[noreturn]] void memoOpenFailure(Door& door) {
     localLine(door, "Error opening memo field.  Please inform the SysOp.");
-    pauseSeconds(door.platform.clock, 3);
+    pauseSeconds(door, 3);
     returnToBoard(door);
 }
 

@@ -5,6 +5,7 @@
 #include "common/basic_text.h"
 #include "common/time_of_day.h"
 #include "errors/exits.h"
+#include "terminal/carrier.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 
@@ -24,7 +25,7 @@ std::string askFirstKeyword(Door& door) {
         std::string keyword = readKeyword(door);
         if (!keyword.empty()) return keyword;
         printAt(door, 20, 23, "You must enter at least one keyword");
-        pauseSeconds(door.platform.clock, 1);
+        pauseSeconds(door, 1);
     }
 }
 
@@ -44,6 +45,19 @@ SearchMode askMode(Door& door) {
         if (choice == 1) return SearchMode::Either;
         if (choice == 2) return SearchMode::Both;
     }
+}
+
+// A walk prints nothing while it reads records, so it looks at the carrier,
+// the stop requests and the time limit itself, every so many records: a
+// hang-up, SIGTERM, Ctrl-C or a time limit run out ends even a walk over
+// millions of records within a moment.
+constexpr long kRecordsBetweenChecks = 4096;
+
+void checkDuringWalk(Door& door, long& recordsSinceCheck) {
+    if (++recordsSinceCheck < kRecordsBetweenChecks) return;
+    recordsSinceCheck = 0;
+    checkCarrier(door);
+    if (door.hooks.afterOutput) door.hooks.afterOutput(door);
 }
 
 void showSearching(Door& door) {
@@ -106,7 +120,7 @@ bool proceedFromBeginning(Door& door) {
 Screen endOfDatabase(Door& door) {
     clearScreen(door);
     printAt(door, 23, 25, "(End of database encountered)");
-    pauseSeconds(door.platform.clock, 1);
+    pauseSeconds(door, 1);
     return Screen::SearchMenu;
 }
 
@@ -136,10 +150,12 @@ Screen keywordSearch(Door& door) {
     double scanPosition = 1;
     double direction = +1;
     WalkBuffers buffers;
+    long recordsSinceCheck = 0;
     clearScreen(door);
     printAt(door, 23, 1, door.controls.blankLine);
     showSearching(door);
     for (;;) {
+        checkDuringWalk(door, recordsSinceCheck);
         if (!recordMatches(door, scanPosition, first, second, mode, buffers)) {
             scanPosition += direction;
         } else {

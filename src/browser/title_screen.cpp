@@ -6,6 +6,7 @@
 #include "browser/screen_file.h"
 #include "common/text_reader.h"
 #include "common/time_of_day.h"
+#include "terminal/carrier.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
 
@@ -38,7 +39,7 @@ void printCentred(Door& door, int row, std::string_view text) {
 void showCredits(Door& door) {
     printCentred(door, kCreditRow,
                  "This door brought to you through:  Tarnwell, THE  Remote dBASE Solution");
-    pauseSeconds(door.platform.clock, 3);
+    pauseSeconds(door, 3);
     printAt(door, kCreditRow, 1, door.controls.blankLine);
     printCentred(door, kCreditRow, "Support your Sysop:  Subscribe to this BBS today!");
 }

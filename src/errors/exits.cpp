@@ -1,6 +1,7 @@
 #include "errors/exits.h"
 
 #include "common/time_of_day.h"
+#include "terminal/carrier.h"
 #include "terminal/line.h"
 #include "terminal/local_keys.h"
 #include "terminal/output.h"
@@ -43,7 +44,7 @@ void returnToBoard(Door& door) {
     beginExit(door);
     closeDatabase(door, true);
     clearScreen(door);
-    pauseSeconds(door.platform.clock, 2);
+    pauseSeconds(door, 2);
     door.output.printRow = 22;
     door.output.printColumn = 1;
     printLine(door, "Returning to " + door.config.bbsName);
@@ -80,7 +81,7 @@ void idleLogoffExit(Door& door) {
     closeDatabase(door, true);
     clearScreen(door);
     tellCallerAndSysop(door, "Time has expired!!!!");
-    pauseSeconds(door.platform.clock, 2);
+    pauseSeconds(door, 2);
     tellCallerAndSysop(door, "Returning to the board.");
     closeAllFiles(door);
     endProgram();

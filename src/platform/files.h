@@ -19,6 +19,12 @@ inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 }  // namespace dos_error
 
+// The most of a file that readFile reads: no drop file, configuration,
+// definition, title, screen or layout file comes near it. Past it the text is
+// not read, so the reader sees a file cut short, as a damaged one would be,
+// and the door's memory stays bounded whatever the file is.
+inline constexpr size_t kMaxWholeFileBytes = 1 << 20;  // 1 MB
+
 // A file opened for reading at any offset. Reads never throw.
 class RandomAccessFile {
 public:
@@ -36,18 +42,23 @@ public:
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
-    // The whole content of the file `name` (a DOS-style name, resolved as
-    // resolveDosName does), read-only. Throws RunTimeError: 53 file not
-    // found, 76 path not found, 70 permission denied, 75 for a directory, ...
+    // The content of the file `name` (a DOS-style name, resolved as
+    // resolveDosName does), read-only: the whole of it, or its first
+    // kMaxWholeFileBytes when it is longer. Throws RunTimeError: 53 file not
+    // found, 76 path not found, 70 permission denied, 75 for a directory or
+    // anything else that is not a regular file (a FIFO, a device, a socket:
+    // never opened, so nothing blocks), ...
     virtual std::string readFile(std::string_view name) = 0;
     // Appends bytes to `name`, creating it when missing. Throws RunTimeError
-    // (70 permission denied, 61 disk full, ...).
+    // (70 permission denied, 61 disk full, 75 when `name` is there but is not
+    // a regular file: it is never opened then, so nothing blocks, ...).
     virtual void appendFile(std::string_view name, std::string_view bytes) = 0;
     // Opens `name` (a DOS-style name, resolved as readFile does) read-only
     // for reads at any offset. Returns 0 with the file in `file`, or the DOS
     // error number of the failure with `file` empty: 2 file not found, 3 path
-    // not found, 4 too many open files, 5 access denied (also for a directory
-    // or any other trouble). Never throws.
+    // not found, 4 too many open files, 5 access denied (also for a directory,
+    // a FIFO, a device or anything else that is not a regular file, which is
+    // never opened, or any other trouble). No bound on the size. Never throws.
     virtual int openForReading(std::string_view name, std::unique_ptr<RandomAccessFile>& file) = 0;
 };
 

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "common/run_time_error.h"
 #include "platform/dos_path.h"
 #include "platform/read_only_file.h"
+#include "platform/regular_file.h"
 
 namespace tarnwell {
 
@@ -54,17 +56,22 @@ std::string PosixFileSystem::resolve(std::string_view name) const {
 
 std::string PosixFileSystem::readFile(std::string_view name) {
     const std::string path = resolve(name);
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    bool notRegular = false;
+    FileDescriptor file(openRegularFile(path, O_RDONLY, notRegular));
+    if (notRegular)
+        throw RunTimeError(ErrorCode::PathFileAccessError, path + ": not a regular file");
     if (file.get() < 0) throwOpenError(errno, path);
     struct stat info;
     if (::fstat(file.get(), &info) != 0) throwOpenError(errno, path);
-    if (S_ISDIR(info.st_mode)) throw RunTimeError(ErrorCode::PathFileAccessError, path);
 
+    // Never more than the bound, whatever the size says or the file becomes.
     std::string content;
-    if (info.st_size > 0) content.reserve(static_cast<size_t>(info.st_size));
+    const uint64_t expected = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    content.reserve(static_cast<size_t>(std::min<uint64_t>(expected, kMaxWholeFileBytes)));
     char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    while (content.size() < kMaxWholeFileBytes) {
+        const size_t wanted = std::min(sizeof buffer, kMaxWholeFileBytes - content.size());
+        const ssize_t got = ::read(file.get(), buffer, wanted);
         if (got < 0) {
             if (errno == EINTR) continue;
             throw RunTimeError(errorCodeFromErrno(errno), path);
@@ -77,7 +84,10 @@ std::string PosixFileSystem::readFile(std::string_view name) {
 
 void PosixFileSystem::appendFile(std::string_view name, std::string_view bytes) {
     const std::string path = resolve(name);
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    bool notRegular = false;
+    FileDescriptor file(openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, notRegular));
+    if (notRegular)
+        throw RunTimeError(ErrorCode::PathFileAccessError, path + ": not a regular file");
     if (file.get() < 0) throwOpenError(errno, path);
     size_t done = 0;
     while (done < bytes.size()) {

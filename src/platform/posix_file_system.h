@@ -16,14 +16,16 @@ public:
     explicit PosixFileSystem(std::string baseDirectory = {})
         : baseDirectory_(std::move(baseDirectory)) {}
 
-    // Reads the whole file, opened read-only. Errors: 53 file not found, 76
-    // path not found (a directory on the way is missing), 75 the name is a
-    // directory, 70 permission denied, others as errorCodeFromErrno maps
+    // Reads the file, opened read-only and without blocking, up to
+    // kMaxWholeFileBytes. Errors: 53 file not found, 76 path not found (a
+    // directory on the way is missing), 75 the name is a directory or not a
+    // regular file, 70 permission denied, others as errorCodeFromErrno maps
     // them.
     std::string readFile(std::string_view name) override;
     // Appends to the file (created with mode 0644 when missing), in one
-    // write with O_APPEND so that lines of concurrent doors do not mix.
-    // Errors as readFile, plus 61 disk full.
+    // write with O_APPEND so that lines of concurrent doors do not mix; a
+    // name that is there but not a regular file is never opened. Errors as
+    // readFile, plus 61 disk full.
     void appendFile(std::string_view name, std::string_view bytes) override;
     // A ReadOnlyFile: each readAt is one pread.
     int openForReading(std::string_view name, std::unique_ptr<RandomAccessFile>& file) override;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/regular_file.h"
 
 namespace tarnwell {
 
@@ -40,10 +41,12 @@ int statusForErrno(int error, const std::string& path) {
 
 int ReadOnlyFile::open(const std::string& path, std::unique_ptr<ReadOnlyFile>& file) {
     file.reset();
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool notRegular = false;
+    const int descriptor = openRegularFile(path, O_RDONLY, notRegular);
+    if (notRegular) return dos_error::kAccessDenied;
     if (descriptor < 0) return statusForErrno(errno, path);
     struct stat info;
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(descriptor, &info) != 0) {
         ::close(descriptor);
         return dos_error::kAccessDenied;
     }

@@ -15,8 +15,9 @@ class ReadOnlyFile : public RandomAccessFile {
 public:
     // Opens `path` (a Linux path, already resolved) read-only. Returns 0, or
     // the DOS error number of the failure (2 file not found, 3 path not found,
-    // 4 too many open files, 5 access denied, also for a directory or any
-    // other trouble).
+    // 4 too many open files, 5 access denied, also for a directory, a FIFO,
+    // a device or any other name that is not a regular file, which is never
+    // opened, or any other trouble).
     static int open(const std::string& path, std::unique_ptr<ReadOnlyFile>& file);
 
     ~ReadOnlyFile() override;

@@ -1,5 +1,8 @@
 #include "terminal/carrier.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "terminal/local_output.h"
 
 namespace tarnwell {
@@ -25,6 +28,29 @@ void checkCarrier(Door& door) {
     if (door.line->carrierPresent()) return;
     if (door.session.localDisplay != 0) localLine(door, "(**CARRIER DROPPED**)");
     endOnLostCarrier(door);
+}
+
+namespace {
+
+// As checkCarrier: an interrupt leaves an exit under way (the normal return
+// it gives) alone.
+bool pauseBroken(Door& door) {
+    Console& console = door.platform.console;
+    if (console.stopRequested()) return true;
+    if (!door.time.sessionEnding && console.interruptRequested()) return true;
+    return door.line && door.line->remote() && !door.line->carrierPresent();
+}
+
+}  // namespace
+
+void pauseSeconds(Door& door, double seconds) {
+    if (seconds <= 0) return;
+    constexpr long kTicksBetweenChecks = 2;  // about a ninth of a second
+    for (long left = std::lround(seconds * 18); left > 0 && !pauseBroken(door);) {
+        const long ticks = std::min(left, kTicksBetweenChecks);
+        door.platform.clock.pauseTicks(ticks);
+        left -= ticks;
+    }
 }
 
 }  // namespace tarnwell

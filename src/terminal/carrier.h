@@ -14,6 +14,14 @@ namespace tarnwell {
 // under way.
 void checkCarrier(Door& door);
 
+// Waits `seconds` as pauseSeconds(Clock&, seconds) does and serves nothing
+// meanwhile (no sysop key, no time check), but looks at the carrier and the
+// console's stop and interrupt requests every two ticks and ends the wait
+// early on any of them (on an interrupt only while no exit is under way, as
+// checkCarrier), so that what follows (the next output's carrier check, or
+// the exit under way) goes on at once.
+void pauseSeconds(Door& door, double seconds);
+
 // End the visit through the carrier-lost or the interrupt hook; never return.
 [[noreturn]] void endOnLostCarrier(Door& door);
 [[noreturn]] void endOnInterrupt(Door& door);

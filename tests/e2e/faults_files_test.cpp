@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <random>
 #include <string>
@@ -102,9 +104,37 @@ TEST(FaultErrorLog, ErrorLogThatIsADirectoryStillEndsTheVisit) {
     EXPECT_TRUE(std::filesystem::is_directory(door.pathOf("ERRORS.DOR")));
 }
 
+TEST(FaultErrorLog, ErrorLogThatIsAFifoStillEndsTheVisit) {
+    // Opened for appending, a FIFO with no reader would block the door; it is
+    // never opened, and the entry is lost.
+    DoorProcess door(SysopConsole::Terminal);
+    prepareCatalogVisit(door);
+    giveTheTableAnUnknownFieldType(door);
+    ASSERT_EQ(::mkfifo(door.pathOf("ERRORS.DOR").c_str(), 0644), 0);
+    expectTheVisitEndsNormally(door);
+    struct stat info;
+    ASSERT_EQ(::lstat(door.pathOf("ERRORS.DOR").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 // --- Drop files that are no drop files -----------------------------------
 
-enum class DropFileForm { Directory, Empty, Garbage };
+// A FIFO would block the door's open, /dev/zero (a link to it named as the
+// drop file) and a sparse file of 2 GB would fill its memory if read whole.
+enum class DropFileForm { Directory, Empty, Garbage, Fifo, DevZero, Sparse };
+
+// The resident size of a process in kB, from /proc; 0 when unknown.
+long residentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+// Far above what a door needs, far below a file read whole.
+constexpr long kDoorMemoryBoundKb = 128 * 1024;
 
 struct DropFileCase {
     const char* name;
@@ -139,13 +169,27 @@ TEST_P(BadDropFile, IsReportedAndTheDoorEnds) {
             door.writeFile(which.fileName, bytes);
             break;
         }
+        case DropFileForm::Fifo:
+            std::filesystem::remove(path);
+            ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+            break;
+        case DropFileForm::DevZero:
+            std::filesystem::remove(path);
+            std::filesystem::create_symlink("/dev/zero", path);
+            break;
+        case DropFileForm::Sparse:
+            door.writeFile(which.fileName, "");
+            ASSERT_EQ(::truncate(path.c_str(), off_t{2} << 30), 0);
+            break;
     }
     const auto startedAt = steady_clock::now();
     door.start();
+    long peakKb = 0;
     // A reader that takes the bytes for a caller goes on to the title
     // screen. A remote caller then hangs up; in a session the bytes made
     // local, the sysop quits at the console.
     door.waitUntil([&] {
+        if (!door.exited()) peakKb = std::max(peakKb, residentKb(door.pid()));
         return door.callerScreen().dump().find(kTitlePrompt) != std::string::npos ||
                door.sysopScreen().dump().find(kTitlePrompt) != std::string::npos;
     });
@@ -161,6 +205,7 @@ TEST_P(BadDropFile, IsReportedAndTheDoorEnds) {
     const auto took = std::chrono::duration_cast<milliseconds>(steady_clock::now() - startedAt);
     ASSERT_TRUE(code.has_value()) << "still running; sysop screen:\n" << door.sysopScreen().dump();
     EXPECT_EQ(*code, 0);
+    EXPECT_LT(peakKb, kDoorMemoryBoundKb);
 
     const std::string shown = trapMessageShown(door);
     const std::string log = door.fileExists("ERRORS.DOR") ? door.readFile("ERRORS.DOR") : "";
@@ -170,7 +215,8 @@ TEST_P(BadDropFile, IsReportedAndTheDoorEnds) {
                                     : "read as a local session, visit went on to the title; ")
               << (shown.empty() ? "no trap message" : "sysop's screen: \"" + shown + "...\"")
               << (log.empty() ? "" : ", ERRORS.DOR: " + log.substr(0, log.find('\r')))
-              << "; ended after " << took.count() << " ms\n";
+              << "; ended after " << took.count() << " ms, resident size at most " << peakKb
+              << " kB\n";
     if (!tookItForACaller) {
         EXPECT_TRUE(!shown.empty() || !log.empty()) << door.sysopScreen().dump();
     }
@@ -192,7 +238,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DropFileCase{"OpusGarbage", "LASTUSER.BBS", DropFileForm::Garbage},
                       DropFileCase{"RbbsDirectory", "MESSAGES", DropFileForm::Directory},
                       DropFileCase{"RbbsEmpty", "MESSAGES", DropFileForm::Empty},
-                      DropFileCase{"RbbsGarbage", "MESSAGES", DropFileForm::Garbage}),
+                      DropFileCase{"RbbsGarbage", "MESSAGES", DropFileForm::Garbage},
+                      DropFileCase{"DorInfoFifo", "DORINFO1.DEF", DropFileForm::Fifo},
+                      DropFileCase{"DorInfoDevZero", "DORINFO1.DEF", DropFileForm::DevZero},
+                      DropFileCase{"DorInfoSparse", "DORINFO1.DEF", DropFileForm::Sparse},
+                      DropFileCase{"PcBoardFifo", "PCBOARD.SYS", DropFileForm::Fifo},
+                      DropFileCase{"PcBoardDevZero", "PCBOARD.SYS", DropFileForm::DevZero},
+                      DropFileCase{"PcBoardSparse", "PCBOARD.SYS", DropFileForm::Sparse}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Screen and layout files removed during a visit ------------------------

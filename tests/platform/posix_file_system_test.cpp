@@ -1,14 +1,23 @@
 #include "platform/posix_file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/run_time_error.h"
 
@@ -44,6 +53,121 @@ protected:
     std::string dir_;
     PosixFileSystem files_;
 };
+
+// Names in the test directory that are not regular files: FIFOs, a link to
+// /dev/zero, a socket and a directory.
+class NotRegularFileTest : public PosixFileSystemTest {
+protected:
+    void SetUp() override {
+        PosixFileSystemTest::SetUp();
+        ASSERT_EQ(::mkfifo(path("PCBOARD.SYS").c_str(), 0644), 0);
+        ASSERT_EQ(::mkfifo(path("ERRORS.DOR").c_str(), 0644), 0);
+        std::filesystem::create_symlink("/dev/zero", path("DOOR.SYS"));
+        socket_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(socket_, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string socketPath = path("CALLINFO.BBS");
+        ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, socketPath.c_str());
+        ASSERT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        // A FIFO open that blocks (the fault these tests catch) is freed after
+        // a while by opening the FIFOs at both ends, so the test fails
+        // instead of hanging.
+        rescuer_ = std::thread([this] {
+            const auto start = std::chrono::steady_clock::now();
+            while (!done_ && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            while (!done_) {
+                rescued_ = true;
+                std::vector<int> opened;
+                for (const char* fifo : {"PCBOARD.SYS", "ERRORS.DOR"}) {
+                    opened.push_back(::open(path(fifo).c_str(), O_RDWR | O_NONBLOCK));
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                for (const int fd : opened) {
+                    if (fd >= 0) ::close(fd);
+                }
+            }
+        });
+        ::signal(SIGPIPE, SIG_IGN);
+    }
+    void TearDown() override {
+        EXPECT_FALSE(rescued_) << "an open waited for the other end of a FIFO";
+        done_ = true;
+        rescuer_.join();
+        ::close(socket_);
+        PosixFileSystemTest::TearDown();
+    }
+
+    static constexpr const char* kNames[] = {"PCBOARD.SYS", "ERRORS.DOR", "DOOR.SYS",
+                                             "CALLINFO.BBS", "DATA"};
+    int socket_ = -1;
+    std::atomic<bool> done_{false};
+    std::atomic<bool> rescued_{false};
+    std::thread rescuer_;
+};
+
+TEST_F(NotRegularFileTest, ReadFileRefusesWithoutOpening) {
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(readError(path(name)), ErrorCode::PathFileAccessError);
+    }
+}
+
+TEST_F(NotRegularFileTest, AppendRefusesWithoutOpening) {
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        try {
+            files_.appendFile(path(name), "entry\r\n");
+            ADD_FAILURE() << "appended";
+        } catch (const RunTimeError& error) {
+            EXPECT_EQ(error.code(), ErrorCode::PathFileAccessError);
+        }
+    }
+}
+
+TEST_F(NotRegularFileTest, OpenForReadingIsAccessDenied) {
+    for (const char* name : kNames) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<RandomAccessFile> file;
+        EXPECT_EQ(files_.openForReading(path(name), file), dos_error::kAccessDenied);
+        EXPECT_EQ(file, nullptr);
+    }
+}
+
+// A sparse 2 GB file (no disk used): readFile stops at its bound, while the
+// database files, opened for reads at any offset, have none.
+TEST_F(PosixFileSystemTest, ReadFileStopsAtItsBoundButTablesHaveNone) {
+    constexpr off_t kSparseSize = off_t{2} << 30;
+    {
+        const int fd = ::open(path("HUGE.DBF").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, kSparseSize), 0);
+        ::close(fd);
+    }
+    put("EXACT.TXT", std::string(kMaxWholeFileBytes, 'x'));
+    put("LONGER.TXT", std::string(kMaxWholeFileBytes, 'y') + "past the bound");
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"HUGE.DBF", std::string(kMaxWholeFileBytes, '\0')},
+        {"EXACT.TXT", std::string(kMaxWholeFileBytes, 'x')},
+        {"LONGER.TXT", std::string(kMaxWholeFileBytes, 'y')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(files_.readFile(path(c.name)), c.content);
+    }
+    std::unique_ptr<RandomAccessFile> file;
+    ASSERT_EQ(files_.openForReading(path("HUGE.DBF"), file), 0);
+    EXPECT_EQ(file->size(), static_cast<uint64_t>(kSparseSize));
+    char last = 'x';
+    EXPECT_EQ(file->readAt(static_cast<uint64_t>(kSparseSize) - 1, &last, 1), 1u);
+    EXPECT_EQ(last, '\0');
+}
 
 TEST_F(PosixFileSystemTest, ReadsNamesTheDosWay) {
     const struct {

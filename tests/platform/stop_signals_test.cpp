@@ -3,10 +3,14 @@
 #include "platform/stop_signals.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "platform/headless_console.h"
+#include "platform/linux_clock.h"
 
 namespace tarnwell {
 namespace {
@@ -31,6 +35,28 @@ TEST(InterruptSignal, SigintIsNotedAsAnInterruptNotAStop) {
     clearStopSignal();
     EXPECT_FALSE(interruptSignalled());
     EXPECT_FALSE(stopSignalled());
+}
+
+// Each stop signal ends a pause, so that the exit after it goes on at once.
+// (An interrupt is looked at by the door's own pause: the normal return it
+// gives keeps its pause.)
+TEST(StopSignals, EachEndsAPauseEarly) {
+    watchStopSignals();
+    for (const int signalNumber : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        clearStopSignal();
+        LinuxClock clock;
+        std::thread board([signalNumber] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ::kill(::getpid(), signalNumber);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        clock.pauseTicks(18 * 60);  // a minute
+        const auto waited = std::chrono::steady_clock::now() - start;
+        board.join();
+        EXPECT_LT(waited, std::chrono::seconds(20)) << "the pause must end long before its minute";
+    }
+    clearStopSignal();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "common/run_time_error.h"
 
@@ -21,10 +22,13 @@ std::string upperAscii(std::string_view text) {
 
 class MemoryFile : public RandomAccessFile {
 public:
-    MemoryFile(std::string bytes, uint64_t readable)
-        : bytes_(std::move(bytes)), readable_(std::min<uint64_t>(readable, bytes_.size())) {}
+    MemoryFile(std::string bytes, uint64_t readable, std::function<void(uint64_t)> onRead)
+        : bytes_(std::move(bytes)),
+          readable_(std::min<uint64_t>(readable, bytes_.size())),
+          onRead_(std::move(onRead)) {}
     uint64_t size() const override { return bytes_.size(); }
     size_t readAt(uint64_t offset, void* buffer, size_t length) const override {
+        if (onRead_) onRead_(offset);
         if (offset >= readable_) return 0;
         const size_t count = std::min<uint64_t>(length, readable_ - offset);
         std::memcpy(buffer, bytes_.data() + offset, count);
@@ -34,6 +38,7 @@ public:
 private:
     std::string bytes_;
     uint64_t readable_;  // reads deliver nothing from here on
+    std::function<void(uint64_t)> onRead_;
 };
 
 }  // namespace
@@ -61,6 +66,7 @@ std::string FakeClock::timeText() {
 void FakeClock::pauseTicks(long ticks) {
     pausedSeconds += ticks / 18.2;
     advance(ticks / 18.2);
+    if (onPause) onPause();
 }
 
 void FakeClock::idle() {
@@ -91,8 +97,15 @@ int MemoryFileSystem::openForReading(std::string_view name,
     for (const auto& [fileName, content] : files) {
         if (upperAscii(fileName) == upperAscii(name)) {
             const auto cut = cutAfterOpen.find(fileName);
+            std::function<void(uint64_t)> onRead;
+            if (onReadAt) {
+                onRead = [this, opened = std::string(name)](uint64_t offset) {
+                    if (onReadAt) onReadAt(opened, offset);
+                };
+            }
             file = std::make_unique<MemoryFile>(
-                content, cut != cutAfterOpen.end() ? cut->second : content.size());
+                content, cut != cutAfterOpen.end() ? cut->second : content.size(),
+                std::move(onRead));
             return 0;
         }
     }

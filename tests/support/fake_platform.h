@@ -24,6 +24,11 @@ public:
     std::deque<std::string> keys;
     // Called each time the door looks for a key, before the queue is read.
     std::function<void()> onPoll;
+    // SIGHUP/SIGTERM and SIGINT as the console reports them.
+    bool stopRequested() override { return stop; }
+    bool interruptRequested() override { return interrupt; }
+    bool stop = false;
+    bool interrupt = false;
 };
 
 class FakeClock : public Clock {
@@ -40,6 +45,7 @@ public:
     double idleStep = 0.01;  // seconds one idle() moves the clock
     double pausedSeconds = 0;  // all pauses together, in seconds of ticks
     std::function<void()> onIdle;
+    std::function<void()> onPause;  // after each pauseTicks
 };
 
 class MemoryFileSystem : public FileSystem {
@@ -57,6 +63,9 @@ public:
     // it is opened: it keeps the size it had, and reads beyond the cut
     // deliver nothing, as when another program truncates it meanwhile.
     std::map<std::string, uint64_t> cutAfterOpen;
+    // Called before each read of a file opened for reading at any offset,
+    // with the name it was opened by and the read's offset.
+    std::function<void(const std::string& name, uint64_t offset)> onReadAt;
 };
 
 // A serial line: bytes the door writes go to `sent`; `toDoor` holds bytes
