@@ -148,12 +148,48 @@ def seeds_dbase(makedb):
         shutil.rmtree(work)
 
 
+def seeds_blind_spots():
+    for name, tail in [("node", b"3"), ("switches", b" 2 /p=14 /c=38400 /u"),
+                       ("socket", b"/H=7 /RAW"), ("locked", b"1.5/C")]:
+        write("command_line", name, tail)
+    write("utf8_caller", "accents", b"\x00caf\xc3\xa9\r\xe2\x94\x80x\x7f\r")
+    write("utf8_caller", "broken", b"\x01\xc3\r\x80\xf0\x9f\x98\x80\xed\xa0\x80\r")
+    write("utf8_caller", "fossil-silent", b"\x0c\xc2\xa3 5\x08\x08ok")
+
+    def key(kind, value):
+        return bytes([kind]) + struct.pack("<I", value)
+    # curses: KEY_F(1), KEY_UP, KEY_BACKSPACE, KEY_ENTER; typed: a, e acute, box line, DEL.
+    write("key_decoding", "keys", key(1, 0o411) + key(1, 0o403) + key(1, 0o407) +
+          key(1, 0o527) + key(0, 0x61) + key(0, 0xE9) + key(0, 0x2500) + key(0, 127) +
+          key(0, 0x1F600))
+    write("csv_database", "people", b"\x01NAME:C:12,BORN:D,SCORE:N:6:1,NOTES:M,OK:L\r\n"
+          b"Ann,1985-02-16,12.5,\"two\nlines\",T\r\n\r\nBob,,-3,,F\r\n")
+    write("csv_database", "quotes", b"\x00\xef\xbb\xbfT:C:5,N:N:3\n\"a,\"\"b\",1\n\"\xc3\xa9\",-2\n")
+    write("csv_database", "numeric-index", b"\x01N:N:8:2,D:D\n3.5,20260101\n-1,\n1e3,1999-12-31\n")
+
+    def demo(name):
+        with open(os.path.join(ROOT, "examples", "demo", name), "rb") as f:
+            return f.read()
+    config, drop, definition = demo("TARNWELL.DEF"), demo("DORINFO1.DEF"), demo("ELEMENTS.DEF")
+    write("configuration_check", "demo", struct.pack("<HHH", len(config), len(drop),
+          len(definition)) + config + drop + definition + b"1")
+    write("configuration_check", "empty-drop", struct.pack("<HHH", len(config), 0,
+          len(definition)) + config + definition)
+    # Data, a negotiation, a subnegotiation with IAC IAC inside, CR LF, CR NUL.
+    stream = (b"hi\xff\xfd\x01\xff\xfb\x03\xff\xfa\x18\x00x\xff\xffy\xff\xf0"
+              b"a\r\nb\r\x00\xff\xff")
+    write("socket_line", "negotiation", b"\x13" + stream)
+    write("socket_line", "one-byte-pieces", b"\x00" + stream)
+    write("socket_line", "plain", b"\x0fabc\rdef\nghi")
+
+
 def main():
     makedb = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "tarnwell-makedb")
     seeds_text()
     seeds_numbers()
     seeds_records()
     seeds_dbase(makedb)
+    seeds_blind_spots()
 
 
 if __name__ == "__main__":

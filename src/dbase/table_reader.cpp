@@ -68,7 +68,7 @@ int TableReader::readRecord(uint32_t number, std::string& record) {
     if (number < windowFirst_ || number >= windowFirst_ + windowCount_) {
         const uint32_t perWindow = std::max<uint32_t>(1, kWindowBytes / recordLength_);
         const uint32_t count = std::min(perWindow, recordCount_ - number + 1);
-        window_.resize(static_cast<size_t>(perWindow) * recordLength_);
+        window_.resize(static_cast<size_t>(count) * recordLength_);
         const uint64_t start = headerLength_ + static_cast<uint64_t>(number - 1) * recordLength_;
         const size_t got = file_->readAt(start, window_.data(), size_t(count) * recordLength_);
         windowFirst_ = number;

@@ -81,12 +81,22 @@ class BrowserWorld {
         return plan;
     }
 
-    // PEOPLE.DBF, PEOPLE.DBT, NAME.NDX and CITY.NDX.
-    void writeTables() {
+    // PEOPLE.DBF, PEOPLE.DBT, NAME.NDX and CITY.NDX, of peopleSpec() or a
+    // changed copy of it.
+    void writeTables(const DatabaseSpec& plan = peopleSpec()) {
         std::string error;
         std::vector<DatabaseFile> made;
-        ASSERT_TRUE(makeDatabaseFiles(peopleSpec(), made, error)) << error;
+        ASSERT_TRUE(makeDatabaseFiles(plan, made, error)) << error;
         for (DatabaseFile& file : made) f.fake.files.files[file.path] = std::move(file.bytes);
+    }
+
+    // Sets the deletion flag of record `record` (from 1) of PEOPLE.DBF.
+    void markDeleted(int record) {
+        std::string& table = f.fake.files.files["PEOPLE.DBF"];
+        const auto word = [&](size_t at) {
+            return static_cast<uint8_t>(table[at]) | static_cast<uint8_t>(table[at + 1]) << 8;
+        };
+        table[static_cast<size_t>(word(8) + (record - 1) * word(10))] = '*';
     }
 
     void configure() {

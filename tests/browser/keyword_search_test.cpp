@@ -100,6 +100,63 @@ TEST(KeywordSearch, OneKeywordAndTheFoundMenu) {
     EXPECT_EQ(wire.find("Enter choice:"), std::string::npos);
 }
 
+// ADAMS's keywords changed to `stored`, one keyword typed: only a-z are
+// upper-cased, in the stored keywords as in the typed one.
+TEST(KeywordSearch, OnlyAsciiLettersAreUpperCased) {
+    struct Case {
+        const char* what;
+        std::string stored;  // UTF-8, stored as code page 437
+        std::string typed;   // code page 437, as the caller types it
+        bool found;
+    };
+    const Case cases[] = {
+        {"a and z at the ends of the range", "lazy", "LAZY", true},
+        {"typed in lower case too", "zebra", "zebra", true},
+        {"upper case stays", "ZAP", "zap", true},
+        {"the byte before a is no letter", "`quote", "@QUOTE", false},
+        {"the byte before a matches itself", "`quote", "`QUOTE", true},
+        {"the byte after z is no letter", "{brace", "[BRACE", false},
+        {"the byte after z matches itself", "{brace", "{BRACE", true},
+        {"an 8-bit letter matches itself", "caf\xc3\xa9", "CAF\x82", true},
+        {"an 8-bit letter is not upper-cased", "caf\xc3\xa9", "CAF\x90", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BrowserWorld w;
+        DatabaseSpec plan = BrowserWorld::peopleSpec();
+        plan.rows[0][4] = c.stored;
+        w.writeTables(plan);
+        const auto atEnd = [](VtermScreen& s) { expectAt(s, 23, 10, "Press the number"); };
+        const auto found = [](VtermScreen& s) { expectFound(s, "ADAMS"); };
+        w.script({{nullptr, ""},
+                  {nullptr, "3"},
+                  {nullptr, c.typed},
+                  {nullptr, ""},
+                  {c.found ? std::function<void(VtermScreen&)>(found) : atEnd, "Q"}});
+        ASSERT_TRUE(w.visit());
+        EXPECT_TRUE(w.scriptDone());
+    }
+}
+
+// A record marked deleted is matched and shown like any other: DAVIS.
+TEST(KeywordSearch, ADeletedRecordIsFoundLikeAnyOther) {
+    BrowserWorld w;
+    w.markDeleted(4);
+    w.script({{nullptr, ""},
+              {nullptr, "3"},
+              {nullptr, "farm"},
+              {nullptr, ""},
+              {[](VtermScreen& s) { expectFound(s, "CLARK"); }, "N"},
+              {[](VtermScreen& s) {
+                   expectFound(s, "DAVIS");
+                   expectAt(s, 4, 1, "City: AUSTIN");
+                   expectAt(s, 7, 1, "Notes: One line.");
+               },
+               "Q"}});
+    ASSERT_TRUE(w.visit());
+    EXPECT_TRUE(w.scriptDone());
+}
+
 TEST(KeywordSearch, ARecordThatCannotBeReadMatchesNothing) {
     // PEOPLE.DBF is cut after its first record once the door has it open:
     // ADAMS ("Money bank") is found, the records after it cannot be read,

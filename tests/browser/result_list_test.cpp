@@ -119,5 +119,27 @@ TEST(ResultList, BrowseAgainListsFromTheRecordOnScreen) {
     EXPECT_TRUE(w.scriptDone());
 }
 
+// A record marked deleted is listed, chosen and shown like any other: DAVIS.
+TEST(ResultList, ADeletedRecordIsListedAndShown) {
+    BrowserWorld w;
+    w.markDeleted(4);
+    w.script({{nullptr, ""},
+              {nullptr, "1"},
+              {nullptr, "DAVIS"},
+              {[](VtermScreen& s) { expectAt(s, 3, 1, "Name:DAVIS"); }, "B"},
+              {[](VtermScreen& s) {
+                   expectAt(s, 1, 1, "01 DAVIS");
+                   expectAt(s, 2, 1, "02 EVANS");
+               },
+               "1"},
+              {[](VtermScreen& s) {
+                   expectAt(s, 3, 1, "Name:DAVIS");
+                   expectAt(s, 7, 1, "Notes: One line.");
+               },
+               "q"}});
+    ASSERT_TRUE(w.visit());
+    EXPECT_TRUE(w.scriptDone());
+}
+
 }  // namespace
 }  // namespace tarnwell::browser_test

@@ -22,11 +22,15 @@ using dbase_test::TempFolder;
 using Damage = std::function<void(std::string&)>;
 
 // Every operation on every record and field; only the statuses a damaged
-// table may give are allowed.
-void walkTable(DbaseLibrary& library, int table) {
+// table may give are allowed. The walk is bounded by the file's size, so that
+// a record count taken from a damaged header fails the test instead of
+// running it for billions of records.
+void walkTable(DbaseLibrary& library, int table, size_t fileSize) {
     double count = 0;
     int fields = 0;
     ASSERT_EQ(library.TableInfo(table, count, fields), 0);
+    ASSERT_LE(count, static_cast<double>(fileSize)) << "more records than the file has bytes";
+    ASSERT_LE(fields, static_cast<int>(fileSize / 32)) << "more fields than descriptors fit";
     std::string record, text;
     for (double r = 0; r <= count + 1; ++r) {
         const int status = library.ReadRecord(table, r, record);
@@ -113,7 +117,7 @@ TEST_F(DamagedFileTest, Tables) {
         int fields = 0;
         ASSERT_EQ(library.TableInfo(table, count, fields), 0);
         EXPECT_EQ(count, c.records);
-        walkTable(library, table);
+        walkTable(library, table, bytes.size());
         EXPECT_EQ(library.CloseTable(table), 0);
     }
 }
@@ -257,7 +261,7 @@ TEST_F(DamagedFileTest, RandomBytes) {
         folder.write("R.DBT", bytes);
         int handle = 0, keyLength = 0;
         if (library.OpenTable(folder.file("R.DBF"), handle) == 0) {
-            walkTable(library, handle);
+            walkTable(library, handle, bytes.size());
             library.CloseTable(handle);
         }
         if (library.OpenIndex(folder.file("R.NDX"), handle, keyLength) == 0) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -194,6 +197,67 @@ TEST_F(IndexMoveTest, NumericKeysAreSoughtByValue) {
                  {0, "12.25", 0, text("12.25"), 5},
                  {+1, "", 123, "", 0},
              });
+}
+
+// A stored NaN (no numeric field gives one) counts as below every number: a
+// seek never finds it nor lets it hide the numbers beside it, a step passes
+// it in its place, and a typed "NAN" is the number 0.
+TEST_F(IndexMoveTest, NaNKeysAreNeverSoughtAndStepsPassThem) {
+    const auto text = [](const char* number) {
+        std::string key = number;
+        key.resize(kNumericKeyTextLength, ' ');
+        return key;
+    };
+    const struct {
+        const char* what;
+        double madeNaN;  // the key of 1, 2, 5 (records 1, 2, 3) turned into NaN
+        std::vector<Move> moves;
+    } cases[] = {
+        {"NaN last",
+         5,
+         {
+             {0, "5", 122, "", 0},
+             {0, "3", 122, "", 0},
+             {0, "1", 0, text("1"), 1},
+             {0, "2", 0, text("2"), 2},
+             {+1, "", 0, text("nan"), 3},
+             {+1, "", 123, "", 0},
+             {-1, "", 0, text("nan"), 3},
+             {0, "NAN", 122, "", 0},
+             {0, "", 0, text("1"), 1},
+         }},
+        {"NaN first",
+         1,
+         {
+             {0, "2", 0, text("2"), 2},
+             {-1, "", 0, text("nan"), 1},
+             {-1, "", 123, "", 0},
+             {0, "5", 0, text("5"), 3},
+             {0, "1", 122, "", 0},
+             {0, "0", 122, "", 0},
+             {0, "", 0, text("nan"), 1},
+             {+1, "", 0, text("2"), 2},
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        ASSERT_TRUE(writeIndexFile(folder.file("NAN.NDX"), 8, true, "KEY",
+                                   {numberEntry(1, 1), numberEntry(2, 2), numberEntry(5, 3)},
+                                   error))
+            << error;
+        std::ifstream in(folder.file("NAN.NDX"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string key = numberEntry(c.madeNaN, 0).key;
+        const size_t at = bytes.find(key, 512);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, 8, numberEntry(std::numeric_limits<double>::quiet_NaN(), 0).key);
+        folder.write("NAN.NDX", bytes);
+        int index = 0, keyLength = 0;
+        ASSERT_EQ(library.OpenIndex(folder.file("NAN.NDX"), index, keyLength), 0);
+        runMoves(library, index, c.moves);
+        library.CloseIndex(index);
+    }
 }
 
 TEST_F(IndexMoveTest, DateKeysOfAnIndexOnADateFieldOfAnOpenTable) {

@@ -91,6 +91,34 @@ TEST(ReadLine, IdleCallerIsLoggedOffWithTheConfiguredText) {
     EXPECT_GE(f.fake.clock.pausedSeconds, 1.9);
 }
 
+// The caller stays silent for `silent` seconds, then answers: at the idle
+// limit itself the answer still counts; a second later the caller is gone.
+TEST(ReadLine, TheIdleLimitEndsTheVisitOnlyOnceItIsPassed) {
+    const struct {
+        double silent;
+        bool loggedOff;
+    } cases[] = {{59, false}, {60, false}, {61, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.silent);
+        DoorFixture f;
+        f.makePlain();
+        f.door.config.idleMinutes = "1";
+        f.fake.clock.idleStep = 0;
+        int idles = 0;
+        f.fake.clock.onIdle = [&] {
+            if (++idles == 1) {
+                f.fake.clock.advance(c.silent);
+            } else if (idles == 2) {
+                f.fake.line.type("ok\r");
+            }
+        };
+        std::string answer;
+        EXPECT_EQ(f.ends([&] { answer = readLine(f.door); }), c.loggedOff);
+        EXPECT_EQ(answer, c.loggedOff ? "" : "ok");
+        EXPECT_EQ(f.fake.line.sent.find("YOU'RE LOGGED OFF!") != std::string::npos, c.loggedOff);
+    }
+}
+
 TEST(ReadLine, LocalSessionsHaveNoIdleTimeOut) {
     DoorFixture f;
     f.makeLocal();

@@ -63,6 +63,13 @@ TEST_F(Utf8CallerTest, TypedUtf8BecomesCodePage437AndIsEchoedAsUtf8) {
         {"a sequence cut short by a new one", "\xe2\xc3\xa9\r", "?\x82", "?\xc3\xa9"},
         {"bytes that never start a sequence", "\xc0\xc1\xf5\xff\r", "????", "????"},
         {"an invalid lead then a continuation", "\xc0\x80x\r", "??x", "??x"},
+        {"DEL is taken like a letter and echoed as itself",
+         "a\x7f"
+         "b\r",
+         "a\x7f"
+         "b",
+         "a\x7f"
+         "b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,38 @@
+// tarnwell-check on a door directory in memory: three 16-bit lengths (low
+// byte first) of TARNWELL.DEF, the drop file DORINFO1.DEF and the definition
+// file ELEMENTS.DEF, then those bytes; the rest is the command tail. The
+// check never throws for what a file holds, and every finding names a file.
+#include "check/configuration_check.h"
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "fuzz_bytes.h"
+#include "support/fake_platform.h"
+
+using namespace tarnwell;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::FuzzBytes in(data, size);
+    const uint16_t configLength = in.word();
+    const uint16_t dropLength = in.word();
+    const uint16_t definitionLength = in.word();
+    testing::MemoryFileSystem files;
+    files.files["TARNWELL.DEF"] = in.take(configLength);
+    files.files["DORINFO1.DEF"] = in.take(dropLength);
+    files.files["ELEMENTS.DEF"] = in.take(definitionLength);
+    files.files["TITLE.TXT"] = "Title\r\n";
+    files.files["MENU.SCR"] = "Menu\r\n";
+    const std::string tail = in.rest();
+    try {
+        const CheckReport report = checkConfiguration(files, tail);
+        for (const CheckFinding& finding : report.findings) {
+            if (finding.file.empty() || finding.message.empty()) __builtin_trap();
+        }
+        if (formatReport(report).empty()) __builtin_trap();
+    } catch (const std::exception&) {
+        __builtin_trap();
+    }
+    return 0;
+}
