@@ -1,5 +1,8 @@
 #include "browser/keyword_search.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "browser/browse.h"
 #include "browser/record_view.h"
 #include "common/basic_text.h"
@@ -51,26 +54,51 @@ void showSearching(Door& door) {
     printAt(door, 23, 28, "Searching.  Please wait.");
 }
 
-// The buffers of one walk, reused for every record so that a pass over a
+// The buffer of one walk, reused for every record so that a pass over a
 // large table allocates nothing per record.
 struct WalkBuffers {
-    std::string record;
-    std::string text;
+    std::string text;  // the keyword field, upper-cased
 };
+
+// Copies `from` into `to` with ASCII a-z upper-cased and every other byte as
+// it is, eight bytes at a time: a byte is lower case when its low seven bits
+// lie in 'a'..'z' and its top bit is clear.
+void upperCaseAsciiInto(std::string_view from, std::string& to) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kTops = 0x8080808080808080ULL;
+    to.resize(from.size());
+    char* out = to.data();
+    size_t at = 0;
+    for (; at + 8 <= from.size(); at += 8) {
+        uint64_t bytes;
+        std::memcpy(&bytes, from.data() + at, 8);
+        const uint64_t low = bytes & ~kTops;
+        const uint64_t fromA = low + (0x80 - 'a') * kOnes;       // top bit: >= 'a'
+        const uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;  // top bit: > 'z'
+        const uint64_t lower = (fromA ^ pastZ) & ~bytes & kTops;
+        bytes ^= lower >> 2;  // 0x80 >> 2 is the case bit 0x20
+        std::memcpy(out + at, &bytes, 8);
+    }
+    for (; at < from.size(); ++at) {
+        const char c = from[at];
+        out[at] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+}
 
 bool recordMatches(Door& door, double recordNumber, const std::string& first,
                    const std::string& second, SearchMode mode, WalkBuffers& buffers) {
     const int table = door.database.tableHandle;
     // A record that cannot be read, or a field that cannot be taken from it,
-    // matches nothing: the buffers still hold the record before it.
-    door.browse.lastStatus = door.dbase.ReadRecord(table, recordNumber, buffers.record);
+    // matches nothing. The views stand in the table's read buffer: nothing is
+    // copied but the field, once, upper-cased.
+    std::string_view record;
+    door.browse.lastStatus = door.dbase.ViewRecord(table, recordNumber, record);
     if (door.browse.lastStatus != 0) return false;
+    std::string_view field;
     door.browse.lastStatus =
-        door.dbase.GetField(table, door.database.keywordField, buffers.record, buffers.text);
+        door.dbase.ViewField(table, door.database.keywordField, record, field);
     if (door.browse.lastStatus != 0) return false;
-    for (char& c : buffers.text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    upperCaseAsciiInto(field, buffers.text);
     return keywordsMatch(buffers.text, first, second, mode);
 }
 
