@@ -35,6 +35,7 @@
 #include <string_view>
 #include <vector>
 
+#include "browser/keyword_search.h"
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_writer.h"
 #include "makedb/makedb_command.h"
@@ -177,32 +178,8 @@ Files filesFor(int records) {
     return files;
 }
 
-// The upper-casing of the door's keyword walk (recordMatches), eight bytes
-// at a time: ASCII a-z only.
-void upperCaseAsciiInto(std::string_view from, std::string& to) {
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kTops = 0x8080808080808080ULL;
-    to.resize(from.size());
-    char* out = to.data();
-    size_t at = 0;
-    for (; at + 8 <= from.size(); at += 8) {
-        uint64_t bytes;
-        std::memcpy(&bytes, from.data() + at, 8);
-        const uint64_t low = bytes & ~kTops;
-        const uint64_t fromA = low + (0x80 - 'a') * kOnes;
-        const uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;
-        bytes ^= ((fromA ^ pastZ) & ~bytes & kTops) >> 2;
-        std::memcpy(out + at, &bytes, 8);
-    }
-    for (; at < from.size(); ++at) {
-        const char c = from[at];
-        out[at] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-}
-
 // The door's keyword walk over every record as recordMatches does it: views
-// of the record and its keyword field, the field upper-cased into a buffer
-// and searched for both keywords.
+// of the record and its keyword field, then the door's own fieldMatches.
 int64_t doorWalk(const std::string& table) {
     PosixFileSystem files;
     DbaseLibrary library{files};
@@ -218,9 +195,7 @@ int64_t doorWalk(const std::string& table) {
     for (double r = 1; r <= count; ++r) {
         if (library.ViewRecord(handle, r, record) != 0) continue;
         if (library.ViewField(handle, kNoteField, record, field) != 0) continue;
-        upperCaseAsciiInto(field, text);
-        const std::string_view view = text;
-        if (view.find(first) != std::string_view::npos || view.find(second) == 0) ++found;
+        if (fieldMatches(field, first, second, SearchMode::FirstOnly, text)) ++found;
     }
     return found;
 }

@@ -1,7 +1,10 @@
 #include "browser/keyword_search.h"
 
-#include <cstdint>
 #include <cstring>
+#include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "browser/browse.h"
 #include "browser/record_view.h"
@@ -61,28 +64,67 @@ struct WalkBuffers {
 };
 
 // Copies `from` into `to` with ASCII a-z upper-cased and every other byte as
-// it is, eight bytes at a time: a byte is lower case when its low seven bits
-// lie in 'a'..'z' and its top bit is clear.
+// it is.
 void upperCaseAsciiInto(std::string_view from, std::string& to) {
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kTops = 0x8080808080808080ULL;
     to.resize(from.size());
     char* out = to.data();
     size_t at = 0;
-    for (; at + 8 <= from.size(); at += 8) {
-        uint64_t bytes;
-        std::memcpy(&bytes, from.data() + at, 8);
-        const uint64_t low = bytes & ~kTops;
-        const uint64_t fromA = low + (0x80 - 'a') * kOnes;       // top bit: >= 'a'
-        const uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;  // top bit: > 'z'
-        const uint64_t lower = (fromA ^ pastZ) & ~bytes & kTops;
-        bytes ^= lower >> 2;  // 0x80 >> 2 is the case bit 0x20
-        std::memcpy(out + at, &bytes, 8);
+#if defined(__SSE2__)
+    // Signed compares: bytes from 80h up are below 'a' and stay as they are.
+    const auto sixteen = [&](size_t place) {
+        const __m128i bytes =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from.data() + place));
+        const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
+                                            _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + place),
+                         _mm_xor_si128(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
+    };
+    if (from.size() >= 16) {
+        for (; at + 16 <= from.size(); at += 16) sixteen(at);
+        if (at < from.size()) sixteen(from.size() - 16);  // the tail, overlapping
+        return;
     }
+#endif
     for (; at < from.size(); ++at) {
         const char c = from[at];
         out[at] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
+}
+
+// Whether `word` occurs in `text`, as text.find(word) says, sixteen places at
+// a time: a place is tried only when the word's first and last bytes stand
+// there.
+bool contains(std::string_view text, std::string_view word) {
+    if (word.empty()) return true;
+    if (word.size() > text.size()) return false;
+#if defined(__SSE2__)
+    const size_t last = word.size() - 1;
+    if (last + 16 <= text.size()) {
+        const __m128i firstByte = _mm_set1_epi8(word.front());
+        const __m128i lastByte = _mm_set1_epi8(word.back());
+        const auto sixteen = [&](size_t place) {
+            const char* here = text.data() + place;
+            const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here));
+            const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here + last));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+                _mm_cmpeq_epi8(starts, firstByte), _mm_cmpeq_epi8(ends, lastByte))));
+            while (mask != 0) {
+                const int bit = __builtin_ctz(mask);
+                if (std::memcmp(here + bit + 1, word.data() + 1, last) == 0) return true;
+                mask &= mask - 1;
+            }
+            return false;
+        };
+        // Places 0 to text.size() - word.size(); the last sixteen overlap.
+        const size_t places = text.size() - last;
+        size_t at = 0;
+        for (; at + 16 <= places; at += 16) {
+            if (sixteen(at)) return true;
+        }
+        return at < places && sixteen(places - 16);
+    }
+#endif
+    return text.find(word) != std::string_view::npos;
 }
 
 bool recordMatches(Door& door, double recordNumber, const std::string& first,
@@ -98,8 +140,7 @@ bool recordMatches(Door& door, double recordNumber, const std::string& first,
     door.browse.lastStatus =
         door.dbase.ViewField(table, door.database.keywordField, record, field);
     if (door.browse.lastStatus != 0) return false;
-    upperCaseAsciiInto(field, buffers.text);
-    return keywordsMatch(buffers.text, first, second, mode);
+    return fieldMatches(field, first, second, mode, buffers.text);
 }
 
 enum class FoundChoice { Next, Previous, NewSearch };
@@ -144,6 +185,23 @@ bool keywordsMatch(std::string_view fieldText, const std::string& first, const s
                    SearchMode mode) {
     const bool firstFound = fieldText.find(first) != std::string_view::npos;
     const bool secondFound = fieldText.find(second) != std::string_view::npos;
+    switch (mode) {
+        case SearchMode::Either:
+            return firstFound || secondFound;
+        case SearchMode::Both:
+            return firstFound && secondFound;
+        case SearchMode::FirstOnly:
+            return firstFound;
+    }
+    return false;
+}
+
+bool fieldMatches(std::string_view fieldText, const std::string& first, const std::string& second,
+                  SearchMode mode, std::string& buffer) {
+    upperCaseAsciiInto(fieldText, buffer);
+    // keywordsMatch's rule, with the faster search.
+    const bool firstFound = contains(buffer, first);
+    const bool secondFound = contains(buffer, second);
     switch (mode) {
         case SearchMode::Either:
             return firstFound || secondFound;
