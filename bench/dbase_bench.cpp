@@ -189,13 +189,12 @@ int64_t doorWalk(const std::string& table) {
     int fields = 0;
     library.TableInfo(handle, count, fields);
     std::string_view record, field;
-    std::string text;
     const std::string first = kNeedle, second;
     int64_t found = 0;
     for (double r = 1; r <= count; ++r) {
         if (library.ViewRecord(handle, r, record) != 0) continue;
         if (library.ViewField(handle, kNoteField, record, field) != 0) continue;
-        if (fieldMatches(field, first, second, SearchMode::FirstOnly, text)) ++found;
+        if (fieldMatches(field, first, second, SearchMode::FirstOnly)) ++found;
     }
     return found;
 }

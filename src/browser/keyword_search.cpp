@@ -57,82 +57,76 @@ void showSearching(Door& door) {
     printAt(door, 23, 28, "Searching.  Please wait.");
 }
 
-// The buffer of one walk, reused for every record so that a pass over a
-// large table allocates nothing per record.
-struct WalkBuffers {
-    std::string text;  // the keyword field, upper-cased
-};
+// What one walk keeps from record to record: nothing so far, as the walk
+// reads views into the table's own buffer and allocates nothing per record.
+struct WalkBuffers {};
 
-// Copies `from` into `to` with ASCII a-z upper-cased and every other byte as
-// it is.
-void upperCaseAsciiInto(std::string_view from, std::string& to) {
-    to.resize(from.size());
-    char* out = to.data();
-    size_t at = 0;
-#if defined(__SSE2__)
-    // Signed compares: bytes from 80h up are below 'a' and stay as they are.
-    const auto sixteen = [&](size_t place) {
-        const __m128i bytes =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(from.data() + place));
-        const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
-                                            _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + place),
-                         _mm_xor_si128(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
-    };
-    if (from.size() >= 16) {
-        for (; at + 16 <= from.size(); at += 16) sixteen(at);
-        if (at < from.size()) sixteen(from.size() - 16);  // the tail, overlapping
-        return;
-    }
-#endif
-    for (; at < from.size(); ++at) {
-        const char c = from[at];
-        out[at] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
+char upperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Whether `word` occurs in `text`, as text.find(word) says, sixteen places at
-// a time: a place is tried only when the word's first and last bytes stand
-// there.
-bool contains(std::string_view text, std::string_view word) {
+#if defined(__SSE2__)
+// upperAscii on sixteen bytes. Signed compares: bytes from 80h up are below
+// 'a' and stay as they are.
+__m128i upperAscii(__m128i bytes) {
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
+                                        _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
+    return _mm_xor_si128(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+}
+#endif
+
+// Whether `word` occurs in `text` with the ASCII a-z of `text` upper-cased,
+// as a search of an upper-cased copy would say, sixteen places at a time: a
+// place is tried only when the word's first and last bytes stand there.
+bool containsUpperCased(std::string_view text, std::string_view word) {
     if (word.empty()) return true;
     if (word.size() > text.size()) return false;
-#if defined(__SSE2__)
     const size_t last = word.size() - 1;
-    if (last + 16 <= text.size()) {
+    const auto restMatches = [&](size_t place) {
+        for (size_t i = 1; i <= last; ++i) {
+            if (upperAscii(text[place + i]) != word[i]) return false;
+        }
+        return true;
+    };
+    // Places 0 to text.size() - word.size().
+    const size_t places = text.size() - last;
+#if defined(__SSE2__)
+    if (places >= 16) {
         const __m128i firstByte = _mm_set1_epi8(word.front());
         const __m128i lastByte = _mm_set1_epi8(word.back());
         const auto sixteen = [&](size_t place) {
             const char* here = text.data() + place;
-            const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here));
-            const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here + last));
+            const __m128i starts =
+                upperAscii(_mm_loadu_si128(reinterpret_cast<const __m128i*>(here)));
+            const __m128i ends =
+                upperAscii(_mm_loadu_si128(reinterpret_cast<const __m128i*>(here + last)));
             unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
                 _mm_cmpeq_epi8(starts, firstByte), _mm_cmpeq_epi8(ends, lastByte))));
             while (mask != 0) {
-                const int bit = __builtin_ctz(mask);
-                if (std::memcmp(here + bit + 1, word.data() + 1, last) == 0) return true;
+                if (restMatches(place + size_t(__builtin_ctz(mask)))) return true;
                 mask &= mask - 1;
             }
             return false;
         };
-        // Places 0 to text.size() - word.size(); the last sixteen overlap.
-        const size_t places = text.size() - last;
         size_t at = 0;
         for (; at + 16 <= places; at += 16) {
             if (sixteen(at)) return true;
         }
-        return at < places && sixteen(places - 16);
+        return at < places && sixteen(places - 16);  // the last sixteen overlap
     }
 #endif
-    return text.find(word) != std::string_view::npos;
+    for (size_t place = 0; place < places; ++place) {
+        if (upperAscii(text[place]) == word[0] && restMatches(place)) return true;
+    }
+    return false;
 }
 
 bool recordMatches(Door& door, double recordNumber, const std::string& first,
-                   const std::string& second, SearchMode mode, WalkBuffers& buffers) {
+                   const std::string& second, SearchMode mode, WalkBuffers&) {
     const int table = door.database.tableHandle;
     // A record that cannot be read, or a field that cannot be taken from it,
     // matches nothing. The views stand in the table's read buffer: nothing is
-    // copied but the field, once, upper-cased.
+    // copied.
     std::string_view record;
     door.browse.lastStatus = door.dbase.ViewRecord(table, recordNumber, record);
     if (door.browse.lastStatus != 0) return false;
@@ -140,7 +134,7 @@ bool recordMatches(Door& door, double recordNumber, const std::string& first,
     door.browse.lastStatus =
         door.dbase.ViewField(table, door.database.keywordField, record, field);
     if (door.browse.lastStatus != 0) return false;
-    return fieldMatches(field, first, second, mode, buffers.text);
+    return fieldMatches(field, first, second, mode);
 }
 
 enum class FoundChoice { Next, Previous, NewSearch };
@@ -197,11 +191,10 @@ bool keywordsMatch(std::string_view fieldText, const std::string& first, const s
 }
 
 bool fieldMatches(std::string_view fieldText, const std::string& first, const std::string& second,
-                  SearchMode mode, std::string& buffer) {
-    upperCaseAsciiInto(fieldText, buffer);
-    // keywordsMatch's rule, with the faster search.
-    const bool firstFound = contains(buffer, first);
-    const bool secondFound = contains(buffer, second);
+                  SearchMode mode) {
+    // keywordsMatch's rule, searching the field as stored.
+    const bool firstFound = containsUpperCased(fieldText, first);
+    const bool secondFound = containsUpperCased(fieldText, second);
     switch (mode) {
         case SearchMode::Either:
             return firstFound || secondFound;

@@ -35,12 +35,11 @@ TEST(KeywordSearch, Match) {
 
 // fieldMatches against upper-casing a byte at a time and keywordsMatch, on
 // fields of every length up to 70 with the keyword at every place: lower and
-// upper case, bytes from 80h up (never upper-cased), a near miss that shares
-// the keyword's first and last bytes.
+// upper case, the edges of a-z, bytes from 80h up (never upper-cased), a near
+// miss that shares the keyword's first and last bytes.
 TEST(KeywordSearch, FieldMatchesAgreesWithTheMatchRuleAtEveryPlace) {
     const std::string fillers[] = {"x", "\x82", "z@a[`{Z", "N", "ne\xE1" "dle"};
-    const std::string words[] = {"needle", "NeEdLe", "n\x82", "NE", "E", "NEEDLE"};
-    std::string buffer;
+    const std::string words[] = {"needle", "NeEdLe", "n\x82", "NE", "E", "NEEDLE", "za", "aZ"};
     for (const std::string& filler : fillers) {
         for (const std::string& word : words) {
             for (size_t length = 0; length <= 70; ++length) {
@@ -53,14 +52,14 @@ TEST(KeywordSearch, FieldMatchesAgreesWithTheMatchRuleAtEveryPlace) {
                     for (char& c : upper) {
                         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
                     }
-                    for (const std::string& first : {std::string("NEEDLE"), std::string("N\x82")}) {
+                    for (const std::string& first : {std::string("NEEDLE"), std::string("N\x82"),
+                                                     std::string("ZA"), std::string("AZ")}) {
                         for (SearchMode mode :
                              {SearchMode::FirstOnly, SearchMode::Either, SearchMode::Both}) {
                             const std::string second = mode == SearchMode::FirstOnly ? "" : "E";
-                            ASSERT_EQ(fieldMatches(text, first, second, mode, buffer),
+                            ASSERT_EQ(fieldMatches(text, first, second, mode),
                                       keywordsMatch(upper, first, second, mode))
                                 << text << " / " << first;
-                            ASSERT_EQ(buffer, upper);
                         }
                     }
                 }
