@@ -161,7 +161,7 @@ struct Files {
     std::string table, index, csv, folder;
 };
 
-Files filesFor(int records) {
+Files filesFor(int records, bool csv) {
     Files files;
     files.folder = folderOfProgram() + "/bench-data";
     ::mkdir(files.folder.c_str(), 0755);
@@ -174,7 +174,7 @@ Files filesFor(int records) {
         writeTable(files.table, records);
     }
     if (records <= 1000000 && fileSize(files.index) <= 0) writeIndex(files.index, records);
-    if (fileSize(files.csv) <= 0) writeCsv(files.csv, records);
+    if (csv && fileSize(files.csv) <= 0) writeCsv(files.csv, records);
     return files;
 }
 
@@ -305,8 +305,8 @@ std::string sizeName(int records) {
 
 void addRow(const std::string& work, int records, const std::string& figure,
             const std::string& baseline, double ratio, const std::string& goal, bool met) {
-    rows.push_back(
-        {work, sizeName(records), figure, baseline, format("%.2f", ratio), goal + (met ? " met" : " NOT met")});
+    rows.push_back({work, sizeName(records), figure, baseline, format("%.2f", ratio),
+                    goal + (met ? " met" : " NOT met")});
 }
 
 void measureWalk(const Files& files, int records, int repeats) {
@@ -316,7 +316,8 @@ void measureWalk(const Files& files, int records, int repeats) {
     const double walk = bestOf(repeats, [&] { sink += doorWalk(files.table); });
     const double megabytes = double(records) * kRecordLength / 1e6;
     addRow("keyword walk", records, format("%.0f MB/s", megabytes / walk),
-           format("%.0f MB/s", megabytes / baseline), baseline / walk, ">= 1.00x", walk <= baseline);
+           format("%.0f MB/s", megabytes / baseline), baseline / walk, ">= 1.00x",
+           walk <= baseline);
     const ChildResult walkPeak = runChild({"walk", files.table});
     const ChildResult basePeak = runChild({"memmem", files.table});
     if (walkPeak.ok && basePeak.ok) {
@@ -384,7 +385,7 @@ void measureIndex(const Files& files, int records, int repeats) {
     }
     const double pread = preadNanoseconds(files, probes, repeats);
 
-    const double seek = bestOf(repeats, [&] {
+    const double seekSeconds = bestOf(repeats, [&] {
         for (const std::string& k : probes.keys) {
             key = k;
             if (library.IndexMove(index, key, 0, number) == 0 &&
@@ -392,14 +393,15 @@ void measureIndex(const Files& files, int records, int repeats) {
                 sink += record[1];
             }
         }
-    }) * 1e9 / double(probes.keys.size());
+    });
+    const double seek = seekSeconds * 1e9 / double(probes.keys.size());
     addRow("seek + read", records, format("%.0f ns", seek), format("%.0f ns pread", pread),
            seek / pread, "<= 3000 ns", seek <= 3000);
 
     const size_t steps = probes.keys.size();
     key = probes.keys[0];
     library.IndexMove(index, key, 0, number);
-    const double step = bestOf(repeats, [&] {
+    const double stepSeconds = bestOf(repeats, [&] {
         for (size_t i = 0; i < steps; ++i) {
             if (library.IndexMove(index, key, +1, number) != 0) {
                 key.clear();
@@ -407,14 +409,15 @@ void measureIndex(const Files& files, int records, int repeats) {
             }
             if (library.ReadRecord(table, number, record) == 0) sink += record[1];
         }
-    }) * 1e9 / double(steps);
+    });
+    const double step = stepSeconds * 1e9 / double(steps);
     addRow("step + read", records, format("%.0f ns", step), format("%.0f ns pread", pread),
            step / pread, "<= 1000 ns", step <= 1000);
 
     const size_t pages = 5000;
     std::string row;
     char cell[160];
-    const double page = bestOf(repeats, [&] {
+    const double pageSeconds = bestOf(repeats, [&] {
         for (size_t p = 0; p < pages; ++p) {
             key = probes.keys[p];
             int status = library.IndexMove(index, key, 0, number);
@@ -431,7 +434,8 @@ void measureIndex(const Files& files, int records, int repeats) {
                 status = library.IndexMove(index, key, +1, number);
             }
         }
-    }) * 1e6 / double(pages);
+    });
+    const double page = pageSeconds * 1e6 / double(pages);
     addRow("result page", records, format("%.1f us", page),
            format("%.1f us 19 preads", pread * (kPageRows + 1) / 1000), page * 1000 / (pread * 19),
            "<= 50 us", page <= 50);
@@ -456,9 +460,9 @@ void measureMakeDb(const Files& files, int records) {
     });
     names = {};
     numbers = {};
-    const ChildResult indexed = runChild({"makedb", "--index", "NAME=" + files.folder + "/MNAME.NDX",
-                                          "--index", "NUM=" + files.folder + "/MNUM.NDX",
-                                          files.csv, out});
+    const ChildResult indexed =
+        runChild({"makedb", "--index", "NAME=" + files.folder + "/MNAME.NDX", "--index",
+                  "NUM=" + files.folder + "/MNUM.NDX", files.csv, out});
     if (plain.ok) {
         const double rate = double(records) / plain.seconds;
         addRow("makedb, no index", records, format("%.2f M rows/s", rate / 1e6),
@@ -474,8 +478,7 @@ void measureMakeDb(const Files& files, int records) {
                "-", double(indexed.peakKiB) / 1024 / 256, "<= 256 MB",
                indexed.peakKiB <= 256 * 1024);
     } else {
-        addRow("makedb, 2 indexes", records, "failed", "-", 0,
-               "<= 256 MB", false);
+        addRow("makedb, 2 indexes", records, "failed", "-", 0, "<= 256 MB", false);
     }
     for (const std::string& path : {out, out.substr(0, out.size() - 4) + ".DBT",
                                     files.folder + "/MNAME.NDX", files.folder + "/MNUM.NDX"}) {
@@ -501,17 +504,18 @@ int benchMain(int argc, char** argv) {
         }
     }
     if (sizes.size() == 2) {
-        std::printf("Tables of 10^5 and 10^6 records; --large adds 10^7 (2 GB, slow to make).\n");
+        std::printf(
+            "Tables of 10^5 and 10^6 records; --large adds 10^7 (2 GB, slow to make once).\n");
     }
     for (int records : sizes) {
-        const Files files = filesFor(records);
+        const Files files = filesFor(records, makedb);
         const int repeats = records >= 10000000 ? 2 : 5;
         measureWalk(files, records, repeats);
         if (records <= 1000000) measureIndex(files, records, repeats);
         if (makedb) measureMakeDb(files, records);
     }
-    std::printf("\n%-20s %-5s %-16s %-24s %-7s %s\n", "work", "rows", "figure", "baseline",
-                "ratio", "goal");
+    std::printf("\n%-20s %-5s %-16s %-24s %-7s %s\n", "work", "rows", "figure", "baseline", "ratio",
+                "goal");
     for (const Row& row : rows) {
         std::printf("%-20s %-5s %-16s %-24s %-7s %s\n", row.work.c_str(), row.size.c_str(),
                     row.figure.c_str(), row.baseline.c_str(), row.ratio.c_str(), row.goal.c_str());

@@ -100,8 +100,8 @@ bool containsUpperCased(std::string_view text, std::string_view word) {
                 upperAscii(_mm_loadu_si128(reinterpret_cast<const __m128i*>(here)));
             const __m128i ends =
                 upperAscii(_mm_loadu_si128(reinterpret_cast<const __m128i*>(here + last)));
-            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-                _mm_cmpeq_epi8(starts, firstByte), _mm_cmpeq_epi8(ends, lastByte))));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(starts, firstByte), _mm_cmpeq_epi8(ends, lastByte))));
             while (mask != 0) {
                 if (restMatches(place + size_t(__builtin_ctz(mask)))) return true;
                 mask &= mask - 1;
@@ -131,8 +131,7 @@ bool recordMatches(Door& door, double recordNumber, const std::string& first,
     door.browse.lastStatus = door.dbase.ViewRecord(table, recordNumber, record);
     if (door.browse.lastStatus != 0) return false;
     std::string_view field;
-    door.browse.lastStatus =
-        door.dbase.ViewField(table, door.database.keywordField, record, field);
+    door.browse.lastStatus = door.dbase.ViewField(table, door.database.keywordField, record, field);
     if (door.browse.lastStatus != 0) return false;
     return fieldMatches(field, first, second, mode);
 }

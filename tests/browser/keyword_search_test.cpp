@@ -38,7 +38,7 @@ TEST(KeywordSearch, Match) {
 // upper case, the edges of a-z, bytes from 80h up (never upper-cased), a near
 // miss that shares the keyword's first and last bytes.
 TEST(KeywordSearch, FieldMatchesAgreesWithTheMatchRuleAtEveryPlace) {
-    const std::string fillers[] = {"x", "\x82", "z@a[`{Z", "N", "ne\xE1" "dle"};
+    const std::string fillers[] = {"x", "\x82", "z@a[`{Z", "N", "ne\341dle"};
     const std::string words[] = {"needle", "NeEdLe", "n\x82", "NE", "E", "NEEDLE", "za", "aZ"};
     for (const std::string& filler : fillers) {
         for (const std::string& word : words) {
