@@ -1,6 +1,6 @@
 #include "dbase/dbase_library.h"
 
-#include <cmath>
+#include <cstdint>
 
 #include "dbase/database_file_name.h"
 #include "dbase/dbase_status.h"
@@ -10,8 +10,11 @@ namespace tarnwell {
 
 namespace {
 
+// For bounds from 0 to 2^32 - 1; the cast is exact there, and cheaper than
+// floor on the walk's path.
 bool isWholeNumberIn(double value, double lowest, double highest) {
-    return value >= lowest && value <= highest && std::floor(value) == value;
+    return value >= lowest && value <= highest &&
+           static_cast<double>(static_cast<uint64_t>(value)) == value;
 }
 
 }  // namespace
@@ -115,7 +118,7 @@ int DbaseLibrary::ViewField(int tableHandle, int field, std::string_view record,
     if (record.size() < size_t(descriptor.offset) + descriptor.length) {
         return dbase_status::kOutOfRange;
     }
-    text = record.substr(descriptor.offset, descriptor.length);
+    text = std::string_view(record.data() + descriptor.offset, descriptor.length);
     return dbase_status::kOk;
 }
 
