@@ -72,7 +72,7 @@ int TableReader::readRecord(uint32_t number, std::string& record) {
     return status;
 }
 
-int TableReader::viewRecord(uint32_t number, std::string_view& record) {
+int TableReader::viewRecordReading(uint32_t number, std::string_view& record) {
     if (number < 1 || number > recordCount_) return dbase_status::kOutOfRange;
     if (number < windowFirst_ || number - windowFirst_ >= windowCount_) {
         if (!fillWindow(number)) return dbase_status::kOutOfRange;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbase/dbase_status.h"
 #include "platform/files.h"
 
 namespace tarnwell {
@@ -43,10 +44,19 @@ public:
     // random place costs one read of that record alone; a walk forwards or
     // backwards reads windows of records that grow as it goes on, up to
     // 256 KiB, so a pass over the table makes one read per window.
-    int viewRecord(uint32_t number, std::string_view& record);
+    int viewRecord(uint32_t number, std::string_view& record) {
+        // A record of the window in hand is the walk's common case: no call.
+        if (number >= windowFirst_ && number - windowFirst_ < windowCount_ && number >= 1) {
+            record = std::string_view(
+                window_.data() + size_t(number - windowFirst_) * recordLength_, recordLength_);
+            return dbase_status::kOk;
+        }
+        return viewRecordReading(number, record);
+    }
 
 private:
     TableReader() = default;
+    int viewRecordReading(uint32_t number, std::string_view& record);
     bool fillWindow(uint32_t number);
 
     std::unique_ptr<RandomAccessFile> file_;
