@@ -1,5 +1,11 @@
 #include "browser/keyword_search.h"
 
+#include <cstring>
+#include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "browser/browse.h"
 #include "browser/record_view.h"
 #include "common/basic_text.h"
@@ -65,27 +71,83 @@ void showSearching(Door& door) {
     printAt(door, 23, 28, "Searching.  Please wait.");
 }
 
-// The buffers of one walk, reused for every record so that a pass over a
-// large table allocates nothing per record.
-struct WalkBuffers {
-    std::string record;
-    std::string text;
-};
+// What one walk keeps from record to record: nothing so far, as the walk
+// reads views into the table's own buffer and allocates nothing per record.
+struct WalkBuffers {};
+
+char upperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+#if defined(__SSE2__)
+// upperAscii on sixteen bytes. Signed compares: bytes from 80h up are below
+// 'a' and stay as they are.
+__m128i upperAscii(__m128i bytes) {
+    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
+                                        _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
+    return _mm_xor_si128(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+}
+#endif
+
+// Whether `word` occurs in `text` with the ASCII a-z of `text` upper-cased,
+// as a search of an upper-cased copy would say, sixteen places at a time: a
+// place is tried only when the word's first and last bytes stand there.
+bool containsUpperCased(std::string_view text, std::string_view word) {
+    if (word.empty()) return true;
+    if (word.size() > text.size()) return false;
+    const size_t last = word.size() - 1;
+    const auto restMatches = [&](size_t place) {
+        for (size_t i = 1; i <= last; ++i) {
+            if (upperAscii(text[place + i]) != word[i]) return false;
+        }
+        return true;
+    };
+    // Places 0 to text.size() - word.size().
+    const size_t places = text.size() - last;
+#if defined(__SSE2__)
+    if (places >= 16) {
+        const __m128i firstByte = _mm_set1_epi8(word.front());
+        const __m128i lastByte = _mm_set1_epi8(word.back());
+        const auto sixteen = [&](size_t place) {
+            const char* here = text.data() + place;
+            const __m128i starts =
+                upperAscii(_mm_loadu_si128(reinterpret_cast<const __m128i*>(here)));
+            const __m128i ends =
+                upperAscii(_mm_loadu_si128(reinterpret_cast<const __m128i*>(here + last)));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(starts, firstByte), _mm_cmpeq_epi8(ends, lastByte))));
+            while (mask != 0) {
+                if (restMatches(place + size_t(__builtin_ctz(mask)))) return true;
+                mask &= mask - 1;
+            }
+            return false;
+        };
+        size_t at = 0;
+        for (; at + 16 <= places; at += 16) {
+            if (sixteen(at)) return true;
+        }
+        return at < places && sixteen(places - 16);  // the last sixteen overlap
+    }
+#endif
+    for (size_t place = 0; place < places; ++place) {
+        if (upperAscii(text[place]) == word[0] && restMatches(place)) return true;
+    }
+    return false;
+}
 
 bool recordMatches(Door& door, double recordNumber, const std::string& first,
-                   const std::string& second, SearchMode mode, WalkBuffers& buffers) {
+                   const std::string& second, SearchMode mode, WalkBuffers&) {
     const int table = door.database.tableHandle;
     // A record that cannot be read, or a field that cannot be taken from it,
-    // matches nothing: the buffers still hold the record before it.
-    door.browse.lastStatus = door.dbase.ReadRecord(table, recordNumber, buffers.record);
+    // matches nothing. The views stand in the table's read buffer: nothing is
+    // copied.
+    std::string_view record;
+    door.browse.lastStatus = door.dbase.ViewRecord(table, recordNumber, record);
     if (door.browse.lastStatus != 0) return false;
-    door.browse.lastStatus =
-        door.dbase.GetField(table, door.database.keywordField, buffers.record, buffers.text);
+    std::string_view field;
+    door.browse.lastStatus = door.dbase.ViewField(table, door.database.keywordField, record, field);
     if (door.browse.lastStatus != 0) return false;
-    for (char& c : buffers.text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return keywordsMatch(buffers.text, first, second, mode);
+    return fieldMatches(field, first, second, mode);
 }
 
 enum class FoundChoice { Next, Previous, NewSearch };
@@ -130,6 +192,22 @@ bool keywordsMatch(std::string_view fieldText, const std::string& first, const s
                    SearchMode mode) {
     const bool firstFound = fieldText.find(first) != std::string_view::npos;
     const bool secondFound = fieldText.find(second) != std::string_view::npos;
+    switch (mode) {
+        case SearchMode::Either:
+            return firstFound || secondFound;
+        case SearchMode::Both:
+            return firstFound && secondFound;
+        case SearchMode::FirstOnly:
+            return firstFound;
+    }
+    return false;
+}
+
+bool fieldMatches(std::string_view fieldText, const std::string& first, const std::string& second,
+                  SearchMode mode) {
+    // keywordsMatch's rule, searching the field as stored.
+    const bool firstFound = containsUpperCased(fieldText, first);
+    const bool secondFound = containsUpperCased(fieldText, second);
     switch (mode) {
         case SearchMode::Either:
             return firstFound || secondFound;

@@ -22,4 +22,9 @@ Screen keywordSearch(Door& door);
 bool keywordsMatch(std::string_view fieldText, const std::string& first, const std::string& second,
                    SearchMode mode);
 
+// keywordsMatch on `fieldText` as stored with its ASCII a-z upper-cased (and
+// no other byte changed), without a copy: the walk's test of one record.
+bool fieldMatches(std::string_view fieldText, const std::string& first, const std::string& second,
+                  SearchMode mode);
+
 }  // namespace tarnwell

@@ -55,15 +55,16 @@ int typeCodeOf(const Door& door, int field) {
 std::string readFieldText(Door& door, int field) {
     BrowseState& browse = door.browse;
     const int table = door.database.tableHandle;
-    std::string record;
-    std::string text;
-    browse.lastStatus = door.dbase.ReadRecord(table, browse.currentRecord, record);
+    // Views into the table's read buffer: only the field is copied.
+    std::string_view record;
+    std::string_view text;
+    browse.lastStatus = door.dbase.ViewRecord(table, browse.currentRecord, record);
     if (field < 1 || field > kMaxFields) {
         browse.lastStatus = dbase_status::kNoSuchField;
-        return text;
+        return std::string();
     }
-    browse.lastStatus = door.dbase.GetField(table, field, record, text);
-    return text;
+    browse.lastStatus = door.dbase.ViewField(table, field, record, text);
+    return std::string(text);
 }
 
 // The label and the memo text, or the label alone when the memo has no text;

@@ -1,6 +1,6 @@
 #include "dbase/dbase_library.h"
 
-#include <cmath>
+#include <cstdint>
 
 #include "dbase/database_file_name.h"
 #include "dbase/dbase_status.h"
@@ -10,8 +10,11 @@ namespace tarnwell {
 
 namespace {
 
+// For bounds from 0 to 2^32 - 1; the cast is exact there, and cheaper than
+// floor on the walk's path.
 bool isWholeNumberIn(double value, double lowest, double highest) {
-    return value >= lowest && value <= highest && std::floor(value) == value;
+    return value >= lowest && value <= highest &&
+           static_cast<double>(static_cast<uint64_t>(value)) == value;
 }
 
 }  // namespace
@@ -85,14 +88,29 @@ int DbaseLibrary::FieldName(int tableHandle, int field, std::string& name) {
 }
 
 int DbaseLibrary::ReadRecord(int tableHandle, double recordNumber, std::string& record) {
+    std::string_view view;
+    const int status = ViewRecord(tableHandle, recordNumber, view);
+    if (status == dbase_status::kOk) record.assign(view);
+    return status;
+}
+
+int DbaseLibrary::ViewRecord(int tableHandle, double recordNumber, std::string_view& record) {
     TableReader* reader = table(tableHandle);
     if (reader == nullptr) return dbase_status::kInvalidHandle;
     if (!isWholeNumberIn(recordNumber, 1, reader->recordCount())) return dbase_status::kOutOfRange;
-    return reader->readRecord(static_cast<uint32_t>(recordNumber), record);
+    return reader->viewRecord(static_cast<uint32_t>(recordNumber), record);
 }
 
 int DbaseLibrary::GetField(int tableHandle, int field, const std::string& record,
                            std::string& text) {
+    std::string_view view;
+    const int status = ViewField(tableHandle, field, record, view);
+    if (status == dbase_status::kOk) text.assign(view);
+    return status;
+}
+
+int DbaseLibrary::ViewField(int tableHandle, int field, std::string_view record,
+                            std::string_view& text) {
     const TableReader* reader = table(tableHandle);
     if (reader == nullptr) return dbase_status::kInvalidHandle;
     if (field < 1 || size_t(field) > reader->fields().size()) return dbase_status::kNoSuchField;
@@ -100,7 +118,7 @@ int DbaseLibrary::GetField(int tableHandle, int field, const std::string& record
     if (record.size() < size_t(descriptor.offset) + descriptor.length) {
         return dbase_status::kOutOfRange;
     }
-    text.assign(record, descriptor.offset, descriptor.length);
+    text = std::string_view(record.data() + descriptor.offset, descriptor.length);
     return dbase_status::kOk;
 }
 

@@ -73,6 +73,13 @@ public:
     // the field.
     int GetField(int table, int field, const std::string& record, std::string& text);
 
+    // ReadRecord and GetField without the copies, for the door's hot paths:
+    // the same statuses, but `record` views the table's read buffer and stays
+    // valid only until the next operation on that table, and `text` views
+    // `record`.
+    int ViewRecord(int table, double recordNumber, std::string_view& record);
+    int ViewField(int table, int field, std::string_view record, std::string_view& text);
+
     // Opens an index and gives its handle and the length of the keys IndexMove
     // returns. A numeric index (keys stored as doubles) whose key expression
     // is the name of a D field of a table open at this moment is a date index.

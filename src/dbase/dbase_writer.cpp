@@ -34,6 +34,11 @@ bool toCp437(std::string_view text, std::string& out, std::string& problem) {
     out.clear();
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {  // ASCII is its own code page 437 form
+            out.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
         const int length = lead < 0x80         ? 1
                            : (lead >> 5) == 6  ? 2
                            : (lead >> 4) == 14 ? 3
@@ -447,7 +452,14 @@ bool writeIndexFile(const std::string& path, int keyLength, bool numeric,
 
 bool makeDatabaseFiles(const DatabaseSpec& input, std::vector<DatabaseFile>& files,
                        std::string& error) {
-    DatabaseSpec plan = input;
+    // The fields get their fixed widths filled in here; the rows are read
+    // where they stand, never copied.
+    DatabaseSpec plan;
+    plan.tablePath = input.tablePath;
+    plan.fields = input.fields;
+    plan.indexes = input.indexes;
+    const std::vector<std::vector<std::string>>& rows = input.rows;
+    const std::vector<int>& rowLines = input.rowLines;
     std::set<std::string> names;
     if (plan.fields.empty() || plan.fields.size() > 128) {
         error = "a table has 1 to 128 fields";
@@ -477,9 +489,9 @@ bool makeDatabaseFiles(const DatabaseSpec& input, std::vector<DatabaseFile>& fil
     if (withMemo) memo.assign(kMemoBlockSize, '\0');
 
     std::string record, stored, memoText, problem;
-    for (size_t row = 0; row < plan.rows.size(); ++row) {
-        const std::vector<std::string>& values = plan.rows[row];
-        const int line = row < plan.rowLines.size() ? plan.rowLines[row] : int(row) + 2;
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const std::vector<std::string>& values = rows[row];
+        const int line = row < rowLines.size() ? rowLines[row] : int(row) + 2;
         if (values.size() != plan.fields.size()) {
             error = "line " + std::to_string(line) + ": " + std::to_string(values.size()) +
                     " values for " + std::to_string(plan.fields.size()) + " fields";
@@ -513,7 +525,7 @@ bool makeDatabaseFiles(const DatabaseSpec& input, std::vector<DatabaseFile>& fil
         }
     }
     table += dbf::kEndOfFile;
-    const std::string header = tableHeader(plan, static_cast<uint32_t>(plan.rows.size()), withMemo);
+    const std::string header = tableHeader(plan, static_cast<uint32_t>(rows.size()), withMemo);
     table.replace(0, header.size(), header);
 
     files.clear();

@@ -24,7 +24,9 @@ namespace {
 constexpr size_t kBlockSize = ndx::kBlockSize;
 constexpr size_t kMaximumDepth = 32;
 constexpr int kVisitBudget = 4096;
-constexpr size_t kCacheNodes = 65536;  // 32 MiB of blocks: a 1,000,000-key index whole
+// 32 MiB of blocks: a 1,000,000-key index whole. A full cache gives up one
+// node for each new one, so a larger index never empties it.
+constexpr size_t kCacheNodes = 65536;
 constexpr int kEmptyLeaf = -1;
 
 double storedDouble(const unsigned char* p) {
@@ -145,7 +147,7 @@ int IndexReader::loadNode(uint32_t number, std::shared_ptr<const Node>& node, in
             }
         }
     }
-    if (cache_.size() >= kCacheNodes) cache_.clear();
+    if (cache_.size() >= kCacheNodes) cache_.erase(cache_.begin());
     cache_.emplace(number, fresh);
     node = std::move(fresh);
     return dbase_status::kOk;
@@ -294,7 +296,8 @@ int IndexReader::seek(std::string_view key, std::string& foundKey, uint32_t& rec
         }
     }
 
-    Path path;
+    Path& path = scratch_;  // its room is kept from seek to seek
+    path.clear();
     int budget = kVisitBudget;
     uint32_t block = root_;
     while (true) {
@@ -323,7 +326,7 @@ int IndexReader::seek(std::string_view key, std::string& foundKey, uint32_t& rec
     if (compare(entry(*leaf.node, leaf.slot) + ndx::kKey, target) != 0) {
         return dbase_status::kKeyNotFound;
     }
-    path_ = std::move(path);
+    std::swap(path_, path);
     position_ = Position::AtEntry;
     report(foundKey, record);
     return dbase_status::kOk;
@@ -347,7 +350,8 @@ int IndexReader::step(int direction, std::string& foundKey, uint32_t& record) {
         report(foundKey, record);
         return dbase_status::kOk;
     }
-    Path path = path_;
+    Path& path = scratch_;
+    path = path_;
     path.pop_back();
     int budget = kVisitBudget;
     const int status = climbAndDescend(path, direction, budget);
@@ -356,7 +360,7 @@ int IndexReader::step(int direction, std::string& foundKey, uint32_t& record) {
         position_ = direction > 0 ? Position::AfterLast : Position::BeforeFirst;
     }
     if (status != dbase_status::kOk) return status;
-    path_ = std::move(path);
+    std::swap(path_, path);
     report(foundKey, record);
     return dbase_status::kOk;
 }

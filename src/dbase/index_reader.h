@@ -89,6 +89,7 @@ private:
 
     std::unordered_map<uint32_t, std::shared_ptr<const Node>> cache_;
     Path path_;  // root first; the last level is a leaf at the current entry
+    Path scratch_;  // the path a seek or step builds before it becomes path_
     Position position_ = Position::Unset;
     size_t leafDepth_ = 0;  // levels from the root to a leaf, once a leaf was reached
 };

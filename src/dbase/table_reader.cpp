@@ -15,6 +15,8 @@ namespace tarnwell {
 namespace {
 
 constexpr size_t kWindowBytes = 256 * 1024;
+constexpr size_t kFirstWalkWindowBytes = 16 * 1024;
+constexpr uint32_t kWindowGrowth = 16;
 
 }  // namespace
 
@@ -64,19 +66,48 @@ int TableReader::open(std::unique_ptr<RandomAccessFile> file, std::unique_ptr<Ta
 }
 
 int TableReader::readRecord(uint32_t number, std::string& record) {
+    std::string_view view;
+    const int status = viewRecord(number, view);
+    if (status == dbase_status::kOk) record.assign(view);
+    return status;
+}
+
+int TableReader::viewRecordReading(uint32_t number, std::string_view& record) {
     if (number < 1 || number > recordCount_) return dbase_status::kOutOfRange;
-    if (number < windowFirst_ || number >= windowFirst_ + windowCount_) {
-        const uint32_t perWindow = std::max<uint32_t>(1, kWindowBytes / recordLength_);
-        const uint32_t count = std::min(perWindow, recordCount_ - number + 1);
-        window_.resize(static_cast<size_t>(count) * recordLength_);
-        const uint64_t start = headerLength_ + static_cast<uint64_t>(number - 1) * recordLength_;
-        const size_t got = file_->readAt(start, window_.data(), size_t(count) * recordLength_);
-        windowFirst_ = number;
-        windowCount_ = static_cast<uint32_t>(got / recordLength_);
-        if (windowCount_ == 0) return dbase_status::kOutOfRange;
+    if (number < windowFirst_ || number - windowFirst_ >= windowCount_) {
+        if (!fillWindow(number)) return dbase_status::kOutOfRange;
     }
-    record.assign(window_.data() + size_t(number - windowFirst_) * recordLength_, recordLength_);
+    record = std::string_view(window_.data() + size_t(number - windowFirst_) * recordLength_,
+                              recordLength_);
     return dbase_status::kOk;
+}
+
+// Reads a window holding record `number` (1 to recordCount): that record
+// alone at a random place; when `number` just follows the last window (or
+// just precedes it, for a walk backwards) sixteen times that window's bytes,
+// at least 16 KiB and at most kWindowBytes. Record 1 read first starts a pass
+// with a whole window.
+bool TableReader::fillWindow(uint32_t number) {
+    const uint32_t most = std::max<uint32_t>(1, kWindowBytes / recordLength_);
+    const uint32_t least = std::max<uint32_t>(1, kFirstWalkWindowBytes / recordLength_);
+    const uint32_t grown = std::min(most, std::max(least, windowCount_ * kWindowGrowth));
+    uint32_t first = number;
+    uint32_t count = 1;
+    if (windowCount_ > 0 && number == windowFirst_ + windowCount_) {
+        count = std::min(grown, recordCount_ - number + 1);
+    } else if (windowCount_ > 0 && number + 1 == windowFirst_) {
+        count = std::min(grown, number);
+        first = number - count + 1;
+    } else if (windowCount_ == 0 && number == 1) {
+        count = std::min(most, recordCount_);
+    }
+    const size_t bytes = size_t(count) * recordLength_;
+    if (window_.size() < bytes) window_.resize(bytes);
+    const uint64_t start = headerLength_ + static_cast<uint64_t>(first - 1) * recordLength_;
+    const size_t got = file_->readAt(start, window_.data(), bytes);
+    windowFirst_ = first;
+    windowCount_ = static_cast<uint32_t>(std::min(got, bytes) / recordLength_);
+    return number - first < windowCount_;
 }
 
 }  // namespace tarnwell

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "dbase/dbase_status.h"
 #include "platform/files.h"
 
 namespace tarnwell {
@@ -34,12 +36,28 @@ public:
 
     // Copies record `number` (1 to recordCount) into `record`, deletion flag
     // first. Returns 0, or 113 for a number out of range or a failed read (then
-    // `record` is unchanged). Records are read through a window of many
-    // records, so a pass over the table makes one read per window.
+    // `record` is unchanged).
     int readRecord(uint32_t number, std::string& record);
+
+    // readRecord without the copy: `record` views the reader's buffer and
+    // stays valid until the next read or the reader's end. A record at a
+    // random place costs one read of that record alone; a walk forwards or
+    // backwards reads windows of records that grow as it goes on, up to
+    // 256 KiB, so a pass over the table makes one read per window.
+    int viewRecord(uint32_t number, std::string_view& record) {
+        // A record of the window in hand is the walk's common case: no call.
+        if (number >= windowFirst_ && number - windowFirst_ < windowCount_ && number >= 1) {
+            record = std::string_view(
+                window_.data() + size_t(number - windowFirst_) * recordLength_, recordLength_);
+            return dbase_status::kOk;
+        }
+        return viewRecordReading(number, record);
+    }
 
 private:
     TableReader() = default;
+    int viewRecordReading(uint32_t number, std::string_view& record);
+    bool fillWindow(uint32_t number);
 
     std::unique_ptr<RandomAccessFile> file_;
     uint32_t headerLength_ = 0;

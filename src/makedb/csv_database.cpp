@@ -1,5 +1,6 @@
 #include "makedb/csv_database.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/basic_text.h"
@@ -33,6 +34,10 @@ bool splitCsv(std::string_view text, std::vector<CsvRow>& rows, std::string& err
                                 std::to_string(row.values.size() + 1) + ": a quote is not closed";
                         return false;
                     }
+                    const size_t plain = std::min(text.find_first_of("\"\r\n", pos), text.size());
+                    value.append(text, pos, plain - pos);
+                    pos = plain;
+                    if (pos >= text.size()) continue;  // the quote is not closed
                     const char c = text[pos++];
                     if (c == '"') {
                         if (pos < text.size() && text[pos] == '"') {
@@ -48,10 +53,9 @@ bool splitCsv(std::string_view text, std::vector<CsvRow>& rows, std::string& err
                     value.push_back(c);
                 }
             }
-            while (pos < text.size() && text[pos] != ',' && text[pos] != '\r' &&
-                   text[pos] != '\n') {
-                value.push_back(text[pos++]);
-            }
+            const size_t end = std::min(text.find_first_of(",\r\n", pos), text.size());
+            value.append(text, pos, end - pos);
+            pos = end;
             row.values.push_back(value);
             if (pos < text.size() && text[pos] == ',') {
                 ++pos;

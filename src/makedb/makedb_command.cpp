@@ -1,7 +1,6 @@
 #include "makedb/makedb_command.h"
 
 #include <fstream>
-#include <sstream>
 
 #include "common/version.h"
 #include "makedb/csv_database.h"
@@ -73,11 +72,18 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
         err << "tarnwell-makedb: cannot read " << files[0] << "\n";
         return 1;
     }
-    std::ostringstream text;
-    text << input.rdbuf();
+    // Read in blocks into one string: the CSV is held once, and let go as
+    // soon as its rows are taken.
+    std::string text;
+    char block[1 << 16];
+    while (input.read(block, sizeof block) || input.gcount() > 0) {
+        text.append(block, size_t(input.gcount()));
+    }
     std::string error;
     plan.tablePath = files[1];
-    if (!readCsvDatabase(text.str(), plan, error) || !writeDatabase(plan, error)) {
+    const bool done = readCsvDatabase(text, plan, error);
+    std::string().swap(text);
+    if (!done || !writeDatabase(plan, error)) {
         err << "tarnwell-makedb: " << files[0] << ": " << error << "\n";
         return 1;
     }

@@ -33,6 +33,41 @@ TEST(KeywordSearch, Match) {
     }
 }
 
+// fieldMatches against upper-casing a byte at a time and keywordsMatch, on
+// fields of every length up to 70 with the keyword at every place: lower and
+// upper case, the edges of a-z, bytes from 80h up (never upper-cased), a near
+// miss that shares the keyword's first and last bytes.
+TEST(KeywordSearch, FieldMatchesAgreesWithTheMatchRuleAtEveryPlace) {
+    const std::string fillers[] = {"x", "\x82", "z@a[`{Z", "N", "ne\341dle"};
+    const std::string words[] = {"needle", "NeEdLe", "n\x82", "NE", "E", "NEEDLE", "za", "aZ"};
+    for (const std::string& filler : fillers) {
+        for (const std::string& word : words) {
+            for (size_t length = 0; length <= 70; ++length) {
+                for (size_t at = 0; at <= length; ++at) {
+                    std::string text;
+                    while (text.size() < length) text += filler;
+                    text.resize(length);
+                    text.insert(at, at % 3 == 0 ? "NEEDLx" : word);
+                    std::string upper = text;
+                    for (char& c : upper) {
+                        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+                    }
+                    for (const std::string& first : {std::string("NEEDLE"), std::string("N\x82"),
+                                                     std::string("ZA"), std::string("AZ")}) {
+                        for (SearchMode mode :
+                             {SearchMode::FirstOnly, SearchMode::Either, SearchMode::Both}) {
+                            const std::string second = mode == SearchMode::FirstOnly ? "" : "E";
+                            ASSERT_EQ(fieldMatches(text, first, second, mode),
+                                      keywordsMatch(upper, first, second, mode))
+                                << text << " / " << first;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 void expectFound(VtermScreen& s, const std::string& name) {
     expectAt(s, 3, 1, "Name:" + name + " ");
     expectAt(s, 23, 19, "(P)revious, (S)earch again, (Q)uit,");

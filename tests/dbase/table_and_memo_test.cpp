@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -211,30 +212,36 @@ TEST_F(TableTest, GetMemo) {
     }
 }
 
-// A file system that counts the reads reaching its files.
+// A file system that counts the reads reaching its files and the bytes they
+// ask for.
 class CountingFileSystem : public tarnwell::testing::MemoryFileSystem {
 public:
     int openForReading(std::string_view name, std::unique_ptr<RandomAccessFile>& file) override {
         const int status = MemoryFileSystem::openForReading(name, file);
-        if (status == 0) file = std::make_unique<Counted>(std::move(file), readCalls);
+        if (status == 0) {
+            file = std::make_unique<Counted>(std::move(file), readCalls, bytesAsked);
+        }
         return status;
     }
     int readCalls = 0;
+    size_t bytesAsked = 0;
 
 private:
     class Counted : public RandomAccessFile {
     public:
-        Counted(std::unique_ptr<RandomAccessFile> file, int& calls)
-            : file_(std::move(file)), calls_(calls) {}
+        Counted(std::unique_ptr<RandomAccessFile> file, int& calls, size_t& bytes)
+            : file_(std::move(file)), calls_(calls), bytes_(bytes) {}
         uint64_t size() const override { return file_->size(); }
         size_t readAt(uint64_t offset, void* buffer, size_t length) const override {
             ++calls_;
+            bytes_ += length;
             return file_->readAt(offset, buffer, length);
         }
 
     private:
         std::unique_ptr<RandomAccessFile> file_;
         int& calls_;
+        size_t& bytes_;
     };
 };
 
@@ -252,6 +259,92 @@ TEST(TableScan, APassReadsTheFileInLargeBlocks) {
     std::string record;
     for (int r = 1; r <= records; ++r) ASSERT_EQ(library.ReadRecord(table, r, record), 0);
     EXPECT_LE(files.readCalls - opening, 10);
+}
+
+// Records read in any order are the bytes the file holds, copied or viewed;
+// a walk either way reads large blocks, and a read at a random place reads
+// that record alone.
+TEST(TableScan, RecordsReadInAnyOrderAreTheFilesBytes) {
+    const int records = 50000;
+    const size_t headerLength = 32 + 32 + 1, recordLength = 41;
+    std::vector<std::string> rows;
+    for (int r = 1; r <= records; ++r) rows.push_back("record " + std::to_string(r));
+    const std::string bytes = tableBytes({{"TEXT", 'C', 40}}, rows);
+    std::vector<int> forwards, backwards, apart, zigzag;
+    for (int r = 1; r <= records; ++r) forwards.push_back(r);
+    for (int r = records; r >= 1; --r) backwards.push_back(r);
+    for (int k = 1; k <= 2000; ++k) apart.push_back(int(int64_t(k) * 7919 % records) + 1);
+    for (int start = 3; start < records; start += 4999) {
+        for (int r = start; r < std::min(records, start + 700); ++r) zigzag.push_back(r);
+        for (int r = start - 1; r >= std::max(1, start - 700); --r) zigzag.push_back(r);
+    }
+    struct Case {
+        const char* name;
+        const std::vector<int>& order;
+        int mostReads;
+        size_t mostBytes;
+    };
+    const Case cases[] = {
+        {"forwards", forwards, 10, bytes.size()},
+        {"backwards", backwards, 12, bytes.size()},
+        {"apart", apart, 2000, 2000 * recordLength},
+        {"zigzag", zigzag, int(zigzag.size()), SIZE_MAX},  // the records, whatever it reads
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingFileSystem files;
+        files.files["BIG.DBF"] = bytes;
+        DbaseLibrary library(files);
+        int table = 0;
+        ASSERT_EQ(library.OpenTable("BIG", table), 0);
+        const int openingReads = files.readCalls;
+        const size_t openingBytes = files.bytesAsked;
+        std::string record;
+        for (int r : c.order) {
+            const std::string expected =
+                bytes.substr(headerLength + (r - 1) * recordLength, recordLength);
+            std::string_view view, field;
+            ASSERT_EQ(library.ViewRecord(table, r, view), 0) << r;
+            ASSERT_EQ(view, expected) << r;
+            ASSERT_EQ(library.ViewField(table, 1, view, field), 0);
+            ASSERT_EQ(field, expected.substr(1)) << r;
+            ASSERT_EQ(library.ReadRecord(table, r, record), 0);
+            ASSERT_EQ(record, expected) << r;
+        }
+        EXPECT_LE(files.readCalls - openingReads, c.mostReads);
+        EXPECT_LE(files.bytesAsked - openingBytes, c.mostBytes);
+    }
+}
+
+// A table cut short while open, in the middle of record 51: the records from
+// 51 on fail with 113 however they are reached, and the ones before the cut
+// still read.
+TEST(TableScan, RecordsPastACutFailHoweverTheyAreReached) {
+    const int records = 100;
+    const size_t headerLength = 32 + 32 + 1, recordLength = 41;
+    std::vector<std::string> rows;
+    for (int r = 1; r <= records; ++r) rows.push_back("record " + std::to_string(r));
+    const std::string bytes = tableBytes({{"TEXT", 'C', 40}}, rows);
+    std::vector<int> forwards, backwards, apart;
+    for (int r = 1; r <= records; ++r) forwards.push_back(r);
+    for (int r = records; r >= 1; --r) backwards.push_back(r);
+    for (int k = 1; k <= records; ++k) apart.push_back(k * 37 % records + 1);
+    for (const std::vector<int>* order : {&forwards, &backwards, &apart}) {
+        tarnwell::testing::MemoryFileSystem files;
+        files.files["CUT.DBF"] = bytes;
+        files.cutAfterOpen["CUT.DBF"] = headerLength + 50 * recordLength + 20;
+        DbaseLibrary library(files);
+        int table = 0;
+        ASSERT_EQ(library.OpenTable("CUT", table), 0);
+        for (int r : *order) {
+            std::string_view view;
+            const int status = library.ViewRecord(table, r, view);
+            ASSERT_EQ(status, r <= 50 ? 0 : 113) << r;
+            if (status == 0) {
+                ASSERT_EQ(view, bytes.substr(headerLength + (r - 1) * recordLength, recordLength));
+            }
+        }
+    }
 }
 
 }  // namespace
