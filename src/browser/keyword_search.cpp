@@ -71,10 +71,6 @@ void showSearching(Door& door) {
     printAt(door, 23, 28, "Searching.  Please wait.");
 }
 
-// What one walk keeps from record to record: nothing so far, as the walk
-// reads views into the table's own buffer and allocates nothing per record.
-struct WalkBuffers {};
-
 char upperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -136,7 +132,7 @@ bool containsUpperCased(std::string_view text, std::string_view word) {
 }
 
 bool recordMatches(Door& door, double recordNumber, const std::string& first,
-                   const std::string& second, SearchMode mode, WalkBuffers&) {
+                   const std::string& second, SearchMode mode) {
     const int table = door.database.tableHandle;
     // A record that cannot be read, or a field that cannot be taken from it,
     // matches nothing. The views stand in the table's read buffer: nothing is
@@ -227,14 +223,13 @@ Screen keywordSearch(Door& door) {
 
     double scanPosition = 1;
     double direction = +1;
-    WalkBuffers buffers;
     long recordsSinceCheck = 0;
     clearScreen(door);
     printAt(door, 23, 1, door.controls.blankLine);
     showSearching(door);
     for (;;) {
         checkDuringWalk(door, recordsSinceCheck);
-        if (!recordMatches(door, scanPosition, first, second, mode, buffers)) {
+        if (!recordMatches(door, scanPosition, first, second, mode)) {
             scanPosition += direction;
         } else {
             door.browse.currentRecord = scanPosition;
