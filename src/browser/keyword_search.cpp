@@ -182,12 +182,8 @@ Screen endOfDatabase(Door& door) {
     return Screen::SearchMenu;
 }
 
-}  // namespace
-
-bool keywordsMatch(std::string_view fieldText, const std::string& first, const std::string& second,
-                   SearchMode mode) {
-    const bool firstFound = fieldText.find(first) != std::string_view::npos;
-    const bool secondFound = fieldText.find(second) != std::string_view::npos;
+// Whether the keywords found satisfy the mode.
+bool modeMatches(bool firstFound, bool secondFound, SearchMode mode) {
     switch (mode) {
         case SearchMode::Either:
             return firstFound || secondFound;
@@ -199,20 +195,19 @@ bool keywordsMatch(std::string_view fieldText, const std::string& first, const s
     return false;
 }
 
+}  // namespace
+
+bool keywordsMatch(std::string_view fieldText, const std::string& first, const std::string& second,
+                   SearchMode mode) {
+    return modeMatches(fieldText.find(first) != std::string_view::npos,
+                       fieldText.find(second) != std::string_view::npos, mode);
+}
+
 bool fieldMatches(std::string_view fieldText, const std::string& first, const std::string& second,
                   SearchMode mode) {
     // keywordsMatch's rule, searching the field as stored.
-    const bool firstFound = containsUpperCased(fieldText, first);
-    const bool secondFound = containsUpperCased(fieldText, second);
-    switch (mode) {
-        case SearchMode::Either:
-            return firstFound || secondFound;
-        case SearchMode::Both:
-            return firstFound && secondFound;
-        case SearchMode::FirstOnly:
-            return firstFound;
-    }
-    return false;
+    return modeMatches(containsUpperCased(fieldText, first),
+                       containsUpperCased(fieldText, second), mode);
 }
 
 Screen keywordSearch(Door& door) {
