@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "answer_check.h"
 #include "fuzz_bytes.h"
 #include "platform/console.h"
 #include "support/door_fixture.h"
@@ -17,14 +18,6 @@ using namespace tarnwell;
 namespace {
 
 constexpr int kMaxAnswers = 32;
-
-// What readLine promises about an answer.
-void checkAnswer(const std::string& answer) {
-    if (answer.size() > 255) __builtin_trap();
-    for (char c : answer) {
-        if (static_cast<unsigned char>(c) < 32 || c == ';') __builtin_trap();
-    }
-}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "answer_check.h"
 #include "fuzz_bytes.h"
 #include "support/door_fixture.h"
 #include "terminal/input.h"
@@ -17,13 +18,6 @@ using namespace tarnwell;
 namespace {
 
 constexpr int kMaxAnswers = 32;
-
-void checkAnswer(const std::string& answer) {
-    if (answer.size() > 255) __builtin_trap();
-    for (char c : answer) {
-        if (static_cast<unsigned char>(c) < 32 || c == ';') __builtin_trap();
-    }
-}
 
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates).
 bool validUtf8(std::string_view text) {

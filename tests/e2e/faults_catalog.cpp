@@ -16,16 +16,9 @@ std::string bookTitle(int number) {
     return text;
 }
 
-void makeCatalogDatabase(const std::string& directory, int records) {
-    std::string csv = "TITLE:C:20,YEAR:N:4,WORDS:C:30,NOTES:M\n";
-    for (int i = 0; i < records; ++i) {
-        // Every record has memo text, long enough to wrap on some.
-        std::string notes = "Notes on " + bookTitle(i) + ".";
-        for (int words = 0; words < i % 7; ++words) notes += " More about the voyage and the sea.";
-        csv += bookTitle(i) + "," + std::to_string(1800 + i) + ",BOOK WORD" + std::to_string(i) +
-               ",\"" + notes + "\"\n";
-    }
-    const std::string csvPath = directory + "/CATALOG.CSV";
+void makeCatalogFromCsv(const std::string& directory, const std::string& csvName,
+                        const std::string& csv) {
+    const std::string csvPath = directory + "/" + csvName;
     FILE* out = std::fopen(csvPath.c_str(), "wb");
     if (out == nullptr) throw std::runtime_error("cannot write " + csvPath);
     std::fwrite(csv.data(), 1, csv.size(), out);
@@ -35,6 +28,18 @@ void makeCatalogDatabase(const std::string& directory, int records) {
                                 "/TITLE.NDX' --index 'YEAR=" + directory + "/YEAR.NDX' '" +
                                 csvPath + "' '" + directory + "/CATALOG.DBF' >/dev/null";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+void makeCatalogDatabase(const std::string& directory, int records) {
+    std::string csv = "TITLE:C:20,YEAR:N:4,WORDS:C:30,NOTES:M\n";
+    for (int i = 0; i < records; ++i) {
+        // Every record has memo text, long enough to wrap on some.
+        std::string notes = "Notes on " + bookTitle(i) + ".";
+        for (int words = 0; words < i % 7; ++words) notes += " More about the voyage and the sea.";
+        csv += bookTitle(i) + "," + std::to_string(1800 + i) + ",BOOK WORD" + std::to_string(i) +
+               ",\"" + notes + "\"\n";
+    }
+    makeCatalogFromCsv(directory, "CATALOG.CSV", csv);
 }
 
 void writeCatalogFiles(DoorProcess& door, const std::string& databaseDirectory) {

@@ -38,6 +38,11 @@ std::string bookTitle(int number);
 // when the tool fails.
 void makeCatalogDatabase(const std::string& directory, int records);
 
+// The same from the rows of `csv` (its first line the catalogue's fields),
+// written to `csvName` in `directory` first.
+void makeCatalogFromCsv(const std::string& directory, const std::string& csvName,
+                        const std::string& csv);
+
 // The definition file naming the table and indexes at `databaseDirectory`
 // (absolute, so that many doors can share one database), and the title,
 // menu, search screen and layout files, all written into the door's

@@ -53,16 +53,7 @@ void buildGeneration(const std::string& directory, int generation) {
                " BOOK WORD" + std::to_string(i) + ",\"Generation " + g + " notes on " +
                bookTitle(i) + ".\"\n";
     }
-    const std::string csvPath = directory + "/CATALOG-" + g + ".CSV";
-    FILE* out = std::fopen(csvPath.c_str(), "wb");
-    if (out == nullptr) throw std::runtime_error("cannot write " + csvPath);
-    std::fwrite(csv.data(), 1, csv.size(), out);
-    std::fclose(out);
-    const std::string command = std::string(TARNWELL_BINARY_DIR) +
-                                "/tarnwell-makedb --index 'TITLE=" + directory +
-                                "/TITLE.NDX' --index 'YEAR=" + directory + "/YEAR.NDX' '" +
-                                csvPath + "' '" + directory + "/CATALOG.DBF' >/dev/null";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+    makeCatalogFromCsv(directory, "CATALOG-" + g + ".CSV", csv);
 }
 
 // The two digits after `marker` on a row of the screen, or -1.

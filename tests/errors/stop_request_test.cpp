@@ -37,6 +37,14 @@ struct StoppableDoor {
         door.session.modemStatusPort = kCom1ModemStatus;
     }
 
+    // A local session waiting for its caller's answers.
+    void makeLocal() {
+        door.session.localMode = true;
+        door.session.commMode = CommMode::Local;
+        installCallerLine(door);
+        door.config.idleMinutes = "5";
+    }
+
     bool ends(const std::function<void()>& step) {
         try {
             step();
@@ -67,10 +75,7 @@ TEST(StopRequest, EndsTheVisitInEveryLineModeWithTheLineClosedAndNothingSent) {
 
 TEST(StopRequest, EndsALocalVisitWaitingForInput) {
     StoppableDoor s;
-    s.door.session.localMode = true;
-    s.door.session.commMode = CommMode::Local;
-    installCallerLine(s.door);
-    s.door.config.idleMinutes = "5";
+    s.makeLocal();
     int polls = 0;
     s.console.onPoll = [&] {
         if (++polls == 3) s.console.stop = true;
@@ -105,10 +110,7 @@ TEST(InterruptRequest, GivesTheNormalReturnInEveryLineMode) {
 
 TEST(InterruptRequest, EndsALocalVisitWaitingForInputByTheNormalReturn) {
     StoppableDoor s;
-    s.door.session.localMode = true;
-    s.door.session.commMode = CommMode::Local;
-    installCallerLine(s.door);
-    s.door.config.idleMinutes = "5";
+    s.makeLocal();
     int polls = 0;
     s.console.onPoll = [&] {
         if (++polls == 3) s.console.interrupt = true;
