@@ -7,14 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tarnwell {
+#include "dbase/value_encoding.h"
 
-struct FieldSpec {
-    std::string name;  // 1 to 10 letters, digits or "_", starting with a letter
-    char type = 'C';   // C, N, D, L or M
-    int width = 0;     // C 1-254, N 1-19; D, L and M take their fixed widths (8, 1, 10)
-    int decimals = 0;  // N only
-};
+namespace tarnwell {
 
 struct IndexSpec {
     std::string field;
@@ -31,11 +26,41 @@ struct DatabaseSpec {
     // The input line of each row, for messages; row k is line k + 2 when absent.
     std::vector<int> rowLines;
     std::vector<IndexSpec> indexes;
+    ValueOptions options;
 };
 
-// Checks `field` (and fills in the fixed widths). Returns false with a
-// message in `error` when it cannot be a dBASE III field.
-bool checkFieldSpec(FieldSpec& field, std::string& error);
+// Builds a database one row at a time, for tables of any size: the rows
+// are not kept. Nothing appears under the final names until finish(), and
+// a builder destroyed before that leaves no file behind.
+class DatabaseBuilder {
+public:
+    DatabaseBuilder();
+    ~DatabaseBuilder();
+    DatabaseBuilder(const DatabaseBuilder&) = delete;
+    DatabaseBuilder& operator=(const DatabaseBuilder&) = delete;
+
+    // Takes the table's path, fields, indexes and options of `plan` (its
+    // rows are not read). False with `error` for fields or indexes that
+    // cannot be, or files that cannot be made.
+    bool begin(const DatabaseSpec& plan, std::string& error);
+    // Adds one row of values as DatabaseSpec::rows holds them. False with
+    // `problem` ("column C (NAME): ..." or "N values for M fields") when a
+    // value does not fit: the row is left out and the build goes on, so
+    // that every faulty row can be named in one run.
+    bool addRow(const std::vector<std::string>& values, std::string& problem);
+    // Rows added so far.
+    uint64_t rowCount() const;
+    // Characters that code page 437 lacks, replaced by their nearest form
+    // (only with ValueOptions::transliterate).
+    uint64_t replacedCharacters() const;
+    // Writes what is left and renames every file into place. False with
+    // `error` when a file cannot be written; then none is left behind.
+    bool finish(std::string& error);
+
+private:
+    struct State;
+    State* state_;
+};
 
 // One file of a database: where writeDatabase puts it, and its bytes.
 struct DatabaseFile {

@@ -81,13 +81,27 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
     }
     std::string error;
     plan.tablePath = files[1];
-    const bool done = readCsvDatabase(text, plan, error);
+    const bool read = readCsvDatabase(text, plan, error);
     std::string().swap(text);
-    if (!done || !writeDatabase(plan, error)) {
+    DatabaseBuilder builder;
+    if (!read || !builder.begin(plan, error)) {
         err << "tarnwell-makedb: " << files[0] << ": " << error << "\n";
         return 1;
     }
-    out << "wrote " << files[1] << ": " << plan.rows.size() << " records, " << plan.fields.size()
+    for (size_t row = 0; row < plan.rows.size(); ++row) {
+        std::string problem;
+        if (!builder.addRow(plan.rows[row], problem)) {
+            const bool column = problem.rfind("column ", 0) == 0;
+            err << "tarnwell-makedb: " << files[0] << ": line " << plan.rowLines[row]
+                << (column ? ", " : ": ") << problem << "\n";
+            return 1;
+        }
+    }
+    if (!builder.finish(error)) {
+        err << "tarnwell-makedb: " << files[0] << ": " << error << "\n";
+        return 1;
+    }
+    out << "wrote " << files[1] << ": " << builder.rowCount() << " records, " << plan.fields.size()
         << " fields, " << plan.indexes.size() << " indexes\n";
     return 0;
 }
