@@ -322,8 +322,11 @@ int IndexReader::seek(std::string_view key, std::string& foundKey, uint32_t& rec
         if (status == dbase_status::kNoMoreEntries) return dbase_status::kKeyNotFound;
         if (status != dbase_status::kOk) return status;
     }
+    // A character key must match; a number or a date finds the first entry at
+    // or after it, so that only a value past the last entry finds nothing.
     const Level& leaf = path.back();
-    if (compare(entry(*leaf.node, leaf.slot) + ndx::kKey, target) != 0) {
+    if (keyKind_ == IndexKeyKind::Character &&
+        compare(entry(*leaf.node, leaf.slot) + ndx::kKey, target) != 0) {
         return dbase_status::kKeyNotFound;
     }
     std::swap(path_, path);

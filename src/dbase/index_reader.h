@@ -35,12 +35,14 @@ public:
 
     // Seeks the first entry that `key` matches and makes it the current entry.
     // A character key matches the entries whose first key.size() bytes equal
-    // it; a numeric key matches the entries of its numeric value; a date key
-    // the entries whose YYYYMMDD form starts with dateKeyPrefix(key). An empty
-    // (or, for numeric and date keys, blank) key matches the first entry.
-    // Returns 0 and the entry's key text and record number, or 125 for a key
-    // longer than keyTextLength(), 122 when nothing matches, 120 for a
-    // damaged index; on failure the results and the current entry stay.
+    // it. A numeric key matches the first entry of its value or above; a date
+    // key the first entry whose YYYYMMDD form is not below dateKeyPrefix(key)
+    // (1990 finds the first date in 1990 or later). An empty (or, for numeric
+    // and date keys, blank) key matches the first entry. Returns 0 and the
+    // entry's key text and record number, or 125 for a key longer than
+    // keyTextLength(), 122 when nothing matches (for numbers and dates: the
+    // key is past the last entry, or is not a date), 120 for a damaged index;
+    // on failure the results and the current entry stay.
     int seek(std::string_view key, std::string& foundKey, uint32_t& record);
 
     // Moves one entry forwards (direction > 0) or backwards. Returns 0 and the

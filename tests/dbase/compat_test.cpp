@@ -159,7 +159,7 @@ TEST_F(CompatTest, Xbase64CarsIndexesGiveTheFullOrderOfTheirField) {
     }
 }
 
-TEST_F(CompatTest, Xbase64PriceIndexSeeksByNumericValue) {
+TEST_F(CompatTest, Xbase64PriceIndexSeeksTheFirstPriceAtOrAboveTheValue) {
     int index = 0, keyLength = 0;
     ASSERT_EQ(library.OpenIndex(kData + "xb/CARS_PR", index, keyLength), 0);
     std::string key = "-990.1";
@@ -170,7 +170,10 @@ TEST_F(CompatTest, Xbase64PriceIndexSeeksByNumericValue) {
     key = "2959.5";
     ASSERT_EQ(library.IndexMove(index, key, 0, record), 0);
     EXPECT_EQ(record, 5);
-    key = "2959.4";
+    key = "2959.4";  // no such price: the first one above it
+    ASSERT_EQ(library.IndexMove(index, key, 0, record), 0);
+    EXPECT_EQ(record, 5);
+    key = "99999";  // above every price
     EXPECT_EQ(library.IndexMove(index, key, 0, record), 122);
 }
 

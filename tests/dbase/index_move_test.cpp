@@ -189,7 +189,10 @@ TEST_F(IndexMoveTest, NumericKeysAreSoughtByValue) {
                  {0, "3", 0, text("3"), 3},  // duplicates in record order
                  {+1, "", 0, text("3"), 4},
                  {0, " 12.25 ", 0, text("12.25"), 5},
-                 {0, "12.2", 122, "", 0},  // no prefix matching on numbers
+                 {0, "12.2", 0, text("12.25"), 5},  // the first entry at or above
+                 {0, "2.5", 0, text("3"), 3},
+                 {0, "-100", 0, text("-5.5"), 1},
+                 {0, "12.26", 122, "", 0},  // past the last entry
                  {0, "3.000", 0, text("3"), 3},
                  {0, text("-5.5"), 0, text("-5.5"), 1},  // a returned key finds its entry
                  {0, "   ", 0, text("-5.5"), 1},         // blank: the first entry
@@ -223,7 +226,7 @@ TEST_F(IndexMoveTest, NaNKeysAreNeverSoughtAndStepsPassThem) {
              {+1, "", 0, text("nan"), 3},
              {+1, "", 123, "", 0},
              {-1, "", 0, text("nan"), 3},
-             {0, "NAN", 122, "", 0},
+             {0, "NAN", 0, text("1"), 1},
              {0, "", 0, text("1"), 1},
          }},
         {"NaN first",
@@ -233,8 +236,8 @@ TEST_F(IndexMoveTest, NaNKeysAreNeverSoughtAndStepsPassThem) {
              {-1, "", 0, text("nan"), 1},
              {-1, "", 123, "", 0},
              {0, "5", 0, text("5"), 3},
-             {0, "1", 122, "", 0},
-             {0, "0", 122, "", 0},
+             {0, "1", 0, text("2"), 2},
+             {0, "6", 122, "", 0},
              {0, "", 0, text("nan"), 1},
              {+1, "", 0, text("2"), 2},
          }},
@@ -296,7 +299,10 @@ TEST_F(IndexMoveTest, DateKeysOfAnIndexOnADateFieldOfAnOpenTable) {
                  {0, "198512", 0, "19851201  ", 4},
                  {0, "3/23/70", 0, "19700323  ", 2},
                  {0, "02/30/85", 122, "", 0},  // no such day
-                 {0, "02/17/85", 122, "", 0},
+                 {0, "02/17/85", 0, "19851201  ", 4},  // the first date after it
+                 {0, "1971", 0, "19850216  ", 1},
+                 {0, "1900", 0, "19700323  ", 2},
+                 {0, "19851202", 122, "", 0},  // past the last date
                  {0, "1986", 122, "", 0},
                  {0, "yesterday", 122, "", 0},
                  {0, "02/16/19850", 125, "", 0},
