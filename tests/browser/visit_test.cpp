@@ -179,5 +179,34 @@ TEST(BrowserVisit, EveryScreenFromTitleToReturn) {
     EXPECT_EQ(w.f.door.database.tableHandle, 0);  // closed by the exit
 }
 
+// On a date topic the caller's date finds the first record on or after it;
+// only a date after the last one finds nothing.
+TEST(BrowserVisit, DateTopicFindsTheFirstDateOnOrAfterTheTypedOne) {
+    BrowserWorld w;
+    DatabaseSpec plan = BrowserWorld::peopleSpec();
+    plan.indexes = {{"NAME", "NAME.NDX"}, {"BORN", "CITY.NDX"}};  // topic 2 is the birth date
+    w.writeTables(plan);
+    w.script({
+        {nullptr, ""},
+        {expectMenu, "2"},
+        {nullptr, "1976"},
+        {[](VtermScreen& s) {
+             expectBrowsing(s, "DAVIS");  // born 1980-05-06
+             expectAt(s, 5, 1, "Born: 05/06/80");
+         },
+         "N"},
+        {[](VtermScreen& s) { expectBrowsing(s, "ADAMS"); }, "S"},  // 1989-12-31
+        {expectMenu, "2"},
+        {nullptr, "12/31/89"},
+        {[](VtermScreen& s) { expectBrowsing(s, "ADAMS"); }, "S"},
+        {expectMenu, "2"},
+        {nullptr, "1990"},
+        {expectNotFound, ""},
+        {expectMenu, "q"},
+    });
+    ASSERT_TRUE(w.visit());
+    EXPECT_TRUE(w.scriptDone());
+}
+
 }  // namespace
 }  // namespace tarnwell::browser_test
