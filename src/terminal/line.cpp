@@ -29,12 +29,14 @@ char32_t utf8Decode(std::string_view sequence) {
 
 // Takes one byte from a UTF-8 caller; gives the code page 437 character once
 // a character is complete. A character code page 437 lacks, and a broken
-// sequence, give "?".
+// sequence, give "?". DEL is what the Backspace key of today's terminals
+// sends, so it comes in as a backspace.
 std::optional<char> fromUtf8(Door& door, uint8_t byte) {
     std::string& pending = door.input.utf8Pending;
     if ((byte & 0xC0) != 0x80) {
         const bool cutShort = !pending.empty();
         pending.clear();
+        if (byte == 0x7F) return '\b';
         if (byte < 0x80) return static_cast<char>(byte);  // a sequence it cuts short is dropped
         if (utf8Length(byte) == 0) return '?';
         pending = static_cast<char>(byte);

@@ -63,13 +63,11 @@ TEST_F(Utf8CallerTest, TypedUtf8BecomesCodePage437AndIsEchoedAsUtf8) {
         {"a sequence cut short by a new one", "\xe2\xc3\xa9\r", "?\x82", "?\xc3\xa9"},
         {"bytes that never start a sequence", "\xc0\xc1\xf5\xff\r", "????", "????"},
         {"an invalid lead then a continuation", "\xc0\x80x\r", "??x", "??x"},
-        {"DEL is taken like a letter and echoed as itself",
-         "a\x7f"
+        {"DEL, the Backspace key of a UTF-8 terminal, rubs out",
+         "ax\x7f"
          "b\r",
-         "a\x7f"
-         "b",
-         "a\x7f"
-         "b"},
+         "ab", "ax\b \bb"},
+        {"DEL at the start of the line", "\x7f" "a\r", "a", "a"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
