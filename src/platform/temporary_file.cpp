@@ -1,5 +1,6 @@
 #include "platform/temporary_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,11 +10,34 @@
 
 namespace tarnwell {
 
+namespace {
+
+constexpr size_t kBufferSize = 1 << 20;
+
+// Writes all of `length` bytes at `offset`; 0, or the errno of the failure
+// (a disk that fills up ends a write short: that is ENOSPC too).
+int writeAll(int descriptor, uint64_t offset, const char* bytes, size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::pwrite(descriptor, bytes, length, static_cast<off_t>(offset));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (written == 0) return ENOSPC;
+        bytes += written;
+        length -= static_cast<size_t>(written);
+        offset += static_cast<uint64_t>(written);
+    }
+    return 0;
+}
+
+}  // namespace
+
 bool TemporaryFile::create(const std::string& path, std::string& error) {
     path_ = path;
     temporary_ = path + ".tmpXXXXXX";
-    const int descriptor = ::mkstemp(temporary_.data());
-    if (descriptor < 0) {
+    descriptor_ = ::mkstemp(temporary_.data());
+    if (descriptor_ < 0) {
         error = path + ": " + std::strerror(errno);
         temporary_.clear();
         return false;
@@ -21,31 +45,55 @@ bool TemporaryFile::create(const std::string& path, std::string& error) {
     // mkstemp makes the file private; give it the mode a plain create would.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(descriptor, 0666 & ~mask);
-    file_ = ::fdopen(descriptor, "wb");
-    if (file_ == nullptr) {
-        error = path + ": " + std::strerror(errno);
-        ::close(descriptor);
-        return false;
-    }
+    ::fchmod(descriptor_, 0666 & ~mask);
+    buffer_.reserve(kBufferSize);
     return true;
 }
 
-void TemporaryFile::write(std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+void TemporaryFile::writeOut(uint64_t offset, const char* bytes, size_t length) {
+    if (failure_ != 0 || descriptor_ < 0) {
+        if (failure_ == 0) failure_ = EBADF;
+        return;
+    }
+    failure_ = writeAll(descriptor_, offset, bytes, length);
 }
 
-void TemporaryFile::writeAt(long offset, std::string_view bytes) {
-    if (std::fseek(file_, offset, SEEK_SET) != 0) failed_ = true;
-    write(bytes);
-    if (std::fseek(file_, 0, SEEK_END) != 0) failed_ = true;
+void TemporaryFile::flush() {
+    if (buffer_.empty()) return;
+    writeOut(appended_ - buffer_.size(), buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+void TemporaryFile::write(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > kBufferSize) {
+        flush();
+        if (bytes.size() >= kBufferSize) {
+            writeOut(appended_, bytes.data(), bytes.size());
+            appended_ += bytes.size();
+            return;
+        }
+    }
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    appended_ += bytes.size();
+}
+
+void TemporaryFile::writeAt(uint64_t offset, std::string_view bytes) {
+    // The buffer may hold bytes of the same place: write it out first.
+    flush();
+    writeOut(offset, bytes.data(), bytes.size());
 }
 
 bool TemporaryFile::finish(std::string& error) {
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (failed_ || !closed) {
-        error = path_ + ": write failed";
+    flush();
+    if (descriptor_ >= 0) {
+        if (::close(descriptor_) != 0 && failure_ == 0) failure_ = errno;
+        descriptor_ = -1;
+    } else if (failure_ == 0) {
+        failure_ = EBADF;
+    }
+    std::vector<char>().swap(buffer_);
+    if (failure_ != 0) {
+        error = path_ + ": cannot write: " + std::strerror(failure_);
         return false;
     }
     return true;
@@ -61,8 +109,67 @@ bool TemporaryFile::commit(std::string& error) {
 }
 
 TemporaryFile::~TemporaryFile() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (descriptor_ >= 0) ::close(descriptor_);
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+bool ScratchFile::create(const std::string& directory, std::string& error) {
+    std::string folder = directory;
+    if (folder.empty()) {
+        const char* tmpdir = std::getenv("TMPDIR");
+        folder = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    }
+    if (folder.back() != '/') folder += '/';
+    std::string name = folder + ".tarnwell-sort-XXXXXX";
+    descriptor_ = ::mkstemp(name.data());
+    if (descriptor_ < 0) {
+        error = name + ": " + std::strerror(errno);
+        return false;
+    }
+    ::unlink(name.c_str());
+    buffer_.reserve(kBufferSize);
+    return true;
+}
+
+void ScratchFile::write(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > kBufferSize) {
+        std::string ignored;
+        flush(ignored);
+    }
+    if (bytes.size() >= kBufferSize) {
+        if (failure_ == 0) failure_ = writeAll(descriptor_, size_, bytes.data(), bytes.size());
+    } else {
+        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    }
+    size_ += bytes.size();
+}
+
+bool ScratchFile::flush(std::string& error) {
+    if (!buffer_.empty() && failure_ == 0) {
+        failure_ = writeAll(descriptor_, size_ - buffer_.size(), buffer_.data(), buffer_.size());
+    }
+    buffer_.clear();
+    if (failure_ != 0) {
+        error = std::string("cannot write a temporary file: ") + std::strerror(failure_);
+        return false;
+    }
+    return true;
+}
+
+size_t ScratchFile::readAt(uint64_t offset, char* buffer, size_t length) const {
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t got =
+            ::pread(descriptor_, buffer + done, length - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+ScratchFile::~ScratchFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 }  // namespace tarnwell
