@@ -151,10 +151,8 @@ std::string indexHeader(int keyLength, bool numeric, std::string_view expression
     return header;
 }
 
-// The bytes of a whole index file: the header, then the leaves from block 1
-// on, then each interior level up to the root, which comes last.
-std::string indexFileBytes(int keyLength, bool numeric, std::string_view expression,
-                           std::vector<IndexEntry> entries) {
+// Index order: bytewise or by value, equal keys by record number.
+void sortEntries(std::vector<IndexEntry>& entries, bool numeric) {
     const auto before = [numeric](const IndexEntry& a, const IndexEntry& b) {
         if (numeric) {
             double x, y;
@@ -167,6 +165,13 @@ std::string indexFileBytes(int keyLength, bool numeric, std::string_view express
         return a.record < b.record;
     };
     std::sort(entries.begin(), entries.end(), before);
+}
+
+// The bytes of a whole index file: the header, then the leaves from block 1
+// on, then each interior level up to the root, which comes last.
+std::string indexFileBytes(int keyLength, bool numeric, std::string_view expression,
+                           std::vector<IndexEntry> entries) {
+    sortEntries(entries, numeric);
 
     const uint32_t entrySize = ndx::roundedEntrySize(keyLength);
     const uint32_t perBlock = (ndx::kBlockSize - ndx::kFirstEntry) / entrySize;
@@ -232,12 +237,143 @@ std::string indexFileBytes(int keyLength, bool numeric, std::string_view express
 
 }  // namespace
 
+namespace {
+
+constexpr size_t kDefaultSortMemory = 48u << 20;
+// Upper-level nodes wait in a buffer of this size before they are written.
+constexpr size_t kLevelBufferBytes = 64 * 1024;
+
+// Writes an index tree from its entries in index order. The tree has the
+// shape indexFileBytes gives it (the same groups on every level), and that
+// shape follows from the number of entries alone: so every node's block
+// number is known before it is written, each level is written into its own
+// stretch of the file as its nodes fill, and only the one node each level is
+// filling is held in memory.
+class IndexTreeWriter {
+public:
+    IndexTreeWriter(TemporaryFile& file, int keyLength, uint64_t entries)
+        : file_(file), keyLength_(keyLength), entrySize_(ndx::roundedEntrySize(keyLength)) {
+        const uint32_t perBlock = (ndx::kBlockSize - ndx::kFirstEntry) / entrySize_;
+        uint64_t items = entries;
+        uint64_t base = 1;
+        while (true) {
+            Level level;
+            level.items = items;
+            level.nodes = std::max<uint64_t>(1, (items + perBlock - 1) / perBlock);
+            level.base = base;
+            level.node.assign(ndx::kBlockSize, '\0');
+            levels_.push_back(std::move(level));
+            base += levels_.back().nodes;
+            if (levels_.back().nodes == 1) break;
+            items = levels_.back().nodes;
+        }
+        blockCount_ = base;
+    }
+
+    // The next entry of a leaf.
+    void addEntry(const char* key, uint32_t record) {
+        Level& leaves = levels_.front();
+        putEntry(leaves, 0, record, key);
+        leaves.greatest.assign(key, size_t(keyLength_));
+        if (++leaves.slot == sizeOf(leaves)) closeNode(0);
+    }
+
+    // Writes the header and what the levels hold. The index of no entries
+    // is one empty leaf.
+    void finish(bool numeric, std::string_view expression, const std::string& stamp) {
+        if (levels_.front().items == 0) closeNode(0);
+        for (Level& level : levels_) flush(level);
+        std::string header = indexHeader(keyLength_, numeric, expression,
+                                         static_cast<uint32_t>(levels_.back().base),
+                                         static_cast<uint32_t>(blockCount_));
+        header.replace(ndx::kBuildStamp, stamp.size(), stamp);
+        file_.writeAt(0, header);
+    }
+
+private:
+    struct Level {
+        uint64_t items = 0;  // entries of the leaves, children of the others
+        uint64_t nodes = 0;
+        uint64_t base = 0;   // the block of its first node
+        uint64_t done = 0;   // nodes completed
+        uint32_t slot = 0;   // entries in the node being filled
+        std::string node;    // the node being filled
+        std::string greatest;  // of the node being filled so far
+        std::string waiting;   // completed nodes not yet written
+        uint64_t waitingFrom = 0;  // the first of them
+    };
+
+    // The entries of the level's node being filled: the fewest nodes, as
+    // even as can be, the larger ones first.
+    static uint64_t sizeOf(const Level& level) {
+        return level.items / level.nodes + (level.done < level.items % level.nodes ? 1 : 0);
+    }
+
+    void putEntry(Level& level, uint32_t child, uint32_t record, const char* key) {
+        const size_t at = ndx::kFirstEntry + size_t(level.slot) * entrySize_;
+        write32(level.node, at + ndx::kChild, child);
+        write32(level.node, at + ndx::kRecordNumber, record);
+        if (key != nullptr) level.node.replace(at + ndx::kKey, size_t(keyLength_), key, size_t(keyLength_));
+    }
+
+    // A child of an upper level: its block and greatest key. The node's last
+    // child keeps no key.
+    void addChild(size_t depth, uint64_t block, const std::string& greatest) {
+        Level& level = levels_[depth];
+        const bool last = level.slot + 1 == sizeOf(level);
+        putEntry(level, static_cast<uint32_t>(block), 0, last ? nullptr : greatest.data());
+        level.greatest = greatest;
+        ++level.slot;
+        if (last) closeNode(depth);
+    }
+
+    void closeNode(size_t depth) {
+        Level& level = levels_[depth];
+        write32(level.node, ndx::kKeyCount, depth == 0 ? level.slot : level.slot - 1);
+        if (level.waiting.empty()) level.waitingFrom = level.done;
+        level.waiting += level.node;
+        const uint64_t block = level.base + level.done;
+        ++level.done;
+        level.slot = 0;
+        level.node.assign(ndx::kBlockSize, '\0');
+        if (level.waiting.size() >= kLevelBufferBytes) flush(level);
+        if (depth + 1 < levels_.size()) {
+            const std::string greatest = std::move(level.greatest);
+            level.greatest.clear();
+            addChild(depth + 1, block, greatest);
+        }
+    }
+
+    void flush(Level& level) {
+        if (level.waiting.empty()) return;
+        file_.writeAt((level.base + level.waitingFrom) * ndx::kBlockSize, level.waiting);
+        level.waiting.clear();
+    }
+
+    TemporaryFile& file_;
+    int keyLength_;
+    uint32_t entrySize_;
+    std::vector<Level> levels_;  // the leaves first, the root last
+    uint64_t blockCount_ = 0;    // the header included
+};
+
+}  // namespace
+
 bool writeIndexFile(const std::string& path, int keyLength, bool numeric,
                     std::string_view expression, std::vector<IndexEntry> entries,
                     std::string& error) {
+    sortEntries(entries, numeric);
     TemporaryFile file;
     if (!file.create(path, error)) return false;
-    file.write(indexFileBytes(keyLength, numeric, expression, std::move(entries)));
+    IndexTreeWriter tree(file, keyLength, entries.size());
+    std::string key;
+    for (const IndexEntry& entry : entries) {
+        // Exactly keyLength bytes: a shorter key is followed by zeros.
+        key.assign(entry.key, 0, size_t(keyLength));
+        key.resize(size_t(keyLength), '\0');
+        tree.addEntry(key.data(), entry.record);
+    }
+    tree.finish(numeric, expression, std::string(kBuildStampSize, '\0'));
     return file.finish(error) && file.commit(error);
 }
 
@@ -361,124 +497,6 @@ bool writeDatabase(const DatabaseSpec& plan, std::string& error) {
 
 
 namespace {
-
-constexpr size_t kDefaultSortMemory = 48u << 20;
-// Upper-level nodes wait in a buffer of this size before they are written.
-constexpr size_t kLevelBufferBytes = 64 * 1024;
-
-// Writes an index tree from its entries in index order. The tree has the
-// shape indexFileBytes gives it (the same groups on every level), and that
-// shape follows from the number of entries alone: so every node's block
-// number is known before it is written, each level is written into its own
-// stretch of the file as its nodes fill, and only the one node each level is
-// filling is held in memory.
-class IndexTreeWriter {
-public:
-    IndexTreeWriter(TemporaryFile& file, int keyLength, uint64_t entries)
-        : file_(file), keyLength_(keyLength), entrySize_(ndx::roundedEntrySize(keyLength)) {
-        const uint32_t perBlock = (ndx::kBlockSize - ndx::kFirstEntry) / entrySize_;
-        uint64_t items = entries;
-        uint64_t base = 1;
-        while (true) {
-            Level level;
-            level.items = items;
-            level.nodes = std::max<uint64_t>(1, (items + perBlock - 1) / perBlock);
-            level.base = base;
-            level.node.assign(ndx::kBlockSize, '\0');
-            levels_.push_back(std::move(level));
-            base += levels_.back().nodes;
-            if (levels_.back().nodes == 1) break;
-            items = levels_.back().nodes;
-        }
-        blockCount_ = base;
-    }
-
-    // The next entry of a leaf.
-    void addEntry(const char* key, uint32_t record) {
-        Level& leaves = levels_.front();
-        putEntry(leaves, 0, record, key);
-        leaves.greatest.assign(key, size_t(keyLength_));
-        if (++leaves.slot == sizeOf(leaves)) closeNode(0);
-    }
-
-    // Writes the header and what the levels hold. The index of no entries
-    // is one empty leaf.
-    void finish(bool numeric, std::string_view expression, const std::string& stamp) {
-        if (levels_.front().items == 0) closeNode(0);
-        for (Level& level : levels_) flush(level);
-        std::string header = indexHeader(keyLength_, numeric, expression,
-                                         static_cast<uint32_t>(levels_.back().base),
-                                         static_cast<uint32_t>(blockCount_));
-        header.replace(ndx::kBuildStamp, stamp.size(), stamp);
-        file_.writeAt(0, header);
-    }
-
-private:
-    struct Level {
-        uint64_t items = 0;  // entries of the leaves, children of the others
-        uint64_t nodes = 0;
-        uint64_t base = 0;   // the block of its first node
-        uint64_t done = 0;   // nodes completed
-        uint32_t slot = 0;   // entries in the node being filled
-        std::string node;    // the node being filled
-        std::string greatest;  // of the node being filled so far
-        std::string waiting;   // completed nodes not yet written
-        uint64_t waitingFrom = 0;  // the first of them
-    };
-
-    // The entries of the level's node being filled: the fewest nodes, as
-    // even as can be, the larger ones first.
-    static uint64_t sizeOf(const Level& level) {
-        return level.items / level.nodes + (level.done < level.items % level.nodes ? 1 : 0);
-    }
-
-    void putEntry(Level& level, uint32_t child, uint32_t record, const char* key) {
-        const size_t at = ndx::kFirstEntry + size_t(level.slot) * entrySize_;
-        write32(level.node, at + ndx::kChild, child);
-        write32(level.node, at + ndx::kRecordNumber, record);
-        if (key != nullptr) level.node.replace(at + ndx::kKey, size_t(keyLength_), key, size_t(keyLength_));
-    }
-
-    // A child of an upper level: its block and greatest key. The node's last
-    // child keeps no key.
-    void addChild(size_t depth, uint64_t block, const std::string& greatest) {
-        Level& level = levels_[depth];
-        const bool last = level.slot + 1 == sizeOf(level);
-        putEntry(level, static_cast<uint32_t>(block), 0, last ? nullptr : greatest.data());
-        level.greatest = greatest;
-        ++level.slot;
-        if (last) closeNode(depth);
-    }
-
-    void closeNode(size_t depth) {
-        Level& level = levels_[depth];
-        write32(level.node, ndx::kKeyCount, depth == 0 ? level.slot : level.slot - 1);
-        if (level.waiting.empty()) level.waitingFrom = level.done;
-        level.waiting += level.node;
-        const uint64_t block = level.base + level.done;
-        ++level.done;
-        level.slot = 0;
-        level.node.assign(ndx::kBlockSize, '\0');
-        if (level.waiting.size() >= kLevelBufferBytes) flush(level);
-        if (depth + 1 < levels_.size()) {
-            const std::string greatest = std::move(level.greatest);
-            level.greatest.clear();
-            addChild(depth + 1, block, greatest);
-        }
-    }
-
-    void flush(Level& level) {
-        if (level.waiting.empty()) return;
-        file_.writeAt((level.base + level.waitingFrom) * ndx::kBlockSize, level.waiting);
-        level.waiting.clear();
-    }
-
-    TemporaryFile& file_;
-    int keyLength_;
-    uint32_t entrySize_;
-    std::vector<Level> levels_;  // the leaves first, the root last
-    uint64_t blockCount_ = 0;    // the header included
-};
 
 struct BuiltIndex {
     std::string path;

@@ -125,7 +125,7 @@ bool KeySorter::less(const char* a, const char* b) const {
     return recordOf(a, size_t(keyLength_)) < recordOf(b, size_t(keyLength_));
 }
 
-uint64_t KeySorter::prefixOf(const char* key) const {
+void KeySorter::setPrefix(Item& item, const char* key) const {
     if (numeric_) {
         // The bits of a double, turned so that they order as the numbers do;
         // -0 is 0.
@@ -133,12 +133,18 @@ uint64_t KeySorter::prefixOf(const char* key) const {
         if (value == 0) value = 0;
         uint64_t bits;
         std::memcpy(&bits, &value, 8);
-        return bits >> 63 ? ~bits : bits | uint64_t(1) << 63;
+        item.high = bits >> 63 ? ~bits : bits | uint64_t(1) << 63;
+        item.low = 0;
+        return;
     }
-    uint64_t prefix = 0;
-    const size_t length = std::min<size_t>(8, size_t(keyLength_));
-    for (size_t k = 0; k < length; ++k) prefix |= uint64_t(uint8_t(key[k])) << (56 - 8 * k);
-    return prefix;
+    const auto bigEndian = [&](size_t from) {
+        uint64_t word = 0;
+        const size_t end = std::min<size_t>(from + 8, size_t(keyLength_));
+        for (size_t k = from; k < end; ++k) word |= uint64_t(uint8_t(key[k])) << (56 - 8 * (k - from));
+        return word;
+    };
+    item.high = bigEndian(0);
+    item.low = bigEndian(8);
 }
 
 bool KeySorter::add(std::string_view key, uint32_t record, std::string& error) {
@@ -150,7 +156,9 @@ bool KeySorter::add(std::string_view key, uint32_t record, std::string& error) {
     char* entry = buffer_.data() + start;
     std::memcpy(entry, key.data(), size_t(keyLength_));
     for (int k = 0; k < 4; ++k) entry[keyLength_ + k] = char(record >> (8 * k) & 0xFF);
-    items_.push_back({prefixOf(entry), at});
+    Item item{0, 0, at};
+    setPrefix(item, entry);
+    items_.push_back(item);
     ++count_;
     return true;
 }
@@ -158,10 +166,11 @@ bool KeySorter::add(std::string_view key, uint32_t record, std::string& error) {
 void KeySorter::sortBuffer() {
     const char* base = buffer_.data();
     const size_t size = entrySize_;
-    const size_t restStart = numeric_ ? size_t(keyLength_) : std::min<size_t>(8, keyLength_);
+    const size_t restStart = numeric_ ? size_t(keyLength_) : std::min<size_t>(16, keyLength_);
     const size_t restLength = size_t(keyLength_) - restStart;
     std::sort(items_.begin(), items_.end(), [&](const Item& a, const Item& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
         const char* x = base + size_t(a.at) * size;
         const char* y = base + size_t(b.at) * size;
         if (restLength > 0) {

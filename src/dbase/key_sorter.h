@@ -44,8 +44,10 @@ public:
 
 private:
     struct Item {
-        uint64_t prefix;  // orders like the key's first bytes, or the number
-        uint32_t at;      // entry number in the buffer
+        // Order like the key's first 16 bytes, or the number: most
+        // comparisons of a sort need look no further.
+        uint64_t high, low;
+        uint32_t at;  // entry number in the buffer
     };
     struct Run {
         uint64_t offset;  // in bytes
@@ -54,7 +56,7 @@ private:
     class Merge;
 
     bool less(const char* a, const char* b) const;
-    uint64_t prefixOf(const char* key) const;
+    void setPrefix(Item& item, const char* key) const;
     void sortBuffer();
     bool spill(std::string& error);
     bool mergeLevel(std::string& error);

@@ -35,6 +35,19 @@ int writeAll(int descriptor, uint64_t offset, const char* bytes, size_t length) 
 
 bool TemporaryFile::create(const std::string& path, std::string& error) {
     path_ = path;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    // A file without a name where the system can make one: whatever ends
+    // the program before commit(), nothing is left behind.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        descriptor_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666 & ~mask);
+        if (descriptor_ >= 0) {
+            buffer_.reserve(kBufferSize);
+            return true;
+        }
+    }
     temporary_ = path + ".tmpXXXXXX";
     descriptor_ = ::mkstemp(temporary_.data());
     if (descriptor_ < 0) {
@@ -43,8 +56,6 @@ bool TemporaryFile::create(const std::string& path, std::string& error) {
         return false;
     }
     // mkstemp makes the file private; give it the mode a plain create would.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
     ::fchmod(descriptor_, 0666 & ~mask);
     buffer_.reserve(kBufferSize);
     return true;
@@ -85,13 +96,14 @@ void TemporaryFile::writeAt(uint64_t offset, std::string_view bytes) {
 
 bool TemporaryFile::finish(std::string& error) {
     flush();
-    if (descriptor_ >= 0) {
+    if (descriptor_ < 0 && failure_ == 0) failure_ = EBADF;
+    // A file without a name stays open until commit() gives it one.
+    if (descriptor_ >= 0 && !temporary_.empty()) {
         if (::close(descriptor_) != 0 && failure_ == 0) failure_ = errno;
         descriptor_ = -1;
-    } else if (failure_ == 0) {
-        failure_ = EBADF;
     }
     std::vector<char>().swap(buffer_);
+    finished_ = failure_ == 0;
     if (failure_ != 0) {
         error = path_ + ": cannot write: " + std::strerror(failure_);
         return false;
@@ -100,6 +112,27 @@ bool TemporaryFile::finish(std::string& error) {
 }
 
 bool TemporaryFile::commit(std::string& error) {
+    if (!finished_) {
+        error = path_ + ": not written";
+        return false;
+    }
+    if (temporary_.empty()) {
+        // Give the nameless file a temporary name, then rename it over the
+        // final one: a link cannot replace a file.
+        const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
+        for (unsigned attempt = 0; temporary_.empty(); ++attempt) {
+            const std::string name = path_ + ".tmp" + std::to_string(::getpid()) + "-" +
+                                     std::to_string(attempt);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                temporary_ = name;
+            } else if (errno != EEXIST || attempt > 100) {
+                error = path_ + ": " + std::strerror(errno);
+                return false;
+            }
+        }
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
         error = path_ + ": " + std::strerror(errno);
         return false;
@@ -118,6 +151,11 @@ bool ScratchFile::create(const std::string& directory, std::string& error) {
     if (folder.empty()) {
         const char* tmpdir = std::getenv("TMPDIR");
         folder = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    }
+    descriptor_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (descriptor_ >= 0) {
+        buffer_.reserve(kBufferSize);
+        return true;
     }
     if (folder.back() != '/') folder += '/';
     std::string name = folder + ".tarnwell-sort-XXXXXX";

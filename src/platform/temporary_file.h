@@ -1,5 +1,6 @@
-// Files a writer makes on its way to a result: a file written under a
-// temporary name beside its final path and renamed into place at the end, so
+// Files a writer makes on its way to a result: a file written beside its
+// final path, without a name (or under a temporary one where the system
+// cannot make a file without a name) and renamed into place at the end, so
 // that no half-written file is ever left under the final name; and a scratch
 // file with no name at all, for data that is written, read back and dropped.
 #pragma once
@@ -28,9 +29,10 @@ public:
     void writeAt(uint64_t offset, std::string_view bytes);
     // The bytes appended so far.
     uint64_t appended() const { return appended_; }
-    // Writes what is buffered and closes; false (with `error`: the file's
-    // final path and the system's reason, "No space left on device") when
-    // any write or the close failed.
+    // Writes out what is buffered and closes the file (a file without a name
+    // stays open for commit()); false (with `error`: the file's final path
+    // and the system's reason, "No space left on device") when any write or
+    // the close failed.
     bool finish(std::string& error);
     // Renames the file to its final path; false (with `error`) on failure.
     bool commit(std::string& error);
@@ -44,6 +46,7 @@ private:
     std::vector<char> buffer_;
     uint64_t appended_ = 0;  // the buffer starts at appended_ - buffer_.size()
     int failure_ = 0;        // errno of the first failed write
+    bool finished_ = false;
 };
 
 // A file without a name, beside `directory`'s other files (so that it uses

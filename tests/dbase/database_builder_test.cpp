@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -185,22 +187,43 @@ TEST(KeySorter, SmallMemoryForcesRunsAndMergePasses) {
 }
 
 TEST(DatabaseBuilder, LeavesNothingBehindWhenItDoesNotFinish) {
-    TempFolder folder;
-    DatabaseSpec plan;
-    plan.tablePath = folder.file("GONE.DBF");
-    plan.fields = {{"NAME", 'C', 10, 0}, {"NOTES", 'M', 0, 0}};
-    plan.indexes = {{"NAME", ""}};
-    plan.sortMemoryBytes = 100;
-    {
-        DatabaseBuilder builder;
-        std::string error, problem;
-        ASSERT_TRUE(builder.begin(plan, error)) << error;
-        for (int k = 0; k < 500; ++k) {
-            ASSERT_TRUE(builder.addRow({"N" + std::to_string(k % 13), "memo"}, problem));
+    // Destroyed before finish(), or the program ended on the spot: the
+    // table of the earlier build stays as it was, and no other file appears.
+    for (const bool destroyed : {true, false}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "program ended");
+        TempFolder folder;
+        const std::string stale = "the table of an earlier build";
+        folder.write("GONE.DBF", stale);
+        DatabaseSpec plan;
+        plan.tablePath = folder.file("GONE.DBF");
+        plan.fields = {{"NAME", 'C', 10, 0}, {"NOTES", 'M', 0, 0}};
+        plan.indexes = {{"NAME", ""}};
+        plan.sortMemoryBytes = 100;  // sorted runs in scratch files too
+        const auto halfABuild = [&] {
+            DatabaseBuilder builder;
+            std::string error, problem;
+            if (!builder.begin(plan, error)) return false;
+            for (int k = 0; k < 500; ++k) {
+                if (!builder.addRow({"N" + std::to_string(k % 13), "memo"}, problem)) return false;
+            }
+            if (!destroyed) _exit(0);
+            return true;
+        };
+        if (destroyed) {
+            ASSERT_TRUE(halfABuild());
+        } else {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                halfABuild();
+                _exit(1);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         }
-        EXPECT_FALSE(folder.files().empty());  // the temporary files are there meanwhile
+        EXPECT_EQ(folder.files(), std::vector<std::string>{"GONE.DBF"});
+        EXPECT_EQ(readWhole(folder.file("GONE.DBF")), stale);
     }
-    EXPECT_TRUE(folder.files().empty());
 }
 
 TEST(DatabaseBuilder, AFileThatCannotGrowFailsTheBuildClearly) {
