@@ -313,7 +313,9 @@ private:
         const size_t at = ndx::kFirstEntry + size_t(level.slot) * entrySize_;
         write32(level.node, at + ndx::kChild, child);
         write32(level.node, at + ndx::kRecordNumber, record);
-        if (key != nullptr) level.node.replace(at + ndx::kKey, size_t(keyLength_), key, size_t(keyLength_));
+        if (key != nullptr) {
+            level.node.replace(at + ndx::kKey, size_t(keyLength_), key, size_t(keyLength_));
+        }
     }
 
     // A child of an upper level: its block and greatest key. The node's last
@@ -536,6 +538,10 @@ bool DatabaseBuilder::begin(const DatabaseSpec& input, std::string& error) {
         error = "the build has begun already";
         return false;
     }
+    // What a begin() that failed made is dropped.
+    s.table.reset();
+    s.memo.reset();
+    s.indexes.clear();
     DatabaseSpec& plan = s.plan;
     plan.tablePath = input.tablePath;
     plan.fields = input.fields;

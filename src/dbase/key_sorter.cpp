@@ -140,7 +140,8 @@ void KeySorter::setPrefix(Item& item, const char* key) const {
     const auto bigEndian = [&](size_t from) {
         uint64_t word = 0;
         const size_t end = std::min<size_t>(from + 8, size_t(keyLength_));
-        for (size_t k = from; k < end; ++k) word |= uint64_t(uint8_t(key[k])) << (56 - 8 * (k - from));
+        for (size_t k = from; k < end; ++k)
+            word |= uint64_t(uint8_t(key[k])) << (56 - 8 * (k - from));
         return word;
     };
     item.high = bigEndian(0);
@@ -174,7 +175,8 @@ void KeySorter::sortBuffer() {
         const char* x = base + size_t(a.at) * size;
         const char* y = base + size_t(b.at) * size;
         if (restLength > 0) {
-            if (const int order = std::memcmp(x + restStart, y + restStart, restLength); order != 0) {
+            if (const int order = std::memcmp(x + restStart, y + restStart, restLength);
+                order != 0) {
                 return order < 0;
             }
         }
@@ -190,7 +192,8 @@ bool KeySorter::spill(std::string& error) {
     sortBuffer();
     const Run run{runFile_->size(), items_.size()};
     for (const Item& item : items_) {
-        runFile_->write(std::string_view(buffer_.data() + size_t(item.at) * entrySize_, entrySize_));
+        runFile_->write(
+            std::string_view(buffer_.data() + size_t(item.at) * entrySize_, entrySize_));
     }
     runs_.push_back(run);
     ++runsWritten_;
@@ -201,8 +204,7 @@ bool KeySorter::spill(std::string& error) {
 
 // Merges the runs in groups into longer runs of a new run file.
 bool KeySorter::mergeLevel(std::string& error) {
-    const size_t fanIn =
-        std::clamp<size_t>(memoryBytes_ / kRunBufferBytes, 2, kMostRunsMerged);
+    const size_t fanIn = std::clamp<size_t>(memoryBytes_ / kRunBufferBytes, 2, kMostRunsMerged);
     const size_t bufferEntries = std::max<size_t>(1, memoryBytes_ / (fanIn + 1) / entrySize_);
     auto output = std::make_unique<ScratchFile>();
     if (!output->create(directory_, error)) return false;
@@ -239,8 +241,7 @@ bool KeySorter::startReading(std::string& error) {
     if (!items_.empty() && !spill(error)) return false;
     std::vector<char>().swap(buffer_);
     std::vector<Item>().swap(items_);
-    const size_t fanIn =
-        std::clamp<size_t>(memoryBytes_ / kRunBufferBytes, 2, kMostRunsMerged);
+    const size_t fanIn = std::clamp<size_t>(memoryBytes_ / kRunBufferBytes, 2, kMostRunsMerged);
     while (runs_.size() > fanIn) {
         if (!mergeLevel(error)) return false;
     }

@@ -121,8 +121,8 @@ bool TemporaryFile::commit(std::string& error) {
         // final one: a link cannot replace a file.
         const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
         for (unsigned attempt = 0; temporary_.empty(); ++attempt) {
-            const std::string name = path_ + ".tmp" + std::to_string(::getpid()) + "-" +
-                                     std::to_string(attempt);
+            const std::string name =
+                path_ + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 temporary_ = name;
             } else if (errno != EEXIST || attempt > 100) {

@@ -42,14 +42,14 @@ TEST(OneBuild, FilesReplacedWhileTheDoorOpensThem) {
     struct Case {
         const char* name;
         Files start;
-        Files renamed;     // put in place just after the door opened the table
+        Files renamed;      // put in place just after the door opened the table
         const char* shown;  // the first name the door finds
         long extraTicks;    // of pauses, beyond those of a visit to files left alone
     };
     const Case cases[] = {
         {"nothing changes", build(oldStamp, "ADAMS"), {}, "ADAMS", 0},
-        {"a new build: opened again, all new", build(oldStamp, "ADAMS"),
-         build(newStamp, "AARON"), "AARON", 2},
+        {"a new build: opened again, all new", build(oldStamp, "ADAMS"), build(newStamp, "AARON"),
+         "AARON", 2},
         {"no stamps: taken as they are", build("", "ADAMS"), build("", "AARON"), "ADAMS", 0},
         {"an index of another build that stays: a few tries, then used",
          [&] {
@@ -57,7 +57,9 @@ TEST(OneBuild, FilesReplacedWhileTheDoorOpensThem) {
              files["CITY.NDX"] = build(newStamp, "ADAMS")["CITY.NDX"];
              return files;
          }(),
-         {}, "ADAMS", 3 * 2},
+         {},
+         "ADAMS",
+         3 * 2},
     };
     double undisturbedPause = -1;
     for (const Case& c : cases) {
