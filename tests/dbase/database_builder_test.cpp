@@ -83,6 +83,7 @@ TEST(DatabaseBuilder, WritesTheFilesOfTheInMemoryWriter) {
         int rows;
         size_t sortMemory;  // 0: the default
         bool wideKey;       // the index on the 100-character field too
+        bool longMemo = false;  // one memo longer than the writer's 1 MB buffer
     };
     const Case cases[] = {
         {"no rows", 0, 0, true},
@@ -91,6 +92,7 @@ TEST(DatabaseBuilder, WritesTheFilesOfTheInMemoryWriter) {
         {"many runs, many merge passes", 3000, 3000, false},
         {"a run per few entries, wide keys", 1500, 6000, true},
         {"runs of two entries", 300, 1, true},
+        {"a memo of 1.5 MB among short ones", 40, 0, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +104,7 @@ TEST(DatabaseBuilder, WritesTheFilesOfTheInMemoryWriter) {
         plan.indexes = {{"NAME", ""}, {"AMOUNT", ""}, {"DAY", folder.file("BYDAY.NDX")}};
         if (c.wideKey) plan.indexes.push_back({"WIDE", ""});
         plan.rows = mixedRows(c.rows, 7);
+        if (c.longMemo) plan.rows[20][4] = std::string(1500000, 'm');
         plan.buildStamp = kStamp;
         plan.sortMemoryBytes = c.sortMemory;
 
