@@ -12,6 +12,8 @@
 //   makedb         tarnwell-makedb's work in a process of its own: rows a
 //                  second without indexes, and the time and peak memory with
 //                  two indexes against a sort of their keys
+//   builder        the same rows fed to DatabaseBuilder straight, without
+//                  the CSV reader: the writer's own speed and memory
 // on tables of 100,000 and 1,000,000 records of 200 bytes, and 10,000,000 with
 // --large. The tables are made on demand under bench-data/ beside this program
 // and kept for the next run.
@@ -260,6 +262,8 @@ ChildResult runChild(const std::vector<std::string>& arguments) {
     return result;
 }
 
+bool buildDirect(const std::string& table, int records, const std::string& indexFolder);
+
 // The child's side: one piece of work, then its time and VmHWM on stdout.
 int childMain(int argc, char** argv) {
     // A runaway child must not take the machine's memory with it.
@@ -279,6 +283,8 @@ int childMain(int argc, char** argv) {
             std::fprintf(stderr, "bench: makedb: %s", err.str().c_str());
             return 1;
         }
+    } else if (work == "builder" && (argc == 3 || argc == 4)) {
+        if (!buildDirect(argv[1], std::atoi(argv[2]), argc == 4 ? argv[3] : "")) return 1;
     } else {
         return 2;
     }
@@ -442,6 +448,41 @@ void measureIndex(const Files& files, int records, int repeats) {
     if (sink == 42) std::puts("");
 }
 
+// The rows of writeCsv, made as they are needed and fed to DatabaseBuilder;
+// with indexes on NAME and NUM when `indexFolder` is not empty.
+bool buildDirect(const std::string& table, int records, const std::string& indexFolder) {
+    DatabaseSpec plan;
+    plan.tablePath = table;
+    plan.fields = {{"NAME", 'C', 30, 0}, {"CITY", 'C', 20, 0}, {"NOTE", 'C', 140, 0},
+                   {"NUM", 'N', 9, 0}};
+    if (!indexFolder.empty()) {
+        plan.indexes = {{"NAME", indexFolder + "/MNAME.NDX"}, {"NUM", indexFolder + "/MNUM.NDX"}};
+    }
+    DatabaseBuilder builder;
+    std::string error;
+    if (!builder.begin(plan, error)) {
+        std::fprintf(stderr, "bench: builder: %s\n", error.c_str());
+        return false;
+    }
+    std::mt19937 random(42);
+    std::vector<std::string> row(4);
+    row[1] = "Springfield";
+    for (int r = 1; r <= records; ++r) {
+        row[0] = nameOf(random);
+        row[2] = noteOf(r);
+        row[3] = std::to_string(r);
+        if (!builder.addRow(row, error)) {
+            std::fprintf(stderr, "bench: builder: row %d: %s\n", r, error.c_str());
+            return false;
+        }
+    }
+    if (!builder.finish(error)) {
+        std::fprintf(stderr, "bench: builder: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 void measureMakeDb(const Files& files, int records) {
     const std::string out = files.folder + "/M" + std::to_string(records) + ".DBF";
     const ChildResult plain = runChild({"makedb", files.csv, out});
@@ -479,6 +520,27 @@ void measureMakeDb(const Files& files, int records) {
                indexed.peakKiB <= 256 * 1024);
     } else {
         addRow("makedb, 2 indexes", records, "failed", "-", 0, "<= 256 MB", false);
+    }
+    const std::string count = std::to_string(records);
+    const ChildResult direct = runChild({"builder", out, count});
+    const ChildResult directIndexed = runChild({"builder", out, count, files.folder});
+    if (direct.ok) {
+        const double rate = double(records) / direct.seconds;
+        addRow("builder, no index", records, format("%.2f M rows/s", rate / 1e6),
+               format("%.0f KiB peak", double(direct.peakKiB)), rate / 1e6, ">= 1 M rows/s",
+               rate >= 1e6);
+    } else {
+        addRow("builder, no index", records, "failed", "-", 0, ">= 1 M rows/s", false);
+    }
+    if (directIndexed.ok) {
+        addRow("builder, 2 indexes", records, format("%.2f s", directIndexed.seconds),
+               format("%.2f s sort of keys", sort), directIndexed.seconds / sort, "-", true);
+        addRow("builder peak memory", records,
+               format("%.0f MB", double(directIndexed.peakKiB) / 1024), "-",
+               double(directIndexed.peakKiB) / 1024 / 256, "<= 256 MB",
+               directIndexed.peakKiB <= 256 * 1024);
+    } else {
+        addRow("builder, 2 indexes", records, "failed", "-", 0, "<= 256 MB", false);
     }
     for (const std::string& path : {out, out.substr(0, out.size() - 4) + ".DBT",
                                     files.folder + "/MNAME.NDX", files.folder + "/MNUM.NDX"}) {

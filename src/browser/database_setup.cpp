@@ -5,6 +5,7 @@
 #include "common/basic_text.h"
 #include "common/text_reader.h"
 #include "common/time_of_day.h"
+#include "dbase/build_stamp.h"
 #include "errors/exits.h"
 #include "common/run_time_error.h"
 #include "terminal/carrier.h"
@@ -97,6 +98,77 @@ void openIndexes(Door& door) {
     }
 }
 
+// The build stamps of the database's files, read by name (see format.h).
+struct BuildStamps {
+    std::string table, memo;
+    std::vector<std::string> indexes;
+    bool operator==(const BuildStamps&) const = default;
+};
+
+BuildStamps readBuildStamps(Door& door, const std::string& tableName) {
+    FileSystem& files = door.platform.files;
+    BuildStamps stamps;
+    stamps.table = readBuildStamp(files, tableName, DatabaseFileKind::Table);
+    const std::string memo = memoFileName(tableName);
+    if (!memo.empty()) stamps.memo = readBuildStamp(files, memo, DatabaseFileKind::Memo);
+    for (int topic = 1; topic <= door.config.topicCount; ++topic) {
+        stamps.indexes.push_back(readBuildStamp(
+            files, upperCase(trimBlanks(door.topics[topic].indexFile)), DatabaseFileKind::Index));
+    }
+    return stamps;
+}
+
+// Whether the files opened between the two readings are of one build. The
+// opens came after `before` and ahead of `after`: a file whose name showed
+// the same stamp at both times was that file when it was opened, since each
+// build renames its files into place once and makes a stamp of its own.
+// Then every stamp there is (the memo file's only when it was opened) must
+// be the same. Files without a stamp (other writers) are taken as they are.
+bool oneBuild(BuildStamps before, BuildStamps after, bool memoOpen) {
+    if (!memoOpen) before.memo = after.memo = {};
+    if (before != after) return false;
+    std::string seen;
+    const auto agrees = [&seen](const std::string& stamp) {
+        if (stamp.empty()) return true;
+        if (seen.empty()) seen = stamp;
+        return stamp == seen;
+    };
+    if (!agrees(after.table) || !agrees(after.memo)) return false;
+    return std::all_of(after.indexes.begin(), after.indexes.end(), agrees);
+}
+
+void openDatabaseFiles(Door& door, const std::string& tableName) {
+    DatabaseSession& database = door.database;
+    DbaseLibrary& dbase = door.dbase;
+    if (dbase.OpenTable(tableName, database.tableHandle) != 0) {
+        openFailureExit(door, "An error has occured in the opening of the database.");
+    }
+    double recordCount = 0;
+    if (dbase.TableInfo(database.tableHandle, recordCount, database.fieldCount) != 0) {
+        openFailureExit(door, "An error has occured in the opening of the database.");
+    }
+    readFieldTypes(door, tableName);
+    openIndexes(door);
+}
+
+void closeDatabaseFiles(Door& door) {
+    DatabaseSession& database = door.database;
+    door.dbase.CloseTable(database.tableHandle);
+    if (database.memoOpen) door.dbase.CloseMemo(database.memoHandle);
+    database.memoOpen = false;
+    for (int topic = 1; topic <= door.config.topicCount; ++topic) {
+        door.dbase.CloseIndex(door.topics[topic].indexHandle);
+    }
+}
+
+// A build renames its files into place one after the other, within a few
+// milliseconds: a door that opened some files before the renames and some
+// after tries again after a pause, a few times; then it goes on with what it
+// has, as it would with files that never belonged together (an index left
+// from an earlier build).
+constexpr int kOpenTries = 4;
+constexpr long kTicksBetweenTries = 2;
+
 }  // namespace
 
 DefinitionFile readDefinitionText(std::string content, int topicCount) {
@@ -144,15 +216,16 @@ Screen openDatabase(Door& door) {
     const std::string tableName = readDefinitionFile(door);
     DatabaseSession& database = door.database;
     DbaseLibrary& dbase = door.dbase;
-    if (dbase.OpenTable(tableName, database.tableHandle) != 0) {
-        openFailureExit(door, "An error has occured in the opening of the database.");
+    for (int tries = 1;; ++tries) {
+        const BuildStamps before = readBuildStamps(door, tableName);
+        openDatabaseFiles(door, tableName);
+        if (tries == kOpenTries ||
+            oneBuild(before, readBuildStamps(door, tableName), database.memoOpen)) {
+            break;
+        }
+        closeDatabaseFiles(door);
+        door.platform.clock.pauseTicks(kTicksBetweenTries);
     }
-    double recordCount = 0;
-    if (dbase.TableInfo(database.tableHandle, recordCount, database.fieldCount) != 0) {
-        openFailureExit(door, "An error has occured in the opening of the database.");
-    }
-    readFieldTypes(door, tableName);
-    openIndexes(door);
     int fieldCount = 0;
     if (dbase.TableInfo(database.tableHandle, database.recordCount, fieldCount) != 0) {
         openFailureExit(door,

@@ -18,6 +18,9 @@ namespace tarnwell {
 
 // The set-up of the visit; hands over to the title screen, or ends the visit
 // through returnToBoard when the caller may not enter or a file fails to open.
+// The table, memo file and indexes opened are of one build when their build
+// stamps (format.h) say so: files opened while a new build was being renamed
+// into place are opened again after a short pause.
 Screen openDatabase(Door& door);
 
 // The type code that marks a field group's field as the keyword field.

@@ -10,7 +10,9 @@
 #include <memory>
 #include <set>
 
+#include "dbase/build_stamp.h"
 #include "dbase/format.h"
+#include "dbase/key_sorter.h"
 #include "dbase/index_keys.h"
 #include "dbase/value_encoding.h"
 #include "common/basic_text.h"
@@ -114,6 +116,11 @@ bool planIndexes(const DatabaseSpec& plan, std::vector<PlannedIndex>& plans, std
     return true;
 }
 
+// The stamp of a build: the plan's, or fresh random bytes.
+std::string stampOf(const DatabaseSpec& plan) {
+    return plan.buildStamp.size() == kBuildStampSize ? plan.buildStamp : newBuildStamp();
+}
+
 std::string indexKey(const FieldSpec& field, const std::string& stored) {
     if (field.type == 'N') return doubleBytes(numericValue(stored));
     if (field.type == 'D') {
@@ -128,10 +135,24 @@ std::string indexKey(const FieldSpec& field, const std::string& stored) {
 
 namespace {
 
-// The bytes of a whole index file: the header, then the leaves from block 1
-// on, then each interior level up to the root, which comes last.
-std::string indexFileBytes(int keyLength, bool numeric, std::string_view expression,
-                           std::vector<IndexEntry> entries) {
+// The header block of an index whose root and block count are known.
+std::string indexHeader(int keyLength, bool numeric, std::string_view expression, uint32_t root,
+                        uint32_t blockCount) {
+    const uint32_t entrySize = ndx::roundedEntrySize(keyLength);
+    std::string header(ndx::kBlockSize, '\0');
+    write32(header, ndx::kRoot, root);
+    write32(header, ndx::kBlockCount, blockCount);
+    write16(header, ndx::kKeyLength, keyLength);
+    write16(header, ndx::kKeysPerBlock, (ndx::kBlockSize - ndx::kFirstEntry) / entrySize);
+    write16(header, ndx::kKeyType, numeric ? ndx::kNumericKeys : ndx::kCharacterKeys);
+    write16(header, ndx::kEntrySize, entrySize);
+    header.replace(ndx::kExpression, std::min<size_t>(expression.size(), 200),
+                   expression.substr(0, 200));
+    return header;
+}
+
+// Index order: bytewise or by value, equal keys by record number.
+void sortEntries(std::vector<IndexEntry>& entries, bool numeric) {
     const auto before = [numeric](const IndexEntry& a, const IndexEntry& b) {
         if (numeric) {
             double x, y;
@@ -144,6 +165,13 @@ std::string indexFileBytes(int keyLength, bool numeric, std::string_view express
         return a.record < b.record;
     };
     std::sort(entries.begin(), entries.end(), before);
+}
+
+// The bytes of a whole index file: the header, then the leaves from block 1
+// on, then each interior level up to the root, which comes last.
+std::string indexFileBytes(int keyLength, bool numeric, std::string_view expression,
+                           std::vector<IndexEntry> entries) {
+    sortEntries(entries, numeric);
 
     const uint32_t entrySize = ndx::roundedEntrySize(keyLength);
     const uint32_t perBlock = (ndx::kBlockSize - ndx::kFirstEntry) / entrySize;
@@ -200,16 +228,8 @@ std::string indexFileBytes(int keyLength, bool numeric, std::string_view express
         level = std::move(upper);
     }
 
-    std::string header(ndx::kBlockSize, '\0');
-    write32(header, ndx::kRoot, level.front().block);
-    write32(header, ndx::kBlockCount, static_cast<uint32_t>(blocks.size() + 1));
-    write16(header, ndx::kKeyLength, keyLength);
-    write16(header, ndx::kKeysPerBlock, perBlock);
-    write16(header, ndx::kKeyType, numeric ? ndx::kNumericKeys : ndx::kCharacterKeys);
-    write16(header, ndx::kEntrySize, entrySize);
-    header.replace(ndx::kExpression, std::min<size_t>(expression.size(), 200),
-                   expression.substr(0, 200));
-
+    std::string header = indexHeader(keyLength, numeric, expression, level.front().block,
+                                     static_cast<uint32_t>(blocks.size() + 1));
     std::string bytes = header;
     for (const std::string& b : blocks) bytes += b;
     return bytes;
@@ -217,12 +237,145 @@ std::string indexFileBytes(int keyLength, bool numeric, std::string_view express
 
 }  // namespace
 
+namespace {
+
+constexpr size_t kDefaultSortMemory = 48u << 20;
+// Upper-level nodes wait in a buffer of this size before they are written.
+constexpr size_t kLevelBufferBytes = 64 * 1024;
+
+// Writes an index tree from its entries in index order. The tree has the
+// shape indexFileBytes gives it (the same groups on every level), and that
+// shape follows from the number of entries alone: so every node's block
+// number is known before it is written, each level is written into its own
+// stretch of the file as its nodes fill, and only the one node each level is
+// filling is held in memory.
+class IndexTreeWriter {
+public:
+    IndexTreeWriter(TemporaryFile& file, int keyLength, uint64_t entries)
+        : file_(file), keyLength_(keyLength), entrySize_(ndx::roundedEntrySize(keyLength)) {
+        const uint32_t perBlock = (ndx::kBlockSize - ndx::kFirstEntry) / entrySize_;
+        uint64_t items = entries;
+        uint64_t base = 1;
+        while (true) {
+            Level level;
+            level.items = items;
+            level.nodes = std::max<uint64_t>(1, (items + perBlock - 1) / perBlock);
+            level.base = base;
+            level.node.assign(ndx::kBlockSize, '\0');
+            levels_.push_back(std::move(level));
+            base += levels_.back().nodes;
+            if (levels_.back().nodes == 1) break;
+            items = levels_.back().nodes;
+        }
+        blockCount_ = base;
+    }
+
+    // The next entry of a leaf.
+    void addEntry(const char* key, uint32_t record) {
+        Level& leaves = levels_.front();
+        putEntry(leaves, 0, record, key);
+        leaves.greatest.assign(key, size_t(keyLength_));
+        if (++leaves.slot == sizeOf(leaves)) closeNode(0);
+    }
+
+    // Writes the header and what the levels hold. The index of no entries
+    // is one empty leaf.
+    void finish(bool numeric, std::string_view expression, const std::string& stamp) {
+        if (levels_.front().items == 0) closeNode(0);
+        for (Level& level : levels_) flush(level);
+        std::string header = indexHeader(keyLength_, numeric, expression,
+                                         static_cast<uint32_t>(levels_.back().base),
+                                         static_cast<uint32_t>(blockCount_));
+        header.replace(ndx::kBuildStamp, stamp.size(), stamp);
+        file_.writeAt(0, header);
+    }
+
+private:
+    struct Level {
+        uint64_t items = 0;  // entries of the leaves, children of the others
+        uint64_t nodes = 0;
+        uint64_t base = 0;   // the block of its first node
+        uint64_t done = 0;   // nodes completed
+        uint32_t slot = 0;   // entries in the node being filled
+        std::string node;    // the node being filled
+        std::string greatest;  // of the node being filled so far
+        std::string waiting;   // completed nodes not yet written
+        uint64_t waitingFrom = 0;  // the first of them
+    };
+
+    // The entries of the level's node being filled: the fewest nodes, as
+    // even as can be, the larger ones first.
+    static uint64_t sizeOf(const Level& level) {
+        return level.items / level.nodes + (level.done < level.items % level.nodes ? 1 : 0);
+    }
+
+    void putEntry(Level& level, uint32_t child, uint32_t record, const char* key) {
+        const size_t at = ndx::kFirstEntry + size_t(level.slot) * entrySize_;
+        write32(level.node, at + ndx::kChild, child);
+        write32(level.node, at + ndx::kRecordNumber, record);
+        if (key != nullptr) {
+            level.node.replace(at + ndx::kKey, size_t(keyLength_), key, size_t(keyLength_));
+        }
+    }
+
+    // A child of an upper level: its block and greatest key. The node's last
+    // child keeps no key.
+    void addChild(size_t depth, uint64_t block, const std::string& greatest) {
+        Level& level = levels_[depth];
+        const bool last = level.slot + 1 == sizeOf(level);
+        putEntry(level, static_cast<uint32_t>(block), 0, last ? nullptr : greatest.data());
+        level.greatest = greatest;
+        ++level.slot;
+        if (last) closeNode(depth);
+    }
+
+    void closeNode(size_t depth) {
+        Level& level = levels_[depth];
+        write32(level.node, ndx::kKeyCount, depth == 0 ? level.slot : level.slot - 1);
+        if (level.waiting.empty()) level.waitingFrom = level.done;
+        level.waiting += level.node;
+        const uint64_t block = level.base + level.done;
+        ++level.done;
+        level.slot = 0;
+        level.node.assign(ndx::kBlockSize, '\0');
+        if (level.waiting.size() >= kLevelBufferBytes) flush(level);
+        if (depth + 1 < levels_.size()) {
+            const std::string greatest = std::move(level.greatest);
+            level.greatest.clear();
+            addChild(depth + 1, block, greatest);
+        }
+    }
+
+    void flush(Level& level) {
+        if (level.waiting.empty()) return;
+        file_.writeAt((level.base + level.waitingFrom) * ndx::kBlockSize, level.waiting);
+        level.waiting.clear();
+    }
+
+    TemporaryFile& file_;
+    int keyLength_;
+    uint32_t entrySize_;
+    std::vector<Level> levels_;  // the leaves first, the root last
+    uint64_t blockCount_ = 0;    // the header included
+};
+
+}  // namespace
+
 bool writeIndexFile(const std::string& path, int keyLength, bool numeric,
                     std::string_view expression, std::vector<IndexEntry> entries,
                     std::string& error) {
+    sortEntries(entries, numeric);
     TemporaryFile file;
     if (!file.create(path, error)) return false;
-    file.write(indexFileBytes(keyLength, numeric, expression, std::move(entries)));
+    IndexTreeWriter tree(file, keyLength, entries.size());
+    std::string key;
+    for (const IndexEntry& entry : entries) {
+        // Exactly keyLength bytes: a shorter key is followed by zeros.
+        key.assign(entry.key, 0, size_t(keyLength));
+        key.resize(size_t(keyLength), '\0');
+        tree.addEntry(key.data(), entry.record);
+    }
+    tree.finish(numeric, expression, std::string(kBuildStampSize, '\0'));
     return file.finish(error) && file.commit(error);
 }
 
@@ -305,18 +458,23 @@ bool makeDatabaseFiles(const DatabaseSpec& input, std::vector<DatabaseFile>& fil
     const std::string header = tableHeader(plan, static_cast<uint32_t>(rows.size()), withMemo);
     table.replace(0, header.size(), header);
 
+    const std::string stamp = stampOf(input);
+    table.replace(dbf::kBuildStamp, stamp.size(), stamp);
     files.clear();
     files.push_back({plan.tablePath, std::move(table)});
     if (withMemo) {
         write32(memo, dbt::kNextFreeBlock, memoBlocks);
         memo[dbt::kVersion] = dbt::kVersionDbase3;
+        memo.replace(dbt::kBuildStamp, stamp.size(), stamp);
         files.push_back({replaceExtension(plan.tablePath, "DBT"), std::move(memo)});
     }
     for (PlannedIndex& index : indexes) {
         const FieldSpec& field = plan.fields[index.field];
         const bool numeric = field.type == 'N' || field.type == 'D';
-        files.push_back({index.path, indexFileBytes(numeric ? 8 : field.width, numeric, field.name,
-                                                    std::move(index.entries))});
+        std::string bytes = indexFileBytes(numeric ? 8 : field.width, numeric, field.name,
+                                           std::move(index.entries));
+        bytes.replace(ndx::kBuildStamp, stamp.size(), stamp);
+        files.push_back({index.path, std::move(bytes)});
     }
     return true;
 }
@@ -332,60 +490,224 @@ bool writeDatabase(const DatabaseSpec& plan, std::string& error) {
         written.back()->write(file.bytes);
         if (!written.back()->finish(error)) return false;
     }
-    for (auto& file : written) {
-        if (!file->commit(error)) return false;
+    // The table last (it is files[0]), as DatabaseBuilder does.
+    for (size_t k = 1; k <= written.size(); ++k) {
+        if (!written[k % written.size()]->commit(error)) return false;
     }
     return true;
 }
 
-// For now the builder keeps the rows and writes them at the end.
+
+namespace {
+
+struct BuiltIndex {
+    std::string path;
+    FieldSpec field;
+    size_t offset;  // of the field in the record
+    int keyLength;
+    bool numeric;
+    std::unique_ptr<KeySorter> sorter;
+    std::unique_ptr<TemporaryFile> file;
+};
+
+}  // namespace
+
 struct DatabaseBuilder::State {
-    DatabaseSpec plan;
-    std::vector<FieldSpec> fields;  // with their fixed widths filled in
+    bool begun = false;
+    bool finished = false;
+    DatabaseSpec plan;  // no rows; the fields with their fixed widths filled in
+    bool withMemo = false;
+    std::string stamp;
+    std::unique_ptr<TemporaryFile> table, memo;
+    std::vector<BuiltIndex> indexes;
+    uint64_t rows = 0;
+    uint32_t memoBlocks = 1;
+    std::string writeError;  // the first failure of a temporary file
+    // Reused from row to row.
+    std::string record, stored, memoText;
+    std::vector<std::pair<size_t, std::string>> memos;  // record offset, text
 };
 
 DatabaseBuilder::DatabaseBuilder() : state_(new State) {}
 
 DatabaseBuilder::~DatabaseBuilder() { delete state_; }
 
-bool DatabaseBuilder::begin(const DatabaseSpec& plan, std::string& error) {
-    state_->plan.tablePath = plan.tablePath;
-    state_->plan.fields = plan.fields;
-    state_->plan.indexes = plan.indexes;
-    state_->plan.options = plan.options;
-    state_->plan.rows.clear();
-    state_->plan.rowLines.clear();
+bool DatabaseBuilder::begin(const DatabaseSpec& input, std::string& error) {
+    State& s = *state_;
+    if (s.begun) {
+        error = "the build has begun already";
+        return false;
+    }
+    // What a begin() that failed made is dropped.
+    s.table.reset();
+    s.memo.reset();
+    s.indexes.clear();
+    DatabaseSpec& plan = s.plan;
+    plan.tablePath = input.tablePath;
+    plan.fields = input.fields;
+    plan.indexes = input.indexes;
+    plan.options = input.options;
+    // The checks of makeDatabaseFiles, on no rows.
     std::vector<DatabaseFile> none;
-    if (!makeDatabaseFiles(state_->plan, none, error)) return false;
-    state_->fields = state_->plan.fields;
-    for (FieldSpec& field : state_->fields) checkFieldSpec(field, error);
+    if (!makeDatabaseFiles(plan, none, error)) return false;
+    for (FieldSpec& field : plan.fields) checkFieldSpec(field, error);
+    std::vector<PlannedIndex> planned;
+    if (!planIndexes(plan, planned, error)) return false;
+    s.withMemo = std::any_of(plan.fields.begin(), plan.fields.end(),
+                             [](const FieldSpec& f) { return f.type == 'M'; });
+    s.stamp = stampOf(input);
+
+    s.table = std::make_unique<TemporaryFile>();
+    if (!s.table->create(plan.tablePath, error)) return false;
+    s.table->write(tableHeader(plan, 0, s.withMemo));
+    if (s.withMemo) {
+        s.memo = std::make_unique<TemporaryFile>();
+        if (!s.memo->create(replaceExtension(plan.tablePath, "DBT"), error)) return false;
+        s.memo->write(std::string(kMemoBlockSize, '\0'));
+    }
+    const size_t memory = input.sortMemoryBytes != 0 ? input.sortMemoryBytes : kDefaultSortMemory;
+    for (const PlannedIndex& p : planned) {
+        BuiltIndex index;
+        index.path = p.path;
+        index.field = plan.fields[p.field];
+        index.offset = p.offset;
+        index.numeric = index.field.type == 'N' || index.field.type == 'D';
+        index.keyLength = index.numeric ? 8 : index.field.width;
+        index.sorter = std::make_unique<KeySorter>(index.keyLength, index.numeric,
+                                                   memory / planned.size(),
+                                                   folderOf(plan.tablePath));
+        index.file = std::make_unique<TemporaryFile>();
+        if (!index.file->create(index.path, error)) return false;
+        s.indexes.push_back(std::move(index));
+    }
+    s.begun = true;
     return true;
 }
 
 bool DatabaseBuilder::addRow(const std::vector<std::string>& values, std::string& problem) {
-    const std::vector<FieldSpec>& fields = state_->fields;
+    State& s = *state_;
+    if (!s.begun || s.finished) {
+        problem = "the build has not begun";
+        return false;
+    }
+    const std::vector<FieldSpec>& fields = s.plan.fields;
     if (values.size() != fields.size()) {
         problem = std::to_string(values.size()) + " values for " + std::to_string(fields.size()) +
                   " fields";
         return false;
     }
-    std::string stored, memo;
+    if (s.rows == UINT32_MAX) {
+        problem = "a table holds at most " + std::to_string(UINT32_MAX) + " records";
+        return false;
+    }
+    // The whole row is checked before any of it is written.
+    std::string& record = s.record;
+    record.assign(1, dbf::kLiveRecord);
+    s.memos.clear();
     for (size_t column = 0; column < values.size(); ++column) {
-        if (!encodeValue(fields[column], values[column], state_->plan.options, stored, memo,
-                         problem)) {
-            problem = "column " + std::to_string(column + 1) + " (" + fields[column].name +
-                      "): " + problem;
+        const FieldSpec& field = fields[column];
+        if (!encodeValue(field, values[column], s.plan.options, s.stored, s.memoText, problem)) {
+            problem = "column " + std::to_string(column + 1) + " (" + field.name + "): " + problem;
             return false;
         }
+        if (field.type == 'M' && !s.memoText.empty()) {
+            s.memos.emplace_back(record.size(), std::move(s.memoText));
+            s.memoText.clear();
+        }
+        record += s.stored;
     }
-    state_->plan.rows.push_back(values);
+    // Memo texts start on a block boundary and end with 1Ah 1Ah; the field
+    // holds the block number.
+    for (auto& [offset, text] : s.memos) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%10u", s.memoBlocks);
+        record.replace(offset, 10, number, 10);
+        text.append(2, dbt::kMemoEnd);
+        text.resize((text.size() + kMemoBlockSize - 1) / kMemoBlockSize * kMemoBlockSize, '\0');
+        s.memo->write(text);
+        s.memoBlocks += static_cast<uint32_t>(text.size() / kMemoBlockSize);
+    }
+    s.table->write(record);
+    ++s.rows;
+    for (BuiltIndex& index : s.indexes) {
+        const std::string_view stored(record.data() + index.offset, size_t(index.field.width));
+        char number[8];
+        std::string_view key = stored;
+        if (index.numeric) {
+            double value = 0;
+            int year, month, day;
+            if (index.field.type == 'N') {
+                value = numericValue(stored);
+            } else if (parseDate(stored, year, month, day)) {
+                value = double(julianDay(year, month, day));
+            }
+            std::memcpy(number, &value, 8);
+            key = std::string_view(number, 8);
+        }
+        if (s.writeError.empty() &&
+            !index.sorter->add(key, static_cast<uint32_t>(s.rows), s.writeError)) {
+            s.writeError = index.path + ": " + s.writeError;
+        }
+    }
     return true;
 }
 
-uint64_t DatabaseBuilder::rowCount() const { return state_->plan.rows.size(); }
+uint64_t DatabaseBuilder::rowCount() const { return state_->rows; }
 
 uint64_t DatabaseBuilder::replacedCharacters() const { return 0; }
 
-bool DatabaseBuilder::finish(std::string& error) { return writeDatabase(state_->plan, error); }
+bool DatabaseBuilder::finish(std::string& error) {
+    State& s = *state_;
+    if (!s.begun || s.finished) {
+        error = "the build has not begun";
+        return false;
+    }
+    s.finished = true;
+    if (!s.writeError.empty()) {
+        error = s.writeError;
+        return false;
+    }
+    std::string header = tableHeader(s.plan, static_cast<uint32_t>(s.rows), s.withMemo);
+    header.replace(dbf::kBuildStamp, s.stamp.size(), s.stamp);
+    s.table->writeAt(0, header);
+    s.table->write(std::string_view(&dbf::kEndOfFile, 1));
+    if (!s.table->finish(error)) return false;
+    if (s.memo) {
+        std::string block(kMemoBlockSize, '\0');
+        write32(block, dbt::kNextFreeBlock, s.memoBlocks);
+        block[dbt::kVersion] = dbt::kVersionDbase3;
+        block.replace(dbt::kBuildStamp, s.stamp.size(), s.stamp);
+        s.memo->writeAt(0, block);
+        if (!s.memo->finish(error)) return false;
+    }
+    for (BuiltIndex& index : s.indexes) {
+        KeySorter& sorter = *index.sorter;
+        if (!sorter.startReading(error)) {
+            error = index.path + ": " + error;
+            return false;
+        }
+        IndexTreeWriter tree(*index.file, index.keyLength, sorter.count());
+        const char* key;
+        uint32_t record;
+        uint64_t written = 0;
+        while (sorter.next(key, record)) {
+            tree.addEntry(key, record);
+            ++written;
+        }
+        if (sorter.failed() || written != sorter.count()) {
+            error = index.path + ": cannot read back a temporary file";
+            return false;
+        }
+        tree.finish(index.numeric, index.field.name, s.stamp);
+        index.sorter.reset();
+        if (!index.file->finish(error)) return false;
+    }
+    // The table last: see the build stamp in format.h.
+    for (BuiltIndex& index : s.indexes) {
+        if (!index.file->commit(error)) return false;
+    }
+    if (s.memo && !s.memo->commit(error)) return false;
+    return s.table->commit(error);
+}
 
 }  // namespace tarnwell

@@ -2,6 +2,7 @@
 // the sysop's tool tarnwell-makedb and for tests that need a database.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,11 +28,22 @@ struct DatabaseSpec {
     std::vector<int> rowLines;
     std::vector<IndexSpec> indexes;
     ValueOptions options;
+    // The build stamp written into every file (format.h): 8 bytes, or empty
+    // for fresh random ones.
+    std::string buildStamp;
+    // The memory DatabaseBuilder sorts index entries in, all indexes
+    // together; 0 for the default (48 MB). More entries go to sorted runs in
+    // temporary files beside the table.
+    size_t sortMemoryBytes = 0;
 };
 
 // Builds a database one row at a time, for tables of any size: the rows
-// are not kept. Nothing appears under the final names until finish(), and
-// a builder destroyed before that leaves no file behind.
+// are not kept. Records and memo texts go straight to temporary files beside
+// the table; index entries are sorted in bounded memory (runs in temporary
+// files, merged at the end) and the index trees written as the merge yields
+// their entries. The files are those makeDatabaseFiles makes for the same
+// rows. Nothing appears under the final names until finish(), and a builder
+// destroyed before that leaves no file behind.
 class DatabaseBuilder {
 public:
     DatabaseBuilder();
@@ -53,8 +65,9 @@ public:
     // Characters that code page 437 lacks, replaced by their nearest form
     // (only with ValueOptions::transliterate).
     uint64_t replacedCharacters() const;
-    // Writes what is left and renames every file into place. False with
-    // `error` when a file cannot be written; then none is left behind.
+    // Writes what is left and renames every file into place, the table last.
+    // False with `error` when a file cannot be written (a full disk: "PATH:
+    // cannot write: No space left on device"); then none is left behind.
     bool finish(std::string& error);
 
 private:

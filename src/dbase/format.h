@@ -57,7 +57,8 @@ inline void write32(std::string& bytes, size_t at, uint32_t value) {
 //   4       4     number of records
 //   8       2     header length: the first record starts here
 //   10      2     record length, the deletion flag included
-//   12      20    reserved
+//   12      20    reserved; tarnwell-makedb puts its build stamp at 20-27
+//                 (below)
 //   32      32*n  field descriptors, ended by the byte 0Dh (early dBASE III
 //                 follows it with a stray 00h)
 //
@@ -84,6 +85,7 @@ inline constexpr size_t kUpdateDate = 1;
 inline constexpr size_t kRecordCount = 4;
 inline constexpr size_t kHeaderLength = 8;
 inline constexpr size_t kRecordLength = 10;
+inline constexpr size_t kBuildStamp = 20;
 
 inline constexpr size_t kDescriptorSize = 32;
 inline constexpr size_t kFieldName = 0;
@@ -111,12 +113,14 @@ inline constexpr size_t kSmallestHeaderLength = kHeaderSize + kDescriptorSize + 
 // (block x 512), may run over the following blocks and ends with 1Ah 1Ah
 // (some writers end it with a single 1Ah). There is no length field, and the
 // last block of the file is often short. Hard returns inside are CR LF; the
-// editor's own line breaks are 8Dh LF.
+// editor's own line breaks are 8Dh LF. tarnwell-makedb puts its build stamp
+// in the last 8 bytes of the header block (504-511).
 namespace dbt {
 inline constexpr size_t kBlockSize = 512;
 inline constexpr size_t kNextFreeBlock = 0;
 inline constexpr size_t kVersion = 16;
 inline constexpr char kVersionDbase3 = 0x03;
+inline constexpr size_t kBuildStamp = 504;
 inline constexpr char kMemoEnd = 0x1A;
 }  // namespace dbt
 
@@ -137,6 +141,7 @@ inline constexpr char kMemoEnd = 0x1A;
 //   22      1     reserved
 //   23      1     unique flag
 //   24      ...   key expression, NUL terminated
+//   504     8     tarnwell-makedb's build stamp (below), past any expression
 //
 // Node block N starts at N x 512: bytes 0-3 the number of keys, then from
 // offset 4 the entries, entry size apart: child block (4), record number (4),
@@ -164,6 +169,7 @@ inline constexpr size_t kKeyType = 16;
 inline constexpr size_t kEntrySize = 18;
 inline constexpr size_t kUnique = 23;
 inline constexpr size_t kExpression = 24;
+inline constexpr size_t kBuildStamp = 504;
 
 inline constexpr uint32_t kCharacterKeys = 0;
 inline constexpr uint32_t kNumericKeys = 1;
@@ -181,5 +187,21 @@ inline constexpr uint32_t roundedEntrySize(uint32_t keyLength) {
     return (keyLength + kEntryOverhead + 3) & ~3u;
 }
 }  // namespace ndx
+
+// ---------------------------------------------------------------------------
+// The build stamp
+//
+// tarnwell-makedb writes the same 8 random bytes (never all zero) into the
+// table (bytes 20-27 of the header, reserved for multi-user dBASE in the
+// dBASE III PLUS and IV layouts, unused by FoxPro and Clipper, and left
+// alone by single-user readers), the memo file and every index of one build
+// (the last 8 bytes of the header block, which no reader looks at: a memo
+// header holds nothing past byte 21, and an index expression ends long
+// before).
+// Files of one build carry the same stamp; eight zero bytes, what other
+// writers leave there, mean no stamp. The door uses it to tell a table, memo
+// file and indexes that belong together from a set it opened while a new
+// build was being renamed into place.
+inline constexpr size_t kBuildStampSize = 8;
 
 }  // namespace tarnwell

@@ -1,5 +1,6 @@
 #include "platform/temporary_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,49 +10,129 @@
 
 namespace tarnwell {
 
+namespace {
+
+constexpr size_t kBufferSize = 1 << 20;
+
+// Writes all of `length` bytes at `offset`; 0, or the errno of the failure
+// (a disk that fills up ends a write short: that is ENOSPC too).
+int writeAll(int descriptor, uint64_t offset, const char* bytes, size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::pwrite(descriptor, bytes, length, static_cast<off_t>(offset));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (written == 0) return ENOSPC;
+        bytes += written;
+        length -= static_cast<size_t>(written);
+        offset += static_cast<uint64_t>(written);
+    }
+    return 0;
+}
+
+}  // namespace
+
 bool TemporaryFile::create(const std::string& path, std::string& error) {
     path_ = path;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    // A file without a name where the system can make one: whatever ends
+    // the program before commit(), nothing is left behind.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        descriptor_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666 & ~mask);
+        if (descriptor_ >= 0) {
+            buffer_.reserve(kBufferSize);
+            return true;
+        }
+    }
     temporary_ = path + ".tmpXXXXXX";
-    const int descriptor = ::mkstemp(temporary_.data());
-    if (descriptor < 0) {
+    descriptor_ = ::mkstemp(temporary_.data());
+    if (descriptor_ < 0) {
         error = path + ": " + std::strerror(errno);
         temporary_.clear();
         return false;
     }
     // mkstemp makes the file private; give it the mode a plain create would.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(descriptor, 0666 & ~mask);
-    file_ = ::fdopen(descriptor, "wb");
-    if (file_ == nullptr) {
-        error = path + ": " + std::strerror(errno);
-        ::close(descriptor);
-        return false;
-    }
+    ::fchmod(descriptor_, 0666 & ~mask);
+    buffer_.reserve(kBufferSize);
     return true;
 }
 
-void TemporaryFile::write(std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+void TemporaryFile::writeOut(uint64_t offset, const char* bytes, size_t length) {
+    if (failure_ != 0 || descriptor_ < 0) {
+        if (failure_ == 0) failure_ = EBADF;
+        return;
+    }
+    failure_ = writeAll(descriptor_, offset, bytes, length);
 }
 
-void TemporaryFile::writeAt(long offset, std::string_view bytes) {
-    if (std::fseek(file_, offset, SEEK_SET) != 0) failed_ = true;
-    write(bytes);
-    if (std::fseek(file_, 0, SEEK_END) != 0) failed_ = true;
+void TemporaryFile::flush() {
+    if (buffer_.empty()) return;
+    writeOut(appended_ - buffer_.size(), buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+void TemporaryFile::write(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > kBufferSize) {
+        flush();
+        if (bytes.size() >= kBufferSize) {
+            writeOut(appended_, bytes.data(), bytes.size());
+            appended_ += bytes.size();
+            return;
+        }
+    }
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    appended_ += bytes.size();
+}
+
+void TemporaryFile::writeAt(uint64_t offset, std::string_view bytes) {
+    // The buffer may hold bytes of the same place: write it out first.
+    flush();
+    writeOut(offset, bytes.data(), bytes.size());
 }
 
 bool TemporaryFile::finish(std::string& error) {
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (failed_ || !closed) {
-        error = path_ + ": write failed";
+    flush();
+    if (descriptor_ < 0 && failure_ == 0) failure_ = EBADF;
+    // A file without a name stays open until commit() gives it one.
+    if (descriptor_ >= 0 && !temporary_.empty()) {
+        if (::close(descriptor_) != 0 && failure_ == 0) failure_ = errno;
+        descriptor_ = -1;
+    }
+    std::vector<char>().swap(buffer_);
+    finished_ = failure_ == 0;
+    if (failure_ != 0) {
+        error = path_ + ": cannot write: " + std::strerror(failure_);
         return false;
     }
     return true;
 }
 
 bool TemporaryFile::commit(std::string& error) {
+    if (!finished_) {
+        error = path_ + ": not written";
+        return false;
+    }
+    if (temporary_.empty()) {
+        // Give the nameless file a temporary name, then rename it over the
+        // final one: a link cannot replace a file.
+        const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
+        for (unsigned attempt = 0; temporary_.empty(); ++attempt) {
+            const std::string name =
+                path_ + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                temporary_ = name;
+            } else if (errno != EEXIST || attempt > 100) {
+                error = path_ + ": " + std::strerror(errno);
+                return false;
+            }
+        }
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
         error = path_ + ": " + std::strerror(errno);
         return false;
@@ -61,8 +142,72 @@ bool TemporaryFile::commit(std::string& error) {
 }
 
 TemporaryFile::~TemporaryFile() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (descriptor_ >= 0) ::close(descriptor_);
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+bool ScratchFile::create(const std::string& directory, std::string& error) {
+    std::string folder = directory;
+    if (folder.empty()) {
+        const char* tmpdir = std::getenv("TMPDIR");
+        folder = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    }
+    descriptor_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (descriptor_ >= 0) {
+        buffer_.reserve(kBufferSize);
+        return true;
+    }
+    if (folder.back() != '/') folder += '/';
+    std::string name = folder + ".tarnwell-sort-XXXXXX";
+    descriptor_ = ::mkstemp(name.data());
+    if (descriptor_ < 0) {
+        error = name + ": " + std::strerror(errno);
+        return false;
+    }
+    ::unlink(name.c_str());
+    buffer_.reserve(kBufferSize);
+    return true;
+}
+
+void ScratchFile::write(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > kBufferSize) {
+        std::string ignored;
+        flush(ignored);
+    }
+    if (bytes.size() >= kBufferSize) {
+        if (failure_ == 0) failure_ = writeAll(descriptor_, size_, bytes.data(), bytes.size());
+    } else {
+        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    }
+    size_ += bytes.size();
+}
+
+bool ScratchFile::flush(std::string& error) {
+    if (!buffer_.empty() && failure_ == 0) {
+        failure_ = writeAll(descriptor_, size_ - buffer_.size(), buffer_.data(), buffer_.size());
+    }
+    buffer_.clear();
+    if (failure_ != 0) {
+        error = std::string("cannot write a temporary file: ") + std::strerror(failure_);
+        return false;
+    }
+    return true;
+}
+
+size_t ScratchFile::readAt(uint64_t offset, char* buffer, size_t length) const {
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t got =
+            ::pread(descriptor_, buffer + done, length - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+ScratchFile::~ScratchFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 }  // namespace tarnwell

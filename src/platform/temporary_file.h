@@ -1,11 +1,14 @@
-// A file written under a temporary name beside its final path and renamed
-// into place at the end, so that no half-written file is ever left under the
-// final name.
+// Files a writer makes on its way to a result: a file written beside its
+// final path, without a name (or under a temporary one where the system
+// cannot make a file without a name) and renamed into place at the end, so
+// that no half-written file is ever left under the final name; and a scratch
+// file with no name at all, for data that is written, read back and dropped.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwell {
 
@@ -19,19 +22,59 @@ public:
     // Creates the temporary file beside `path`, with the mode a plain create
     // would give. False, with `error`, when it cannot be made.
     bool create(const std::string& path, std::string& error);
-    // Appends bytes, or overwrites bytes at `offset` (the end stays where it
-    // was); a failure is remembered for finish().
+    // Appends bytes (through a buffer), or writes bytes at `offset`, which
+    // may lie beyond the end: the place of the next append stays where it
+    // was. A failure is remembered for finish().
     void write(std::string_view bytes);
-    void writeAt(long offset, std::string_view bytes);
-    // Flushes and closes; false (with `error`) when any write failed.
+    void writeAt(uint64_t offset, std::string_view bytes);
+    // The bytes appended so far.
+    uint64_t appended() const { return appended_; }
+    // Writes out what is buffered and closes the file (a file without a name
+    // stays open for commit()); false (with `error`: the file's final path
+    // and the system's reason, "No space left on device") when any write or
+    // the close failed.
     bool finish(std::string& error);
     // Renames the file to its final path; false (with `error`) on failure.
     bool commit(std::string& error);
 
 private:
+    void flush();
+    void writeOut(uint64_t offset, const char* bytes, size_t length);
+
     std::string path_, temporary_;
-    std::FILE* file_ = nullptr;
-    bool failed_ = false;
+    int descriptor_ = -1;
+    std::vector<char> buffer_;
+    uint64_t appended_ = 0;  // the buffer starts at appended_ - buffer_.size()
+    int failure_ = 0;        // errno of the first failed write
+    bool finished_ = false;
+};
+
+// A file without a name, beside `directory`'s other files (so that it uses
+// the disk the result goes to) or in TMPDIR when the directory is empty.
+// Its name is removed as soon as it is made: whatever happens to the
+// program, nothing is left behind.
+class ScratchFile {
+public:
+    ScratchFile() = default;
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    bool create(const std::string& directory, std::string& error);
+    // Appends bytes through a buffer; a failure is remembered.
+    void write(std::string_view bytes);
+    uint64_t size() const { return size_; }
+    // Writes out the buffer; false with `error` when a write failed.
+    bool flush(std::string& error);
+    // Reads up to `length` bytes at `offset` (after flush()); returns how
+    // many arrived.
+    size_t readAt(uint64_t offset, char* buffer, size_t length) const;
+
+private:
+    int descriptor_ = -1;
+    std::vector<char> buffer_;
+    uint64_t size_ = 0;
+    int failure_ = 0;
 };
 
 }  // namespace tarnwell

@@ -1,6 +1,8 @@
 // The database rebuilt while callers browse it: build/tarnwell-makedb writes
 // the new table, memo file and indexes beside the old ones and renames them
-// into place, so a door that has the old files open keeps reading them.
+// into place, so a door that has the old files open keeps reading them, and
+// marks them with one build stamp, so a door that opens them while they are
+// renamed sees a mixed set and opens them again.
 // Every field of a row carries its generation; every visit must end
 // normally, log nothing, and show only records of one generation throughout.
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -18,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "dbase/format.h"
 #include "e2e/door_process.h"
 #include "e2e/faults_catalog.h"
 
@@ -54,6 +58,21 @@ void buildGeneration(const std::string& directory, int generation) {
                bookTitle(i) + ".\"\n";
     }
     makeCatalogFromCsv(directory, "CATALOG-" + g + ".CSV", csv);
+    // The table, its memo file and both indexes carry the stamp of this build.
+    const auto stampOf = [&](const char* name, size_t offset) {
+        std::ifstream file(directory + "/" + name, std::ios::binary);
+        std::string stamp(kBuildStampSize, '\0');
+        file.seekg(std::streamoff(offset));
+        file.read(stamp.data(), std::streamsize(stamp.size()));
+        return stamp;
+    };
+    const std::string stamp = stampOf("CATALOG.DBF", dbf::kBuildStamp);
+    if (stamp == std::string(kBuildStampSize, '\0') ||
+        stampOf("CATALOG.DBT", dbt::kBuildStamp) != stamp ||
+        stampOf("TITLE.NDX", ndx::kBuildStamp) != stamp ||
+        stampOf("YEAR.NDX", ndx::kBuildStamp) != stamp) {
+        throw std::runtime_error("generation " + g + ": the files carry different build stamps");
+    }
 }
 
 // The two digits after `marker` on a row of the screen, or -1.

@@ -1,0 +1,37 @@
+#include "dbase/build_stamp.h"
+
+#include <memory>
+#include <random>
+
+#include "dbase/database_file_name.h"
+#include "dbase/format.h"
+
+namespace tarnwell {
+
+std::string newBuildStamp() {
+    std::random_device source;
+    std::string stamp(kBuildStampSize, '\0');
+    while (stamp == std::string(kBuildStampSize, '\0')) {
+        for (char& byte : stamp) byte = static_cast<char>(source() & 0xFF);
+    }
+    return stamp;
+}
+
+std::string readBuildStamp(FileSystem& files, std::string_view name, DatabaseFileKind kind) {
+    const char* extension = kind == DatabaseFileKind::Table  ? ".DBF"
+                            : kind == DatabaseFileKind::Memo ? ".DBT"
+                                                             : ".NDX";
+    const size_t offset = kind == DatabaseFileKind::Table  ? dbf::kBuildStamp
+                          : kind == DatabaseFileKind::Memo ? dbt::kBuildStamp
+                                                           : ndx::kBuildStamp;
+    std::unique_ptr<RandomAccessFile> file;
+    if (files.openForReading(databaseFileName(name, extension), file) != 0 || !file) return {};
+    std::string stamp(kBuildStampSize, '\0');
+    if (file->readAt(offset, stamp.data(), stamp.size()) != stamp.size() ||
+        stamp == std::string(kBuildStampSize, '\0')) {
+        return {};
+    }
+    return stamp;
+}
+
+}  // namespace tarnwell

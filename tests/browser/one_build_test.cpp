@@ -1,0 +1,91 @@
+// Opening the table, memo file and indexes of one build while tarnwell-makedb
+// renames a new build into place: a door that opened some files of each
+// build opens them again; files without a build stamp, or a set that stays
+// mixed, are used as they are.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "browser_world.h"
+#include "common/basic_text.h"
+#include "dbase/format.h"
+
+namespace tarnwell::browser_test {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// The files of peopleSpec() with `stamp` (empty: none, as other writers
+// leave them), ADAMS renamed to `firstName`.
+Files build(const std::string& stamp, const std::string& firstName) {
+    DatabaseSpec plan = BrowserWorld::peopleSpec();
+    plan.rows[0][0] = firstName;
+    plan.buildStamp = stamp.empty() ? std::string(8, 'x') : stamp;
+    std::vector<DatabaseFile> made;
+    std::string error;
+    EXPECT_TRUE(makeDatabaseFiles(plan, made, error)) << error;
+    Files files;
+    for (DatabaseFile& file : made) {
+        if (stamp.empty()) {
+            const size_t at = file.path.ends_with(".DBF") ? dbf::kBuildStamp : ndx::kBuildStamp;
+            file.bytes.replace(at, kBuildStampSize, kBuildStampSize, '\0');
+        }
+        files[file.path] = std::move(file.bytes);
+    }
+    return files;
+}
+
+TEST(OneBuild, FilesReplacedWhileTheDoorOpensThem) {
+    const std::string oldStamp = "OLDBUILD", newStamp = "NEWBUILD";
+    struct Case {
+        const char* name;
+        Files start;
+        Files renamed;      // put in place just after the door opened the table
+        const char* shown;  // the first name the door finds
+        long extraTicks;    // of pauses, beyond those of a visit to files left alone
+    };
+    const Case cases[] = {
+        {"nothing changes", build(oldStamp, "ADAMS"), {}, "ADAMS", 0},
+        {"a new build: opened again, all new", build(oldStamp, "ADAMS"), build(newStamp, "AARON"),
+         "AARON", 2},
+        {"no stamps: taken as they are", build("", "ADAMS"), build("", "AARON"), "ADAMS", 0},
+        {"an index of another build that stays: a few tries, then used",
+         [&] {
+             Files files = build(oldStamp, "ADAMS");
+             files["CITY.NDX"] = build(newStamp, "ADAMS")["CITY.NDX"];
+             return files;
+         }(),
+         {},
+         "ADAMS",
+         3 * 2},
+    };
+    double undisturbedPause = -1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserWorld w;
+        for (const auto& [name, bytes] : c.start) w.f.fake.files.files[name] = bytes;
+        bool renamed = false;
+        w.f.fake.files.onReadAt = [&](const std::string& name, uint64_t offset) {
+            // The header read of the table's open (a stamp is read at 20).
+            if (renamed || offset != 0 || upperCase(name) != "PEOPLE.DBF") return;
+            renamed = true;
+            for (const auto& [file, bytes] : c.renamed) w.f.fake.files.files[file] = bytes;
+        };
+        double pausedAtTitle = 0;
+        std::string shown;
+        w.script({{[&](VtermScreen&) { pausedAtTitle = w.f.fake.clock.pausedSeconds; }, ""},
+                  {nullptr, "1"},
+                  {nullptr, "A"},
+                  {[&](VtermScreen& s) { shown = s.row(3); }, "Q"}});
+        ASSERT_TRUE(w.visit());
+        EXPECT_TRUE(w.scriptDone());
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        if (undisturbedPause < 0) undisturbedPause = pausedAtTitle;
+        EXPECT_NEAR(pausedAtTitle - undisturbedPause, c.extraTicks / 18.2, 1e-9);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell::browser_test
