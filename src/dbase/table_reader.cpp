@@ -72,12 +72,15 @@ int TableReader::readRecord(uint32_t number, std::string& record) {
     return status;
 }
 
+const std::atomic<bool> TableReader::kNeverStale{false};
+
 int TableReader::viewRecordReading(uint32_t number, std::string_view& record) {
     if (number < 1 || number > recordCount_) return dbase_status::kOutOfRange;
-    if (number < windowFirst_ || number - windowFirst_ >= windowCount_) {
+    if (number < windowFirst_ || number - windowFirst_ >= windowCount_ ||
+        windowStale_->load(std::memory_order_relaxed)) {
         if (!fillWindow(number)) return dbase_status::kOutOfRange;
     }
-    record = std::string_view(window_.data() + size_t(number - windowFirst_) * recordLength_,
+    record = std::string_view(windowBytes_ + size_t(number - windowFirst_) * recordLength_,
                               recordLength_);
     return dbase_status::kOk;
 }
@@ -101,11 +104,28 @@ bool TableReader::fillWindow(uint32_t number) {
     } else if (windowCount_ == 0 && number == 1) {
         count = std::min(most, recordCount_);
     }
+    // A walk's window that is past goes back to the file; a lone record's
+    // view is too small to be worth a call.
+    if (windowViewed_ && windowCount_ > 1) {
+        file_->release(headerLength_ + static_cast<uint64_t>(windowFirst_ - 1) * recordLength_,
+                       size_t(windowCount_) * recordLength_);
+    }
     const size_t bytes = size_t(count) * recordLength_;
-    if (window_.size() < bytes) window_.resize(bytes);
     const uint64_t start = headerLength_ + static_cast<uint64_t>(first - 1) * recordLength_;
-    const size_t got = file_->readAt(start, window_.data(), bytes);
     windowFirst_ = first;
+    const std::atomic<bool>* stopped = file_->viewsStopped();
+    if (const char* seen = file_->view(start, bytes)) {
+        windowBytes_ = seen;
+        windowViewed_ = true;
+        windowStale_ = stopped != nullptr ? stopped : &kNeverStale;
+        windowCount_ = count;
+        return true;
+    }
+    if (window_.size() < bytes) window_.resize(bytes);
+    const size_t got = file_->readAt(start, window_.data(), bytes);
+    windowBytes_ = window_.data();
+    windowViewed_ = false;
+    windowStale_ = &kNeverStale;
     windowCount_ = static_cast<uint32_t>(std::min(got, bytes) / recordLength_);
     return number - first < windowCount_;
 }
