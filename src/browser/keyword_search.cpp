@@ -75,13 +75,15 @@ char upperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 #if defined(__SSE2__)
-// upperAscii on sixteen bytes. Signed compares: bytes from 80h up are below
-// 'a' and stay as they are.
-__m128i upperAscii(__m128i bytes) {
-    const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
-                                        _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
-    return _mm_xor_si128(bytes, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+// Where the sixteen bytes are `byte` once upper-cased: `byte` itself or, for
+// a letter, its lower-case form (upperAscii changes a-z alone).
+__m128i upperCasedEquals(__m128i bytes, __m128i byte, __m128i lowerByte) {
+    return _mm_or_si128(_mm_cmpeq_epi8(bytes, byte), _mm_cmpeq_epi8(bytes, lowerByte));
 }
 #endif
 
@@ -91,6 +93,10 @@ __m128i upperAscii(__m128i bytes) {
 bool containsUpperCased(std::string_view text, std::string_view word) {
     if (word.empty()) return true;
     if (word.size() > text.size()) return false;
+    // Upper-cased text holds no a-z.
+    for (const char c : word) {
+        if (c >= 'a' && c <= 'z') return false;
+    }
     const size_t last = word.size() - 1;
     const auto restMatches = [&](size_t place) {
         for (size_t i = 1; i <= last; ++i) {
@@ -103,15 +109,16 @@ bool containsUpperCased(std::string_view text, std::string_view word) {
 #if defined(__SSE2__)
     if (places >= 16) {
         const __m128i firstByte = _mm_set1_epi8(word.front());
+        const __m128i firstLower = _mm_set1_epi8(lowerAscii(word.front()));
         const __m128i lastByte = _mm_set1_epi8(word.back());
+        const __m128i lastLower = _mm_set1_epi8(lowerAscii(word.back()));
         const auto sixteen = [&](size_t place) {
             const char* here = text.data() + place;
-            const __m128i starts =
-                upperAscii(_mm_loadu_si128(reinterpret_cast<const __m128i*>(here)));
-            const __m128i ends =
-                upperAscii(_mm_loadu_si128(reinterpret_cast<const __m128i*>(here + last)));
-            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_and_si128(_mm_cmpeq_epi8(starts, firstByte), _mm_cmpeq_epi8(ends, lastByte))));
+            const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here));
+            const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(here + last));
+            unsigned mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(upperCasedEquals(starts, firstByte, firstLower),
+                                                upperCasedEquals(ends, lastByte, lastLower))));
             while (mask != 0) {
                 if (restMatches(place + size_t(__builtin_ctz(mask)))) return true;
                 mask &= mask - 1;

@@ -104,17 +104,26 @@ bool TableReader::fillWindow(uint32_t number) {
     } else if (windowCount_ == 0 && number == 1) {
         count = std::min(most, recordCount_);
     }
-    // A walk's window that is past goes back to the file; a lone record's
-    // view is too small to be worth a call.
-    if (windowViewed_ && windowCount_ > 1) {
-        file_->release(headerLength_ + static_cast<uint64_t>(windowFirst_ - 1) * recordLength_,
-                       size_t(windowCount_) * recordLength_);
-    }
     const size_t bytes = size_t(count) * recordLength_;
     const uint64_t start = headerLength_ + static_cast<uint64_t>(first - 1) * recordLength_;
     windowFirst_ = first;
+    // A lone record is a view when the file gives one. A walk's windows are
+    // copies: the pages a view of the whole table touched would stay in the
+    // process's memory (the kernel maps more around each fault than was
+    // asked for, and gives back only what it is told), and a copy of a
+    // window the cache holds costs no more than faulting it in.
     const std::atomic<bool>* stopped = file_->viewsStopped();
-    if (const char* seen = file_->view(start, bytes)) {
+    // The view's last byte is touched here: were it cut off, its fault stops
+    // the views now, and the record is read (and fails) instead. A cut takes
+    // the end of a file, so the bytes before it are there too.
+    // A read that came up short met a cut the page holding the new end can
+    // hide from views (its tail reads as zeros): from then on, reads only.
+    const char* seen = count == 1 && !cutSeen_ ? file_->view(start, bytes) : nullptr;
+    if (seen != nullptr) {
+        static_cast<void>(*static_cast<const volatile char*>(seen + bytes - 1));
+        if (stopped != nullptr && stopped->load(std::memory_order_acquire)) seen = nullptr;
+    }
+    if (seen != nullptr) {
         windowBytes_ = seen;
         windowViewed_ = true;
         windowStale_ = stopped != nullptr ? stopped : &kNeverStale;
@@ -123,6 +132,7 @@ bool TableReader::fillWindow(uint32_t number) {
     }
     if (window_.size() < bytes) window_.resize(bytes);
     const size_t got = file_->readAt(start, window_.data(), bytes);
+    if (got < bytes) cutSeen_ = true;
     windowBytes_ = window_.data();
     windowViewed_ = false;
     windowStale_ = &kNeverStale;

@@ -43,14 +43,13 @@ public:
     // readRecord without the copy: `record` views the reader's buffer (or
     // the file's own bytes, when the file gives views) and stays valid until
     // the next read or the reader's end. A record at a random place costs a
-    // view or one read of that record alone; a walk forwards or backwards
-    // takes windows of records that grow as it goes on, up to 256 KiB, so a
-    // pass over the table makes one read (or view) per window, and gives each
-    // window's view back to the file once it is past, so that the memory a
-    // walk holds stays that of a window or two however large the table is.
-    // When the file's views stop (another program cut it), the records are
-    // read again from the file: those past the cut fail with 113; a view
-    // handed out before may read as zeros.
+    // view of the file (no system call) or, when the file gives none, one
+    // read of that record alone; a walk forwards or backwards reads windows
+    // of records that grow as it goes on, up to 256 KiB, so a pass over the
+    // table makes one read per window and holds one window's memory however
+    // large the table is. When the file's views stop (another program cut
+    // it), records are read from the file again: those past the cut fail
+    // with 113; a view handed out before may read as zeros.
     int viewRecord(uint32_t number, std::string_view& record) {
         // A record of the window in hand is the walk's common case: no call.
         if (number >= windowFirst_ && number - windowFirst_ < windowCount_ && number >= 1 &&
@@ -81,6 +80,7 @@ private:
     // stopped views for a viewed window, else one that stays false.
     const std::atomic<bool>* windowStale_ = &kNeverStale;
     static const std::atomic<bool> kNeverStale;
+    bool cutSeen_ = false;  // a read found the file shorter than at the open
 };
 
 }  // namespace tarnwell

@@ -53,14 +53,6 @@ public:
     // A flag that turns true when views of this file stop (see view): views
     // taken before then may read zeros since. nullptr when views never stop.
     virtual const std::atomic<bool>* viewsStopped() const { return nullptr; }
-
-    // Says that a view's bytes are done with for now: a mapping gives the
-    // memory that held them back (they stay in the system's cache, and a
-    // later view sees them again).
-    virtual void release(uint64_t offset, size_t length) const {
-        (void)offset;
-        (void)length;
-    }
 };
 
 class FileSystem {

@@ -7,7 +7,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -42,10 +41,6 @@ int statusForErrno(int error, const std::string& path) {
             return dos_error::kAccessDenied;
     }
 }
-
-// The block Linux maps around a page fault of a file (fault_around_bytes; a
-// power of two).
-constexpr uint64_t kFaultAroundBytes = 64 * 1024;
 
 // The mappings the SIGBUS handler looks after. A page of a mapped file that
 // another program cut off faults with SIGBUS when it is touched; the handler
@@ -204,17 +199,6 @@ const std::atomic<bool>* ReadOnlyFile::viewsStopped() const {
 const char* ReadOnlyFile::view(uint64_t offset, size_t length) const {
     if (!mappingSound() || offset > size_ || length > size_ - offset) return nullptr;
     return mapping_ + offset;
-}
-
-void ReadOnlyFile::release(uint64_t offset, size_t length) const {
-    if (mapping_ == nullptr || offset > size_ || length > size_ - offset) return;
-    // A fault maps the pages of the whole aligned block around it (Linux's
-    // fault-around), so the blocks that hold the range go, not only its pages:
-    // else the pages a window's faults mapped before its start would stay.
-    const uint64_t block = std::max<uint64_t>(kFaultAroundBytes, pageSize);
-    const uint64_t first = offset & ~(block - 1);
-    const uint64_t end = std::min<uint64_t>((offset + length + block - 1) & ~(block - 1), mappedLength_);
-    ::madvise(const_cast<char*>(mapping_) + first, size_t(end - first), MADV_DONTNEED);
 }
 
 }  // namespace tarnwell

@@ -41,11 +41,6 @@ public:
 
     const std::atomic<bool>* viewsStopped() const override;
 
-    // Drops the pages of the range from this process's memory, and those
-    // around it that its faults mapped too: pages of a neighbouring window go
-    // with them, and are taken again from the system's cache when touched.
-    void release(uint64_t offset, size_t length) const override;
-
 private:
     ReadOnlyFile(int descriptor, uint64_t size) : descriptor_(descriptor), size_(size) {}
     void map();

@@ -351,11 +351,12 @@ TEST(TableScan, RecordsPastACutFailHoweverTheyAreReached) {
 }
 
 // A table on disk cut by another program while it is open: no read ends
-// the door. A record the reader still has in view may read as zeros; once a
-// read has met the cut, the records past it fail with 113 and the ones
-// before it still read.
+// the door. Until a read meets the cut, a record past it may still read as
+// it was (copied before) or as zeros (in the page the file now ends in);
+// after that every record past the cut fails with 113, and the ones before
+// it still read.
 TEST(TableScan, ATableCutOnDiskWhileOpenNeverEndsTheReader) {
-    const int records = 3000;  // 123 KB: many pages, several walk windows
+    const int records = 20000;  // 820 KB: many pages, more than one walk window
     const size_t headerLength = 32 + 32 + 1, recordLength = 41;
     std::vector<std::string> rows;
     for (int r = 1; r <= records; ++r) rows.push_back("record " + std::to_string(r));
@@ -376,6 +377,8 @@ TEST(TableScan, ATableCutOnDiskWhileOpenNeverEndsTheReader) {
         ASSERT_EQ(library.ViewRecord(table, 2, view), 0);
         ASSERT_EQ(::truncate((folder.path() + "/CUT.DBF").c_str(),
                              off_t(headerLength + kept * recordLength)), 0);
+        // A lone record far past the cut: its page is gone, and faults.
+        EXPECT_EQ(library.ViewRecord(table, records / 2, view), 113);
         bool failed = false;
         for (int r = 1; r <= records; ++r) {
             const int status = library.ViewRecord(table, r, view);

@@ -187,8 +187,6 @@ TEST_F(PosixFileSystemTest, ViewsOfAFileCutMeanwhileReadZerosAndThenStop) {
     const char* whole = file->view(0, content.size());
     ASSERT_NE(whole, nullptr);
     ASSERT_EQ(std::string_view(whole, content.size()), content);
-    file->release(0, content.size());  // given back, then seen again
-    ASSERT_EQ(std::string_view(whole, content.size()), content);
 
     ASSERT_EQ(::truncate(path("CUT.DBF").c_str(), off_t(kKept)), 0);
     // Touched after the cut: the pages the cut took read as zeros, from the
