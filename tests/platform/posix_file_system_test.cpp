@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -209,7 +210,8 @@ TEST_F(PosixFileSystemTest, ViewsOfAFileCutMeanwhileReadZerosAndThenStop) {
 }
 
 // The door's SIGBUS handler is for its own mappings: any other bus error
-// still ends the process, as it did before the handler was there.
+// still ends the process, as it did before the handler was there (through
+// the handler that was there before, such as a sanitizer's, which aborts).
 TEST_F(PosixFileSystemTest, ABusErrorOutsideTheDatabaseMappingsStillEndsTheProcess) {
     put("MINE.DBF", std::string(8192, 'm'));
     put("OTHER.BIN", std::string(8192, 'o'));
@@ -217,6 +219,7 @@ TEST_F(PosixFileSystemTest, ABusErrorOutsideTheDatabaseMappingsStillEndsTheProce
     ASSERT_EQ(files_.openForReading(path("MINE.DBF"), mine), 0);  // the handler is in
     ASSERT_NE(mine->view(0, 8192), nullptr);
     const std::string other = path("OTHER.BIN");
+    const auto endedBySignal = [](int status) { return WIFSIGNALED(status); };
     EXPECT_EXIT(
         {
             const int fd = ::open(other.c_str(), O_RDONLY);
@@ -225,8 +228,8 @@ TEST_F(PosixFileSystemTest, ABusErrorOutsideTheDatabaseMappingsStillEndsTheProce
             if (::truncate(other.c_str(), 0) != 0) std::_Exit(3);
             std::_Exit(bytes[4096] == 'o' ? 1 : 2);
         },
-        ::testing::KilledBySignal(SIGBUS), "");
-    EXPECT_EXIT(::raise(SIGBUS), ::testing::KilledBySignal(SIGBUS), "");
+        endedBySignal, "");
+    EXPECT_EXIT(::raise(SIGBUS), endedBySignal, "");
 }
 
 TEST_F(PosixFileSystemTest, ReadsNamesTheDosWay) {
