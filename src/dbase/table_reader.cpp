@@ -110,22 +110,21 @@ bool TableReader::fillWindow(uint32_t number) {
     // A lone record is a view when the file gives one. A walk's windows are
     // copies: the pages a view of the whole table touched would stay in the
     // process's memory (the kernel maps more around each fault than was
-    // asked for, and gives back only what it is told), and a copy of a
-    // window the cache holds costs no more than faulting it in.
+    // asked for), and a copy of a window the cache holds costs no more than
+    // faulting it in. After a read came up short (a cut, which the page
+    // holding the file's new end hides from views: its tail reads as zeros)
+    // records are only read.
     const std::atomic<bool>* stopped = file_->viewsStopped();
-    // The view's last byte is touched here: were it cut off, its fault stops
-    // the views now, and the record is read (and fails) instead. A cut takes
-    // the end of a file, so the bytes before it are there too.
-    // A read that came up short met a cut the page holding the new end can
-    // hide from views (its tail reads as zeros): from then on, reads only.
     const char* seen = count == 1 && !cutSeen_ ? file_->view(start, bytes) : nullptr;
     if (seen != nullptr) {
+        // The last byte is touched now: were it cut off, its fault stops the
+        // views, and the record is read (and fails) instead. A cut takes the
+        // end of a file, so the bytes before the last are there too.
         static_cast<void>(*static_cast<const volatile char*>(seen + bytes - 1));
         if (stopped != nullptr && stopped->load(std::memory_order_acquire)) seen = nullptr;
     }
     if (seen != nullptr) {
         windowBytes_ = seen;
-        windowViewed_ = true;
         windowStale_ = stopped != nullptr ? stopped : &kNeverStale;
         windowCount_ = count;
         return true;
@@ -134,7 +133,6 @@ bool TableReader::fillWindow(uint32_t number) {
     const size_t got = file_->readAt(start, window_.data(), bytes);
     if (got < bytes) cutSeen_ = true;
     windowBytes_ = window_.data();
-    windowViewed_ = false;
     windowStale_ = &kNeverStale;
     windowCount_ = static_cast<uint32_t>(std::min(got, bytes) / recordLength_);
     return number - first < windowCount_;

@@ -71,11 +71,10 @@ private:
     uint32_t recordLength_ = 0;
     uint32_t recordCount_ = 0;
     std::vector<FieldDescriptor> fields_;
-    std::vector<char> window_;  // the copied window, when the file gives no view
+    std::vector<char> window_;  // the window, when it is a copy
     const char* windowBytes_ = nullptr;  // records windowFirst_ .. + windowCount_ - 1
     uint32_t windowFirst_ = 0;
     uint32_t windowCount_ = 0;
-    bool windowViewed_ = false;  // windowBytes_ is a view of the file
     // True once the window can no longer be trusted: the file's flag of
     // stopped views for a viewed window, else one that stays false.
     const std::atomic<bool>* windowStale_ = &kNeverStale;
