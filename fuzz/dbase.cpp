@@ -3,7 +3,7 @@
 // table, memo and index bytes that follow; the bytes after those drive a
 // bounded series of seeks, steps, record and field reads and memo fetches,
 // with passes over the table, walks along the index and the files closed and
-// opened again.
+// opened again (giving views or copies, the table whole or cut).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -25,7 +25,8 @@ constexpr int kMaxWalkSteps = 256;   // index steps one walk takes
 constexpr const char* kBase = "T";
 
 struct Session {
-    explicit Session(tarnwell::testing::MemoryFileSystem& files) : dbase(files) {}
+    explicit Session(tarnwell::testing::MemoryFileSystem& files) : files(files), dbase(files) {}
+    tarnwell::testing::MemoryFileSystem& files;
     DbaseLibrary dbase;
     int table = 0;
     int memo = 0;
@@ -141,12 +142,20 @@ void runOperation(Session& s, const std::string& base, fuzz::FuzzBytes& in) {
         case 11:
             walk(s, -1);
             break;
-        case 12:
+        case 12: {
             // Handles are given out again; the index's kind depends on
-            // whether the table is open when the index opens.
+            // whether the table is open when the index opens. The files
+            // opened again give views (as mapped files do) or only copies,
+            // and the table may be cut to half its length once it is open,
+            // as another program would.
+            const uint8_t how = in.byte();
             closeFiles(s);
-            openFiles(s, base, (in.byte() & 1) != 0);
+            s.files.viewsInPlace = (how & 2) == 0;
+            s.files.cutAfterOpen.clear();
+            if ((how & 4) != 0) s.files.cutAfterOpen["T.DBF"] = s.files.files["T.DBF"].size() / 2;
+            openFiles(s, base, (how & 1) != 0);
             break;
+        }
     }
 }
 

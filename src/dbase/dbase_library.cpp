@@ -11,10 +11,10 @@ namespace tarnwell {
 namespace {
 
 // For bounds from 0 to 2^32 - 1; the cast is exact there, and cheaper than
-// floor on the walk's path.
+// floor on the walk's path (to a signed number: one instruction).
 bool isWholeNumberIn(double value, double lowest, double highest) {
     return value >= lowest && value <= highest &&
-           static_cast<double>(static_cast<uint64_t>(value)) == value;
+           static_cast<double>(static_cast<int64_t>(value)) == value;
 }
 
 }  // namespace

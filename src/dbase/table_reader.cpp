@@ -72,12 +72,15 @@ int TableReader::readRecord(uint32_t number, std::string& record) {
     return status;
 }
 
+const std::atomic<bool> TableReader::kNeverStale{false};
+
 int TableReader::viewRecordReading(uint32_t number, std::string_view& record) {
     if (number < 1 || number > recordCount_) return dbase_status::kOutOfRange;
-    if (number < windowFirst_ || number - windowFirst_ >= windowCount_) {
+    if (number < windowFirst_ || number - windowFirst_ >= windowCount_ ||
+        windowStale_->load(std::memory_order_relaxed)) {
         if (!fillWindow(number)) return dbase_status::kOutOfRange;
     }
-    record = std::string_view(window_.data() + size_t(number - windowFirst_) * recordLength_,
+    record = std::string_view(windowBytes_ + size_t(number - windowFirst_) * recordLength_,
                               recordLength_);
     return dbase_status::kOk;
 }
@@ -102,10 +105,35 @@ bool TableReader::fillWindow(uint32_t number) {
         count = std::min(most, recordCount_);
     }
     const size_t bytes = size_t(count) * recordLength_;
-    if (window_.size() < bytes) window_.resize(bytes);
     const uint64_t start = headerLength_ + static_cast<uint64_t>(first - 1) * recordLength_;
-    const size_t got = file_->readAt(start, window_.data(), bytes);
     windowFirst_ = first;
+    // A lone record is a view when the file gives one. A walk's windows are
+    // copies: the pages a view of the whole table touched would stay in the
+    // process's memory (the kernel maps more around each fault than was
+    // asked for), and a copy of a window the cache holds costs no more than
+    // faulting it in. After a read came up short (a cut, which the page
+    // holding the file's new end hides from views: its tail reads as zeros)
+    // records are only read.
+    const std::atomic<bool>* stopped = file_->viewsStopped();
+    const char* seen = count == 1 && !cutSeen_ ? file_->view(start, bytes) : nullptr;
+    if (seen != nullptr) {
+        // The last byte is touched now: were it cut off, its fault stops the
+        // views, and the record is read (and fails) instead. A cut takes the
+        // end of a file, so the bytes before the last are there too.
+        static_cast<void>(*static_cast<const volatile char*>(seen + bytes - 1));
+        if (stopped != nullptr && stopped->load(std::memory_order_acquire)) seen = nullptr;
+    }
+    if (seen != nullptr) {
+        windowBytes_ = seen;
+        windowStale_ = stopped != nullptr ? stopped : &kNeverStale;
+        windowCount_ = count;
+        return true;
+    }
+    if (window_.size() < bytes) window_.resize(bytes);
+    const size_t got = file_->readAt(start, window_.data(), bytes);
+    if (got < bytes) cutSeen_ = true;
+    windowBytes_ = window_.data();
+    windowStale_ = &kNeverStale;
     windowCount_ = static_cast<uint32_t>(std::min(got, bytes) / recordLength_);
     return number - first < windowCount_;
 }

@@ -1,6 +1,7 @@
 // Reading records of a dBASE III table (.DBF).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,16 +40,22 @@ public:
     // `record` is unchanged).
     int readRecord(uint32_t number, std::string& record);
 
-    // readRecord without the copy: `record` views the reader's buffer and
-    // stays valid until the next read or the reader's end. A record at a
-    // random place costs one read of that record alone; a walk forwards or
-    // backwards reads windows of records that grow as it goes on, up to
-    // 256 KiB, so a pass over the table makes one read per window.
+    // readRecord without the copy: `record` views the reader's buffer (or
+    // the file's own bytes, when the file gives views) and stays valid until
+    // the next read or the reader's end. A record at a random place costs a
+    // view of the file (no system call) or, when the file gives none, one
+    // read of that record alone; a walk forwards or backwards reads windows
+    // of records that grow as it goes on, up to 256 KiB, so a pass over the
+    // table makes one read per window and holds one window's memory however
+    // large the table is. When the file's views stop (another program cut
+    // it), records are read from the file again: those past the cut fail
+    // with 113; a view handed out before may read as zeros.
     int viewRecord(uint32_t number, std::string_view& record) {
         // A record of the window in hand is the walk's common case: no call.
-        if (number >= windowFirst_ && number - windowFirst_ < windowCount_ && number >= 1) {
-            record = std::string_view(
-                window_.data() + size_t(number - windowFirst_) * recordLength_, recordLength_);
+        if (number >= windowFirst_ && number - windowFirst_ < windowCount_ && number >= 1 &&
+            !windowStale_->load(std::memory_order_relaxed)) {
+            record = std::string_view(windowBytes_ + size_t(number - windowFirst_) * recordLength_,
+                                      recordLength_);
             return dbase_status::kOk;
         }
         return viewRecordReading(number, record);
@@ -64,9 +71,15 @@ private:
     uint32_t recordLength_ = 0;
     uint32_t recordCount_ = 0;
     std::vector<FieldDescriptor> fields_;
-    std::vector<char> window_;  // records windowFirst_ .. windowFirst_ + windowCount_ - 1
+    std::vector<char> window_;  // the window, when it is a copy
+    const char* windowBytes_ = nullptr;  // records windowFirst_ .. + windowCount_ - 1
     uint32_t windowFirst_ = 0;
     uint32_t windowCount_ = 0;
+    // True once the window can no longer be trusted: the file's flag of
+    // stopped views for a viewed window, else one that stays false.
+    const std::atomic<bool>* windowStale_ = &kNeverStale;
+    static const std::atomic<bool> kNeverStale;
+    bool cutSeen_ = false;  // a read found the file shorter than at the open
 };
 
 }  // namespace tarnwell

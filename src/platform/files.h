@@ -2,6 +2,7 @@
 // database files read at any offset, and the error log appended to.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,21 @@ public:
     // many arrived: fewer at the end of the file or on a read error. Each call
     // may be a system call: callers that walk a file read large blocks.
     virtual size_t readAt(uint64_t offset, void* buffer, size_t length) const = 0;
+
+    // The `length` bytes at `offset` seen in place, without a copy or a
+    // system call, when the file is mapped into memory and holds them; else
+    // nullptr, and readAt reads them. The bytes stay readable for the file's
+    // life, whatever another program does to the file meanwhile: bytes it cut
+    // off read as zeros, and every view after that returns nullptr.
+    virtual const char* view(uint64_t offset, size_t length) const {
+        (void)offset;
+        (void)length;
+        return nullptr;
+    }
+
+    // A flag that turns true when views of this file stop (see view): views
+    // taken before then may read zeros since. nullptr when views never stop.
+    virtual const std::atomic<bool>* viewsStopped() const { return nullptr; }
 };
 
 class FileSystem {

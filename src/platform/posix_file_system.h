@@ -27,7 +27,7 @@ public:
     // name that is there but not a regular file is never opened. Errors as
     // readFile, plus 61 disk full.
     void appendFile(std::string_view name, std::string_view bytes) override;
-    // A ReadOnlyFile: each readAt is one pread.
+    // A ReadOnlyFile: each readAt is one pread; views see the file mapped.
     int openForReading(std::string_view name, std::unique_ptr<RandomAccessFile>& file) override;
 
 private:

@@ -17,7 +17,9 @@ public:
     // the DOS error number of the failure (2 file not found, 3 path not found,
     // 4 too many open files, 5 access denied, also for a directory, a FIFO,
     // a device or any other name that is not a regular file, which is never
-    // opened, or any other trouble).
+    // opened, or any other trouble). The bytes the file holds at the open are
+    // mapped into memory read-only for views when that can be done (the file
+    // still opens when it cannot; views then return nullptr).
     static int open(const std::string& path, std::unique_ptr<ReadOnlyFile>& file);
 
     ~ReadOnlyFile() override;
@@ -29,11 +31,26 @@ public:
     // One pread per call (restarted when interrupted or short).
     size_t readAt(uint64_t offset, void* buffer, size_t length) const override;
 
+    // Bytes of the mapping. When another program cuts the file, the pages it
+    // cut off fault (SIGBUS) as they are touched; the fault handler of the
+    // mappings puts zero pages in their place, from the faulting page to the
+    // mapping's end, and marks the mapping: this and every later view then
+    // return nullptr, so that reads go through readAt and see the file as it
+    // now is.
+    const char* view(uint64_t offset, size_t length) const override;
+
+    const std::atomic<bool>* viewsStopped() const override;
+
 private:
     ReadOnlyFile(int descriptor, uint64_t size) : descriptor_(descriptor), size_(size) {}
+    void map();
+    bool mappingSound() const;
 
     int descriptor_;
     uint64_t size_;
+    const char* mapping_ = nullptr;  // size_ bytes, or nullptr
+    size_t mappedLength_ = 0;        // whole pages
+    int guardSlot_ = -1;             // the mapping's place among the guarded ones
 };
 
 }  // namespace tarnwell

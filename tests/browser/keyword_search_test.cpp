@@ -34,7 +34,8 @@ TEST(KeywordSearch, Match) {
 }
 
 // fieldMatches against upper-casing a byte at a time and keywordsMatch, on
-// fields of every length up to 70 with the keyword at every place: lower and
+// fields of every length up to 70 (searched a byte, sixteen or thirty-two
+// places at a time) with the keyword at every place: lower and
 // upper case, the edges of a-z, bytes from 80h up (never upper-cased), a near
 // miss that shares the keyword's first and last bytes.
 TEST(KeywordSearch, FieldMatchesAgreesWithTheMatchRuleAtEveryPlace) {
@@ -52,8 +53,10 @@ TEST(KeywordSearch, FieldMatchesAgreesWithTheMatchRuleAtEveryPlace) {
                     for (char& c : upper) {
                         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
                     }
-                    for (const std::string& first : {std::string("NEEDLE"), std::string("N\x82"),
-                                                     std::string("ZA"), std::string("AZ")}) {
+                    // nEEDLE: a keyword with a-z in it is never in upper-cased text.
+                    for (const std::string& first :
+                         {std::string("NEEDLE"), std::string("N\x82"), std::string("ZA"),
+                          std::string("AZ"), std::string("nEEDLE")}) {
                         for (SearchMode mode :
                              {SearchMode::FirstOnly, SearchMode::Either, SearchMode::Both}) {
                             const std::string second = mode == SearchMode::FirstOnly ? "" : "E";

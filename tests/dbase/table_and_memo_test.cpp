@@ -329,8 +329,11 @@ TEST(TableScan, RecordsPastACutFailHoweverTheyAreReached) {
     for (int r = 1; r <= records; ++r) forwards.push_back(r);
     for (int r = records; r >= 1; --r) backwards.push_back(r);
     for (int k = 1; k <= records; ++k) apart.push_back(k * 37 % records + 1);
+    for (const bool views : {true, false})
     for (const std::vector<int>* order : {&forwards, &backwards, &apart}) {
+        SCOPED_TRACE(views ? "views" : "copies");
         tarnwell::testing::MemoryFileSystem files;
+        files.viewsInPlace = views;
         files.files["CUT.DBF"] = bytes;
         files.cutAfterOpen["CUT.DBF"] = headerLength + 50 * recordLength + 20;
         DbaseLibrary library(files);
@@ -344,6 +347,58 @@ TEST(TableScan, RecordsPastACutFailHoweverTheyAreReached) {
                 ASSERT_EQ(view, bytes.substr(headerLength + (r - 1) * recordLength, recordLength));
             }
         }
+    }
+}
+
+// A table on disk cut by another program while it is open: no read ends
+// the door. Until a read meets the cut, a record past it may still read as
+// it was (copied before) or as zeros (in the page the file now ends in);
+// after that every record past the cut fails with 113, and the ones before
+// it still read.
+TEST(TableScan, ATableCutOnDiskWhileOpenNeverEndsTheReader) {
+    const int records = 20000;  // 820 KB: many pages, more than one walk window
+    const size_t headerLength = 32 + 32 + 1, recordLength = 41;
+    std::vector<std::string> rows;
+    for (int r = 1; r <= records; ++r) rows.push_back("record " + std::to_string(r));
+    const std::string bytes = tableBytes({{"TEXT", 'C', 40}}, rows);
+    const int kept = 500;
+    for (const bool walkFirst : {true, false}) {
+        SCOPED_TRACE(walkFirst ? "walked before the cut" : "cut before any read");
+        TempFolder folder;
+        folder.write("CUT.DBF", bytes);
+        PosixFileSystem files(folder.path());
+        DbaseLibrary library(files);
+        int table = 0;
+        ASSERT_EQ(library.OpenTable("CUT", table), 0);
+        std::string_view view;
+        if (walkFirst) {
+            for (int r = 1; r <= records; ++r) ASSERT_EQ(library.ViewRecord(table, r, view), 0);
+        }
+        ASSERT_EQ(library.ViewRecord(table, 2, view), 0);
+        ASSERT_EQ(::truncate((folder.path() + "/CUT.DBF").c_str(),
+                             off_t(headerLength + kept * recordLength)), 0);
+        // A lone record far past the cut: its page is gone, and faults.
+        EXPECT_EQ(library.ViewRecord(table, records / 2, view), 113);
+        bool failed = false;
+        for (int r = 1; r <= records; ++r) {
+            const int status = library.ViewRecord(table, r, view);
+            const std::string expected = bytes.substr(headerLength + (r - 1) * recordLength,
+                                                      recordLength);
+            if (status == 0 && r > kept) {
+                EXPECT_FALSE(failed) << r;  // once failed, the records past the cut stay so
+                EXPECT_TRUE(view == expected || view == std::string(recordLength, '\0')) << r;
+            } else if (status == 0) {
+                EXPECT_EQ(view, expected) << r;
+            } else {
+                EXPECT_EQ(status, 113) << r;
+                EXPECT_GT(r, kept);
+                failed = true;
+            }
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(library.ViewRecord(table, records, view), 113);
+        ASSERT_EQ(library.ViewRecord(table, kept, view), 0);
+        EXPECT_EQ(view, bytes.substr(headerLength + (kept - 1) * recordLength, recordLength));
     }
 }
 

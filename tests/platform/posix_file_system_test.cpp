@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -167,6 +169,67 @@ TEST_F(PosixFileSystemTest, ReadFileStopsAtItsBoundButTablesHaveNone) {
     char last = 'x';
     EXPECT_EQ(file->readAt(static_cast<uint64_t>(kSparseSize) - 1, &last, 1), 1u);
     EXPECT_EQ(last, '\0');
+}
+
+// A database file gives views of its bytes in place, within what it held at
+// the open; cut by another program while the door has it, the views already
+// handed out read zeros where the file is gone (no SIGBUS ends the door), no
+// view is given after that, and reads see the file as it now is.
+TEST_F(PosixFileSystemTest, ViewsOfAFileCutMeanwhileReadZerosAndThenStop) {
+    constexpr size_t kPage = 4096, kPages = 64, kKept = 3 * kPage + 100;
+    std::string content(kPages * kPage, 'x');
+    for (size_t at = 0; at < content.size(); at += 7) content[at] = char('a' + at % 26);
+    put("CUT.DBF", content);
+    std::unique_ptr<RandomAccessFile> file;
+    ASSERT_EQ(files_.openForReading(path("CUT.DBF"), file), 0);
+    ASSERT_EQ(file->size(), content.size());
+    EXPECT_EQ(file->view(content.size() - 9, 10), nullptr);  // past the end
+    EXPECT_EQ(file->view(content.size() + 1, 0), nullptr);
+    const char* whole = file->view(0, content.size());
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(std::string_view(whole, content.size()), content);
+
+    ASSERT_EQ(::truncate(path("CUT.DBF").c_str(), off_t(kKept)), 0);
+    // Touched after the cut: the pages the cut took read as zeros, from the
+    // first page that faulted on; the ones before it are the file's.
+    EXPECT_EQ(whole[content.size() - 1], '\0');
+    EXPECT_EQ(whole[5 * kPage], '\0');
+    EXPECT_EQ(std::string_view(whole, kKept), content.substr(0, kKept));
+    EXPECT_EQ(file->view(0, 1), nullptr);
+    std::string read(kPage, '?');
+    EXPECT_EQ(file->readAt(kKept - 10, read.data(), kPage), 10u);
+    EXPECT_EQ(read.substr(0, 10), content.substr(kKept - 10, 10));
+    EXPECT_EQ(file->readAt(5 * kPage, read.data(), kPage), 0u);
+
+    // A file opened after the cut is mapped afresh, as it now is.
+    std::unique_ptr<RandomAccessFile> again;
+    ASSERT_EQ(files_.openForReading(path("CUT.DBF"), again), 0);
+    ASSERT_NE(again->view(0, kKept), nullptr);
+    EXPECT_EQ(std::string_view(again->view(0, kKept), kKept), content.substr(0, kKept));
+    EXPECT_EQ(again->view(0, kKept + 1), nullptr);
+}
+
+// The door's SIGBUS handler is for its own mappings: any other bus error
+// still ends the process, as it did before the handler was there (through
+// the handler that was there before, such as a sanitizer's, which aborts).
+TEST_F(PosixFileSystemTest, ABusErrorOutsideTheDatabaseMappingsStillEndsTheProcess) {
+    put("MINE.DBF", std::string(8192, 'm'));
+    put("OTHER.BIN", std::string(8192, 'o'));
+    std::unique_ptr<RandomAccessFile> mine;
+    ASSERT_EQ(files_.openForReading(path("MINE.DBF"), mine), 0);  // the handler is in
+    ASSERT_NE(mine->view(0, 8192), nullptr);
+    const std::string other = path("OTHER.BIN");
+    const auto endedBySignal = [](int status) { return WIFSIGNALED(status); };
+    EXPECT_EXIT(
+        {
+            const int fd = ::open(other.c_str(), O_RDONLY);
+            auto* bytes =
+                static_cast<volatile const char*>(::mmap(nullptr, 8192, PROT_READ, MAP_SHARED, fd, 0));
+            if (::truncate(other.c_str(), 0) != 0) std::_Exit(3);
+            std::_Exit(bytes[4096] == 'o' ? 1 : 2);
+        },
+        endedBySignal, "");
+    EXPECT_EXIT(::raise(SIGBUS), endedBySignal, "");
 }
 
 TEST_F(PosixFileSystemTest, ReadsNamesTheDosWay) {

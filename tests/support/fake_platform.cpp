@@ -22,9 +22,11 @@ std::string upperAscii(std::string_view text) {
 
 class MemoryFile : public RandomAccessFile {
 public:
-    MemoryFile(std::string bytes, uint64_t readable, std::function<void(uint64_t)> onRead)
+    MemoryFile(std::string bytes, uint64_t readable, bool views,
+               std::function<void(uint64_t)> onRead)
         : bytes_(std::move(bytes)),
           readable_(std::min<uint64_t>(readable, bytes_.size())),
+          views_(views),
           onRead_(std::move(onRead)) {}
     uint64_t size() const override { return bytes_.size(); }
     size_t readAt(uint64_t offset, void* buffer, size_t length) const override {
@@ -34,10 +36,17 @@ public:
         std::memcpy(buffer, bytes_.data() + offset, count);
         return count;
     }
+    // As a mapped file: views of what is readable, none reaching past a cut.
+    const char* view(uint64_t offset, size_t length) const override {
+        if (onRead_) onRead_(offset);
+        if (!views_ || offset > readable_ || length > readable_ - offset) return nullptr;
+        return bytes_.data() + offset;
+    }
 
 private:
     std::string bytes_;
     uint64_t readable_;  // reads deliver nothing from here on
+    bool views_;
     std::function<void(uint64_t)> onRead_;
 };
 
@@ -105,7 +114,7 @@ int MemoryFileSystem::openForReading(std::string_view name,
             }
             file = std::make_unique<MemoryFile>(
                 content, cut != cutAfterOpen.end() ? cut->second : content.size(),
-                std::move(onRead));
+                viewsInPlace, std::move(onRead));
             return 0;
         }
     }

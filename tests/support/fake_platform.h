@@ -63,9 +63,12 @@ public:
     // it is opened: it keeps the size it had, and reads beyond the cut
     // deliver nothing, as when another program truncates it meanwhile.
     std::map<std::string, uint64_t> cutAfterOpen;
-    // Called before each read of a file opened for reading at any offset,
-    // with the name it was opened by and the read's offset.
+    // Called before each read or view of a file opened for reading at any
+    // offset, with the name it was opened by and the offset.
     std::function<void(const std::string& name, uint64_t offset)> onReadAt;
+    // Files opened for reading give views of their bytes in place, as mapped
+    // files do; false makes every read of them a copy.
+    bool viewsInPlace = true;
 };
 
 // A serial line: bytes the door writes go to `sent`; `toDoor` holds bytes
