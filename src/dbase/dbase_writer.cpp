@@ -342,6 +342,7 @@ bool writeDatabase(const DatabaseSpec& plan, std::string& error) {
 struct DatabaseBuilder::State {
     DatabaseSpec plan;
     std::vector<FieldSpec> fields;  // with their fixed widths filled in
+    uint64_t replaced = 0;          // characters given their nearest form
 };
 
 DatabaseBuilder::DatabaseBuilder() : state_(new State) {}
@@ -370,21 +371,23 @@ bool DatabaseBuilder::addRow(const std::vector<std::string>& values, std::string
         return false;
     }
     std::string stored, memo;
+    uint64_t replaced = 0;
     for (size_t column = 0; column < values.size(); ++column) {
         if (!encodeValue(fields[column], values[column], state_->plan.options, stored, memo,
-                         problem)) {
+                         problem, &replaced)) {
             problem = "column " + std::to_string(column + 1) + " (" + fields[column].name +
                       "): " + problem;
             return false;
         }
     }
     state_->plan.rows.push_back(values);
+    state_->replaced += replaced;
     return true;
 }
 
 uint64_t DatabaseBuilder::rowCount() const { return state_->plan.rows.size(); }
 
-uint64_t DatabaseBuilder::replacedCharacters() const { return 0; }
+uint64_t DatabaseBuilder::replacedCharacters() const { return state_->replaced; }
 
 bool DatabaseBuilder::finish(std::string& error) { return writeDatabase(state_->plan, error); }
 
