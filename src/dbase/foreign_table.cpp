@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/basic_text.h"
@@ -158,6 +160,7 @@ struct ForeignTable::State {
     uint64_t memoBlockSize = dbt::kBlockSize;
 
     bool cp437 = true;
+    bool utf8 = false;
     std::string codePage = "CP437";
     iconv_t converter = iconv_t(-1);
 
@@ -181,6 +184,10 @@ struct ForeignTable::State {
         }
         if (cp437) {
             out = cp437ToUtf8(bytes);
+            return true;
+        }
+        if (utf8) {  // encodeValue checks it
+            out.assign(bytes);
             return true;
         }
         out.clear();
@@ -272,6 +279,40 @@ struct ForeignTable::State {
         return true;  // the last memo of a file that lacks its end mark
     }
 
+    enum class TextKind { Ascii, Utf8, Other };
+    // What the character fields of the first records hold beyond ASCII:
+    // nothing, only well-formed UTF-8, or other bytes.
+    TextKind textKind() const {
+        std::string bytes(std::min<uint64_t>(records * recordLength, kMostRecordBytesPerRead),
+                          '\0');
+        bytes.resize(table->readAt(headerLength, bytes.data(), bytes.size()) / recordLength *
+                     recordLength);
+        bool wide = false;
+        for (size_t at = 0; at < bytes.size(); at += recordLength) {
+            for (const Source& source : sources) {
+                if (source.type != 'C' && source.type != 'V') continue;
+                const std::string_view text(bytes.data() + at + source.offset, source.width);
+                for (size_t i = 0; i < text.size(); ++i) {
+                    const auto lead = static_cast<unsigned char>(text[i]);
+                    if (lead < 0x80) continue;
+                    wide = true;
+                    const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                         : 0;
+                    if (length == 0 || i + length > text.size()) return TextKind::Other;
+                    for (size_t k = 1; k < length; ++k) {
+                        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                            return TextKind::Other;
+                        }
+                    }
+                    i += length - 1;
+                }
+            }
+        }
+        return wide ? TextKind::Utf8 : TextKind::Ascii;
+    }
+
     bool nullBitSet(const char* record, int bit) const {
         if (bit < 0 || nullFlagsOffset < 0 || size_t(bit / 8) >= nullFlagsWidth) return false;
         return (static_cast<unsigned char>(record[nullFlagsOffset + bit / 8]) >> (bit % 8)) & 1;
@@ -293,6 +334,16 @@ std::string trimmedRight(std::string_view bytes) {
     while (end > 0 && (bytes[end - 1] == ' ' || bytes[end - 1] == '\0')) --end;
     std::string text(bytes.substr(0, end));
     std::replace(text.begin(), text.end(), '\0', ' ');
+    return text;
+}
+
+// The decimals of the numeric field a double (B) field becomes: its own
+// display decimals, 6 when it names none.
+int bDecimals(int decimals) { return decimals > 0 ? std::min(decimals, 15) : 6; }
+
+std::string shortest(double number) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", number);
     return text;
 }
 
@@ -347,7 +398,17 @@ bool ForeignTable::State::value(const Source& source, const char* record, std::s
             double number;
             std::memcpy(&number, bytes, 8);
             char text[400];
-            std::snprintf(text, sizeof text, "%.*f", std::min(source.decimals, 15), number);
+            std::snprintf(text, sizeof text, "%.*f", bDecimals(source.decimals), number);
+            if (!std::isfinite(number)) {
+                problem = "field " + source.name + " holds no number (" + shortest(number) + ")";
+                return false;
+            }
+            if (std::strtod(text, nullptr) != number) {
+                problem = "field " + source.name + ": the number " + shortest(number) +
+                          " needs more than " + std::to_string(bDecimals(source.decimals)) +
+                          " decimals";
+                return false;
+            }
             out = text;
             return true;
         }
@@ -580,7 +641,7 @@ bool ForeignTable::open(FileSystem& files, const std::string& name, const std::s
                 break;
             case 'B':
                 if (s.visualFoxPro && source.width == 8) {
-                    field = {source.name, 'N', 19, std::min(source.decimals, 15)};
+                    field = {source.name, 'N', 19, bDecimals(source.decimals)};
                     note = "a double field (B): it becomes numeric 19." +
                            std::to_string(field.decimals);
                 }
@@ -629,15 +690,25 @@ bool ForeignTable::open(FileSystem& files, const std::string& name, const std::s
     // The code page of the text.
     s.codePage = codePage.empty() ? codePageOfDriver(header[29]) : upperName(codePage);
     if (s.codePage.empty()) {
-        s.codePage = "CP437";
+        // No code page named: dBASE III and Clipper wrote the DOS one, and
+        // LibreOffice writes UTF-8 by default, which its text shows.
+        using TextKind = State::TextKind;
+        const TextKind text = s.textKind();
+        s.codePage = text == TextKind::Utf8 ? "UTF-8" : "CP437";
         if (header[29] != 0) {
             s.notes.push_back("the language driver byte " + hexByte(header[29]) +
                               " names no code page known here: the text is read as code page "
                               "437 (--codepage chooses another)");
+        } else if (text == TextKind::Utf8) {
+            s.notes.push_back("the table names no code page, and its text is UTF-8");
+        } else if (text == TextKind::Other) {
+            s.notes.push_back("the table names no code page: its text is read as code page 437 "
+                              "(--codepage chooses another)");
         }
     }
     s.cp437 = s.codePage == "CP437" || s.codePage == "IBM437" || s.codePage == "437";
-    if (!s.cp437) {
+    s.utf8 = s.codePage == "UTF-8" || s.codePage == "UTF8";
+    if (!s.cp437 && !s.utf8) {
         s.converter = iconv_open("UTF-8", s.codePage.c_str());
         if (s.converter == iconv_t(-1)) {
             error = "the code page " + s.codePage + " is not one the C library converts";
