@@ -400,13 +400,12 @@ bool ForeignTable::State::value(const Source& source, const char* record, std::s
             char text[400];
             std::snprintf(text, sizeof text, "%.*f", bDecimals(source.decimals), number);
             if (!std::isfinite(number)) {
-                problem = "field " + source.name + " holds no number (" + shortest(number) + ")";
+                problem = "no number (" + shortest(number) + ")";
                 return false;
             }
             if (std::strtod(text, nullptr) != number) {
-                problem = "field " + source.name + ": the number " + shortest(number) +
-                          " needs more than " + std::to_string(bDecimals(source.decimals)) +
-                          " decimals";
+                problem = "the number " + shortest(number) + " needs more than " +
+                          std::to_string(bDecimals(source.decimals)) + " decimals";
                 return false;
             }
             out = text;
@@ -419,7 +418,7 @@ bool ForeignTable::State::value(const Source& source, const char* record, std::s
             int year = 0, month = 0, dayOfMonth = 0;
             if (day >= 1721426 && day <= 5373484) calendarDate(day, year, month, dayOfMonth);
             if (!isValidDate(year, month, dayOfMonth) || milliseconds >= 86400000u) {
-                problem = "the date and time of field " + source.name + " is not a real one";
+                problem = "not a real date and time";
                 return false;
             }
             const uint32_t seconds = milliseconds / 1000;
@@ -437,8 +436,7 @@ bool ForeignTable::State::value(const Source& source, const char* record, std::s
                 const std::string digits = trimBlanks(trimmedRight(raw));
                 for (char c : digits) {
                     if (c < '0' || c > '9') {
-                        problem = "the memo field " + source.name + " holds \"" + digits +
-                                  "\", not a block number";
+                        problem = "\"" + digits + "\" is not a memo block number";
                         return false;
                     }
                     block = block * 10 + uint64_t(c - '0');
@@ -447,10 +445,7 @@ bool ForeignTable::State::value(const Source& source, const char* record, std::s
             }
             if (block == 0) return true;
             std::string text;
-            if (!readMemo(block, text, problem)) {
-                problem = "field " + source.name + ": " + problem;
-                return false;
-            }
+            if (!readMemo(block, text, problem)) return false;
             return toUtf8(text, out, problem);
         }
     }
@@ -790,6 +785,8 @@ ForeignTable::Next ForeignTable::next(std::vector<std::string>& values, uint64_t
         for (const State::Source& source : s.sources) {
             if (source.target < 0) continue;
             if (!s.value(source, bytes, values[size_t(source.target)], problem)) {
+                problem = "column " + std::to_string(source.target + 1) + " (" + source.name +
+                          "): " + problem;
                 return Next::Fault;
             }
         }

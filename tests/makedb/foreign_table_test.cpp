@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/basic_text.h"
 #include "common/cp437.h"
 #include "dbase/dbase_library.h"
@@ -247,6 +249,78 @@ TEST_F(ForeignTableTest, TablesOfOtherWritersBecomeDbase3Tables) {
         EXPECT_EQ(entries, c.count);
         library.CloseIndex(index);
         for (const std::string& name : folder.files()) ::unlink(folder.file(name).c_str());
+    }
+}
+
+// What cannot be read is refused with a plain message, and nothing is
+// written; a record that cannot be read is named with the others.
+TEST_F(ForeignTableTest, DamagedTablesAreRefused) {
+    const std::string plain = dbase_test::tableBytes({{"NAME", 'C', 4}, {"N", 'N', 3}},
+                                                     {"Ann  1", "Bob  2"});
+    const std::string withMemo =
+        dbase_test::tableBytes({{"NAME", 'C', 4}, {"NOTES", 'M', 10}},
+                               {"Ann          1", "Bob          9", "Cy   x"}, '\x83');
+    std::string memo(512, '\0');
+    write32(memo, 0, 2);
+    memo += std::string("text\x1A\x1A", 6);
+    const auto changed = [](std::string bytes, size_t at, std::string with) {
+        bytes.replace(at, with.size(), with);
+        return bytes;
+    };
+    std::string fpt(512, '\0');
+    fpt[7] = 0;  // block size 0
+    struct Case {
+        std::string what;
+        std::string table;
+        std::string memoName;  // beside OLD.DBF
+        std::string memo;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"too short", plain.substr(0, 40), "", "", "too short for a table"},
+        {"header longer than the file", changed(plain, 8, std::string("\xFF\x7F", 2)), "", "",
+         "damaged: the header (32767 bytes) is longer than the file"},
+        {"header too small", changed(plain, 8, std::string("\x20\x00", 2)), "", "",
+         "damaged: the header length 32 is too small"},
+        {"record length 0", changed(plain, 10, std::string("\x00\x00", 2)), "", "",
+         "damaged: the record length is 0"},
+        {"a field of width 0", changed(plain, 32 + 16, std::string("\x00", 1)), "", "",
+         "damaged: field NAME has width 0"},
+        {"fields longer than the record", changed(plain, 32 + 16, std::string("\x40", 1)), "",
+         "", "damaged: the fields need more than the record length of 8 bytes"},
+        {"no field", changed(plain, 32, std::string("\x0D", 1)), "", "",
+         "damaged: the header describes no field"},
+        {"dBASE 7", changed(plain, 0, std::string("\x04", 1)), "", "", "a dBASE 7 table"},
+        {"not a table", changed(plain, 0, std::string("P", 1)), "", "",
+         "not a dBASE table (its first byte is 50h)"},
+        {"memo file missing", withMemo, "", "", "its memo file"},
+        {"memo block past the end and a memo field holding letters", withMemo, "OLD.DBT", memo,
+         "record 2, column 2 (NOTES): the memo at block 9 lies past the end of the memo file\n"
+         "tarnwell-makedb: OLD.DBF: record 3, column 2 (NOTES): \"x\" is not a memo block number\n"
+         "tarnwell-makedb: OLD.DBF: 2 faults, nothing written"},
+        {"FoxPro memo block size 0", changed(withMemo, 0, std::string("\xF5", 1)), "OLD.FPT", fpt,
+         "damaged: the memo file OLD.FPT gives a block size of 0"},
+        {"unknown code page", plain, "", "", "the code page CP4711 is not one"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& name : folder.files()) ::unlink(folder.file(name).c_str());
+        folder.write("OLD.DBF", c.table);
+        if (!c.memoName.empty()) folder.write(c.memoName, c.memo);
+        std::ostringstream out, err;
+        std::vector<std::string> arguments = {"OLD.DBF", folder.file("NEW.DBF")};
+        if (c.what == "unknown code page") arguments.insert(arguments.begin(), "--codepage=CP4711");
+        // Run in the folder, so that the messages name OLD.DBF as given.
+        char here[4096];
+        ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+        ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+        const int code = runMakeDb(arguments, out, err);
+        ASSERT_EQ(::chdir(here), 0);
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(err.str().find("tarnwell-makedb: OLD.DBF: " + c.message), std::string::npos)
+            << err.str();
+        std::vector<std::string> files = folder.files();
+        EXPECT_EQ(std::count(files.begin(), files.end(), "NEW.DBF"), 0);
     }
 }
 
