@@ -68,6 +68,44 @@ void writeDbase4(const TempFolder& folder) {
     folder.write("DB4.DBT", memo);
 }
 
+// A Visual FoxPro table with V fields (version 32h), which python3-dbf does
+// not write: NAME V 10 may be null, CODE V 6 may not. _NullFlags gives NAME
+// bit 0 (shorter than the field, its length in the last byte) and bit 1
+// (null), CODE bit 2 (shorter).
+void writeVisualFoxProVarchar(const TempFolder& folder) {
+    std::string table(32, '\0');
+    table[0] = 0x32;
+    write32(table, dbf::kRecordCount, 2);
+    const uint32_t headerLength = 32 + 3 * 32 + 1 + 263;
+    write16(table, dbf::kHeaderLength, headerLength);
+    write16(table, dbf::kRecordLength, 1 + 10 + 6 + 1);
+    table[29] = 0x03;
+    struct Field {
+        std::string name;
+        char type;
+        int width;
+        char flags;
+    };
+    size_t offset = 1;
+    for (const Field& f : {Field{"NAME", 'V', 10, 0x02}, Field{"CODE", 'V', 6, 0x00},
+                           Field{"_NullFlags", '0', 1, 0x05}}) {
+        std::string d(32, '\0');
+        d.replace(0, f.name.size(), f.name);
+        d[11] = f.type;
+        write32(d, 12, uint32_t(offset));
+        d[16] = char(f.width);
+        d[18] = f.flags;
+        table += d;
+        offset += size_t(f.width);
+    }
+    table += '\x0D';
+    table.resize(headerLength, '\0');  // the backlink
+    table += std::string(" Ann") + std::string(6, '\0') + "\x03" + "ABCDEF" + "\x01";
+    table += std::string(" ") + std::string(10, '\0') + "X" + std::string(4, '\0') + "\x01" + "\x06";
+    table += '\x1A';
+    folder.write("VARCHAR.DBF", table);
+}
+
 struct WriterCase {
     std::string writer;
     std::vector<std::string> data;  // files copied from tests/data
@@ -185,7 +223,16 @@ TEST_F(ForeignTableTest, TablesOfOtherWritersBecomeDbase3Tables) {
          2,
          {{"Ann", "Memo of Ann.\r\n"}, {"\xC3\x85se", "More"}},
          {"code page CP850", "1 record marked deleted was left out"}},
-        {"Xbase64, dBASE III with memo, lower-case copy",
+        {"made here: Visual FoxPro V fields, short, full and null",
+         {},
+         {},
+         "VARCHAR.DBF",
+         "CODE",
+         "CC",
+         2,
+         {{"Ann", "ABCDEF"}, {"", "X"}},
+         {"field NAME: a variable-length character field (V)"}},
+        {"Xbase64, dBASE III with memo",
          {"dbase/xb/CARS.DBF", "dbase/xb/CARS.DBT"},
          {},
          "CARS.DBF",
@@ -220,6 +267,7 @@ TEST_F(ForeignTableTest, TablesOfOtherWritersBecomeDbase3Tables) {
             folder.write(name.substr(name.rfind('/') + 1), readData(name));
         }
         if (c.table == "DB4.DBF") writeDbase4(folder);
+        if (c.table == "VARCHAR.DBF") writeVisualFoxProVarchar(folder);
         std::ostringstream out, err;
         std::vector<std::string> arguments = c.options;
         arguments.insert(arguments.end(), {"--index", c.index + "=" + folder.file("OUT_IX.NDX"),
@@ -250,6 +298,37 @@ TEST_F(ForeignTableTest, TablesOfOtherWritersBecomeDbase3Tables) {
         library.CloseIndex(index);
         for (const std::string& name : folder.files()) ::unlink(folder.file(name).c_str());
     }
+}
+
+// A sysop rebuilds the indexes of a table edited elsewhere by naming it as
+// input and output: it is read whole before the new files take its place.
+TEST_F(ForeignTableTest, RebuildsATableInPlace) {
+    folder.write("CARS.DBF", readData("dbase/xb/CARS.DBF"));
+    folder.write("CARS.DBT", readData("dbase/xb/CARS.DBT"));
+    std::ostringstream out, err;
+    ASSERT_EQ(runMakeDb({"--index", "MAKE", folder.file("CARS.DBF"), folder.file("CARS.DBF")},
+                        out, err),
+              0)
+        << err.str();
+    std::vector<std::string> files = folder.files();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"CARS.DBF", "CARS.DBT", "MAKE.NDX"}));
+    std::string types;
+    const std::vector<std::vector<std::string>> records = readBack("CARS", types);
+    ASSERT_EQ(records.size(), 250u);
+    EXPECT_EQ(records[16], (std::vector<std::string>{
+                               "Honda", "HON-017", "", "  2462.3",
+                               "Car 17 made by Honda.\r\nSecond paragraph for HON-017."}));
+    int index = 0, keyLength = 0;
+    ASSERT_EQ(library.OpenIndex(folder.file("MAKE"), index, keyLength), 0);
+    std::string key;
+    double record = 0;
+    std::vector<int> first;
+    for (int status = library.IndexMove(index, key, 0, record); status == 0 && first.size() < 5;
+         status = library.IndexMove(index, key, +1, record)) {
+        first.push_back(int(record));
+    }
+    EXPECT_EQ(first, (std::vector<int>{11, 23, 35, 47, 59}));
 }
 
 // What cannot be read is refused with a plain message, and nothing is
