@@ -87,9 +87,7 @@ std::string codePageOfDriver(unsigned char driver) {
         case 0x96:
             return "MAC-CYRILLIC";
         case 0x97:
-            return "MACCENTRALEUROPE";
-        case 0x98:
-            return "MACGREEK";
+            return "MAC-CENTRALEUROPE";
         case 0xC8:
             return "CP1250";
         case 0xC9:
@@ -706,7 +704,8 @@ bool ForeignTable::open(FileSystem& files, const std::string& name, const std::s
     if (!s.cp437 && !s.utf8) {
         s.converter = iconv_open("UTF-8", s.codePage.c_str());
         if (s.converter == iconv_t(-1)) {
-            error = "the code page " + s.codePage + " is not one the C library converts";
+            error = "the code page " + s.codePage +
+                    " is not one the C library converts (--codepage chooses another)";
             return false;
         }
         s.notes.push_back("the text is in code page " + s.codePage);
