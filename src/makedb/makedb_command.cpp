@@ -36,9 +36,10 @@ constexpr const char* kUsage =
     "  NOTES:M      memo text of any length\n"
     "Empty values give blank fields. Text is converted to code page 437; a\n"
     "character it lacks gets its nearest form (\" for a curly quote, o for o\n"
-    "with a stroke), counted in one warning; --strict refuses it instead. A\n"
-    "value that does not fit is refused with its line and column: every such\n"
-    "row is named (the first 50, then a count), and nothing is written.\n"
+    "with a stroke), counted in one warning; --strict refuses it instead, as\n"
+    "one with no near form is always refused. A value that does not fit is\n"
+    "refused with its line and column: every such row is named (the first 50,\n"
+    "then a count), and nothing is written.\n"
     "\n"
     "An input whose name ends in .DBF (any case) is a table written by dBASE III\n"
     "or IV, FoxPro, Visual FoxPro, Clipper or LibreOffice, read with its memo\n"
@@ -46,8 +47,8 @@ constexpr const char* kUsage =
     "rebuild the indexes of a table edited in another program. Fields dBASE III\n"
     "lacks get the nearest type, or are left out (pictures, blobs) with a note;\n"
     "records marked deleted are left out. Its text is read in the code page its\n"
-    "header names (code page 437 when none), or the one --codepage names (an\n"
-    "iconv name such as CP850 or CP1252).\n";
+    "header names (when it names none: UTF-8 if the text is UTF-8, else code\n"
+    "page 437), or the one --codepage names (an iconv name such as CP850).\n";
 
 constexpr uint64_t kFaultsShown = 50;
 
