@@ -1,8 +1,9 @@
 // tarnwell-makedb's CSV reader: the fuzzer's bytes after the first are the
 // CSV file. What the reader accepts is made into the database files in
-// memory (bit 0 of the first byte: with an index on the first field), and
-// what the writer accepts opens with the door's own engine and holds one
-// record per row, every field readable.
+// memory (bits of the first byte: 0 with an index on the first field, 1-2
+// the date order ISO, US, European, ISO, 3 nearest forms for characters code
+// page 437 lacks), and what the writer accepts opens with the door's own
+// engine and holds one record per row, every field readable.
 #include "makedb/csv_database.h"
 
 #include <cstdint>
@@ -23,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string csv = in.rest();
     DatabaseSpec plan;
     plan.tablePath = "T.DBF";
+    const int order = (mode >> 1) & 3;
+    plan.options.dates = order == 1 ? DateOrder::Us : order == 2 ? DateOrder::Eu : DateOrder::Iso;
+    plan.options.transliterate = (mode & 8) != 0;
     std::string error;
     if (!readCsvDatabase(csv, plan, error)) {
         if (error.empty()) __builtin_trap();

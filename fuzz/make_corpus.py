@@ -183,6 +183,21 @@ def seeds_blind_spots():
     write("socket_line", "plain", b"\x0fabc\rdef\nghi")
 
 
+def seeds_foreign_table():
+    """Tables of other writers from tests/data/foreign (see its README)."""
+    def data(name):
+        with open(os.path.join(ROOT, "tests", "data", "foreign", name), "rb") as f:
+            return f.read()
+    for seed, table, memo, mode in [("dbase3", "DB3.DBF", "DB3.DBT", 1),
+                                    ("clipper", "CLIPPER.DBF", "CLIPPER.DBT", 1),
+                                    ("foxpro", "FOXPRO.DBF", "FOXPRO.FPT", 2),
+                                    ("visual-foxpro", "VFP.DBF", "VFP.FPT", 2),
+                                    ("libreoffice-850", "LO_850.dbf", None, 4)]:
+        table_bytes = data(table)
+        write("foreign_table", seed, bytes([mode]) + struct.pack("<H", len(table_bytes)) +
+              table_bytes + (data(memo) if memo else b""))
+
+
 def main():
     makedb = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "tarnwell-makedb")
     seeds_text()
@@ -190,6 +205,7 @@ def main():
     seeds_records()
     seeds_dbase(makedb)
     seeds_blind_spots()
+    seeds_foreign_table()
 
 
 if __name__ == "__main__":

@@ -526,6 +526,7 @@ struct DatabaseBuilder::State {
     // Reused from row to row.
     std::string record, stored, memoText;
     std::vector<std::pair<size_t, std::string>> memos;  // record offset, text
+    uint64_t replaced = 0;  // characters given their nearest form
 };
 
 DatabaseBuilder::DatabaseBuilder() : state_(new State) {}
@@ -596,6 +597,7 @@ bool DatabaseBuilder::addRow(const std::vector<std::string>& values, std::string
                   " fields";
         return false;
     }
+    uint64_t replaced = 0;
     if (s.rows == UINT32_MAX) {
         problem = "a table holds at most " + std::to_string(UINT32_MAX) + " records";
         return false;
@@ -606,7 +608,8 @@ bool DatabaseBuilder::addRow(const std::vector<std::string>& values, std::string
     s.memos.clear();
     for (size_t column = 0; column < values.size(); ++column) {
         const FieldSpec& field = fields[column];
-        if (!encodeValue(field, values[column], s.plan.options, s.stored, s.memoText, problem)) {
+        if (!encodeValue(field, values[column], s.plan.options, s.stored, s.memoText, problem,
+                         &replaced)) {
             problem = "column " + std::to_string(column + 1) + " (" + field.name + "): " + problem;
             return false;
         }
@@ -649,12 +652,13 @@ bool DatabaseBuilder::addRow(const std::vector<std::string>& values, std::string
             s.writeError = index.path + ": " + s.writeError;
         }
     }
+    s.replaced += replaced;
     return true;
 }
 
 uint64_t DatabaseBuilder::rowCount() const { return state_->rows; }
 
-uint64_t DatabaseBuilder::replacedCharacters() const { return 0; }
+uint64_t DatabaseBuilder::replacedCharacters() const { return state_->replaced; }
 
 bool DatabaseBuilder::finish(std::string& error) {
     State& s = *state_;

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-
 namespace tarnwell {
 
 struct FieldSpec {
@@ -25,8 +24,10 @@ bool checkFieldSpec(FieldSpec& field, std::string& error);
 enum class DateOrder { Iso, Us, Eu };
 
 struct ValueOptions {
-    // Characters code page 437 lacks get their nearest form instead of
-    // refusing the value.
+    // Characters code page 437 lacks get their nearest form (the C library's
+    // transliteration: curly quotes become straight ones, a dash "--", "ø"
+    // "o") instead of refusing the value. A character with no near form
+    // either (a Chinese one, say) is refused all the same.
     bool transliterate = false;
     DateOrder dates = DateOrder::Iso;
 };
@@ -35,10 +36,20 @@ struct ValueOptions {
 // it is neither or not a day of the calendar.
 bool parseDate(std::string_view text, int& year, int& month, int& day);
 
+// Reads a date in any form `order` allows: YYYY-MM-DD and YYYYMMDD always,
+// and MM/DD/YYYY (Us) or DD.MM.YYYY and DD/MM/YYYY (Eu); a day or month may
+// have one digit (1/2/1985). False when it is none of them or not a day of
+// the calendar.
+bool parseWrittenDate(std::string_view text, DateOrder order, int& year, int& month, int& day);
+
 // The stored bytes of `value` for `field` (exactly the field's width) in
 // `out`, and for a memo field its text (CR LF line ends) in `memo`. False
 // with `problem` ("\"x\" is not a number", ...) when the value does not fit.
+// With options.transliterate, `replaced` (when given) grows by the number of
+// characters that got their nearest form; it is left alone when the value
+// is refused.
 bool encodeValue(const FieldSpec& field, std::string_view value, const ValueOptions& options,
-                 std::string& out, std::string& memo, std::string& problem);
+                 std::string& out, std::string& memo, std::string& problem,
+                 uint64_t* replaced = nullptr);
 
 }  // namespace tarnwell

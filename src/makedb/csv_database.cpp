@@ -1,6 +1,7 @@
 #include "makedb/csv_database.h"
 
 #include <algorithm>
+#include <sstream>
 #include <vector>
 
 #include "common/basic_text.h"
@@ -8,69 +9,6 @@
 namespace tarnwell {
 
 namespace {
-
-struct CsvRow {
-    int line;
-    std::vector<std::string> values;
-};
-
-// Splits CSV text into rows. A row ends at CR LF, CR or LF outside quotes.
-bool splitCsv(std::string_view text, std::vector<CsvRow>& rows, std::string& error) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    int line = 1;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        CsvRow row{line, {}};
-        std::string value;
-        bool rowDone = false;
-        while (!rowDone) {
-            value.clear();
-            if (pos < text.size() && text[pos] == '"') {
-                const int openedAt = line;
-                ++pos;
-                while (true) {
-                    if (pos >= text.size()) {
-                        error = "line " + std::to_string(openedAt) + ", column " +
-                                std::to_string(row.values.size() + 1) + ": a quote is not closed";
-                        return false;
-                    }
-                    const size_t plain = std::min(text.find_first_of("\"\r\n", pos), text.size());
-                    value.append(text, pos, plain - pos);
-                    pos = plain;
-                    if (pos >= text.size()) continue;  // the quote is not closed
-                    const char c = text[pos++];
-                    if (c == '"') {
-                        if (pos < text.size() && text[pos] == '"') {
-                            value.push_back('"');
-                            ++pos;
-                            continue;
-                        }
-                        break;
-                    }
-                    if (c == '\n' || (c == '\r' && (pos >= text.size() || text[pos] != '\n'))) {
-                        ++line;
-                    }
-                    value.push_back(c);
-                }
-            }
-            const size_t end = std::min(text.find_first_of(",\r\n", pos), text.size());
-            value.append(text, pos, end - pos);
-            pos = end;
-            row.values.push_back(value);
-            if (pos < text.size() && text[pos] == ',') {
-                ++pos;
-                continue;
-            }
-            if (pos < text.size() && text[pos] == '\r') ++pos;
-            if (pos < text.size() && text[pos] == '\n') ++pos;
-            ++line;
-            rowDone = true;
-        }
-        const bool blank = row.values.size() == 1 && trimBlanks(row.values[0]).empty();
-        if (!blank) rows.push_back(std::move(row));
-    }
-    return true;
-}
 
 bool parseWhole(const std::string& text, int& value) {
     if (text.empty() || text.size() > 4) return false;
@@ -113,31 +51,124 @@ bool parseFieldHeader(const std::string& text, FieldSpec& field, std::string& pr
 
 }  // namespace
 
-bool readCsvDatabase(std::string_view csv, DatabaseSpec& plan, std::string& error) {
-    std::vector<CsvRow> rows;
-    if (!splitCsv(csv, rows, error)) return false;
-    if (rows.empty()) {
-        error = "line 1: the first line must name the fields, such as NAME:C:25,BORN:D";
-        return false;
+CsvReader::CsvReader(std::istream& in) : in_(in), buffer_(1 << 16) {}
+
+int CsvReader::fill() {
+    pos_ = 0;
+    end_ = 0;
+    if (in_) {
+        in_.read(buffer_.data(), std::streamsize(buffer_.size()));
+        end_ = size_t(in_.gcount());
     }
-    plan.fields.clear();
-    for (size_t column = 0; column < rows[0].values.size(); ++column) {
+    return end_ > 0 ? static_cast<unsigned char>(buffer_[0]) : -1;
+}
+
+bool CsvReader::next(std::vector<std::string>& values, int& line, std::string& error) {
+    error.clear();
+    if (!started_) {
+        started_ = true;
+        if (peek() == 0xEF && end_ >= 3 && buffer_[1] == '\xBB' && buffer_[2] == '\xBF') pos_ = 3;
+    }
+    const auto tooLong = [&](int at, size_t column, const char* what) {
+        error = "line " + std::to_string(at) + ", column " + std::to_string(column) + ": " + what;
+        return false;
+    };
+    while (true) {
+        if (peek() < 0) return false;
+        line = line_;
+        size_t count = 0;
+        while (true) {
+            if (count == values.size()) values.emplace_back();
+            std::string& value = values[count++];
+            value.clear();
+            if (peek() == '"') {
+                const int openedAt = line_;
+                ++pos_;
+                while (true) {
+                    const int c = peek();
+                    if (c < 0) return tooLong(openedAt, count, "a quote is not closed");
+                    if (value.size() > kLongestValue) {
+                        return tooLong(openedAt, count,
+                                       "a quoted value runs on for more than 16 MB "
+                                       "(is a quote not closed?)");
+                    }
+                    ++pos_;
+                    if (c == '"') {
+                        if (peek() != '"') break;
+                        ++pos_;
+                    } else if (c == '\n' || (c == '\r' && peek() != '\n')) {
+                        ++line_;
+                    }
+                    value.push_back(char(c));
+                }
+            }
+            while (true) {
+                const size_t start = pos_;
+                while (pos_ < end_ && buffer_[pos_] != ',' && buffer_[pos_] != '\r' &&
+                       buffer_[pos_] != '\n') {
+                    ++pos_;
+                }
+                value.append(buffer_.data() + start, pos_ - start);
+                if (value.size() > kLongestValue) {
+                    return tooLong(line_, count, "a value is longer than 16 MB");
+                }
+                if (pos_ < end_ || fill() < 0) break;
+            }
+            const int c = peek();
+            if (c == ',') {
+                ++pos_;
+                continue;
+            }
+            if (c == '\r') {
+                ++pos_;
+                if (peek() == '\n') ++pos_;
+            } else if (c == '\n') {
+                ++pos_;
+            }
+            ++line_;
+            break;
+        }
+        values.resize(count);
+        if (count == 1 && trimBlanks(values[0]).empty()) continue;
+        return true;
+    }
+}
+
+bool readCsvHeader(const std::vector<std::string>& names, int line,
+                   std::vector<FieldSpec>& fields, std::string& error) {
+    fields.clear();
+    for (size_t column = 0; column < names.size(); ++column) {
         FieldSpec field;
         std::string problem;
-        if (!parseFieldHeader(rows[0].values[column], field, problem)) {
-            error = "line " + std::to_string(rows[0].line) + ", column " +
-                    std::to_string(column + 1) + ": " + problem;
+        if (!parseFieldHeader(names[column], field, problem)) {
+            error = "line " + std::to_string(line) + ", column " + std::to_string(column + 1) +
+                    ": " + problem;
             return false;
         }
-        plan.fields.push_back(field);
-    }
-    plan.rows.clear();
-    plan.rowLines.clear();
-    for (size_t r = 1; r < rows.size(); ++r) {
-        plan.rows.push_back(std::move(rows[r].values));
-        plan.rowLines.push_back(rows[r].line);
+        fields.push_back(field);
     }
     return true;
+}
+
+bool readCsvDatabase(std::string_view csv, DatabaseSpec& plan, std::string& error) {
+    std::istringstream in{std::string(csv)};
+    CsvReader reader(in);
+    std::vector<std::string> values;
+    int line = 0;
+    if (!reader.next(values, line, error)) {
+        if (error.empty()) {
+            error = "line 1: the first line must name the fields, such as NAME:C:25,BORN:D";
+        }
+        return false;
+    }
+    if (!readCsvHeader(values, line, plan.fields, error)) return false;
+    plan.rows.clear();
+    plan.rowLines.clear();
+    while (reader.next(values, line, error)) {
+        plan.rows.push_back(values);
+        plan.rowLines.push_back(line);
+    }
+    return error.empty();
 }
 
 }  // namespace tarnwell

@@ -224,6 +224,199 @@ TEST_F(MakeDbTest, CommandLine) {
               (std::vector<std::string>{"BY_NAME.NDX", "N.NDX", "X.DBF", "bad.csv", "in.csv"}));
 }
 
+// Runs tarnwell-makedb on `csv` (written to in.csv) with `options`; the
+// messages in `messages`.
+int runOnCsv(const TempFolder& folder, const std::string& csv,
+             const std::vector<std::string>& options, std::string& messages) {
+    folder.write("in.csv", csv);
+    std::vector<std::string> arguments = options;
+    arguments.push_back(folder.file("in.csv"));
+    arguments.push_back(folder.file("OUT.DBF"));
+    std::ostringstream out, err;
+    const int code = runMakeDb(arguments, out, err);
+    messages = err.str();
+    return code;
+}
+
+TEST_F(MakeDbTest, EveryFaultOfTheCsvInOneRun) {
+    // 55 faulty rows among good ones; a quoted value over two lines moves
+    // the line numbers after it.
+    std::string csv = "NAME:C:4,BORN:D,NOTE:M\nAnn,,\"two\nlines\"\n";
+    std::vector<std::pair<int, bool>> faulty;  // line, and whether NAME is too long
+    int line = 4;
+    for (int i = 0; i < 60; ++i, ++line) {
+        if (i % 12 == 11) {
+            csv += "good,,\n";
+        } else if (i % 2 == 0) {
+            csv += "toolong,,\n";
+            faulty.push_back({line, true});
+        } else {
+            csv += "ok,1985-13-01,\n";
+            faulty.push_back({line, false});
+        }
+    }
+    std::string messages;
+    EXPECT_EQ(runOnCsv(folder, csv, {}, messages), 1);
+    ASSERT_EQ(faulty.size(), 55u);
+    std::istringstream lines(messages);
+    std::string text;
+    for (int k = 0; k < 50; ++k) {
+        ASSERT_TRUE(std::getline(lines, text));
+        const std::string where =
+            "in.csv: line " + std::to_string(faulty[k].first) + ", column " +
+            (faulty[k].second ? "1 (NAME): the text is 7" : "2 (BORN): \"1985-13-01\"");
+        EXPECT_NE(text.find(where), std::string::npos) << where << " in " << text;
+    }
+    ASSERT_TRUE(std::getline(lines, text));
+    EXPECT_NE(text.find("and 5 more faults"), std::string::npos) << text;
+    ASSERT_TRUE(std::getline(lines, text));
+    EXPECT_NE(text.find("55 faults, nothing written"), std::string::npos) << text;
+    EXPECT_FALSE(std::getline(lines, text));
+    EXPECT_EQ(folder.files(), std::vector<std::string>{"in.csv"});
+
+    // A quote left open ends the reading: the faults before it are named.
+    EXPECT_EQ(runOnCsv(folder, "NAME:C:2\nAnn\nBo\n\"Cy\nDi\n", {}, messages), 1);
+    EXPECT_EQ(messages,
+              "tarnwell-makedb: " + folder.file("in.csv") +
+                  ": line 2, column 1 (NAME): the text is 3 characters long, the field holds 2\n"
+                  "tarnwell-makedb: " + folder.file("in.csv") +
+                  ": line 4, column 1: a quote is not closed\n"
+                  "tarnwell-makedb: " + folder.file("in.csv") + ": 2 faults, nothing written\n");
+}
+
+TEST_F(MakeDbTest, NearestFormsOfCharactersCodePage437Lacks) {
+    struct Case {
+        std::string value;  // UTF-8, in a field C 6
+        std::string stored;  // code page 437; empty: refused
+        std::string message;  // without --strict (the count, or the refusal)
+        std::string strictMessage;
+    };
+    const Case cases[] = {
+        {"\xE2\x80\x9CHi\xE2\x80\x9D", "\"Hi\"  ", "2 characters had no code page 437 form",
+         "the character U+201C has no code page 437 form"},
+        {"a\xE2\x80\x94z", "a--z  ", "1 character had", "U+2014"},
+        {"S\xC3\xB8ren", "Soren ", "1 character had", "U+00F8"},
+        {"T\xC5\x8Dky\xC5\x8D", "Tokyo ", "2 characters had", "U+014D"},
+        {"\xE2\x82\xAC" "5", "EUR5  ", "1 character had", "U+20AC"},
+        {"Zo\xC3\xAB", "Zo\x89   ", "", ""},  // in code page 437: no replacement
+        {"\xE4\xB8\xAD", "", "the character U+4E2D has no code page 437 form (nor a near one)",
+         "U+4E2D"},
+        {"abc\xE2\x80\x94\xE2\x80\x94", "", "the text is 7 characters long", "U+2014"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        for (const bool strict : {false, true}) {
+            std::string messages;
+            const int code = runOnCsv(folder, "NAME:C:4,WORD:C:6\nx," + c.value + "\n",
+                                      strict ? std::vector<std::string>{"--strict"}
+                                             : std::vector<std::string>{},
+                                      messages);
+            const std::string& expected = strict ? c.strictMessage : c.message;
+            if (!expected.empty()) {
+                EXPECT_NE(messages.find(expected), std::string::npos) << messages;
+            } else {
+                EXPECT_EQ(messages, "");
+            }
+            const bool written = !c.stored.empty() && (!strict || c.strictMessage.empty());
+            EXPECT_EQ(code, written ? 0 : 1) << messages;
+            if (!written) {
+                EXPECT_NE(messages.find("line 2, column 2 (WORD)"), std::string::npos);
+                continue;
+            }
+            int table = 0;
+            ASSERT_EQ(library.OpenTable(folder.file("OUT"), table), 0);
+            EXPECT_EQ(field(table, 1, 2), c.stored);
+            library.CloseTable(table);
+            ::unlink(folder.file("OUT.DBF").c_str());
+        }
+    }
+}
+
+TEST_F(MakeDbTest, DatesInTheOrderChosen) {
+    struct Case {
+        std::string order;  // --dates
+        std::string written;
+        std::string stored;  // empty: refused
+    };
+    const Case cases[] = {
+        {"", "1985-02-16", "19850216"},
+        {"iso", "19850216", "19850216"},
+        {"iso", "02/16/1985", ""},
+        {"iso", "16.02.1985", ""},
+        {"us", "02/16/1985", "19850216"},
+        {"us", "2/6/1985", "19850206"},
+        {"us", "1985-02-16", "19850216"},
+        {"us", "16/02/1985", ""},
+        {"us", "16.02.1985", ""},
+        {"us", "02/16/85", ""},
+        {"eu", "16.02.1985", "19850216"},
+        {"eu", "16/02/1985", "19850216"},
+        {"eu", "6.2.1985", "19850206"},
+        {"eu", "19850216", "19850216"},
+        {"eu", "02/16/1985", ""},
+        {"eu", "31.04.1985", ""},
+        {"eu", "29.02.2000", "20000229"},
+        {"eu", "16.02/1985", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order + " " + c.written);
+        std::string messages;
+        const std::vector<std::string> options =
+            c.order.empty() ? std::vector<std::string>{}
+                            : std::vector<std::string>{"--dates=" + c.order};
+        const int code = runOnCsv(folder, "BORN:D\n" + c.written + "\n", options, messages);
+        if (c.stored.empty()) {
+            EXPECT_EQ(code, 1);
+            const std::string forms = c.order == "us" ? "(YYYY-MM-DD, YYYYMMDD or MM/DD/YYYY)"
+                                      : c.order == "eu"
+                                          ? "(YYYY-MM-DD, YYYYMMDD, DD.MM.YYYY or DD/MM/YYYY)"
+                                          : "(YYYY-MM-DD or YYYYMMDD)";
+            EXPECT_NE(messages.find("line 2, column 1 (BORN): \"" + c.written + "\" is not a date " +
+                                    forms),
+                      std::string::npos)
+                << messages;
+            continue;
+        }
+        ASSERT_EQ(code, 0) << messages;
+        int table = 0;
+        ASSERT_EQ(library.OpenTable(folder.file("OUT"), table), 0);
+        EXPECT_EQ(field(table, 1, 1), c.stored);
+        library.CloseTable(table);
+    }
+    std::string messages;
+    EXPECT_EQ(runOnCsv(folder, "BORN:D\n", {"--dates=jp"}, messages), 2);
+    EXPECT_NE(messages.find("--dates takes iso, us or eu"), std::string::npos) << messages;
+}
+
+// The reader holds one row at a time in a buffer of 64 KB: values and line
+// ends that straddle its end, and a value longer than it, read as in one piece.
+TEST_F(MakeDbTest, CsvRowsAcrossTheReadersBuffer) {
+    std::string csv = "\xEF\xBB\xBFNOTE:M,N:N:6\r\n";
+    std::vector<std::vector<std::string>> expected;
+    std::vector<int> lines;
+    int line = 2;
+    for (int i = 0; i < 3000; ++i) {
+        std::string value = "n" + std::to_string(i), written = value;
+        if (i % 500 == 7) {  // longer than the buffer, a doubled quote, two lines
+            value = std::string(70000, 'x') + "\"end\r\nmore";
+            written = "\"" + std::string(70000, 'x') + "\"\"end\r\nmore\"";
+        } else if (i % 3 == 0) {  // two lines
+            value += "\r\nmore";
+            written = "\"" + value + "\"";
+        }
+        csv += written + "," + std::to_string(i) + (i % 2 ? "\n" : "\r\n");
+        expected.push_back({value, std::to_string(i)});
+        lines.push_back(line);
+        line += value.find('\n') != std::string::npos ? 2 : 1;
+    }
+    DatabaseSpec plan;
+    std::string error;
+    ASSERT_TRUE(readCsvDatabase(csv, plan, error)) << error;
+    EXPECT_EQ(plan.fields.size(), 2u);
+    EXPECT_EQ(plan.rows, expected);
+    EXPECT_EQ(plan.rowLines, lines);
+}
+
 // Perl's XBase::Index is an independent reader of .NDX files: it must find
 // the keys of our indexes in our order.
 TEST_F(MakeDbTest, PerlXbaseIndexReadsOurIndexes) {
