@@ -25,6 +25,10 @@ namespace tarnwell {
 // "cannot be found", "ends too early", ...
 std::string errorSentence(const RunTimeError& error);
 
+// What a failed dBASE open means, as a sentence's end: "is not there", "is
+// not a dBASE III index", ...
+std::string openFailureSentence(int status);
+
 class Checker {
 public:
     explicit Checker(FileSystem& files) : files_(files), dbase_(files) {}
@@ -57,6 +61,10 @@ private:
     void checkDatabase();
     void checkFieldTypes(const DefinitionFile& definition, const std::string& definitionName);
     void checkIndexes(const DefinitionFile& definition, const std::string& definitionName);
+    void checkTableLength(const std::string& definitionName);
+    // Every entry of an open index against its record (index_match_check.cpp).
+    void checkIndexMatchesTable(const std::string& definitionName, size_t line, int topic,
+                                const std::string& indexName, int handle, int keyLength);
     // The title, screen and layout files (screens_check.cpp).
     void checkTitle();
     void checkSearches();
@@ -73,6 +81,8 @@ private:
     std::array<ConfigItem, 13> items_{};
     CallerFields caller_;
     int tableHandle_ = 0;
+    std::string tableName_;
+    double recordCount_ = 0;
     int fieldCount_ = 0;
     int keywordField_ = 0;
     bool databaseOpen_ = false;

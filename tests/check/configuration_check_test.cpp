@@ -119,10 +119,57 @@ void writeForeignIndex(const fs::path& directory, const std::string& name) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+// The offset of record `number` (from 1) of a table, and its length.
+size_t recordOffset(const std::string& table, int number, size_t* length = nullptr) {
+    const auto byte = [&](size_t at) { return static_cast<unsigned char>(table.at(at)); };
+    const size_t headerLength = byte(8) | byte(9) << 8;
+    const size_t recordLength = byte(10) | byte(11) << 8;
+    if (length != nullptr) *length = recordLength;
+    return headerLength + static_cast<size_t>(number - 1) * recordLength;
+}
+
+// Overwrites the start of field text at `fieldOffset` (from the deletion flag)
+// in record `number` of a table.
+void patchRecord(const fs::path& table, int number, size_t fieldOffset, const std::string& text) {
+    std::string bytes = readWhole(table);
+    bytes.replace(recordOffset(bytes, number) + fieldOffset, text.size(), text);
+    writeWhole(table, bytes);
+}
+
+// Adds a copy of record 1 with `name` for its first field (13 characters),
+// as a table edited after its indexes were made.
+void appendRecord(const fs::path& table, const std::string& name) {
+    std::string bytes = readWhole(table);
+    size_t length = 0;
+    const size_t first = recordOffset(bytes, 1, &length);
+    const uint32_t count = static_cast<unsigned char>(bytes[4]) |
+                           static_cast<unsigned char>(bytes[5]) << 8;
+    std::string record = bytes.substr(first, length);
+    record.replace(1, name.size(), name);
+    const size_t end = recordOffset(bytes, static_cast<int>(count) + 1);
+    bytes.insert(end, record);
+    bytes[4] = static_cast<char>((count + 1) & 0xFF);
+    bytes[5] = static_cast<char>((count + 1) >> 8);
+    writeWhole(table, bytes);
+}
+
+// Points the leaf entry of `key` in an index at record `record` instead.
+void repointEntry(const fs::path& index, const std::string& key, uint32_t record) {
+    std::string bytes = readWhole(index);
+    for (size_t at = bytes.find(key); at != std::string::npos; at = bytes.find(key, at + 1)) {
+        if (at < 512 + 8 || bytes.compare(at - 4, 4, std::string(4, '\0')) == 0) continue;
+        for (int i = 0; i < 4; ++i) bytes[at - 4 + i] = static_cast<char>(record >> (8 * i) & 0xFF);
+        writeWhole(index, bytes);
+        return;
+    }
+    FAIL() << key << " has no leaf entry in " << index;
+}
+
 struct BrokenCase {
     const char* what;
     std::function<void(const fs::path&)> breakIt;
-    const char* expected;  // the start of the finding's line
+    const char* expected;          // the start of the finding's line
+    const char* detail = nullptr;  // the start of another line that must be there
 };
 
 TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
@@ -157,7 +204,7 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
          },
          "ELEMENTS.DEF: The file ends before the table name"},
         {"no table", [](const fs::path& d) { fs::remove(d / "ELEMENTS.DBF"); },
-         "ELEMENTS.DEF:1: The table ELEMENTS.DBF cannot be opened (status 2)"},
+         "ELEMENTS.DEF:1: The table ELEMENTS.DBF is not there;"},
         {"no memo file", [](const fs::path& d) { fs::remove(d / "ELEMENTS.DBT"); },
          "ELEMENTS.DEF:1: The table has memo fields but its memo file ELEMENTS.DBT"},
         {"unknown type letter",
@@ -169,9 +216,34 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
              writeWhole(d / "ELEMENTS.DEF", readWhole(d / "ELEMENTS.DEF") + "101,0,0\n");
          },
          "ELEMENTS.DEF:15: The keyword field 12 is not a field of ELEMENTS.DBF"},
+        {"table cut short",
+         [](const fs::path& d) {
+             fs::resize_file(d / "ELEMENTS.DBF", fs::file_size(d / "ELEMENTS.DBF") - 2000);
+         },
+         "ELEMENTS.DEF:1: The table ELEMENTS.DBF is cut short: its header promises 118 records "
+         "but the file holds 106",
+         "ELEM_NM.NDX: note: entry 12 (key \"Bohrium\") leads to record 107, past the table's "
+         "106 records"},
+        {"a name edited after the index was made",
+         [](const fs::path& d) { patchRecord(d / "ELEMENTS.DBF", 26, 1, "Irxn"); },
+         "ELEMENTS.DEF:2: The index ELEM_NM.NDX does not match the table ELEMENTS.DBF: 1 "
+         "mismatch among its 118 entries for 118 records",
+         "ELEM_NM.NDX: note: entry 49 (key \"Iron\") leads to record 26, whose NAME is "
+         "\"Irxn\""},
+        {"a record added after the index was made",
+         [](const fs::path& d) { appendRecord(d / "ELEMENTS.DBF", "Zzzyzzium    "); },
+         "ELEMENTS.DEF:3: The index ELEM_SY.NDX does not match the table ELEMENTS.DBF: 1 "
+         "mismatch among its 118 entries for 119 records",
+         "ELEM_NM.NDX: note: record 119 (NAME \"Zzzyzzium\") has no entry: no search of topic "
+         "1 finds it"},
+        {"two entries for one record",
+         [](const fs::path& d) { repointEntry(d / "ELEM_NM.NDX", "Iron   ", 1); },
+         "ELEMENTS.DEF:2: The index ELEM_NM.NDX does not match the table ELEMENTS.DBF: 2 "
+         "mismatches",
+         "ELEM_NM.NDX: note: entries 45 and 49 both lead to record 1"},
         {"missing index",
          [](const fs::path& d) { replaceIn(d / "ELEMENTS.DEF", "ELEM_SY", "ELEM_XX"); },
-         "ELEMENTS.DEF:3: The index ELEM_XX.NDX of topic 2 cannot be opened (status 2)"},
+         "ELEMENTS.DEF:3: The index ELEM_XX.NDX of topic 2 is not there;"},
         {"index of another table", [](const fs::path& d) { writeForeignIndex(d, "ELEM_SY.NDX"); },
          "ELEMENTS.DEF:3: The key expression \"TITLE\" of ELEM_SY.NDX names no field"},
         {"empty title", [](const fs::path& d) { writeWhole(d / "TITLE.TXT", ""); },
@@ -216,6 +288,10 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
         EXPECT_FALSE(report.passed()) << text;
         EXPECT_NE(("\n" + text).find(std::string("\n") + broken.expected), std::string::npos)
             << text;
+        if (broken.detail != nullptr) {
+            EXPECT_NE(("\n" + text).find(std::string("\n") + broken.detail), std::string::npos)
+                << text;
+        }
         EXPECT_NE(text.find("would fail a caller"), std::string::npos) << text;
     }
 }
