@@ -29,6 +29,16 @@ std::string errorSentence(const RunTimeError& error);
 // not a dBASE III index", ...
 std::string openFailureSentence(int status);
 
+// Quotes in the sysop's text files: a quoted text runs to the next double
+// quote, across line ends, or to the end of the file.
+// The number of line ends inside a text as read (CR LF counts once).
+size_t lineEndsIn(const std::string& text);
+// True when the first double quote from line `line` (from 1) of `content` on
+// has no second one after it before the file's end (or its Ctrl-Z).
+bool quoteRunsToEnd(const std::string& content, size_t line);
+// The first line of `content` holding an odd number of double quotes, or 0.
+size_t lineWithUnclosedQuote(const std::string& content);
+
 class Checker {
 public:
     explicit Checker(FileSystem& files) : files_(files), dbase_(files) {}
@@ -56,6 +66,7 @@ private:
 
     // TARNWELL.DEF and the drop file (startup_files_check.cpp).
     bool checkConfig();
+    void checkConfigLayout(const std::string& content);
     void checkDropFile();
     // The table, its memo file and its indexes (database_check.cpp).
     void checkDatabase();
@@ -72,6 +83,11 @@ private:
                          const std::string& role);
     void checkLayoutFile(const std::string& name, const std::string& from, size_t line,
                          const std::string& role);
+    // A warning for an item of `name` starting on `line` whose quoted text
+    // `text` runs past its line; `last` when it is the file's last item.
+    // False when it does: the items after it are not what the sysop wrote.
+    bool checkQuote(const std::string& name, const std::string& content, size_t line,
+                    const std::string& text, bool last, const std::string& what);
 
     FileSystem& files_;
     DbaseLibrary dbase_;
@@ -86,6 +102,7 @@ private:
     int fieldCount_ = 0;
     int keywordField_ = 0;
     bool databaseOpen_ = false;
+    bool topicsUnread_ = false;  // item 8 is no number: the database is not checked
     std::vector<std::string> fieldNames_;  // upper-cased, field k at k - 1
 };
 

@@ -170,6 +170,7 @@ struct BrokenCase {
     std::function<void(const fs::path&)> breakIt;
     const char* expected;          // the start of the finding's line
     const char* detail = nullptr;  // the start of another line that must be there
+    const char* absent = nullptr;  // a text no line may hold
 };
 
 TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
@@ -182,6 +183,14 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
          "TARNWELL.DEF:8: The number of topics is \"100\": the door takes 0 to 99"},
         {"negative topic count", [](const fs::path& d) { setConfigLine(d, 8, "-1"); },
          "TARNWELL.DEF:8: The number of topics is \"-1\""},
+        {"topic count written as a word", [](const fs::path& d) { setConfigLine(d, 8, "four"); },
+         "TARNWELL.DEF:8: Item 8, the number of topics, is \"four\", which is not a number",
+         nullptr, "ELEMENTS.DEF"},
+        {"idle minutes written as a word", [](const fs::path& d) { setConfigLine(d, 11, "five"); },
+         "TARNWELL.DEF:11: The idle minutes \"five\" (not a number, so the door takes 0)"},
+        {"unclosed quote that leaves TARNWELL.DEF short",
+         [](const fs::path& d) { setConfigLine(d, 5, "\"The Tarnwell Demo Board"); },
+         "TARNWELL.DEF:5: The double quote on this line is not closed"},
         {"port in lower case",
          [](const fs::path& d) { replaceIn(d / "TARNWELL.DEF", "COM0", "com1"); },
          "TARNWELL.DEF:4: The port \"com1\""},
@@ -261,6 +270,10 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
         {"screen file cut inside an item",
          [](const fs::path& d) { writeWhole(d / "MENU1.SCR", "3,10\n"); },
          "MENU1.SCR: The screen file is empty or ends inside an item"},
+        {"unclosed quote that cuts a screen file inside an item",
+         [](const fs::path& d) { writeWhole(d / "MENU1.SCR", "3,10,\"abc\n4,10,\"x"); },
+         "MENU1.SCR:1: The double quote on this line is not closed, so the text runs on to the "
+         "next quote and the file ends inside an item"},
         {"no layout of the keyword search",
          [](const fs::path& d) { fs::remove(d / "LAYOUT3.LAY"); },
          "TARNWELL.DEF:10: the layout file of search 3 LAYOUT3.LAY cannot be found"},
@@ -288,6 +301,9 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
         EXPECT_FALSE(report.passed()) << text;
         EXPECT_NE(("\n" + text).find(std::string("\n") + broken.expected), std::string::npos)
             << text;
+        if (broken.absent != nullptr) {
+            EXPECT_EQ(text.find(broken.absent), std::string::npos) << text;
+        }
         if (broken.detail != nullptr) {
             EXPECT_NE(("\n" + text).find(std::string("\n") + broken.detail), std::string::npos)
                 << text;
@@ -310,6 +326,20 @@ TEST_F(DemoCopy, WarningsDoNotFailTheCheck) {
          "LAYOUT1.LAY:4: warning: Row 23, column 5 is outside the record's part"},
         {"a group too many", "ELEMENTS.DEF", "5,0,0\n", "5,0,0\n1,0,0\n",
          "ELEMENTS.DEF:4: warning: The file has 12 field groups for a table of 11 fields"},
+        {"unclosed quote in a screen file", "MENU1.SCR", "first letters:\"", "first letters:",
+         "MENU1.SCR:4: warning: The double quote that opens this text is not closed on its line: "
+         "the door takes everything up to the next double quote, on line 5, as one text"},
+        {"unclosed quote in a layout file", "LAYOUT1.LAY", "\"Name       : \"",
+         "\"Name       : ",
+         "LAYOUT1.LAY:4: warning: The double quote that opens this text is not closed on its "
+         "line"},
+        {"unclosed quote in the last item", "MENU2.SCR", "\"Symbol: \"\n", "\"Symbol: \n",
+         "MENU2.SCR:7: warning: The double quote that opens this text is not closed on its line: "
+         "the door takes the rest of the file, line ends included, as this text."},
+        {"a 14th item", "TARNWELL.DEF", "30\r\n0\r\n", "30\r\n0\r\nSue\r\n",
+         "TARNWELL.DEF:14: warning: There is a 14th item (\"Sue\"): the door reads 13 items"},
+        {"lowest security written as a word", "TARNWELL.DEF", "30\r\n0\r\n", "30\r\nten\r\n",
+         "TARNWELL.DEF:13: warning: The lowest security level \"ten\" is not a number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
