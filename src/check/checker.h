@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "browser/database_setup.h"
@@ -41,9 +42,10 @@ size_t lineWithUnclosedQuote(const std::string& content);
 
 class Checker {
 public:
-    explicit Checker(FileSystem& files) : files_(files), dbase_(files) {}
+    Checker(FileSystem& files, CheckOptions options)
+        : files_(files), dbase_(files), options_(std::move(options)) {}
 
-    CheckReport run(std::string_view commandTail);
+    CheckReport run();
 
 private:
     void add(FindingLevel level, const std::string& file, size_t line, std::string message) {
@@ -58,6 +60,9 @@ private:
     void note(const std::string& file, std::string message) {
         add(FindingLevel::Note, file, 0, std::move(message));
     }
+    void note(const std::string& file, size_t line, std::string message) {
+        add(FindingLevel::Note, file, line, std::move(message));
+    }
 
     // The text of a file named by another file, or nothing (reported) when
     // it cannot be read.
@@ -68,6 +73,8 @@ private:
     bool checkConfig();
     void checkConfigLayout(const std::string& content);
     void checkDropFile();
+    // The serial device the door would open for a caller (com_device_check.cpp).
+    void checkComDevice();
     // The table, its memo file and its indexes (database_check.cpp).
     void checkDatabase();
     void checkFieldTypes(const DefinitionFile& definition, const std::string& definitionName);
@@ -91,11 +98,13 @@ private:
 
     FileSystem& files_;
     DbaseLibrary dbase_;
+    CheckOptions options_;
     CheckReport report_;
     CommandLine commandLine_;
     DoorConfig config_;
     std::array<ConfigItem, 13> items_{};
     CallerFields caller_;
+    bool callerRead_ = false;  // a drop file was read into caller_
     int tableHandle_ = 0;
     std::string tableName_;
     double recordCount_ = 0;

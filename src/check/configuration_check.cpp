@@ -107,10 +107,11 @@ std::optional<std::string> Checker::readText(const std::string& name, const std:
     }
 }
 
-CheckReport Checker::run(std::string_view commandTail) {
-    commandLine_ = parseCommandLine(commandTail);
+CheckReport Checker::run() {
+    commandLine_ = parseCommandLine(options_.commandTail);
     if (!checkConfig()) return report_;
     checkDropFile();
+    checkComDevice();
     if (!topicsUnread_) checkDatabase();
     checkTitle();
     if (!topicsUnread_) checkSearches();
@@ -118,8 +119,14 @@ CheckReport Checker::run(std::string_view commandTail) {
 }
 
 CheckReport checkConfiguration(FileSystem& files, std::string_view commandTail) {
-    Checker checker(files);
-    return checker.run(commandTail);
+    CheckOptions options;
+    options.commandTail = std::string(commandTail);
+    return checkConfiguration(files, options);
+}
+
+CheckReport checkConfiguration(FileSystem& files, const CheckOptions& options) {
+    Checker checker(files, options);
+    return checker.run();
 }
 
 }  // namespace tarnwell

@@ -162,13 +162,16 @@ bool Checker::checkConfig() {
 }
 
 void Checker::checkDropFile() {
-    const std::string& path = config_.dropFilePath;
+    // The kind is told by the name in item 3 even when a sample stands in.
+    const std::string& named = config_.dropFilePath;
+    const bool sample = !options_.dropFile.empty();
+    const std::string path = sample ? options_.dropFile : named;
     DropFileKind kind = DropFileKind::None;
     try {
-        kind = detectDropFileKind(path);
+        kind = detectDropFileKind(named);
     } catch (const RunTimeError&) {
         problem(kConfigFileName, items_[2].line,
-                "The drop file path \"" + path +
+                "The drop file path \"" + named +
                     "\" ends in BBS but is shorter than 12 characters, so its kind cannot be "
                     "told; the door logs an error for every caller.");
         return;
@@ -177,10 +180,25 @@ void Checker::checkDropFile() {
     try {
         content = files_.readFile(path);
     } catch (const RunTimeError& error) {
-        problem(kConfigFileName, items_[2].line,
-                "The drop file " + path + " " + errorSentence(error) +
-                    " (the board writes it when a caller opens the door; without it the door "
-                    "shows \"Unable to find/open\" and returns).");
+        if (sample) {
+            problem(path, 0, "The sample drop file given with --drop " + errorSentence(error) + ".");
+        } else if (error.code() == ErrorCode::FileNotFound) {
+            note(kConfigFileName, items_[2].line,
+                 "the drop file " + path +
+                     " is not there yet: the board writes it each time a caller opens the "
+                     "door. To check one now, give a sample of it with --drop FILE.");
+        } else if (error.code() == ErrorCode::PathNotFound) {
+            warning(kConfigFileName, items_[2].line,
+                    "The drop file " + path +
+                        " cannot be found: a directory on its path is missing. Check the path "
+                        "against where the board writes its drop file (with it missing, "
+                        "callers meet \"Unable to find/open\" and go back to the board).");
+        } else {
+            problem(kConfigFileName, items_[2].line,
+                    "The drop file " + path + " " + errorSentence(error) +
+                        " (the board writes it when a caller opens the door; without it the "
+                        "door shows \"Unable to find/open\" and returns).");
+        }
         return;
     }
     const DropFileFormat* format = findDropFileFormat(kind);
@@ -195,8 +213,10 @@ void Checker::checkDropFile() {
                     "; the door stops at start-up.");
         return;
     }
+    callerRead_ = true;
     const CallerFields& caller = caller_;
-    note(path, "read as " + kindName(kind) + " (told by its name)");
+    note(path, "read as " + kindName(kind) +
+                   (sample ? " (told by the name in item 3, " + named + ")" : " (told by its name)"));
     std::string taken = "caller \"" + trimBlanks(caller.userName) + "\", speed \"" +
                         trimBlanks(caller.connectSpeed) + "\"";
     if (numericValue(caller.connectSpeed) == 0) taken += " (a local log-on)";

@@ -3,6 +3,8 @@
 #include "check/configuration_check.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -200,8 +203,6 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
          "TARNWELL.DEF:11: The idle minutes \"0\""},
         {"no time limit", [](const fs::path& d) { setConfigLine(d, 12, "0"); },
          "TARNWELL.DEF:12: The time limit \"0\""},
-        {"no drop file", [](const fs::path& d) { fs::remove(d / "DORINFO1.DEF"); },
-         "TARNWELL.DEF:3: The drop file DORINFO1.DEF cannot be found"},
         {"short drop file",
          [](const fs::path& d) { writeWhole(d / "DORINFO1.DEF", "BOARD\nSUE\n"); },
          "DORINFO1.DEF: As a DORINFOx.DEF this drop file ends too early"},
@@ -390,6 +391,150 @@ TEST_F(DemoCopy, AMinimumSecurityWithADropFileThatGivesNoneRefusesEveryone) {
     EXPECT_FALSE(report.passed()) << text;
     EXPECT_NE(text.find("TARNWELL.DEF:13: The PCBOARD.SYS gives no security level, so with a "
                         "lowest level of 10 every caller is refused"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(DemoCopy, ADropFileTheBoardHasNotWrittenYetIsANoteAndASampleStandsInForIt) {
+    const struct {
+        const char* what;
+        const char* dropPath;  // item 3
+        const char* sample;    // --drop
+        bool passes;
+        const char* expected;
+    } cases[] = {
+        {"not written yet", "NODE1.DEF", "", true,
+         "TARNWELL.DEF:3: note: the drop file NODE1.DEF is not there yet: the board writes it "
+         "each time a caller opens the door. To check one now, give a sample of it with --drop "
+         "FILE."},
+        {"a sample stands in", "NODE1.DEF", "DORINFO1.DEF", true,
+         "DORINFO1.DEF: note: read as DORINFOx.DEF (told by the name in item 3, NODE1.DEF)"},
+        {"a sample whose own name tells another kind", "NODE1.DEF", "SAMPLE.TXT", true,
+         "SAMPLE.TXT: note: caller \"DEMO CALLER\""},
+        {"a sample that is not there", "NODE1.DEF", "NOSUCH.DEF", false,
+         "NOSUCH.DEF: The sample drop file given with --drop cannot be found."},
+        {"a directory on the path missing", "nodes/9/DORINFO1.DEF", "", true,
+         "TARNWELL.DEF:3: warning: The drop file nodes/9/DORINFO1.DEF cannot be found: a "
+         "directory on its path is missing."},
+    };
+    fs::copy(file("DORINFO1.DEF"), file("SAMPLE.TXT"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setConfigLine(directory_, 3, c.dropPath);
+        CheckOptions options;
+        options.dropFile = c.sample;
+        PosixFileSystem files(directory_.string());
+        const CheckReport report = checkConfiguration(files, options);
+        const std::string text = formatReport(report);
+        EXPECT_EQ(report.passed(), c.passes) << text;
+        EXPECT_NE(("\n" + text).find(std::string("\n") + c.expected), std::string::npos) << text;
+    }
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(DemoCopy, TheComDeviceTheDoorWouldOpenIsLookedAt) {
+    int master = -1;
+    int slave = -1;
+    char terminal[128] = {};
+    ASSERT_EQ(::openpty(&master, &slave, terminal, nullptr, nullptr), 0);
+    writeWhole(file("NOTATTY"), "");
+    const std::string notATerminal = file("NOTATTY").string();
+    const std::string missing = file("ttyNONE").string();
+    // A caller on the line, unless a case says otherwise.
+    const std::string remote = "BOARD\r\nSUE\r\nSYSOP\r\nCOM1\r\n19200 BAUD,N,8,1\r\n0\r\n"
+                               "DEMO\r\nCALLER\r\nTown\r\n2\r\n100\r\n60\r\n";
+    const struct {
+        const char* what;
+        const char* port;
+        std::string device;  // TARNWELL_COM1
+        const char* tail;
+        bool localCaller;
+        bool passes;
+        std::string expected;  // "" for no finding on line 4
+    } cases[] = {
+        {"a pseudo-terminal", "COM1", terminal, "", false, true,
+         std::string("TARNWELL.DEF:4: note: COM1 is ") + terminal +
+             ", a terminal the door can open"},
+        {"a file that is no terminal", "COM1", notATerminal, "", false, false,
+         "TARNWELL.DEF:4: The port is COM1, and the device of COM1, " + notATerminal +
+             " (from TARNWELL_COM1) is not a terminal (a serial device): every caller meets "
+             "\"Unable to find/open " + notATerminal + "\""},
+        {"a device that is not there, through the FOSSIL-style driver", "COM1/F", missing, "",
+         false, false,
+         "TARNWELL.DEF:4: The port is COM1, and the device of COM1, " + missing +
+             " (from TARNWELL_COM1) is not there"},
+        {"a local log-on does not open it", "COM1", missing, "", true, true,
+         "TARNWELL.DEF:4: warning: The port is COM1, and the device of COM1, " + missing +
+             " (from TARNWELL_COM1) is not there. This drop file's caller is a local log-on"},
+        {"a caller on the board's socket", "COM1", missing, "/H=5", false, true,
+         "TARNWELL.DEF:4: note: the caller is on the board's socket, so the door opens no "
+         "device for COM1"},
+        {"standard input and output", "STDIO", missing, "", false, true, ""},
+        {"the local workstation", "COM0", missing, "", false, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setConfigLine(directory_, 4, c.port);
+        writeWhole(file("DORINFO1.DEF"),
+                   c.localCaller ? readWhole(fs::path(TARNWELL_BINARY_DIR) / "demo/DORINFO1.DEF")
+                                 : remote);
+        const ScopedVariable device("TARNWELL_COM1", c.device);
+        CheckOptions options;
+        options.commandTail = c.tail;
+        PosixFileSystem files(directory_.string());
+        const CheckReport report = checkConfiguration(files, options);
+        const std::string text = formatReport(report);
+        EXPECT_EQ(report.passed(), c.passes) << text;
+        if (c.expected.empty()) {
+            EXPECT_EQ(text.find("TARNWELL.DEF:4:"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(("\n" + text).find("\n" + c.expected), std::string::npos) << text;
+        }
+    }
+    ::close(slave);
+    ::close(master);
+}
+
+TEST_F(DemoCopy, AComDeviceTheBoardsUserMayNotOpenIsNamedWithItsDefaultPath) {
+    setConfigLine(directory_, 4, "COM2");
+    writeWhole(file("DORINFO1.DEF"), "BOARD\r\nSUE\r\nSYSOP\r\nCOM2\r\n2400 BAUD,N,8,1\r\n0\r\n"
+                                     "DEMO\r\nCALLER\r\nTown\r\n2\r\n100\r\n60\r\n");
+    ::unsetenv("TARNWELL_COM2");
+    std::string probed;
+    CheckOptions options;
+    // Permissions cannot be taken away from a test run as root: the probe's
+    // answer stands in.
+    options.probeDevice = [&](const std::string& path) {
+        probed = path;
+        return DeviceProbe{DeviceState::NoAccess, EACCES};
+    };
+    PosixFileSystem files(directory_.string());
+    const CheckReport report = checkConfiguration(files, options);
+    const std::string text = formatReport(report);
+    EXPECT_FALSE(report.passed()) << text;
+    EXPECT_EQ(probed, "/dev/ttyS1");
+    EXPECT_NE(text.find("TARNWELL.DEF:4: The port is COM2, and the device of COM2, /dev/ttyS1 "
+                        "(TARNWELL_COM2 is not set: the default) cannot be opened for reading "
+                        "and writing by this user (Permission denied)"),
               std::string::npos)
         << text;
 }
