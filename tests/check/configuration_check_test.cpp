@@ -549,12 +549,22 @@ TEST(CheckTool, AnswersVersionOnStandardOutput) {
     EXPECT_STREQ(line, "tarnwell-check 1.92\n");
 }
 
-TEST_F(DemoCopy, TheToolExitsNonZeroOnlyWhenACallerWouldFail) {
+TEST_F(DemoCopy, TheToolExitsOneWhenACallerWouldFailAndTwoForAUsageError) {
     const std::string tool = "cd '" + directory_.string() + "' && '" +
                              std::string(TARNWELL_BINARY_DIR) + "/tarnwell-check' >/dev/null";
     EXPECT_EQ(std::system(tool.c_str()), 0);
+    const std::string withSample = "cd '" + directory_.string() + "' && '" +
+                                   std::string(TARNWELL_BINARY_DIR) +
+                                   "/tarnwell-check' --drop DORINFO1.DEF 1 >/dev/null";
+    EXPECT_EQ(std::system(withSample.c_str()), 0);
+    const std::string misused = "cd '" + directory_.string() + "' && '" +
+                                std::string(TARNWELL_BINARY_DIR) +
+                                "/tarnwell-check' --bogus 2>/dev/null";
+    int status = std::system(misused.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
     fs::remove(file("LAYOUT3.LAY"));
-    const int status = std::system(tool.c_str());
+    status = std::system(tool.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
