@@ -2,8 +2,8 @@
 // byte first) of TARNWELL.DEF, the drop file DORINFO1.DEF and the definition
 // file ELEMENTS.DEF, then those bytes; the rest is the command tail. The
 // check never throws for what a file holds, and every finding names a file.
-// The table and its indexes are not in memory: their checks are reached by
-// the dbase target and the tests.
+// No table or index is in memory, so the checks of their contents are left
+// to the tests; the dbase target fuzzes the readers those checks use.
 #include "check/configuration_check.h"
 
 #include <cstdint>
