@@ -72,19 +72,29 @@ void Checker::checkComDevice() {
         " Set " + variable + " to the caller's serial device where the board starts the door (" +
         variable + "=/dev/ttyUSB0), or write STDIO or COM0 in item 4 if the caller is not on a "
         "serial line.";
+    // What the door shows: a device that is not there is named; any other
+    // failure to open it falls to the start-up step's own message, which
+    // names the drop file.
+    const bool fossil = config_.portSetting.find("/F") != std::string::npos;
+    const std::string shown =
+        fossil ? "goes back to the board: the FOSSIL-style driver opens the device before the "
+                 "drop file is read, for local log-ons too, and the door logs \"Error "
+                 "initializing Fossil\" to ERRORS.DOR"
+        : probe.state == DeviceState::Missing
+            ? "meets \"Unable to find/open " + path + "\" and goes back to the board"
+            : "goes back to the board, and the door reports \"ERRROR WITH RBBS's MESSAGE FILE " +
+                  config_.dropFilePath + "\" (the drop file is named, but the device is at fault)";
     // A local log-on is never put on the line, but the next caller is.
-    if (callerRead_ && numericValue(caller_.connectSpeed) < 1) {
+    if (!fossil && callerRead_ && numericValue(caller_.connectSpeed) < 1) {
         warning(kConfigFileName, line,
                 "The port is " + com + ", and " + device + " " + fault +
                     ". This drop file's caller is a local log-on, which opens no line, but a "
-                    "caller on the line meets \"Unable to find/open " + path +
-                    "\" and goes back to the board." + advice);
+                    "caller on the line " + shown + "." + advice);
         return;
     }
     problem(kConfigFileName, line,
-            "The port is " + com + ", and " + device + " " + fault +
-                ": every caller meets \"Unable to find/open " + path +
-                "\" and goes back to the board." + advice);
+            "The port is " + com + ", and " + device + " " + fault + ": every caller " + shown +
+                "." + advice);
 }
 
 }  // namespace tarnwell

@@ -476,12 +476,17 @@ TEST_F(DemoCopy, TheComDeviceTheDoorWouldOpenIsLookedAt) {
              ", a terminal the door can open"},
         {"a file that is no terminal", "COM1", notATerminal, "", false, false,
          "TARNWELL.DEF:4: The port is COM1, and the device of COM1, " + notATerminal +
-             " (from TARNWELL_COM1) is not a terminal (a serial device): every caller meets "
-             "\"Unable to find/open " + notATerminal + "\""},
-        {"a device that is not there, through the FOSSIL-style driver", "COM1/F", missing, "",
-         false, false,
+             " (from TARNWELL_COM1) is not a terminal (a serial device): every caller goes back "
+             "to the board, and the door reports \"ERRROR WITH RBBS's MESSAGE FILE DORINFO1.DEF\""},
+        {"a device that is not there", "COM1", missing, "", false, false,
          "TARNWELL.DEF:4: The port is COM1, and the device of COM1, " + missing +
-             " (from TARNWELL_COM1) is not there"},
+             " (from TARNWELL_COM1) is not there: every caller meets \"Unable to find/open " +
+             missing + "\" and goes back to the board."},
+        {"the FOSSIL-style driver opens it for a local log-on too", "COM1/F", missing, "", true,
+         false,
+         "TARNWELL.DEF:4: The port is COM1, and the device of COM1, " + missing +
+             " (from TARNWELL_COM1) is not there: every caller goes back to the board: the "
+             "FOSSIL-style driver opens the device before the drop file is read"},
         {"a local log-on does not open it", "COM1", missing, "", true, true,
          "TARNWELL.DEF:4: warning: The port is COM1, and the device of COM1, " + missing +
              " (from TARNWELL_COM1) is not there. This drop file's caller is a local log-on"},
