@@ -313,6 +313,50 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
     }
 }
 
+// Numeric and date indexes: the entry's number or day against the record's
+// field as the index writer reads it.
+TEST_F(DemoCopy, NumericAndDateIndexEntriesAreCheckedAgainstTheirRecords) {
+    writeWhole(file("BOOKS.CSV"),
+               "TITLE:C:10,YEAR:N:4,READ:D\nEmma,1815,1990-05-01\nWalden,1854,2001-07-04\n"
+               "Dune,1965,\n");
+    const std::string command = "cd '" + directory_.string() + "' && '" +
+                                std::string(TARNWELL_BINARY_DIR) +
+                                "/tarnwell-makedb' --index YEAR=BOOK_YR.NDX --index READ=BOOK_RD.NDX "
+                                "BOOKS.CSV BOOKS.DBF >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    writeWhole(file("BOOKS.DEF"), "BOOKS.DBF\nBOOK_YR.NDX\nBOOK_RD.NDX\n1,0,0\n101,0,0\n3,0,0\n");
+    setConfigLine(directory_, 6, "BOOKS.DEF");
+    const std::string table = readWhole(file("BOOKS.DBF"));
+    const struct {
+        const char* what;
+        int record;
+        size_t offset;  // of the field, from the deletion flag
+        const char* text;
+        const char* expected;  // "" when the indexes still match
+    } cases[] = {
+        {"nothing changed", 1, 1, "Emma", ""},
+        {"a year edited", 2, 11, "1855",
+         "BOOK_YR.NDX: note: entry 2 (key \"1854\") leads to record 2, whose YEAR is \"1855\""},
+        {"a date edited", 1, 15, "19900502",
+         "BOOK_RD.NDX: note: entry 2 (key \"19900501\") leads to record 1, whose READ is "
+         "\"19900502\""},
+        {"an empty date filled in", 3, 15, "20200101",
+         "BOOK_RD.NDX: note: entry 1 (key \"\") leads to record 3, whose READ is \"20200101\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeWhole(file("BOOKS.DBF"), table);
+        patchRecord(file("BOOKS.DBF"), c.record, c.offset, c.text);
+        const std::string text = formatReport(check());
+        if (*c.expected == '\0') {
+            EXPECT_EQ(text.find("does not match"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(("\n" + text).find(std::string("\n") + c.expected), std::string::npos)
+                << text;
+        }
+    }
+}
+
 TEST_F(DemoCopy, WarningsDoNotFailTheCheck) {
     const struct {
         const char* what;
