@@ -178,8 +178,9 @@ void Checker::checkTableLength(const std::string& definitionName) {
                 std::to_string(counts.promised) + " records but the file holds " +
                 std::to_string(counts.held) + "; records " + std::to_string(counts.held + 1) +
                 " to " + std::to_string(counts.promised) +
-                " are missing, and callers who reach them see blank records. Copy the whole "
-                "table again (or make it again with tarnwell-makedb), then its indexes.");
+                " are missing, and index entries that lead to them show callers blank rows in "
+                "the numbered list and no record. Copy the whole table again (or make it again "
+                "with tarnwell-makedb), and its indexes with it.");
 }
 
 void Checker::checkDatabase() {
