@@ -177,16 +177,21 @@ void Checker::checkIndexMatchesTable(const std::string& definitionName, size_t l
         if (comparable) keyOf[record] = keptKey(kind, keyText, length);
     }
 
-    // The table walk: each record against its entry.
+    // The table walk: each record against its entry. A record is shown by
+    // the key's field, or by its first field when the key is computed.
+    const int shownField = field != 0 ? field : (fieldCount_ > 0 ? 1 : 0);
+    const std::string shownName =
+        shownField != 0 ? fieldNames_[static_cast<size_t>(shownField - 1)] : "";
     for (uint32_t record = 1; record <= records; ++record) {
         std::string_view bytes;
         std::string_view text;
         const bool read = dbase.ViewRecord(tableHandle_, record, bytes) == dbase_status::kOk &&
-                          (field == 0 || dbase.ViewField(tableHandle_, field, bytes, text) ==
-                                             dbase_status::kOk);
+                          shownField != 0 &&
+                          dbase.ViewField(tableHandle_, shownField, bytes, text) ==
+                              dbase_status::kOk;
         if (entryOf[record] == 0) {
             mismatch("record " + std::to_string(record) +
-                     (field != 0 && read ? " (" + fieldName + " " + shown(text) + ")" : "") +
+                     (read ? " (" + shownName + " " + shown(text) + ")" : "") +
                      " has no entry: no search of topic " + std::to_string(topic) + " finds it");
             continue;
         }

@@ -246,6 +246,16 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
          "mismatch among its 118 entries for 119 records",
          "ELEM_NM.NDX: note: record 119 (NAME \"Zzzyzzium\") has no entry: no search of topic "
          "1 finds it"},
+        {"a record added, under an index with a computed key",
+         [](const fs::path& d) {
+             std::string index = readWhole(d / "ELEM_NM.NDX");
+             index.replace(24, 12, std::string("UPPER(NAME)\0", 12));
+             writeWhole(d / "ELEM_NM.NDX", index);
+             appendRecord(d / "ELEMENTS.DBF", "Zzzyzzium    ");
+         },
+         "ELEMENTS.DEF:2: The index ELEM_NM.NDX does not match the table ELEMENTS.DBF: 1 "
+         "mismatch among its 118 entries for 119 records",
+         "ELEM_NM.NDX: note: record 119 (NAME \"Zzzyzzium\") has no entry"},
         {"two entries for one record",
          [](const fs::path& d) { repointEntry(d / "ELEM_NM.NDX", "Iron   ", 1); },
          "ELEMENTS.DEF:2: The index ELEM_NM.NDX does not match the table ELEMENTS.DBF: 2 "
