@@ -150,13 +150,23 @@ void Checker::checkIndexMatchesTable(const std::string& definitionName, size_t l
         double recordNumber = 0;
         const int status = dbase.IndexMove(handle, keyText, +1, recordNumber);
         if (status == dbase_status::kNoMoreEntries) break;
-        if (status != dbase_status::kOk || entries >= mostEntries) {
+        if (status != dbase_status::kOk) {
             problem(definitionName, line,
                     "The index " + indexName + " is damaged after entry " +
                         std::to_string(entries) + " (status " + std::to_string(status) +
-                        "); searches of topic " + std::to_string(topic) +
-                        " stop there. Rebuild the index (REINDEX in dBASE, or make the "
+                        "): searches of topic " + std::to_string(topic) +
+                        " that reach it fail. Rebuild the index (REINDEX in dBASE, or make the "
                         "database again with tarnwell-makedb).");
+            return;
+        }
+        if (entries >= mostEntries) {
+            problem(definitionName, line,
+                    "The index " + indexName + " holds more than " +
+                        std::to_string(mostEntries) + " entries for a table of " +
+                        std::to_string(records) +
+                        " records, so it is damaged or belongs to another table; the check "
+                        "stops there. Rebuild the index (REINDEX in dBASE, or make the database "
+                        "again with tarnwell-makedb).");
             return;
         }
         ++entries;
