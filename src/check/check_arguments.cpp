@@ -20,7 +20,11 @@ bool allDigits(const std::string& text, size_t from = 0) {
 std::string doorSwitch(const std::string& argument) {
     const std::string upper = upperCase(argument);
     if (upper == "/P=14" || upper == "/RAW" || upper == "/U" || upper == "/C") return upper;
-    if (upper.rfind("/C=", 0) == 0 && allDigits(upper, 3) && upper.size() <= 3 + 6) return "/C";
+    // "/C=" alone locks the speed at 19200, as "/C" does.
+    if (upper == "/C=" || (upper.rfind("/C=", 0) == 0 && allDigits(upper, 3) &&
+                           upper.size() <= 3 + 6)) {
+        return "/C";
+    }
     if (upper.rfind("/H=", 0) == 0 && allDigits(upper, 3) && upper.size() <= 3 + 9) return "/H";
     return {};
 }

@@ -22,6 +22,7 @@ TEST(CheckArguments, TheDoorsArgumentsAndDropPassAndTheRestIsAUsageError) {
         {{}, CheckCommand::Run, "", "", ""},
         {{"3", "/p=14", "/C=38400"}, CheckCommand::Run, "3 /p=14 /C=38400", "", ""},
         {{"/H=5", "/RAW", "/U", "/C"}, CheckCommand::Run, "/H=5 /RAW /U /C", "", ""},
+        {{"1", "/c="}, CheckCommand::Run, "1 /c=", "", ""},
         {{"--drop", "/tmp/DORINFO1.DEF", "2"}, CheckCommand::Run, "2", "/tmp/DORINFO1.DEF", ""},
         {{"--drop=SAMPLE.SYS"}, CheckCommand::Run, "", "SAMPLE.SYS", ""},
         {{"--help"}, CheckCommand::Help, "", "", ""},
