@@ -2,6 +2,8 @@
 // byte first) of TARNWELL.DEF, the drop file DORINFO1.DEF and the definition
 // file ELEMENTS.DEF, then those bytes; the rest is the command tail. The
 // check never throws for what a file holds, and every finding names a file.
+// No table or index is in memory, so the checks of their contents are left
+// to the tests; the dbase target fuzzes the readers those checks use.
 #include "check/configuration_check.h"
 
 #include <cstdint>
@@ -24,9 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     files.files["ELEMENTS.DEF"] = in.take(definitionLength);
     files.files["TITLE.TXT"] = "Title\r\n";
     files.files["MENU.SCR"] = "Menu\r\n";
-    const std::string tail = in.rest();
+    CheckOptions options;
+    options.commandTail = in.rest();
+    // No real device is looked at: a COM port's device is always missing.
+    options.probeDevice = [](const std::string&) { return DeviceProbe{DeviceState::Missing, 2}; };
     try {
-        const CheckReport report = checkConfiguration(files, tail);
+        const CheckReport report = checkConfiguration(files, options);
         for (const CheckFinding& finding : report.findings) {
             if (finding.file.empty() || finding.message.empty()) __builtin_trap();
         }

@@ -175,6 +175,14 @@ def seeds_blind_spots():
           len(definition)) + config + drop + definition + b"1")
     write("configuration_check", "empty-drop", struct.pack("<HHH", len(config), 0,
           len(definition)) + config + definition)
+    # A COM port with a caller on the line, a 14th item; item 8 as a word.
+    com = config.replace(b"COM0\r\n", b"COM1/F\r\n") + b"extra\r\n"
+    remote = drop.replace(b"COM0\r\n0 BAUD", b"COM1\r\n2400 BAUD")
+    write("configuration_check", "com-port", struct.pack("<HHH", len(com), len(remote),
+          len(definition)) + com + remote + definition + b"/H=3")
+    word = config.replace(b"\r\n2\r\n", b"\r\nfour\r\n", 1)
+    write("configuration_check", "word-topics", struct.pack("<HHH", len(word), len(drop),
+          len(definition)) + word + drop + definition)
     # Data, a negotiation, a subnegotiation with IAC IAC inside, CR LF, CR NUL.
     stream = (b"hi\xff\xfd\x01\xff\xfb\x03\xff\xfa\x18\x00x\xff\xffy\xff\xf0"
               b"a\r\nb\r\x00\xff\xff")

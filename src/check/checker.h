@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "browser/database_setup.h"
@@ -25,11 +26,26 @@ namespace tarnwell {
 // "cannot be found", "ends too early", ...
 std::string errorSentence(const RunTimeError& error);
 
+// What a failed dBASE open means, as a sentence's end: "is not there", "is
+// not a dBASE III index", ...
+std::string openFailureSentence(int status);
+
+// Quotes in the sysop's text files: a quoted text runs to the next double
+// quote, across line ends, or to the end of the file.
+// The number of line ends inside a text as read (CR LF counts once).
+size_t lineEndsIn(const std::string& text);
+// True when the first double quote from line `line` (from 1) of `content` on
+// has no second one after it before the file's end (or its Ctrl-Z).
+bool quoteRunsToEnd(const std::string& content, size_t line);
+// The first line of `content` holding an odd number of double quotes, or 0.
+size_t lineWithUnclosedQuote(const std::string& content);
+
 class Checker {
 public:
-    explicit Checker(FileSystem& files) : files_(files), dbase_(files) {}
+    Checker(FileSystem& files, CheckOptions options)
+        : files_(files), dbase_(files), options_(std::move(options)) {}
 
-    CheckReport run(std::string_view commandTail);
+    CheckReport run();
 
 private:
     void add(FindingLevel level, const std::string& file, size_t line, std::string message) {
@@ -44,6 +60,9 @@ private:
     void note(const std::string& file, std::string message) {
         add(FindingLevel::Note, file, 0, std::move(message));
     }
+    void note(const std::string& file, size_t line, std::string message) {
+        add(FindingLevel::Note, file, line, std::move(message));
+    }
 
     // The text of a file named by another file, or nothing (reported) when
     // it cannot be read.
@@ -52,11 +71,18 @@ private:
 
     // TARNWELL.DEF and the drop file (startup_files_check.cpp).
     bool checkConfig();
+    void checkConfigLayout(const std::string& content);
     void checkDropFile();
+    // The serial device the door would open for a caller (com_device_check.cpp).
+    void checkComDevice();
     // The table, its memo file and its indexes (database_check.cpp).
     void checkDatabase();
     void checkFieldTypes(const DefinitionFile& definition, const std::string& definitionName);
     void checkIndexes(const DefinitionFile& definition, const std::string& definitionName);
+    void checkTableLength(const std::string& definitionName);
+    // Every entry of an open index against its record (index_match_check.cpp).
+    void checkIndexMatchesTable(const std::string& definitionName, size_t line, int topic,
+                                const std::string& indexName, int handle, int keyLength);
     // The title, screen and layout files (screens_check.cpp).
     void checkTitle();
     void checkSearches();
@@ -64,18 +90,28 @@ private:
                          const std::string& role);
     void checkLayoutFile(const std::string& name, const std::string& from, size_t line,
                          const std::string& role);
+    // A warning for an item of `name` starting on `line` whose quoted text
+    // `text` runs past its line; `last` when it is the file's last item.
+    // False when it does: the items after it are not what the sysop wrote.
+    bool checkQuote(const std::string& name, const std::string& content, size_t line,
+                    const std::string& text, bool last, const std::string& what);
 
     FileSystem& files_;
     DbaseLibrary dbase_;
+    CheckOptions options_;
     CheckReport report_;
     CommandLine commandLine_;
     DoorConfig config_;
     std::array<ConfigItem, 13> items_{};
     CallerFields caller_;
+    bool callerRead_ = false;  // a drop file was read into caller_
     int tableHandle_ = 0;
+    std::string tableName_;
+    double recordCount_ = 0;
     int fieldCount_ = 0;
     int keywordField_ = 0;
     bool databaseOpen_ = false;
+    bool topicsUnread_ = false;  // item 8 is no number: the database is not checked
     std::vector<std::string> fieldNames_;  // upper-cased, field k at k - 1
 };
 

@@ -23,6 +23,78 @@ std::string errorSentence(const RunTimeError& error) {
     }
 }
 
+size_t lineEndsIn(const std::string& text) {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool crBeforeLf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        if (text[i] == '\n' || (text[i] == '\r' && !crBeforeLf)) ++count;
+    }
+    return count;
+}
+
+namespace {
+
+// The text up to the first Ctrl-Z, split into lines as TextReader splits them.
+std::vector<std::string> linesOf(const std::string& content) {
+    const std::string text = content.substr(0, content.find('\x1a'));
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '\r' && text[i] != '\n') continue;
+        lines.push_back(text.substr(start, i - start));
+        if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+bool quoteRunsToEnd(const std::string& content, size_t line) {
+    const std::vector<std::string> lines = linesOf(content);
+    size_t quotes = 0;
+    for (size_t i = line; i >= 1 && i <= lines.size(); ++i) {
+        for (const char c : lines[i - 1]) quotes += c == '"' ? 1 : 0;
+    }
+    return quotes == 1;
+}
+
+size_t lineWithUnclosedQuote(const std::string& content) {
+    const std::vector<std::string> lines = linesOf(content);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        size_t quotes = 0;
+        for (const char c : lines[i]) quotes += c == '"' ? 1 : 0;
+        if (quotes % 2 == 1) return i + 1;
+    }
+    return 0;
+}
+
+bool Checker::checkQuote(const std::string& name, const std::string& content, size_t line,
+                         const std::string& text, bool last, const std::string& what) {
+    const size_t spanned = lineEndsIn(text);
+    if (spanned == 0 && !(last && quoteRunsToEnd(content, line))) return true;
+    const size_t firstLineEnd = text.find_first_of("\r\n");
+    const bool swallows = firstLineEnd != std::string::npos &&
+                          text.find_first_not_of(" \t\r\n", firstLineEnd) != std::string::npos;
+    std::string consequence;
+    if (spanned == 0 || quoteRunsToEnd(content, line)) {
+        consequence = "the door takes the rest of the file, line ends included, as this text";
+        if (swallows) consequence += ", so " + what + " after it show up inside it";
+    } else {
+        const size_t closing = line + spanned;
+        consequence = "the door takes everything up to the next double quote, on line " +
+                      std::to_string(closing) + ", as one text, so " +
+                      (spanned == 1 ? "the start of line " + std::to_string(closing) + " shows"
+                                    : "lines " + std::to_string(line + 1) + " to " +
+                                          std::to_string(closing) + " show") +
+                      " up inside it and what follows is misread";
+    }
+    warning(name, line,
+            "The double quote that opens this text is not closed on its line: " + consequence +
+                ". Close the quote on line " + std::to_string(line) + ".");
+    return false;
+}
+
 std::optional<std::string> Checker::readText(const std::string& name, const std::string& nameFrom,
                                              size_t lineFrom, const std::string& role) {
     try {
@@ -35,19 +107,26 @@ std::optional<std::string> Checker::readText(const std::string& name, const std:
     }
 }
 
-CheckReport Checker::run(std::string_view commandTail) {
-    commandLine_ = parseCommandLine(commandTail);
+CheckReport Checker::run() {
+    commandLine_ = parseCommandLine(options_.commandTail);
     if (!checkConfig()) return report_;
     checkDropFile();
-    checkDatabase();
+    checkComDevice();
+    if (!topicsUnread_) checkDatabase();
     checkTitle();
-    checkSearches();
+    if (!topicsUnread_) checkSearches();
     return report_;
 }
 
 CheckReport checkConfiguration(FileSystem& files, std::string_view commandTail) {
-    Checker checker(files);
-    return checker.run(commandTail);
+    CheckOptions options;
+    options.commandTail = std::string(commandTail);
+    return checkConfiguration(files, options);
+}
+
+CheckReport checkConfiguration(FileSystem& files, const CheckOptions& options) {
+    Checker checker(files, options);
+    return checker.run();
 }
 
 }  // namespace tarnwell

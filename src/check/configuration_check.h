@@ -7,10 +7,12 @@
 // engine; it builds no Door and opens no line.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/device_probe.h"
 #include "platform/files.h"
 
 namespace tarnwell {
@@ -35,16 +37,29 @@ struct CheckReport {
     bool passed() const { return count(FindingLevel::Problem) == 0; }
 };
 
+// What the check is asked to do besides reading the directory.
+struct CheckOptions {
+    // The door's command line (node number, /P=14, ...), which decides how
+    // some drop files are read and whether the caller is on a socket.
+    std::string commandTail;
+    // A sample drop file read in place of the one item 3 names (whose name
+    // still tells its kind), for a check before the board has written one.
+    std::string dropFile;
+    // How the COM device is looked at; empty: probeSerialDevice.
+    std::function<DeviceProbe(const std::string& path)> probeDevice;
+};
+
 // Checks the door directory that `files` serves (the tool's is the current
 // directory): TARNWELL.DEF, the drop file, the definition, screen and layout
 // files and the dBASE files are all read through it, as the door reads them. `commandTail` is the door's command line (node number,
 // /P=14, ...), which decides how some drop files are read. Never throws for
 // anything a file holds.
 CheckReport checkConfiguration(FileSystem& files, std::string_view commandTail = {});
+CheckReport checkConfiguration(FileSystem& files, const CheckOptions& options);
 
 // The report as the tool prints it: one line per finding, "FILE:LINE: text"
-// (problems), "FILE:LINE: warning: text", "FILE: note: text", then a
-// one-line verdict.
+// (problems), "FILE:LINE: warning: text", "FILE:LINE: note: text" (without
+// ":LINE" for what concerns the file as a whole), then a one-line verdict.
 std::string formatReport(const CheckReport& report);
 
 }  // namespace tarnwell

@@ -5,6 +5,8 @@
 #include "browser/database_setup.h"
 #include "check/checker.h"
 #include "common/basic_text.h"
+#include "dbase/dbase_status.h"
+#include "dbase/table_header.h"
 
 namespace tarnwell {
 
@@ -27,6 +29,25 @@ bool namesWord(const std::string& expression, const std::string& name) {
 }
 
 }  // namespace
+
+std::string openFailureSentence(int status) {
+    switch (status) {
+        case dos_error::kFileNotFound:
+            return "is not there";
+        case dos_error::kPathNotFound:
+            return "is not there: a directory on its path is missing";
+        case dos_error::kAccessDenied:
+            return "cannot be read: permission denied, or it is not a regular file";
+        case dos_error::kTooManyOpenFiles:
+            return "cannot be opened: too many files are open";
+        case dbase_status::kNotATable:
+            return "is not a dBASE III table";
+        case dbase_status::kNotAnIndex:
+            return "is not a dBASE III index";
+        default:
+            return "cannot be opened (status " + std::to_string(status) + ")";
+    }
+}
 
 void Checker::checkFieldTypes(const DefinitionFile& definition, const std::string& definitionName) {
     DbaseLibrary& dbase = dbase_;
@@ -106,10 +127,13 @@ void Checker::checkIndexes(const DefinitionFile& definition, const std::string& 
         const int status = dbase.OpenIndex(name, handle, keyLength);
         if (status != 0) {
             problem(definitionName, line,
-                    "The index " + name + " of topic " + std::to_string(t + 1) +
-                        " cannot be opened (status " + std::to_string(status) +
-                        "); every caller meets \"An error has occured in the opening of the "
-                        "first index.\"");
+                    "The index " + name + " of topic " + std::to_string(t + 1) + " " +
+                        openFailureSentence(status) +
+                        "; every caller meets \"An error has occured in the opening of the "
+                        "first index.\"" +
+                        (status == dos_error::kFileNotFound
+                             ? " Put it beside the table, or correct its name on this line."
+                             : ""));
             continue;
         }
         std::string expression;
@@ -137,8 +161,26 @@ void Checker::checkIndexes(const DefinitionFile& definition, const std::string& 
         note(definitionName, "topic " + std::to_string(t + 1) + ": " + name + ", key \"" +
                                  trimBlanks(expression) + "\", key length " +
                                  std::to_string(keyLength));
+        if (namesField) {
+            checkIndexMatchesTable(definitionName, line, static_cast<int>(t + 1), name, handle,
+                                   keyLength);
+        }
         dbase.CloseIndex(handle);
     }
+}
+
+void Checker::checkTableLength(const std::string& definitionName) {
+    TableHeaderCounts counts;
+    if (readTableHeaderCounts(files_, tableName_, counts) != 0) return;
+    if (counts.held >= counts.promised) return;
+    problem(definitionName, 1,
+            "The table " + tableName_ + " is cut short: its header promises " +
+                std::to_string(counts.promised) + " records but the file holds " +
+                std::to_string(counts.held) + "; records " + std::to_string(counts.held + 1) +
+                " to " + std::to_string(counts.promised) +
+                " are missing, and index entries that lead to them show callers blank rows in "
+                "the numbered list and no record. Copy the whole table again (or make it again "
+                "with tarnwell-makedb), and its indexes with it.");
 }
 
 void Checker::checkDatabase() {
@@ -160,18 +202,20 @@ void Checker::checkDatabase() {
     const int status = dbase.OpenTable(definition.tableName, tableHandle_);
     if (status != 0) {
         problem(name, 1,
-                "The table " + definition.tableName + " cannot be opened (status " +
-                    std::to_string(status) +
-                    "); every caller meets \"An error has occured in the opening of the "
+                "The table " + definition.tableName + " " + openFailureSentence(status) +
+                    "; every caller meets \"An error has occured in the opening of the "
                     "database.\"");
         return;
     }
     double recordCount = 0;
     dbase.TableInfo(tableHandle_, recordCount, fieldCount_);
+    tableName_ = definition.tableName;
+    recordCount_ = recordCount;
     databaseOpen_ = true;
     keywordField_ = definition.keywordField;
     note(name, definition.tableName + ": " + std::to_string(static_cast<long>(recordCount)) +
                    " records, " + std::to_string(fieldCount_) + " fields");
+    checkTableLength(name);
     if (recordCount < 1) warning(name, 1, "The table " + definition.tableName + " is empty.");
     checkFieldTypes(definition, name);
     checkIndexes(definition, name);

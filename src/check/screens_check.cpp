@@ -1,4 +1,6 @@
 // The title, screen and layout files, judged by what fits a caller's screen.
+#include <algorithm>
+
 #include "browser/record_view.h"
 #include "browser/screen_file.h"
 #include "browser/search_menu.h"
@@ -49,11 +51,23 @@ void Checker::checkScreenFile(const std::string& name, const std::string& from, 
     try {
         items = readScreenItems(*text);
     } catch (const RunTimeError&) {
-        problem(name, 0,
-                "The screen file is empty or ends inside an item (row, column, text); a "
-                "caller goes back to the board.");
+        const size_t quote = lineWithUnclosedQuote(*text);
+        problem(name, quote,
+                std::string(quote != 0 ? "The double quote on this line is not closed, so the "
+                                         "text runs on to the next quote and the file "
+                                       : "The screen file is empty or ") +
+                    "ends inside an item (row, column, text); a caller goes back to the board.");
         return;
     }
+    // Past an unclosed quote the items are not what the sysop wrote: their
+    // places are not judged.
+    size_t judged = 0;
+    while (judged < items.size() && checkQuote(name, *text, items[judged].line,
+                                                items[judged].text, judged + 1 == items.size(),
+                                                "the items of the lines")) {
+        ++judged;
+    }
+    items.resize(std::min(items.size(), judged + 1));
     for (const ScreenItem& item : items) {
         if (item.row < 1 || item.row > kScreenRows || item.column < 1 ||
             item.column > kScreenColumns) {
@@ -75,11 +89,22 @@ void Checker::checkLayoutFile(const std::string& name, const std::string& from, 
     try {
         entries = readLayoutEntries(*text);
     } catch (const RunTimeError&) {
-        problem(name, 0,
-                "The layout file ends inside an entry (field, row, column, label); a caller "
-                "goes back to the board when a record is shown.");
+        const size_t quote = lineWithUnclosedQuote(*text);
+        problem(name, quote,
+                std::string(quote != 0 ? "The double quote on this line is not closed, so the "
+                                         "label runs on to the next quote and the file "
+                                       : "The layout file ") +
+                    "ends inside an entry (field, row, column, label); a caller goes back to the "
+                    "board when a record is shown.");
         return;
     }
+    size_t judged = 0;
+    while (judged < entries.size() &&
+           checkQuote(name, *text, entries[judged].line, entries[judged].label,
+                      judged + 1 == entries.size(), "the entries of the lines")) {
+        ++judged;
+    }
+    entries.resize(std::min(entries.size(), judged + 1));
     if (entries.empty()) warning(name, 0, "The layout file has no entries: records show nothing.");
     const int fieldCount = fieldCount_;
     for (const LayoutEntry& entry : entries) {

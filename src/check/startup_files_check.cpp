@@ -3,6 +3,7 @@
 
 #include "check/checker.h"
 #include "common/basic_text.h"
+#include "common/text_reader.h"
 #include "startup/drop_file.h"
 #include "startup/drop_file_kind.h"
 
@@ -28,7 +29,49 @@ DropFileContext contextOf(const CommandLine& line) {
     return context;
 }
 
+// True when the numeric value of `text` comes from a number written in it,
+// not from the 0 that a text without one gives.
+bool writtenAsNumber(std::string_view text) {
+    std::string packed;
+    for (const char c : text) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') packed += c;
+    }
+    size_t at = packed.size() > 0 && (packed[0] == '+' || packed[0] == '-') ? 1 : 0;
+    const auto digit = [&](size_t i) {
+        return i < packed.size() && std::isdigit(static_cast<unsigned char>(packed[i])) != 0;
+    };
+    if (digit(at)) return true;
+    if (at < packed.size() && packed[at] == '.' && digit(at + 1)) return true;
+    const std::string prefix = upperCase(packed.substr(at, 2));
+    return (prefix == "&H" &&
+            std::isxdigit(static_cast<unsigned char>(at + 2 < packed.size() ? packed[at + 2] : 0)) !=
+                0) ||
+           (prefix == "&O" && at + 2 < packed.size() && packed[at + 2] >= '0' &&
+            packed[at + 2] <= '7');
+}
+
 }  // namespace
+
+// The items after the 13th, and quoted items that run past their line.
+void Checker::checkConfigLayout(const std::string& content) {
+    TextReader reader(content);
+    for (size_t i = 0; i < items_.size(); ++i) reader.readItem();
+    if (!reader.atEndOfEntries()) {
+        const size_t line = reader.lineOfNextEntry();
+        const std::string extra = reader.readItem();
+        warning(kConfigFileName, line,
+                "There is a 14th item (\"" + extra +
+                    "\"): the door reads 13 items and ignores everything after them. If a line "
+                    "was added above, each item below it has moved down one place; otherwise "
+                    "delete what follows line " + std::to_string(items_[12].line) + ".");
+    }
+    for (const ConfigItem& item : items_) {
+        if (!checkQuote(kConfigFileName, content, item.line, item.text, false,
+                        "the items of the lines")) {
+            break;
+        }
+    }
+}
 
 bool Checker::checkConfig() {
     const std::string file = kConfigFileName;
@@ -53,10 +96,25 @@ bool Checker::checkConfig() {
                         "board.");
             return false;
         }
-        problem(file, 0,
-                "The file holds fewer than the 13 items the door reads (the door reports "
-                "\"There's an extra line in TARNWELL.DEF\"); every caller goes back to the board.");
+        const size_t quote = lineWithUnclosedQuote(content);
+        problem(file, quote,
+                std::string(quote != 0 ? "The double quote on this line is not closed, so the "
+                                         "item runs on to the next quote and the file "
+                                       : "The file ") +
+                    "holds fewer than the 13 items the door reads (the door reports "
+                    "\"There's an extra line in TARNWELL.DEF\"); every caller goes back to the "
+                    "board.");
         return false;
+    }
+    checkConfigLayout(content);
+    if (!writtenAsNumber(items_[7].text)) {
+        topicsUnread_ = true;
+        problem(file, items_[7].line,
+                "Item 8, the number of topics, is \"" + items_[7].text +
+                    "\", which is not a number: the door takes it as 0 topics and then reads "
+                    "the index names of the definition file as field groups. Write it in digits "
+                    "(2 for two indexes). The definition file, the table and the searches are "
+                    "checked once it is a number.");
     }
     const DoorConfig& config = config_;
     const std::string port = upperCase(trimBlanks(config.portSetting));
@@ -75,30 +133,45 @@ bool Checker::checkConfig() {
                 "COM0/F asks the FOSSIL-style driver for port -1, which it refuses; the door logs "
                 "\"Error initializing Fossil\" for every caller. Write COM0 for a local door.");
     }
-    if (config.topicCount < 1) {
+    if (config.topicCount < 1 && !topicsUnread_) {
         warning(file, items_[7].line, "The number of topics is 0: no index search is offered.");
     }
+    const auto notANumber = [&](size_t item) {
+        return writtenAsNumber(items_[item].text) ? std::string()
+                                                  : " (not a number, so the door takes 0)";
+    };
     if (numericValue(config.idleMinutes) <= 0) {
         problem(file, items_[10].line,
-                "The idle minutes \"" + config.idleMinutes +
-                    "\" are not above 0: every caller is logged off at the first prompt.");
+                "The idle minutes \"" + config.idleMinutes + "\"" + notANumber(10) +
+                    " are not above 0: every caller is logged off at the first prompt. Write "
+                    "the minutes in digits (5).");
     }
     if (config.timeLimitMinutes <= 0) {
         problem(file, items_[11].line,
-                "The time limit \"" + items_[11].text +
-                    "\" is not above 0: every caller's time is up at once.");
+                "The time limit \"" + items_[11].text + "\"" + notANumber(11) +
+                    " is not above 0: every caller's time is up at once. Write the minutes in "
+                    "digits (30).");
+    }
+    if (!writtenAsNumber(items_[12].text)) {
+        warning(file, items_[12].line,
+                "The lowest security level \"" + items_[12].text +
+                    "\" is not a number: the door takes 0 and admits every caller. Write it "
+                    "in digits (0 to admit everybody).");
     }
     return true;
 }
 
 void Checker::checkDropFile() {
-    const std::string& path = config_.dropFilePath;
+    // The kind is told by the name in item 3 even when a sample stands in.
+    const std::string& named = config_.dropFilePath;
+    const bool sample = !options_.dropFile.empty();
+    const std::string path = sample ? options_.dropFile : named;
     DropFileKind kind = DropFileKind::None;
     try {
-        kind = detectDropFileKind(path);
+        kind = detectDropFileKind(named);
     } catch (const RunTimeError&) {
         problem(kConfigFileName, items_[2].line,
-                "The drop file path \"" + path +
+                "The drop file path \"" + named +
                     "\" ends in BBS but is shorter than 12 characters, so its kind cannot be "
                     "told; the door logs an error for every caller.");
         return;
@@ -107,10 +180,25 @@ void Checker::checkDropFile() {
     try {
         content = files_.readFile(path);
     } catch (const RunTimeError& error) {
-        problem(kConfigFileName, items_[2].line,
-                "The drop file " + path + " " + errorSentence(error) +
-                    " (the board writes it when a caller opens the door; without it the door "
-                    "shows \"Unable to find/open\" and returns).");
+        if (sample) {
+            problem(path, 0, "The sample drop file given with --drop " + errorSentence(error) + ".");
+        } else if (error.code() == ErrorCode::FileNotFound) {
+            note(kConfigFileName, items_[2].line,
+                 "the drop file " + path +
+                     " is not there yet: the board writes it each time a caller opens the "
+                     "door. To check one now, give a sample of it with --drop FILE.");
+        } else if (error.code() == ErrorCode::PathNotFound) {
+            warning(kConfigFileName, items_[2].line,
+                    "The drop file " + path +
+                        " cannot be found: a directory on its path is missing. Check the path "
+                        "against where the board writes its drop file (with it missing, "
+                        "callers meet \"Unable to find/open\" and go back to the board).");
+        } else {
+            problem(kConfigFileName, items_[2].line,
+                    "The drop file " + path + " " + errorSentence(error) +
+                        " (the board writes it when a caller opens the door; without it the "
+                        "door shows \"Unable to find/open\" and returns).");
+        }
         return;
     }
     const DropFileFormat* format = findDropFileFormat(kind);
@@ -125,8 +213,10 @@ void Checker::checkDropFile() {
                     "; the door stops at start-up.");
         return;
     }
+    callerRead_ = true;
     const CallerFields& caller = caller_;
-    note(path, "read as " + kindName(kind) + " (told by its name)");
+    note(path, "read as " + kindName(kind) +
+                   (sample ? " (told by the name in item 3, " + named + ")" : " (told by its name)"));
     std::string taken = "caller \"" + trimBlanks(caller.userName) + "\", speed \"" +
                         trimBlanks(caller.connectSpeed) + "\"";
     if (numericValue(caller.connectSpeed) == 0) taken += " (a local log-on)";

@@ -99,6 +99,10 @@ public:
     // for tools that check a database.
     int IndexExpression(int index, std::string& expression);
 
+    // How an open index's keys read (character, numeric or date), for tools
+    // that check a database against its indexes (dbase_library_inspect.cpp).
+    int IndexKind(int index, IndexKeyKind& kind);
+
     // Opens a memo file and gives its handle.
     int OpenMemo(std::string_view name, int& handle);
 

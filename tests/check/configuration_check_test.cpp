@@ -3,6 +3,8 @@
 #include "check/configuration_check.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,10 +122,58 @@ void writeForeignIndex(const fs::path& directory, const std::string& name) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+// The offset of record `number` (from 1) of a table, and its length.
+size_t recordOffset(const std::string& table, int number, size_t* length = nullptr) {
+    const auto byte = [&](size_t at) { return static_cast<unsigned char>(table.at(at)); };
+    const size_t headerLength = byte(8) | byte(9) << 8;
+    const size_t recordLength = byte(10) | byte(11) << 8;
+    if (length != nullptr) *length = recordLength;
+    return headerLength + static_cast<size_t>(number - 1) * recordLength;
+}
+
+// Overwrites the start of field text at `fieldOffset` (from the deletion flag)
+// in record `number` of a table.
+void patchRecord(const fs::path& table, int number, size_t fieldOffset, const std::string& text) {
+    std::string bytes = readWhole(table);
+    bytes.replace(recordOffset(bytes, number) + fieldOffset, text.size(), text);
+    writeWhole(table, bytes);
+}
+
+// Adds a copy of record 1 with `name` for its first field (13 characters),
+// as a table edited after its indexes were made.
+void appendRecord(const fs::path& table, const std::string& name) {
+    std::string bytes = readWhole(table);
+    size_t length = 0;
+    const size_t first = recordOffset(bytes, 1, &length);
+    const uint32_t count = static_cast<unsigned char>(bytes[4]) |
+                           static_cast<unsigned char>(bytes[5]) << 8;
+    std::string record = bytes.substr(first, length);
+    record.replace(1, name.size(), name);
+    const size_t end = recordOffset(bytes, static_cast<int>(count) + 1);
+    bytes.insert(end, record);
+    bytes[4] = static_cast<char>((count + 1) & 0xFF);
+    bytes[5] = static_cast<char>((count + 1) >> 8);
+    writeWhole(table, bytes);
+}
+
+// Points the leaf entry of `key` in an index at record `record` instead.
+void repointEntry(const fs::path& index, const std::string& key, uint32_t record) {
+    std::string bytes = readWhole(index);
+    for (size_t at = bytes.find(key); at != std::string::npos; at = bytes.find(key, at + 1)) {
+        if (at < 512 + 8 || bytes.compare(at - 4, 4, std::string(4, '\0')) == 0) continue;
+        for (int i = 0; i < 4; ++i) bytes[at - 4 + i] = static_cast<char>(record >> (8 * i) & 0xFF);
+        writeWhole(index, bytes);
+        return;
+    }
+    FAIL() << key << " has no leaf entry in " << index;
+}
+
 struct BrokenCase {
     const char* what;
     std::function<void(const fs::path&)> breakIt;
-    const char* expected;  // the start of the finding's line
+    const char* expected;          // the start of the finding's line
+    const char* detail = nullptr;  // the start of another line that must be there
+    const char* absent = nullptr;  // a text no line may hold
 };
 
 TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
@@ -135,6 +186,14 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
          "TARNWELL.DEF:8: The number of topics is \"100\": the door takes 0 to 99"},
         {"negative topic count", [](const fs::path& d) { setConfigLine(d, 8, "-1"); },
          "TARNWELL.DEF:8: The number of topics is \"-1\""},
+        {"topic count written as a word", [](const fs::path& d) { setConfigLine(d, 8, "four"); },
+         "TARNWELL.DEF:8: Item 8, the number of topics, is \"four\", which is not a number",
+         nullptr, "ELEMENTS.DEF"},
+        {"idle minutes written as a word", [](const fs::path& d) { setConfigLine(d, 11, "five"); },
+         "TARNWELL.DEF:11: The idle minutes \"five\" (not a number, so the door takes 0)"},
+        {"unclosed quote that leaves TARNWELL.DEF short",
+         [](const fs::path& d) { setConfigLine(d, 5, "\"The Tarnwell Demo Board"); },
+         "TARNWELL.DEF:5: The double quote on this line is not closed"},
         {"port in lower case",
          [](const fs::path& d) { replaceIn(d / "TARNWELL.DEF", "COM0", "com1"); },
          "TARNWELL.DEF:4: The port \"com1\""},
@@ -144,8 +203,6 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
          "TARNWELL.DEF:11: The idle minutes \"0\""},
         {"no time limit", [](const fs::path& d) { setConfigLine(d, 12, "0"); },
          "TARNWELL.DEF:12: The time limit \"0\""},
-        {"no drop file", [](const fs::path& d) { fs::remove(d / "DORINFO1.DEF"); },
-         "TARNWELL.DEF:3: The drop file DORINFO1.DEF cannot be found"},
         {"short drop file",
          [](const fs::path& d) { writeWhole(d / "DORINFO1.DEF", "BOARD\nSUE\n"); },
          "DORINFO1.DEF: As a DORINFOx.DEF this drop file ends too early"},
@@ -157,7 +214,7 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
          },
          "ELEMENTS.DEF: The file ends before the table name"},
         {"no table", [](const fs::path& d) { fs::remove(d / "ELEMENTS.DBF"); },
-         "ELEMENTS.DEF:1: The table ELEMENTS.DBF cannot be opened (status 2)"},
+         "ELEMENTS.DEF:1: The table ELEMENTS.DBF is not there;"},
         {"no memo file", [](const fs::path& d) { fs::remove(d / "ELEMENTS.DBT"); },
          "ELEMENTS.DEF:1: The table has memo fields but its memo file ELEMENTS.DBT"},
         {"unknown type letter",
@@ -169,9 +226,44 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
              writeWhole(d / "ELEMENTS.DEF", readWhole(d / "ELEMENTS.DEF") + "101,0,0\n");
          },
          "ELEMENTS.DEF:15: The keyword field 12 is not a field of ELEMENTS.DBF"},
+        {"table cut short",
+         [](const fs::path& d) {
+             fs::resize_file(d / "ELEMENTS.DBF", fs::file_size(d / "ELEMENTS.DBF") - 2000);
+         },
+         "ELEMENTS.DEF:1: The table ELEMENTS.DBF is cut short: its header promises 118 records "
+         "but the file holds 106",
+         "ELEM_NM.NDX: note: entry 12 (key \"Bohrium\") leads to record 107, past the table's "
+         "106 records"},
+        {"a name edited after the index was made",
+         [](const fs::path& d) { patchRecord(d / "ELEMENTS.DBF", 26, 1, "Irxn"); },
+         "ELEMENTS.DEF:2: The index ELEM_NM.NDX does not match the table ELEMENTS.DBF: 1 "
+         "mismatch among its 118 entries for 118 records",
+         "ELEM_NM.NDX: note: entry 49 (key \"Iron\") leads to record 26, whose NAME is "
+         "\"Irxn\""},
+        {"a record added after the index was made",
+         [](const fs::path& d) { appendRecord(d / "ELEMENTS.DBF", "Zzzyzzium    "); },
+         "ELEMENTS.DEF:3: The index ELEM_SY.NDX does not match the table ELEMENTS.DBF: 1 "
+         "mismatch among its 118 entries for 119 records",
+         "ELEM_NM.NDX: note: record 119 (NAME \"Zzzyzzium\") has no entry: no search of topic "
+         "1 finds it"},
+        {"a record added, under an index with a computed key",
+         [](const fs::path& d) {
+             std::string index = readWhole(d / "ELEM_NM.NDX");
+             index.replace(24, 12, std::string("UPPER(NAME)\0", 12));
+             writeWhole(d / "ELEM_NM.NDX", index);
+             appendRecord(d / "ELEMENTS.DBF", "Zzzyzzium    ");
+         },
+         "ELEMENTS.DEF:2: The index ELEM_NM.NDX does not match the table ELEMENTS.DBF: 1 "
+         "mismatch among its 118 entries for 119 records",
+         "ELEM_NM.NDX: note: record 119 (NAME \"Zzzyzzium\") has no entry"},
+        {"two entries for one record",
+         [](const fs::path& d) { repointEntry(d / "ELEM_NM.NDX", "Iron   ", 1); },
+         "ELEMENTS.DEF:2: The index ELEM_NM.NDX does not match the table ELEMENTS.DBF: 2 "
+         "mismatches",
+         "ELEM_NM.NDX: note: entries 45 and 49 both lead to record 1"},
         {"missing index",
          [](const fs::path& d) { replaceIn(d / "ELEMENTS.DEF", "ELEM_SY", "ELEM_XX"); },
-         "ELEMENTS.DEF:3: The index ELEM_XX.NDX of topic 2 cannot be opened (status 2)"},
+         "ELEMENTS.DEF:3: The index ELEM_XX.NDX of topic 2 is not there;"},
         {"index of another table", [](const fs::path& d) { writeForeignIndex(d, "ELEM_SY.NDX"); },
          "ELEMENTS.DEF:3: The key expression \"TITLE\" of ELEM_SY.NDX names no field"},
         {"empty title", [](const fs::path& d) { writeWhole(d / "TITLE.TXT", ""); },
@@ -189,6 +281,10 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
         {"screen file cut inside an item",
          [](const fs::path& d) { writeWhole(d / "MENU1.SCR", "3,10\n"); },
          "MENU1.SCR: The screen file is empty or ends inside an item"},
+        {"unclosed quote that cuts a screen file inside an item",
+         [](const fs::path& d) { writeWhole(d / "MENU1.SCR", "3,10,\"abc\n4,10,\"x"); },
+         "MENU1.SCR:1: The double quote on this line is not closed, so the text runs on to the "
+         "next quote and the file ends inside an item"},
         {"no layout of the keyword search",
          [](const fs::path& d) { fs::remove(d / "LAYOUT3.LAY"); },
          "TARNWELL.DEF:10: the layout file of search 3 LAYOUT3.LAY cannot be found"},
@@ -216,7 +312,58 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
         EXPECT_FALSE(report.passed()) << text;
         EXPECT_NE(("\n" + text).find(std::string("\n") + broken.expected), std::string::npos)
             << text;
+        if (broken.absent != nullptr) {
+            EXPECT_EQ(text.find(broken.absent), std::string::npos) << text;
+        }
+        if (broken.detail != nullptr) {
+            EXPECT_NE(("\n" + text).find(std::string("\n") + broken.detail), std::string::npos)
+                << text;
+        }
         EXPECT_NE(text.find("would fail a caller"), std::string::npos) << text;
+    }
+}
+
+// Numeric and date indexes: the entry's number or day against the record's
+// field as the index writer reads it.
+TEST_F(DemoCopy, NumericAndDateIndexEntriesAreCheckedAgainstTheirRecords) {
+    writeWhole(file("BOOKS.CSV"),
+               "TITLE:C:10,YEAR:N:4,READ:D\nEmma,1815,1990-05-01\nWalden,1854,2001-07-04\n"
+               "Dune,1965,\n");
+    const std::string command = "cd '" + directory_.string() + "' && '" +
+                                std::string(TARNWELL_BINARY_DIR) +
+                                "/tarnwell-makedb' --index YEAR=BOOK_YR.NDX --index READ=BOOK_RD.NDX "
+                                "BOOKS.CSV BOOKS.DBF >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    writeWhole(file("BOOKS.DEF"), "BOOKS.DBF\nBOOK_YR.NDX\nBOOK_RD.NDX\n1,0,0\n101,0,0\n3,0,0\n");
+    setConfigLine(directory_, 6, "BOOKS.DEF");
+    const std::string table = readWhole(file("BOOKS.DBF"));
+    const struct {
+        const char* what;
+        int record;
+        size_t offset;  // of the field, from the deletion flag
+        const char* text;
+        const char* expected;  // "" when the indexes still match
+    } cases[] = {
+        {"nothing changed", 1, 1, "Emma", ""},
+        {"a year edited", 2, 11, "1855",
+         "BOOK_YR.NDX: note: entry 2 (key \"1854\") leads to record 2, whose YEAR is \"1855\""},
+        {"a date edited", 1, 15, "19900502",
+         "BOOK_RD.NDX: note: entry 2 (key \"19900501\") leads to record 1, whose READ is "
+         "\"19900502\""},
+        {"an empty date filled in", 3, 15, "20200101",
+         "BOOK_RD.NDX: note: entry 1 (key \"\") leads to record 3, whose READ is \"20200101\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeWhole(file("BOOKS.DBF"), table);
+        patchRecord(file("BOOKS.DBF"), c.record, c.offset, c.text);
+        const std::string text = formatReport(check());
+        if (*c.expected == '\0') {
+            EXPECT_EQ(text.find("does not match"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(("\n" + text).find(std::string("\n") + c.expected), std::string::npos)
+                << text;
+        }
     }
 }
 
@@ -234,6 +381,20 @@ TEST_F(DemoCopy, WarningsDoNotFailTheCheck) {
          "LAYOUT1.LAY:4: warning: Row 23, column 5 is outside the record's part"},
         {"a group too many", "ELEMENTS.DEF", "5,0,0\n", "5,0,0\n1,0,0\n",
          "ELEMENTS.DEF:4: warning: The file has 12 field groups for a table of 11 fields"},
+        {"unclosed quote in a screen file", "MENU1.SCR", "first letters:\"", "first letters:",
+         "MENU1.SCR:4: warning: The double quote that opens this text is not closed on its line: "
+         "the door takes everything up to the next double quote, on line 5, as one text"},
+        {"unclosed quote in a layout file", "LAYOUT1.LAY", "\"Name       : \"",
+         "\"Name       : ",
+         "LAYOUT1.LAY:4: warning: The double quote that opens this text is not closed on its "
+         "line"},
+        {"unclosed quote in the last item", "MENU2.SCR", "\"Symbol: \"\n", "\"Symbol: \n",
+         "MENU2.SCR:7: warning: The double quote that opens this text is not closed on its line: "
+         "the door takes the rest of the file, line ends included, as this text."},
+        {"a 14th item", "TARNWELL.DEF", "30\r\n0\r\n", "30\r\n0\r\nSue\r\n",
+         "TARNWELL.DEF:14: warning: There is a 14th item (\"Sue\"): the door reads 13 items"},
+        {"lowest security written as a word", "TARNWELL.DEF", "30\r\n0\r\n", "30\r\nten\r\n",
+         "TARNWELL.DEF:13: warning: The lowest security level \"ten\" is not a number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -288,6 +449,155 @@ TEST_F(DemoCopy, AMinimumSecurityWithADropFileThatGivesNoneRefusesEveryone) {
         << text;
 }
 
+TEST_F(DemoCopy, ADropFileTheBoardHasNotWrittenYetIsANoteAndASampleStandsInForIt) {
+    const struct {
+        const char* what;
+        const char* dropPath;  // item 3
+        const char* sample;    // --drop
+        bool passes;
+        const char* expected;
+    } cases[] = {
+        {"not written yet", "NODE1.DEF", "", true,
+         "TARNWELL.DEF:3: note: the drop file NODE1.DEF is not there yet: the board writes it "
+         "each time a caller opens the door. To check one now, give a sample of it with --drop "
+         "FILE."},
+        {"a sample stands in", "NODE1.DEF", "DORINFO1.DEF", true,
+         "DORINFO1.DEF: note: read as DORINFOx.DEF (told by the name in item 3, NODE1.DEF)"},
+        {"a sample whose own name tells another kind", "NODE1.DEF", "SAMPLE.TXT", true,
+         "SAMPLE.TXT: note: caller \"DEMO CALLER\""},
+        {"a sample that is not there", "NODE1.DEF", "NOSUCH.DEF", false,
+         "NOSUCH.DEF: The sample drop file given with --drop cannot be found."},
+        {"a directory on the path missing", "nodes/9/DORINFO1.DEF", "", true,
+         "TARNWELL.DEF:3: warning: The drop file nodes/9/DORINFO1.DEF cannot be found: a "
+         "directory on its path is missing."},
+    };
+    fs::copy(file("DORINFO1.DEF"), file("SAMPLE.TXT"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setConfigLine(directory_, 3, c.dropPath);
+        CheckOptions options;
+        options.dropFile = c.sample;
+        PosixFileSystem files(directory_.string());
+        const CheckReport report = checkConfiguration(files, options);
+        const std::string text = formatReport(report);
+        EXPECT_EQ(report.passed(), c.passes) << text;
+        EXPECT_NE(("\n" + text).find(std::string("\n") + c.expected), std::string::npos) << text;
+    }
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(DemoCopy, TheComDeviceTheDoorWouldOpenIsLookedAt) {
+    int master = -1;
+    int slave = -1;
+    char terminal[128] = {};
+    ASSERT_EQ(::openpty(&master, &slave, terminal, nullptr, nullptr), 0);
+    writeWhole(file("NOTATTY"), "");
+    const std::string notATerminal = file("NOTATTY").string();
+    const std::string missing = file("ttyNONE").string();
+    // A caller on the line, unless a case says otherwise.
+    const std::string remote = "BOARD\r\nSUE\r\nSYSOP\r\nCOM1\r\n19200 BAUD,N,8,1\r\n0\r\n"
+                               "DEMO\r\nCALLER\r\nTown\r\n2\r\n100\r\n60\r\n";
+    const struct {
+        const char* what;
+        const char* port;
+        std::string device;  // TARNWELL_COM1
+        const char* tail;
+        bool localCaller;
+        bool passes;
+        std::string expected;  // "" for no finding on line 4
+    } cases[] = {
+        {"a pseudo-terminal", "COM1", terminal, "", false, true,
+         std::string("TARNWELL.DEF:4: note: COM1 is ") + terminal +
+             ", a terminal the door can open"},
+        {"a file that is no terminal", "COM1", notATerminal, "", false, false,
+         "TARNWELL.DEF:4: The port is COM1, and the device of COM1, " + notATerminal +
+             " (from TARNWELL_COM1) is not a terminal (a serial device): every caller goes back "
+             "to the board, and the door reports \"ERRROR WITH RBBS's MESSAGE FILE DORINFO1.DEF\""},
+        {"a device that is not there", "COM1", missing, "", false, false,
+         "TARNWELL.DEF:4: The port is COM1, and the device of COM1, " + missing +
+             " (from TARNWELL_COM1) is not there: every caller meets \"Unable to find/open " +
+             missing + "\" and goes back to the board."},
+        {"the FOSSIL-style driver opens it for a local log-on too", "COM1/F", missing, "", true,
+         false,
+         "TARNWELL.DEF:4: The port is COM1, and the device of COM1, " + missing +
+             " (from TARNWELL_COM1) is not there: every caller goes back to the board: the "
+             "FOSSIL-style driver opens the device before the drop file is read"},
+        {"a local log-on does not open it", "COM1", missing, "", true, true,
+         "TARNWELL.DEF:4: warning: The port is COM1, and the device of COM1, " + missing +
+             " (from TARNWELL_COM1) is not there. This drop file's caller is a local log-on"},
+        {"a caller on the board's socket", "COM1", missing, "/H=5", false, true,
+         "TARNWELL.DEF:4: note: the caller is on the board's socket, so the door opens no "
+         "device for COM1"},
+        {"standard input and output", "STDIO", missing, "", false, true, ""},
+        {"the local workstation", "COM0", missing, "", false, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setConfigLine(directory_, 4, c.port);
+        writeWhole(file("DORINFO1.DEF"),
+                   c.localCaller ? readWhole(fs::path(TARNWELL_BINARY_DIR) / "demo/DORINFO1.DEF")
+                                 : remote);
+        const ScopedVariable device("TARNWELL_COM1", c.device);
+        CheckOptions options;
+        options.commandTail = c.tail;
+        PosixFileSystem files(directory_.string());
+        const CheckReport report = checkConfiguration(files, options);
+        const std::string text = formatReport(report);
+        EXPECT_EQ(report.passed(), c.passes) << text;
+        if (c.expected.empty()) {
+            EXPECT_EQ(text.find("TARNWELL.DEF:4:"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(("\n" + text).find("\n" + c.expected), std::string::npos) << text;
+        }
+    }
+    ::close(slave);
+    ::close(master);
+}
+
+TEST_F(DemoCopy, AComDeviceTheBoardsUserMayNotOpenIsNamedWithItsDefaultPath) {
+    setConfigLine(directory_, 4, "COM2");
+    writeWhole(file("DORINFO1.DEF"), "BOARD\r\nSUE\r\nSYSOP\r\nCOM2\r\n2400 BAUD,N,8,1\r\n0\r\n"
+                                     "DEMO\r\nCALLER\r\nTown\r\n2\r\n100\r\n60\r\n");
+    ::unsetenv("TARNWELL_COM2");
+    std::string probed;
+    CheckOptions options;
+    // Permissions cannot be taken away from a test run as root: the probe's
+    // answer stands in.
+    options.probeDevice = [&](const std::string& path) {
+        probed = path;
+        return DeviceProbe{DeviceState::NoAccess, EACCES};
+    };
+    PosixFileSystem files(directory_.string());
+    const CheckReport report = checkConfiguration(files, options);
+    const std::string text = formatReport(report);
+    EXPECT_FALSE(report.passed()) << text;
+    EXPECT_EQ(probed, "/dev/ttyS1");
+    EXPECT_NE(text.find("TARNWELL.DEF:4: The port is COM2, and the device of COM2, /dev/ttyS1 "
+                        "(TARNWELL_COM2 is not set: the default) cannot be opened for reading "
+                        "and writing by this user (Permission denied)"),
+              std::string::npos)
+        << text;
+}
+
 TEST(CheckTool, AnswersVersionOnStandardOutput) {
     const std::string command = "'" + std::string(TARNWELL_BINARY_DIR) + "/tarnwell-check' --version";
     std::FILE* pipe = ::popen(command.c_str(), "r");
@@ -298,12 +608,22 @@ TEST(CheckTool, AnswersVersionOnStandardOutput) {
     EXPECT_STREQ(line, "tarnwell-check 1.92\n");
 }
 
-TEST_F(DemoCopy, TheToolExitsNonZeroOnlyWhenACallerWouldFail) {
+TEST_F(DemoCopy, TheToolExitsOneWhenACallerWouldFailAndTwoForAUsageError) {
     const std::string tool = "cd '" + directory_.string() + "' && '" +
                              std::string(TARNWELL_BINARY_DIR) + "/tarnwell-check' >/dev/null";
     EXPECT_EQ(std::system(tool.c_str()), 0);
+    const std::string withSample = "cd '" + directory_.string() + "' && '" +
+                                   std::string(TARNWELL_BINARY_DIR) +
+                                   "/tarnwell-check' --drop DORINFO1.DEF 1 >/dev/null";
+    EXPECT_EQ(std::system(withSample.c_str()), 0);
+    const std::string misused = "cd '" + directory_.string() + "' && '" +
+                                std::string(TARNWELL_BINARY_DIR) +
+                                "/tarnwell-check' --bogus 2>/dev/null";
+    int status = std::system(misused.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
     fs::remove(file("LAYOUT3.LAY"));
-    const int status = std::system(tool.c_str());
+    status = std::system(tool.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }

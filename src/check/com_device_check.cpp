@@ -1,0 +1,100 @@
+// The serial device the door opens for a caller on a COM port: the device
+// named by TARNWELL_COMn, or its default, must be a terminal the door's user
+// may read and write.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "check/checker.h"
+#include "common/basic_text.h"
+#include "platform/serial_device.h"
+
+namespace tarnwell {
+
+namespace {
+
+// The COM port number whose device the door would open for the port setting
+// (COM1 and COM1/F both use COM1's device), or 0 when it opens none: COM0, a
+// caller on standard input and output, or a setting the door cannot use
+// (reported with the setting itself).
+int devicePort(const std::string& setting) {
+    const bool fossil = setting.find("/F") != std::string::npos;
+    const std::string name = fossil ? trimLeadingBlanks(setting).substr(0, 4) : setting;
+    if (name.size() != 4 || name.compare(0, 3, "COM") != 0 ||
+        std::isdigit(static_cast<unsigned char>(name[3])) == 0) {
+        return 0;
+    }
+    return name[3] - '0';
+}
+
+}  // namespace
+
+void Checker::checkComDevice() {
+    const int port = devicePort(config_.portSetting);
+    if (port == 0) return;
+    const size_t line = items_[3].line;
+    const std::string com = "COM" + std::to_string(port);
+    if (commandLine_.socketHandle || (callerRead_ && caller_.socketHandle >= 0)) {
+        note(kConfigFileName, line,
+             "the caller is on the board's socket, so the door opens no device for " + com);
+        return;
+    }
+    const std::string variable = "TARNWELL_" + com;
+    const char* set = std::getenv(variable.c_str());
+    const bool named = set != nullptr && *set != '\0';
+    const std::string path = comDevicePath(port);
+    const std::string device = "the device of " + com + ", " + path + " (" +
+                               (named ? "from " + variable : variable + " is not set: the default") +
+                               ")";
+    const DeviceProbe probe =
+        options_.probeDevice ? options_.probeDevice(path) : probeSerialDevice(path);
+    std::string fault;
+    switch (probe.state) {
+        case DeviceState::Usable:
+            note(kConfigFileName, line, com + " is " + path + ", a terminal the door can open");
+            return;
+        case DeviceState::Missing:
+            fault = "is not there";
+            break;
+        case DeviceState::NotATerminal:
+            fault = "is not a terminal (a serial device)";
+            break;
+        case DeviceState::NoAccess:
+            fault = "cannot be opened for reading and writing by this user (" +
+                    std::string(std::strerror(probe.error)) +
+                    "); the board's user needs both, often through the dialout group";
+            break;
+        case DeviceState::Unopenable:
+            fault = "cannot be opened (" + std::string(std::strerror(probe.error)) + ")";
+            break;
+    }
+    const std::string advice =
+        " Set " + variable + " to the caller's serial device where the board starts the door (" +
+        variable + "=/dev/ttyUSB0), or write STDIO or COM0 in item 4 if the caller is not on a "
+        "serial line.";
+    // What the door shows: a device that is not there is named; any other
+    // failure to open it falls to the start-up step's own message, which
+    // names the drop file.
+    const bool fossil = config_.portSetting.find("/F") != std::string::npos;
+    const std::string shown =
+        fossil ? "goes back to the board: the FOSSIL-style driver opens the device before the "
+                 "drop file is read, for local log-ons too, and the door logs \"Error "
+                 "initializing Fossil\" to ERRORS.DOR"
+        : probe.state == DeviceState::Missing
+            ? "meets \"Unable to find/open " + path + "\" and goes back to the board"
+            : "goes back to the board, and the door reports \"ERRROR WITH RBBS's MESSAGE FILE " +
+                  config_.dropFilePath + "\" (the drop file is named, but the device is at fault)";
+    // A local log-on is never put on the line, but the next caller is.
+    if (!fossil && callerRead_ && numericValue(caller_.connectSpeed) < 1) {
+        warning(kConfigFileName, line,
+                "The port is " + com + ", and " + device + " " + fault +
+                    ". This drop file's caller is a local log-on, which opens no line, but a "
+                    "caller on the line " + shown + "." + advice);
+        return;
+    }
+    problem(kConfigFileName, line,
+            "The port is " + com + ", and " + device + " " + fault + ": every caller " + shown +
+                "." + advice);
+}
+
+}  // namespace tarnwell

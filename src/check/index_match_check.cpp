@@ -1,0 +1,251 @@
+// Every entry of an index against the record it leads to: an index that was
+// not rebuilt after its table changed sends callers to the wrong records, or
+// never to some.
+//
+// Two passes that each read their file in order, so that a table of millions
+// of records takes seconds even when it is not in memory: the index walk
+// keeps, for each record, its entry number and its key (a hash of the key
+// text, or the number itself for a numeric index: 12 bytes a record); the
+// table walk then compares each record's field with what its entry holds.
+// Only when something differs is the index walked once more, for the keys of
+// the first few mismatches the report shows.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "check/checker.h"
+#include "common/basic_text.h"
+#include "dbase/dbase_status.h"
+#include "dbase/index_keys.h"
+
+namespace tarnwell {
+
+namespace {
+
+// The mismatches the report shows one by one; the rest are counted.
+constexpr size_t kShownMismatches = 5;
+
+uint64_t hashOf(std::string_view bytes) {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+uint64_t bitsOf(double value) {
+    uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof value);
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+double doubleOf(uint64_t bits) {
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Character keys as stored: padding NULs count as the blanks dBASE pads with.
+std::string paddedKey(std::string_view text, size_t keyLength) {
+    std::string key(text.substr(0, std::min(text.size(), keyLength)));
+    key.resize(keyLength, ' ');
+    std::replace(key.begin(), key.end(), '\0', ' ');
+    return key;
+}
+
+// The Julian day a stored date YYYYMMDD stands for; 0 (an empty date) for
+// anything else, as the index writer takes it.
+double julianDayOf(std::string_view stored) {
+    if (stored.size() < 8) return 0;
+    int parts[3] = {0, 0, 0};
+    const size_t widths[3] = {4, 2, 2};
+    size_t at = 0;
+    for (int p = 0; p < 3; ++p) {
+        for (size_t i = 0; i < widths[p]; ++i, ++at) {
+            const char c = stored[at];
+            if (c < '0' || c > '9') return 0;
+            parts[p] = parts[p] * 10 + (c - '0');
+        }
+    }
+    if (!isValidDate(parts[0], parts[1], parts[2])) return 0;
+    return static_cast<double>(julianDay(parts[0], parts[1], parts[2]));
+}
+
+// What an entry's key text is kept as: the number of a numeric key, a hash
+// of the key text otherwise.
+uint64_t keptKey(IndexKeyKind kind, const std::string& keyText, size_t keyLength) {
+    if (kind == IndexKeyKind::Numeric) return bitsOf(std::strtod(keyText.c_str(), nullptr));
+    if (kind == IndexKeyKind::Date) return hashOf(keyText);
+    return hashOf(paddedKey(keyText, keyLength));
+}
+
+// What the entry of a record with this field text should keep.
+uint64_t expectedKey(IndexKeyKind kind, std::string_view field, size_t keyLength) {
+    if (kind == IndexKeyKind::Numeric) return bitsOf(numericValue(field));
+    if (kind == IndexKeyKind::Date) return hashOf(dateKeyText(julianDayOf(field)));
+    return hashOf(paddedKey(field, keyLength));
+}
+
+bool keysAgree(IndexKeyKind kind, uint64_t kept, uint64_t expected) {
+    if (kind != IndexKeyKind::Numeric) return kept == expected;
+    // Writers may differ in the last bits of a converted number; an edited
+    // record differs by far more.
+    const double a = doubleOf(kept);
+    const double b = doubleOf(expected);
+    return a == b || std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
+}
+
+std::string shown(std::string_view text) { return "\"" + trimBlanks(std::string(text)) + "\""; }
+
+}  // namespace
+
+void Checker::checkIndexMatchesTable(const std::string& definitionName, size_t line, int topic,
+                                     const std::string& indexName, int handle, int keyLength) {
+    DbaseLibrary& dbase = dbase_;
+    std::string expression;
+    dbase.IndexExpression(handle, expression);
+    const std::string key = upperCase(trimBlanks(expression));
+    const auto named = std::find(fieldNames_.begin(), fieldNames_.end(), key);
+    const int field =
+        named == fieldNames_.end() ? 0 : static_cast<int>(named - fieldNames_.begin()) + 1;
+    IndexKeyKind kind = IndexKeyKind::Character;
+    dbase.IndexKind(handle, kind);
+    std::string letter;
+    if (field != 0) dbase.FieldInfo(tableHandle_, field, letter);
+    // A computed key cannot be worked out here: only that every record has
+    // one entry is checked then.
+    const bool comparable = field != 0 && ((kind == IndexKeyKind::Character && letter != "M") ||
+                                           (kind == IndexKeyKind::Numeric && letter == "N") ||
+                                           (kind == IndexKeyKind::Date && letter == "D"));
+    const std::string fieldName = field != 0 ? fieldNames_[static_cast<size_t>(field - 1)] : "";
+    const uint32_t records = static_cast<uint32_t>(recordCount_);
+    const size_t length = static_cast<size_t>(std::max(keyLength, 0));
+
+    struct Shown {
+        std::string text;
+        uint32_t entry = 0;  // a key mismatch, whose key the last walk fetches
+        std::string field;   // its record's field, as the report shows it
+    };
+    std::vector<Shown> details;
+    uint64_t mismatches = 0;
+    const auto mismatch = [&](std::string text, uint32_t entryWithKey = 0,
+                              std::string fieldText = {}) {
+        ++mismatches;
+        if (details.size() < kShownMismatches) {
+            details.push_back({std::move(text), entryWithKey, std::move(fieldText)});
+        }
+    };
+
+    // The index walk: for each record its entry (0: none) and key.
+    std::vector<uint32_t> entryOf(static_cast<size_t>(records) + 1, 0);
+    std::vector<uint64_t> keyOf(comparable ? static_cast<size_t>(records) + 1 : 0, 0);
+    // One entry per record; far more means a damaged index that loops.
+    const uint64_t mostEntries = uint64_t{records} * 2 + 1000;
+    uint32_t entries = 0;
+    std::string keyText;
+    for (;;) {
+        double recordNumber = 0;
+        const int status = dbase.IndexMove(handle, keyText, +1, recordNumber);
+        if (status == dbase_status::kNoMoreEntries) break;
+        if (status != dbase_status::kOk) {
+            problem(definitionName, line,
+                    "The index " + indexName + " is damaged after entry " +
+                        std::to_string(entries) + " (status " + std::to_string(status) +
+                        "): searches of topic " + std::to_string(topic) +
+                        " that reach it fail. Rebuild the index (REINDEX in dBASE, or make the "
+                        "database again with tarnwell-makedb).");
+            return;
+        }
+        if (entries >= mostEntries) {
+            problem(definitionName, line,
+                    "The index " + indexName + " holds more than " +
+                        std::to_string(mostEntries) + " entries for a table of " +
+                        std::to_string(records) +
+                        " records, so it is damaged or belongs to another table; the check "
+                        "stops there. Rebuild the index (REINDEX in dBASE, or make the database "
+                        "again with tarnwell-makedb).");
+            return;
+        }
+        ++entries;
+        const double r = recordNumber;
+        if (r < 1 || r > records) {
+            mismatch("entry " + std::to_string(entries) + " (key " + shown(keyText) +
+                     ") leads to record " + std::to_string(static_cast<long long>(r)) +
+                     ", past the table's " + std::to_string(records) + " records");
+            continue;
+        }
+        const auto record = static_cast<size_t>(r);
+        if (entryOf[record] != 0) {
+            mismatch("entries " + std::to_string(entryOf[record]) + " and " +
+                     std::to_string(entries) + " both lead to record " + std::to_string(record));
+            continue;
+        }
+        entryOf[record] = entries;
+        if (comparable) keyOf[record] = keptKey(kind, keyText, length);
+    }
+
+    // The table walk: each record against its entry. A record is shown by
+    // the key's field, or by its first field when the key is computed.
+    const int shownField = field != 0 ? field : (fieldCount_ > 0 ? 1 : 0);
+    const std::string shownName =
+        shownField != 0 ? fieldNames_[static_cast<size_t>(shownField - 1)] : "";
+    for (uint32_t record = 1; record <= records; ++record) {
+        std::string_view bytes;
+        std::string_view text;
+        const bool read = dbase.ViewRecord(tableHandle_, record, bytes) == dbase_status::kOk &&
+                          shownField != 0 &&
+                          dbase.ViewField(tableHandle_, shownField, bytes, text) ==
+                              dbase_status::kOk;
+        if (entryOf[record] == 0) {
+            mismatch("record " + std::to_string(record) +
+                     (read ? " (" + shownName + " " + shown(text) + ")" : "") +
+                     " has no entry: no search of topic " + std::to_string(topic) + " finds it");
+            continue;
+        }
+        if (!comparable || !read) continue;
+        if (!keysAgree(kind, keyOf[record], expectedKey(kind, text, length))) {
+            mismatch("record " + std::to_string(record) + " holds " + fieldName + " " +
+                         shown(text) + ", which its entry " + std::to_string(entryOf[record]) +
+                         " does not",
+                     entryOf[record], shown(text));
+        }
+    }
+    if (mismatches == 0) return;
+
+    // The keys of the key mismatches shown, from one more walk.
+    uint32_t lastWanted = 0;
+    for (const Shown& d : details) lastWanted = std::max(lastWanted, d.entry);
+    std::string moved;  // empty: the seek finds the first entry
+    double recordNumber = 0;
+    int status = lastWanted != 0 ? dbase.IndexMove(handle, moved, 0, recordNumber) : 1;
+    for (uint32_t entry = 1; status == dbase_status::kOk && entry <= lastWanted; ++entry) {
+        if (entry > 1) status = dbase.IndexMove(handle, moved, +1, recordNumber);
+        if (status != dbase_status::kOk) break;
+        for (Shown& d : details) {
+            if (d.entry != entry) continue;
+            d.text = "entry " + std::to_string(entry) + " (key " + shown(moved) +
+                     ") leads to record " +
+                     std::to_string(static_cast<long long>(recordNumber)) + ", whose " +
+                     fieldName + " is " + d.field;
+        }
+    }
+
+    problem(definitionName, line,
+            "The index " + indexName + " does not match the table " + tableName_ + ": " +
+                std::to_string(mismatches) + (mismatches == 1 ? " mismatch" : " mismatches") +
+                " among its " + std::to_string(entries) + " entries for " +
+                std::to_string(records) +
+                " records (the index was not rebuilt when the table changed); searches of topic " +
+                std::to_string(topic) +
+                " lead callers to the wrong records or miss some. Rebuild the index (REINDEX "
+                "in dBASE, or make the database again with tarnwell-makedb).");
+    for (const Shown& d : details) note(indexName, d.text);
+    if (mismatches > details.size()) {
+        note(indexName, "and " + std::to_string(mismatches - details.size()) + " more");
+    }
+}
+
+}  // namespace tarnwell
