@@ -267,7 +267,8 @@ bool encodeConverted(const FieldSpec& field, const std::string& text, const Valu
                           "the field holds " + std::to_string(field.width);
                 return false;
             }
-            out = text + std::string(field.width - text.size(), ' ');
+            out.assign(text);
+            out.append(field.width - text.size(), ' ');
             return true;
         case 'M':
             memo.clear();

@@ -85,13 +85,20 @@ bool CsvReader::next(std::vector<std::string>& values, int& line, std::string& e
                 const int openedAt = line_;
                 ++pos_;
                 while (true) {
-                    const int c = peek();
-                    if (c < 0) return tooLong(openedAt, count, "a quote is not closed");
+                    // The plain bytes up to the next quote or line end, in one piece.
+                    const size_t start = pos_;
+                    while (pos_ < end_ && buffer_[pos_] != '"' && buffer_[pos_] != '\r' &&
+                           buffer_[pos_] != '\n') {
+                        ++pos_;
+                    }
+                    value.append(buffer_.data() + start, pos_ - start);
                     if (value.size() > kLongestValue) {
                         return tooLong(openedAt, count,
                                        "a quoted value runs on for more than 16 MB "
                                        "(is a quote not closed?)");
                     }
+                    const int c = peek();
+                    if (c < 0) return tooLong(openedAt, count, "a quote is not closed");
                     ++pos_;
                     if (c == '"') {
                         if (peek() != '"') break;
