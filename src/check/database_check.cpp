@@ -5,6 +5,7 @@
 #include "browser/database_setup.h"
 #include "check/checker.h"
 #include "common/basic_text.h"
+#include "dbase/build_stamp.h"
 #include "dbase/dbase_status.h"
 #include "dbase/table_header.h"
 
@@ -157,6 +158,17 @@ void Checker::checkIndexes(const DefinitionFile& definition, const std::string& 
         }
         if (keyLength < 1) {
             problem(definitionName, line, "The index " + name + " has no key length.");
+        }
+        const std::string tableStamp =
+            readBuildStamp(files_, tableName_, DatabaseFileKind::Table);
+        const std::string indexStamp = readBuildStamp(files_, name, DatabaseFileKind::Index);
+        if (!tableStamp.empty() && !indexStamp.empty() && tableStamp != indexStamp) {
+            warning(definitionName, line,
+                    "The index " + name + " was written by another run of tarnwell-makedb "
+                    "than the table " + definition.tableName +
+                        " (their build stamps differ): the door takes it for a database being "
+                        "rebuilt and tries again for a third of a second at every visit. "
+                        "Rebuild the table with --index for each of its indexes.");
         }
         note(definitionName, "topic " + std::to_string(t + 1) + ": " + name + ", key \"" +
                                  trimBlanks(expression) + "\", key length " +

@@ -409,6 +409,27 @@ TEST_F(DemoCopy, WarningsDoNotFailTheCheck) {
     }
 }
 
+// An index kept from an earlier build of the table: its build stamp differs
+// from the table's, which the door takes for a rebuild under way.
+TEST_F(DemoCopy, AnIndexOfAnotherBuildIsAWarning) {
+    std::string index = readWhole(file("ELEM_SY.NDX"));
+    ASSERT_GE(index.size(), 512u);
+    ASSERT_NE(index.substr(504, 8), std::string(8, '\0')) << "the demo's index has a stamp";
+    index[504] = static_cast<char>(index[504] ^ 0x5A);
+    writeWhole(file("ELEM_SY.NDX"), index);
+    const CheckReport report = check();
+    const std::string text = formatReport(report);
+    EXPECT_TRUE(report.passed()) << text;
+    EXPECT_NE(text.find("ELEMENTS.DEF:3: warning: The index ELEM_SY.NDX was written by another "
+                        "run of tarnwell-makedb than the table ELEMENTS.DBF"),
+              std::string::npos)
+        << text;
+
+    index.replace(504, 8, std::string(8, '\0'));  // no stamp at all: another writer's index
+    writeWhole(file("ELEM_SY.NDX"), index);
+    EXPECT_EQ(formatReport(check()).find("another run"), std::string::npos);
+}
+
 TEST_F(DemoCopy, TheDoorsCommandLineDecidesHowTheDropFileIsRead) {
     // PCBOARD.SYS in the newer layout: the name at offset 84, the speed at 18.
     // Read in the older layout, the speed's digits stand in the name.
