@@ -457,8 +457,12 @@ bool ForeignTable::open(FileSystem& files, const std::string& name, const std::s
                         std::string& error) {
     state_ = std::make_unique<State>();
     State& s = *state_;
-    if (files.openForReading(name, s.table) != 0 || !s.table) {
-        error = "cannot read the table";
+    const int status = files.openForReading(name, s.table);
+    if (status != 0 || !s.table) {
+        error = status == 2   ? "the table is not there"
+                : status == 3 ? "the table is not there: a directory on its path is missing"
+                : status == 5 ? "the table cannot be read: permission denied, or not a regular file"
+                              : "the table cannot be read";
         return false;
     }
     const uint64_t size = s.table->size();

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -239,7 +241,8 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
     } else {
         csvFile.open(inputName, std::ios::binary);
         if (!csvFile) {
-            err << "tarnwell-makedb: cannot read " << inputName << "\n";
+            err << "tarnwell-makedb: cannot read " << inputName << ": " << std::strerror(errno)
+                << "\n";
             return 1;
         }
         csv = std::make_unique<CsvSource>(csvFile);
