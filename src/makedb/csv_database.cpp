@@ -63,6 +63,15 @@ int CsvReader::fill() {
     return end_ > 0 ? static_cast<unsigned char>(buffer_[0]) : -1;
 }
 
+void CsvReader::appendPlain(std::string& value, char stop) {
+    const size_t start = pos_;
+    while (pos_ < end_ && buffer_[pos_] != stop && buffer_[pos_] != '\r' &&
+           buffer_[pos_] != '\n') {
+        ++pos_;
+    }
+    value.append(buffer_.data() + start, pos_ - start);
+}
+
 bool CsvReader::next(std::vector<std::string>& values, int& line, std::string& error) {
     error.clear();
     if (!started_) {
@@ -85,13 +94,7 @@ bool CsvReader::next(std::vector<std::string>& values, int& line, std::string& e
                 const int openedAt = line_;
                 ++pos_;
                 while (true) {
-                    // The plain bytes up to the next quote or line end, in one piece.
-                    const size_t start = pos_;
-                    while (pos_ < end_ && buffer_[pos_] != '"' && buffer_[pos_] != '\r' &&
-                           buffer_[pos_] != '\n') {
-                        ++pos_;
-                    }
-                    value.append(buffer_.data() + start, pos_ - start);
+                    appendPlain(value, '"');
                     if (value.size() > kLongestValue) {
                         return tooLong(openedAt, count,
                                        "a quoted value runs on for more than 16 MB "
@@ -110,12 +113,7 @@ bool CsvReader::next(std::vector<std::string>& values, int& line, std::string& e
                 }
             }
             while (true) {
-                const size_t start = pos_;
-                while (pos_ < end_ && buffer_[pos_] != ',' && buffer_[pos_] != '\r' &&
-                       buffer_[pos_] != '\n') {
-                    ++pos_;
-                }
-                value.append(buffer_.data() + start, pos_ - start);
+                appendPlain(value, ',');
                 if (value.size() > kLongestValue) {
                     return tooLong(line_, count, "a value is longer than 16 MB");
                 }

@@ -33,6 +33,8 @@ public:
 private:
     int fill();
     int peek() { return pos_ < end_ ? static_cast<unsigned char>(buffer_[pos_]) : fill(); }
+    // Appends the bytes of the buffer up to `stop` or a line end, in one piece.
+    void appendPlain(std::string& value, char stop);
 
     std::istream& in_;
     std::vector<char> buffer_;
