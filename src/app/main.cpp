@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/run_door.h"
 #include "common/cp437.h"
@@ -84,27 +85,30 @@ bool answersQuestion(int argc, char** argv) {
     return false;
 }
 
-// Runs the visit; gives why it ended on an error, or the empty text.
-std::string runVisit(int argc, char** argv) {
-    tarnwell::LinuxPlatform linux(callerOnStandardIo());
+// Runs the visit; gives what the sysop is to be told on standard error
+// (sysopReport), nothing when standard error is the caller's own line.
+std::vector<std::string> runVisit(int argc, char** argv) {
+    const bool callerOnStdio = callerOnStandardIo();
+    tarnwell::LinuxPlatform linux(callerOnStdio);
     tarnwell::Door door(linux.platform());
     tarnwell::runDoor(door, commandTail(argc, argv));
-    return door.trap.report;
+    if (tarnwell::standardErrorIsCallersLine(door, callerOnStdio)) return {};
+    return tarnwell::sysopReport(door);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (answersQuestion(argc, argv)) return 0;
-    std::string report;
+    std::vector<std::string> report;
     try {
         report = runVisit(argc, argv);
     } catch (...) {
         // Whatever happened, the board gets its line back with exit code 0.
     }
     // The console is given back by now: the message stays readable.
-    if (!report.empty()) {
-        std::fprintf(stderr, "tarnwell: %s\n", tarnwell::cp437ToUtf8(report).c_str());
+    for (const std::string& line : report) {
+        std::fprintf(stderr, "tarnwell: %s\n", tarnwell::cp437ToUtf8(line).c_str());
     }
     return 0;
 }

@@ -1,6 +1,11 @@
 #include "app/run_door.h"
 
+#include <unistd.h>
+
 #include "app/screens.h"
+#include "common/basic_text.h"
+#include "platform/line_channel.h"
+#include "platform/same_file.h"
 #include "errors/error_trap.h"
 #include "startup/startup_sequence.h"
 
@@ -16,6 +21,35 @@ void runDoor(Door& door, std::string_view commandTail) {
         });
     } catch (const ProgramEnd&) {
     }
+}
+
+std::vector<std::string> sysopReport(const Door& door) {
+    std::vector<std::string> lines = door.trap.notices;
+    if (door.trap.report.empty()) return lines;
+    if (door.trap.cause.empty()) {
+        lines.push_back(door.trap.report);
+    } else {
+        std::string report = door.trap.report;
+        while (!report.empty() && report.back() == ' ') report.pop_back();
+        lines.push_back(report + "; " + door.trap.cause);
+    }
+    return lines;
+}
+
+bool standardErrorIsCallersLine(Door& door, bool callerOnStandardIo) {
+    if (callerOnStandardIo || namesStandardIo(door.config.portSetting) ||
+        namesStandardIo(door.session.portName)) {
+        if (sameFile(STDERR_FILENO, STDIN_FILENO) || sameFile(STDERR_FILENO, STDOUT_FILENO)) {
+            return true;
+        }
+    }
+    if (door.session.socketHandle >= 0 && sameFile(STDERR_FILENO, door.session.socketHandle)) {
+        return true;
+    }
+    const std::string& port =
+        door.session.portName.empty() ? door.config.portSetting : door.session.portName;
+    const std::string device = door.platform.com.deviceName(port);
+    return device.rfind('/', 0) == 0 && descriptorIsPath(STDERR_FILENO, device);
 }
 
 }  // namespace tarnwell

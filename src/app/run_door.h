@@ -1,7 +1,9 @@
 // One visit from start to end: start-up, then the screens, under the trap.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/door.h"
 
@@ -10,5 +12,19 @@ namespace tarnwell {
 // Runs the visit. Returns when the visit has ended (whichever way); the
 // door's exit code is then 0.
 void runDoor(Door& door, std::string_view commandTail);
+
+// What the sysop is told once the visit is over, one line each without the
+// program's name: the notices (an unknown switch), then why the visit ended
+// on an error (the trap's report), followed by what actually failed when
+// that is known ("Unable to find/open TITLE.TXT; /bbs/TITLE.TXT could not
+// be opened: Permission denied"). Empty after a visit that ended normally.
+std::vector<std::string> sysopReport(const Door& door);
+
+// Whether the door's standard error is the caller's own line (the same
+// terminal, pipe or socket as the caller's: standard input or output when
+// the caller is on them, the inherited socket, the COM device), so that
+// nothing meant for the sysop may be written there. `callerOnStandardIo`
+// says whether TARNWELL.DEF was found to put the caller there at start.
+bool standardErrorIsCallersLine(Door& door, bool callerOnStandardIo);
 
 }  // namespace tarnwell

@@ -29,7 +29,15 @@ bool callerAdmitted(const Door& door) {
     returnToBoard(door);
 }
 
+// The sysop learns, once the visit is over, which file of the database
+// could not be opened and why; the caller and the screens get the message.
+void reportOpenFailure(Door& door, std::string_view message) {
+    door.trap.report = std::string(message);
+    door.trap.cause = door.dbase.openFailure();
+}
+
 [[noreturn]] void openFailureExit(Door& door, std::string_view message) {
+    reportOpenFailure(door, message);
     printLine(door, message);
     printLine(door, "Please notify the SYSOP.");
     pauseSeconds(door, 3);
@@ -54,6 +62,7 @@ std::string readDefinitionFile(Door& door) {
 }
 
 [[noreturn]] void memoOpenFailure(Door& door) {
+    reportOpenFailure(door, "Error opening memo field.  Please inform the SysOp.");
     localLine(door, "Error opening memo field.  Please inform the SysOp.");
     pauseSeconds(door, 3);
     returnToBoard(door);

@@ -113,13 +113,26 @@ std::string formatDate(std::string_view stored) {
     return result[0] == ' ' ? std::string(8, ' ') : result;
 }
 
+namespace {
+
+// A hard return (CR LF) ends a paragraph: the words on either side of it are
+// kept apart by one blank, unless one of them already has a blank there.
+bool hardReturnNeedsBlank(const std::string& text, size_t at) {
+    if (at == 0 || at + 2 >= text.size() || text[at + 1] != '\n') return false;
+    return text[at - 1] != ' ' && text[at + 2] != ' ';
+}
+
+}  // namespace
+
 std::string removeLineBreaks(std::string text) {
     for (;;) {
         bool found = false;
         for (const char mark : {'\x8d', '\r'}) {
             const size_t at = text.find(mark);
             if (at == std::string::npos) continue;
+            const bool blank = mark == '\r' && hardReturnNeedsBlank(text, at);
             text.erase(at, 2);  // the return and the byte after it, if any
+            if (blank) text.insert(at, 1, ' ');
             found = true;
         }
         if (!found) return text;

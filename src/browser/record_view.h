@@ -51,7 +51,9 @@ std::string formatDate(std::string_view stored);
 
 // Memo text without its line breaks: each soft return (8Dh) and hard return
 // (CR) is taken out together with the byte after it (the return alone when
-// it is the last byte).
+// it is the last byte). A CR LF between two words that have no blank beside
+// it leaves one blank in its place, so that paragraphs keep their words
+// apart; a soft return, or a CR before any other byte, leaves nothing.
 std::string removeLineBreaks(std::string text);
 
 // Where one field's text went.

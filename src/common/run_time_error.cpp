@@ -1,6 +1,7 @@
 #include "common/run_time_error.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace tarnwell {
 
@@ -31,6 +32,17 @@ ErrorCode errorCodeFromErrno(int error) {
         case EAGAIN: return ErrorCode::DeviceTimeout;
         default: return ErrorCode::UnknownSystemError;
     }
+}
+
+std::string systemReason(int error) { return std::strerror(error); }
+
+RunTimeError posixError(ErrorCode code, const std::string& file, const std::string& action,
+                        int error) {
+    return RunTimeError(code, file, file + " " + action + ": " + systemReason(error));
+}
+
+RunTimeError posixError(const std::string& file, const std::string& action, int error) {
+    return posixError(errorCodeFromErrno(error), file, action, error);
 }
 
 void throwRunTimeError(ErrorCode code, const std::string& what) { throw RunTimeError(code, what); }

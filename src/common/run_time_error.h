@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace tarnwell {
 
@@ -56,19 +57,45 @@ enum class ErrorScope : int {
     Session = 500,
 };
 
+// A numbered failure, with what it concerns and why, so that the report for
+// the sysop can name the real cause while the caller sees the numbered
+// message (as LevelDB's PosixError(filename, errno) does).
 class RunTimeError : public std::runtime_error {
 public:
+    // `what`, when given, is the cause as the sysop reads it.
     explicit RunTimeError(ErrorCode code, const std::string& what = "")
         : std::runtime_error(what.empty() ? "run-time error " + std::to_string(int(code)) : what),
-          code_(code) {}
+          code_(code), cause_(what) {}
+    // `file` is the file or device the error concerns (its path as opened);
+    // `cause` a sentence that names it and says what went wrong
+    // ("/bbs/TITLE.TXT could not be opened: Permission denied").
+    RunTimeError(ErrorCode code, std::string file, const std::string& cause)
+        : std::runtime_error(cause.empty() ? "run-time error " + std::to_string(int(code)) : cause),
+          code_(code), file_(std::move(file)), cause_(cause) {}
+
     ErrorCode code() const { return code_; }
+    // Empty when the raiser did not say.
+    const std::string& file() const { return file_; }
+    const std::string& cause() const { return cause_; }
 
 private:
     ErrorCode code_;
+    std::string file_;
+    std::string cause_;
 };
 
 // The error number for a failed system call's errno.
 ErrorCode errorCodeFromErrno(int error);
+
+// The system's reason for an errno, as strerror gives it.
+std::string systemReason(int error);
+
+// The error of a failed system call on `file`: the number errorCodeFromErrno
+// gives (or `code` when given), and the cause "<file> <action>: <reason>"
+// ("could not be opened", "could not be read").
+RunTimeError posixError(const std::string& file, const std::string& action, int error);
+RunTimeError posixError(ErrorCode code, const std::string& file, const std::string& action,
+                        int error);
 
 [[noreturn]] void throwRunTimeError(ErrorCode code, const std::string& what = "");
 

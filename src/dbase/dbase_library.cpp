@@ -52,15 +52,31 @@ MemoReader* DbaseLibrary::memo(int handle) {
     return files_[handle - 1].memo.get();
 }
 
+int DbaseLibrary::openFailed(int status, std::string cause) {
+    openFailure_ = std::move(cause);
+    return status;
+}
+
+int DbaseLibrary::addOpenedFile(OpenFile file, const std::string& name, int& handle) {
+    const int status = addFile(std::move(file), handle);
+    if (status == dbase_status::kOk) return status;
+    return openFailed(status, name + " could not be opened: too many open files");
+}
+
 int DbaseLibrary::OpenTable(std::string_view name, int& handle) {
     handle = 0;
     std::unique_ptr<RandomAccessFile> file;
-    int status = fileSystem_.openForReading(databaseFileName(name, ".DBF"), file);
-    if (status != dbase_status::kOk) return status;
+    const std::string fileName = databaseFileName(name, ".DBF");
+    std::string cause;
+    int status = fileSystem_.openForReading(fileName, file, cause);
+    if (status != dbase_status::kOk) return openFailed(status, cause);
     OpenFile open;
     status = TableReader::open(std::move(file), open.table);
-    if (status != dbase_status::kOk) return status;
-    return addFile(std::move(open), handle);
+    if (status != dbase_status::kOk) {
+        return openFailed(status, fileName + " is not a dBASE III table (its header is damaged, "
+                                             "or another program's)");
+    }
+    return addOpenedFile(std::move(open), fileName, handle);
 }
 
 int DbaseLibrary::TableInfo(int tableHandle, double& recordCount, int& fieldCount) {
@@ -136,17 +152,22 @@ bool DbaseLibrary::namesDateField(const std::string& expression) const {
 int DbaseLibrary::OpenIndex(std::string_view name, int& handle, int& keyLength) {
     handle = 0;
     std::unique_ptr<RandomAccessFile> file;
-    int status = fileSystem_.openForReading(databaseFileName(name, ".NDX"), file);
-    if (status != dbase_status::kOk) return status;
+    const std::string fileName = databaseFileName(name, ".NDX");
+    std::string cause;
+    int status = fileSystem_.openForReading(fileName, file, cause);
+    if (status != dbase_status::kOk) return openFailed(status, cause);
     OpenFile open;
     status = IndexReader::open(std::move(file), open.index);
-    if (status != dbase_status::kOk) return status;
+    if (status != dbase_status::kOk) {
+        return openFailed(status, fileName + " is not a dBASE III index (its header is damaged, "
+                                             "or another program's)");
+    }
     if (open.index->keyKind() == IndexKeyKind::Numeric &&
         namesDateField(open.index->expression())) {
         open.index->setKeyKind(IndexKeyKind::Date);
     }
     const int length = open.index->keyTextLength();
-    status = addFile(std::move(open), handle);
+    status = addOpenedFile(std::move(open), fileName, handle);
     if (status == dbase_status::kOk) keyLength = length;
     return status;
 }
@@ -170,11 +191,13 @@ int DbaseLibrary::IndexMove(int indexHandle, std::string& key, int mode, double&
 int DbaseLibrary::OpenMemo(std::string_view name, int& handle) {
     handle = 0;
     std::unique_ptr<RandomAccessFile> file;
-    const int status = fileSystem_.openForReading(databaseFileName(name, ".DBT"), file);
-    if (status != dbase_status::kOk) return status;
+    const std::string fileName = databaseFileName(name, ".DBT");
+    std::string cause;
+    const int status = fileSystem_.openForReading(fileName, file, cause);
+    if (status != dbase_status::kOk) return openFailed(status, cause);
     OpenFile open;
     open.memo = std::make_unique<MemoReader>(std::move(file));
-    return addFile(std::move(open), handle);
+    return addOpenedFile(std::move(open), fileName, handle);
 }
 
 int DbaseLibrary::GetMemo(int memoHandle, std::string_view fieldText, std::string& memoText) {

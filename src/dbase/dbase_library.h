@@ -118,6 +118,12 @@ public:
     int CloseIndex(int& handle);
     int CloseMemo(int& handle);
 
+    // Why the latest OpenTable, OpenIndex or OpenMemo that failed did: a
+    // sentence naming the file as it was looked for and the reason ("...
+    // could not be opened: Permission denied", "... is a directory", "... is
+    // not a dBASE III table ..."), for the sysop. Empty before any failure.
+    const std::string& openFailure() const { return openFailure_; }
+
 private:
     struct OpenFile {
         std::unique_ptr<TableReader> table;
@@ -126,6 +132,8 @@ private:
     };
 
     int addFile(OpenFile file, int& handle);
+    int addOpenedFile(OpenFile file, const std::string& name, int& handle);
+    int openFailed(int status, std::string cause);
     TableReader* table(int handle);
     IndexReader* index(int handle);
     MemoReader* memo(int handle);
@@ -133,6 +141,7 @@ private:
 
     FileSystem& fileSystem_;
     std::vector<OpenFile> files_;  // handle h is files_[h - 1]
+    std::string openFailure_;
 };
 
 }  // namespace tarnwell

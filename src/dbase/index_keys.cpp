@@ -91,10 +91,58 @@ std::string dateKeyText(double julianDayNumber) {
     return key;
 }
 
+bool readsAsNumber(std::string_view typed) {
+    const std::string text = trimBlanks(typed);
+    size_t at = 0;
+    const auto digitsFrom = [&text, &at] {
+        const size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        return at - start;
+    };
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    size_t mantissaDigits = digitsFrom();
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        mantissaDigits += digitsFrom();
+    }
+    if (mantissaDigits == 0) return false;
+    if (at < text.size() && (text[at] == 'E' || text[at] == 'e' || text[at] == 'D' ||
+                             text[at] == 'd')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        if (digitsFrom() == 0) return false;
+    }
+    return at == text.size();
+}
+
+namespace {
+
+// Whether the leading digits of YYYYMMDD (1 to 8 of them) can begin a real
+// date: the year 0001 to 9999 once it is whole, the month 01 to 12 (or a
+// first digit 0 or 1), the day within the month (or a first digit some day
+// of the month begins with).
+bool validDatePrefix(std::string_view digits) {
+    if (digits.size() < 4) return true;
+    const int year = digitsValue(digits.substr(0, 4));
+    if (year < 1) return false;
+    if (digits.size() == 4) return true;
+    if (digits.size() == 5) return digits[4] <= '1';
+    const int month = digitsValue(digits.substr(4, 2));
+    if (month < 1 || month > 12) return false;
+    if (digits.size() == 6) return true;
+    if (digits.size() == 7) {
+        const int tens = digits[6] - '0';
+        return isValidDate(year, month, tens == 0 ? 1 : tens * 10);
+    }
+    return isValidDate(year, month, digitsValue(digits.substr(6, 2)));
+}
+
+}  // namespace
+
 std::optional<std::string> dateKeyPrefix(std::string_view typed) {
     const std::string text = trimBlanks(typed);
     if (allDigits(text)) {
-        if (text.size() > 8) return std::nullopt;
+        if (text.size() > 8 || !validDatePrefix(text)) return std::nullopt;
         return text;
     }
     // M/D/Y with one or two digits for month and day, two or four for the year;

@@ -41,11 +41,18 @@ void dateKeyDigits(double julianDayNumber, char text[8]);
 // `dateKeyDigits` padded with blanks to kDateKeyTextLength.
 std::string dateKeyText(double julianDayNumber);
 
+// True when the whole of a typed key, blanks at both ends aside, reads as one
+// number: a sign, digits with at most one decimal point, and an exponent (E
+// or D, a sign, digits) ("-5", "12.5", "1e3"; not "12abc", "abc" or "1 2").
+bool readsAsNumber(std::string_view typed);
+
 // What a typed date key seeks, as the leading digits of YYYYMMDD: a key typed
 // MM/DD/YY (year 19YY), MM/DD/YYYY or YYYY-MM-DD becomes its eight digits;
-// a key of digits only is taken as it is (a prefix such as "1985" finds the
-// first date of 1985). Blanks at both ends are ignored. Empty when nothing
-// can match: an impossible date or other characters.
+// a key of digits only is taken as it is when each part it holds can be part
+// of a real date (a prefix such as "1985" finds the first date of 1985,
+// "198512" the first of December 1985; "198513" and "19850230" nothing).
+// Blanks at both ends are ignored. Empty when nothing can match: an
+// impossible date or other characters.
 std::optional<std::string> dateKeyPrefix(std::string_view typed);
 
 }  // namespace tarnwell

@@ -285,6 +285,7 @@ int IndexReader::seek(std::string_view key, std::string& foundKey, uint32_t& rec
             break;
         case IndexKeyKind::Numeric:
             target.any = trimBlanks(key).empty();
+            if (!target.any && !readsAsNumber(key)) return dbase_status::kKeyNotFound;
             target.number = numericValue(key);
             break;
         case IndexKeyKind::Date: {

@@ -68,6 +68,19 @@ ErrorCode errorCodeOf(const std::exception& error) {
     return ErrorCode::UnknownSystemError;
 }
 
+std::string causeOf(const std::exception& error) {
+    if (const auto* runTimeError = dynamic_cast<const RunTimeError*>(&error)) {
+        return runTimeError->cause();
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return "out of memory";
+    return {};
+}
+
+void errorTrap(Door& door, const std::exception& error) {
+    door.trap.cause = causeOf(error);
+    errorTrap(door, errorCodeOf(error));
+}
+
 void errorTrap(Door& door, ErrorCode code) {
     // Reporting an error can raise another one (a line that fails while the
     // message goes out); while the trap is armed that one is handled in turn.
@@ -78,6 +91,7 @@ void errorTrap(Door& door, ErrorCode code) {
         } catch (const std::exception& error) {
             if (door.trap.busy) break;
             code = errorCodeOf(error);
+            door.trap.cause = causeOf(error);
         }
     }
     throw ProgramEnd{};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 
 #include "door/door.h"
 
@@ -14,6 +15,9 @@ namespace tarnwell {
 // is on its way out is not trapped again: the program just ends. (Device
 // errors, 57, are retried where they happen, in the line layer.)
 [[noreturn]] void errorTrap(Door& door, ErrorCode code);
+// The same for a raised error: its number (errorCodeOf), and its cause
+// (causeOf) for the sysop's report in trap.cause.
+[[noreturn]] void errorTrap(Door& door, const std::exception& error);
 
 // Composes the log entry (the standard one, or errorText's start-up failure
 // entry), shows it, closes all files, appends it with CR LF to ERRORS.DOR
@@ -26,13 +30,17 @@ namespace tarnwell {
 // exhausted, 100 for anything else.
 ErrorCode errorCodeOf(const std::exception& error);
 
+// What a raised error says actually failed: a RunTimeError's cause, "out of
+// memory", or the empty text.
+std::string causeOf(const std::exception& error);
+
 // Runs `body` under the trap: an error it raises goes to errorTrap.
 template <typename Body>
 [[noreturn]] void runTrapped(Door& door, Body body) {
     try {
         body();
     } catch (const std::exception& error) {
-        errorTrap(door, errorCodeOf(error));
+        errorTrap(door, error);
     }
     throw ProgramEnd{};
 }

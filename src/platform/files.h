@@ -76,6 +76,27 @@ public:
     // a FIFO, a device or anything else that is not a regular file, which is
     // never opened, or any other trouble). No bound on the size. Never throws.
     virtual int openForReading(std::string_view name, std::unique_ptr<RandomAccessFile>& file) = 0;
+    // The same, and on failure `cause` says why, naming the file as it was
+    // looked for ("/bbs/CATALOG.DBF could not be opened: Permission
+    // denied"); left as it was on success. By default the cause is the
+    // meaning of the DOS error number.
+    virtual int openForReading(std::string_view name, std::unique_ptr<RandomAccessFile>& file,
+                               std::string& cause) {
+        const int status = openForReading(name, file);
+        if (status != 0) cause = std::string(name) + " " + dosErrorMeaning(status);
+        return status;
+    }
+
+    // "could not be found" and the like, for a DOS error number of a failed
+    // open.
+    static std::string dosErrorMeaning(int status) {
+        switch (status) {
+            case dos_error::kFileNotFound: return "could not be found";
+            case dos_error::kPathNotFound: return "could not be found: a directory on its path is missing";
+            case dos_error::kTooManyOpenFiles: return "could not be opened: too many open files";
+            default: return "could not be opened: access denied";
+        }
+    }
 };
 
 }  // namespace tarnwell

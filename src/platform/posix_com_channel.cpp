@@ -1,7 +1,13 @@
 #include "platform/posix_com_channel.h"
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "common/run_time_error.h"
 
@@ -11,6 +17,38 @@ namespace {
 
 constexpr uint16_t kModemControlOffset = 4;
 constexpr uint16_t kModemStatusOffset = 6;
+
+// The name of group `group`, or its number when it has none.
+std::string groupName(gid_t group) {
+    if (const struct group* entry = ::getgrgid(group)) return entry->gr_name;
+    return std::to_string(group);
+}
+
+// Whether this process is in group `group` (its own or a supplementary one).
+bool inGroup(gid_t group) {
+    if (::getegid() == group) return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int got = ::getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// Why the device of the caller's line could not be opened, for the sysop:
+// the system's reason, and the group that may use the device when the
+// door's user is not in it (dialout, as a rule).
+std::string deviceOpenFailure(const std::string& path, int error) {
+    const std::string device = "the COM device " + path;
+    if (error == ENOTTY) return device + " is not a terminal (no serial device)";
+    std::string cause = device + " could not be opened: " + std::strerror(error);
+    struct stat info;
+    if ((error == EACCES || error == EPERM) && ::stat(path.c_str(), &info) == 0 &&
+        (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP) && !inGroup(info.st_gid)) {
+        cause += "; the door's user is not in the group " + groupName(info.st_gid) +
+                 ", which may use it";
+    }
+    return cause;
+}
 
 }  // namespace
 
@@ -24,11 +62,12 @@ void PosixComChannel::open(std::string_view deviceText) {
         const ErrorCode code = error == ENOTTY ? ErrorCode::DeviceUnavailable
                                : error == EIO  ? ErrorCode::DeviceIoError
                                                : errorCodeFromErrno(error);
-        throw RunTimeError(code, path + ": " + std::strerror(error));
+        throw RunTimeError(code, path, deviceOpenFailure(path, error));
     }
     if (!device_.applySettings(text.settings)) {
         device_.close();
-        throw RunTimeError(ErrorCode::IllegalFunctionCall, path + ": line format refused");
+        throw RunTimeError(ErrorCode::IllegalFunctionCall, path,
+                           "the COM device " + path + " refused the line format");
     }
     port_ = text.port;
 }

@@ -45,7 +45,15 @@ bool directoryOfExists(const std::string& path) {
 [[noreturn]] void throwOpenError(int error, const std::string& path) {
     ErrorCode code = errorCodeFromErrno(error);
     if (error == ENOENT && !directoryOfExists(path)) code = ErrorCode::PathNotFound;
-    throw RunTimeError(code, path + ": " + std::strerror(error));
+    throw posixError(code, path, "could not be opened", error);
+}
+
+// A name that is there but is no regular file is never opened.
+[[noreturn]] void throwNotRegular(const std::string& path) {
+    const bool directory = errno == EISDIR;
+    throw RunTimeError(ErrorCode::PathFileAccessError, path,
+                       path + (directory ? " is a directory"
+                                         : " is not a regular file (a FIFO, a device or a socket)"));
 }
 
 }  // namespace
@@ -58,8 +66,7 @@ std::string PosixFileSystem::readFile(std::string_view name) {
     const std::string path = resolve(name);
     bool notRegular = false;
     FileDescriptor file(openRegularFile(path, O_RDONLY, notRegular));
-    if (notRegular)
-        throw RunTimeError(ErrorCode::PathFileAccessError, path + ": not a regular file");
+    if (notRegular) throwNotRegular(path);
     if (file.get() < 0) throwOpenError(errno, path);
     struct stat info;
     if (::fstat(file.get(), &info) != 0) throwOpenError(errno, path);
@@ -74,7 +81,7 @@ std::string PosixFileSystem::readFile(std::string_view name) {
         const ssize_t got = ::read(file.get(), buffer, wanted);
         if (got < 0) {
             if (errno == EINTR) continue;
-            throw RunTimeError(errorCodeFromErrno(errno), path);
+            throw posixError(path, "could not be read", errno);
         }
         if (got == 0) break;
         content.append(buffer, static_cast<size_t>(got));
@@ -86,15 +93,14 @@ void PosixFileSystem::appendFile(std::string_view name, std::string_view bytes) 
     const std::string path = resolve(name);
     bool notRegular = false;
     FileDescriptor file(openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, notRegular));
-    if (notRegular)
-        throw RunTimeError(ErrorCode::PathFileAccessError, path + ": not a regular file");
+    if (notRegular) throwNotRegular(path);
     if (file.get() < 0) throwOpenError(errno, path);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t put = ::write(file.get(), bytes.data() + done, bytes.size() - done);
         if (put < 0) {
             if (errno == EINTR) continue;
-            throw RunTimeError(errorCodeFromErrno(errno), path);
+            throw posixError(path, "could not be written", errno);
         }
         done += static_cast<size_t>(put);
     }
@@ -102,9 +108,15 @@ void PosixFileSystem::appendFile(std::string_view name, std::string_view bytes) 
 
 int PosixFileSystem::openForReading(std::string_view name,
                                     std::unique_ptr<RandomAccessFile>& file) {
+    std::string cause;
+    return openForReading(name, file, cause);
+}
+
+int PosixFileSystem::openForReading(std::string_view name, std::unique_ptr<RandomAccessFile>& file,
+                                    std::string& cause) {
     file.reset();
     std::unique_ptr<ReadOnlyFile> opened;
-    const int status = ReadOnlyFile::open(resolve(name), opened);
+    const int status = ReadOnlyFile::open(resolve(name), opened, &cause);
     file = std::move(opened);
     return status;
 }

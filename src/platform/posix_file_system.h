@@ -29,6 +29,10 @@ public:
     void appendFile(std::string_view name, std::string_view bytes) override;
     // A ReadOnlyFile: each readAt is one pread; views see the file mapped.
     int openForReading(std::string_view name, std::unique_ptr<RandomAccessFile>& file) override;
+    // The cause is the system's reason: "... could not be opened: Permission
+    // denied", "... is a directory", "... is not a regular file ...".
+    int openForReading(std::string_view name, std::unique_ptr<RandomAccessFile>& file,
+                       std::string& cause) override;
 
 private:
     std::string resolve(std::string_view name) const;

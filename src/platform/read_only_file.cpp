@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/regular_file.h"
 
@@ -135,14 +136,27 @@ void unguardMapping(int i) {
 
 }  // namespace
 
-int ReadOnlyFile::open(const std::string& path, std::unique_ptr<ReadOnlyFile>& file) {
+int ReadOnlyFile::open(const std::string& path, std::unique_ptr<ReadOnlyFile>& file,
+                       std::string* cause) {
     file.reset();
     bool notRegular = false;
     const int descriptor = openRegularFile(path, O_RDONLY, notRegular);
-    if (notRegular) return dos_error::kAccessDenied;
-    if (descriptor < 0) return statusForErrno(errno, path);
+    if (notRegular) {
+        if (cause != nullptr) {
+            *cause = path + (errno == EISDIR
+                                 ? " is a directory"
+                                 : " is not a regular file (a FIFO, a device or a socket)");
+        }
+        return dos_error::kAccessDenied;
+    }
+    if (descriptor < 0) {
+        const int error = errno;
+        if (cause != nullptr) *cause = path + " could not be opened: " + std::strerror(error);
+        return statusForErrno(error, path);
+    }
     struct stat info;
     if (::fstat(descriptor, &info) != 0) {
+        if (cause != nullptr) *cause = path + " could not be opened: " + std::strerror(errno);
         ::close(descriptor);
         return dos_error::kAccessDenied;
     }

@@ -19,8 +19,10 @@ public:
     // a device or any other name that is not a regular file, which is never
     // opened, or any other trouble). The bytes the file holds at the open are
     // mapped into memory read-only for views when that can be done (the file
-    // still opens when it cannot; views then return nullptr).
-    static int open(const std::string& path, std::unique_ptr<ReadOnlyFile>& file);
+    // still opens when it cannot; views then return nullptr). On failure
+    // `cause`, when given, gets the system's reason, naming `path`.
+    static int open(const std::string& path, std::unique_ptr<ReadOnlyFile>& file,
+                    std::string* cause = nullptr);
 
     ~ReadOnlyFile() override;
     ReadOnlyFile(const ReadOnlyFile&) = delete;

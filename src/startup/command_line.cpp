@@ -66,3 +66,31 @@ void parseCommandLine(Door& door, std::string_view tail) {
 }
 
 }  // namespace tarnwell
+
+namespace tarnwell {
+
+std::vector<std::string> unknownSwitches(std::string_view tail) {
+    static constexpr std::string_view kWholeWords[] = {"/C", "/RAW", "/U"};
+    static constexpr std::string_view kPrefixes[] = {"/P=", "/C=", "/H=", "/D="};
+    std::vector<std::string> unknown;
+    size_t at = 0;
+    while (at < tail.size()) {
+        const size_t start = tail.find_first_not_of(" \t", at);
+        if (start == std::string_view::npos) break;
+        size_t end = tail.find_first_of(" \t", start);
+        if (end == std::string_view::npos) end = tail.size();
+        at = end;
+        const std::string_view word = tail.substr(start, end - start);
+        if (word[0] != '/') continue;
+        const std::string upper = upperCase(word);
+        bool known = false;
+        for (const std::string_view whole : kWholeWords) known = known || upper == whole;
+        for (const std::string_view prefix : kPrefixes) {
+            known = known || upper.compare(0, prefix.size(), prefix) == 0;
+        }
+        if (!known) unknown.emplace_back(word);
+    }
+    return unknown;
+}
+
+}  // namespace tarnwell

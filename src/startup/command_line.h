@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/door.h"
 
@@ -44,5 +45,10 @@ CommandLine parseCommandLine(std::string_view tail);
 // The same into door.session; without a socket on the command line
 // door.session.socketHandle stays as it was.
 void parseCommandLine(Door& door, std::string_view tail);
+
+// The words of the tail (split at blanks) that begin with "/" and are none
+// of the door's switches (/P=..., /C=..., /C, /H=..., /RAW, /U, /D=...; any
+// case), as typed and in their order. The door runs without them.
+std::vector<std::string> unknownSwitches(std::string_view tail);
 
 }  // namespace tarnwell

@@ -5,6 +5,7 @@
 
 #include "common/basic_text.h"
 #include "common/text_reader.h"
+#include "startup/startup_file.h"
 
 namespace tarnwell {
 
@@ -19,14 +20,37 @@ int topicCountOf(const std::string& item) {
     return count;
 }
 
+// The items as a sysop knows them, for the report of a file that ends early.
+constexpr const char* kItemNames[13] = {
+    "the sysop's first name", "the sysop's last name", "the drop file's path", "the port",
+    "the board's name",       "the definition file",   "the title file",       "the number of topics",
+    "the menu screen file",   "the layout file",       "the idle minutes",     "the time limit",
+    "the lowest security level"};
+
+// Input past end of file before item `item` (1 to 13), saying how many were
+// found and which is the first missing.
+[[noreturn]] void throwItemMissing(size_t item) {
+    const size_t found = item - 1;
+    throw RunTimeError(ErrorCode::InputPastEndOfFile, kConfigFileName,
+                       std::string(kConfigFileName) + " holds " + std::to_string(found) +
+                           (found == 1 ? " item" : " items") +
+                           " of the 13; the first missing is item " + std::to_string(item) +
+                           ", " + kItemNames[found]);
+}
+
 }  // namespace
 
 std::array<ConfigItem, 13> readConfigItems(std::string content) {
     TextReader file(std::move(content));
     std::array<ConfigItem, 13> items;
-    for (ConfigItem& item : items) {
-        item.line = file.line();
-        item.text = file.readItem();
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].line = file.line();
+        try {
+            items[i].text = file.readItem();
+        } catch (const RunTimeError& error) {
+            if (error.code() != ErrorCode::InputPastEndOfFile) throw;
+            throwItemMissing(i + 1);
+        }
     }
     return items;
 }
@@ -58,7 +82,7 @@ void readConfigText(std::string content, DoorConfig& config) {
 void readConfig(Door& door) {
     ScopeGuard scope(door, ErrorScope::Configuration);
     door.session.currentFile = kConfigFileName;
-    readConfigText(door.platform.files.readFile(kConfigFileName), door.config);
+    readConfigText(readStartupFile(door, kConfigFileName), door.config);
     door.topics.assign(static_cast<size_t>(door.config.topicCount) + 1, Topic{});
 }
 

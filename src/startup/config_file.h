@@ -19,8 +19,8 @@ constexpr int kMaxTopicCount = 99;
 // (readConfigText) in error scope 1001, with door.session.currentFile set to
 // "TARNWELL.DEF" (here, so that the error trap names the file whoever calls
 // this), and sizes door.topics with entries 0 .. topicCount.
-// Throws RunTimeError: 53 and the like when the file cannot be read, and
-// those of readConfigText.
+// Throws RunTimeError: 53 when the file is missing or cannot be opened
+// (readStartupFile), and those of readConfigText.
 void readConfig(Door& door);
 
 // Fills `config` from the text of a TARNWELL.DEF. Items are read by the rules
@@ -30,7 +30,8 @@ void readConfig(Door& door);
 // (minimumSecurity, rounded).
 //
 // Throws RunTimeError 62, before any item is taken, when the text ends
-// before the 13th item, and 9 when the topic count is negative or above
+// before the 13th item (its cause says how many items were found and which
+// is the first missing), and 9 when the topic count is negative or above
 // kMaxTopicCount; the items taken before the topic count then stay in
 // `config`.
 void readConfigText(std::string content, DoorConfig& config);

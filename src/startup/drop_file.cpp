@@ -5,6 +5,7 @@
 #include "startup/board_drop_files.h"
 #include "startup/drop_file_kind.h"
 #include "startup/record_drop_files.h"
+#include "startup/startup_file.h"
 #include "startup/text_drop_files.h"
 
 namespace tarnwell {
@@ -74,7 +75,7 @@ void readDropFile(Door& door) {
     if (format == nullptr) return;
 
     ScopeGuard reading(door, format->scope);
-    const std::string file = door.platform.files.readFile(door.config.dropFilePath);
+    const std::string file = readStartupFile(door, door.config.dropFilePath);
     CallerFields caller = callerFieldsOf(door.session);
     try {
         format->read(file, dropFileContextOf(door), caller);

@@ -19,6 +19,17 @@ namespace tarnwell {
 
 namespace {
 
+// Boards pass odd arguments, so the door runs on without the words of the
+// tail it does not know, and names them for the sysop.
+void noteUnknownSwitches(Door& door, std::string_view commandTail) {
+    const std::vector<std::string> words = unknownSwitches(commandTail);
+    if (words.empty()) return;
+    std::string note = words.size() == 1 ? "unknown switch" : "unknown switches";
+    for (const std::string& word : words) note += " " + word;
+    note += " ignored (the door's own are /P=, /C=, /C, /H=, /RAW, /U and /D=)";
+    door.trap.notices.push_back(note);
+}
+
 // Entry i is i with bits 0 and 2 exchanged: ANSI colour numbers have red in
 // bit 0 and blue in bit 2, the local screen's the other way round.
 void buildColourMap(Door& door) {
@@ -142,6 +153,7 @@ void readCommandLine(Door& door, std::string_view commandTail) {
     door.controls = ControlStrings{};
     door.commandLine = std::string(commandTail);
     parseCommandLine(door, commandTail);
+    noteUnknownSwitches(door, commandTail);
 }
 
 void openLine(Door& door) {

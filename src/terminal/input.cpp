@@ -14,6 +14,11 @@ namespace {
 
 constexpr size_t kMaxLineLength = 255;
 
+// Backspace (8) and 7 rub out, and so does DEL (127), which the Backspace key
+// of today's terminals sends (Linux console, xterm, PuTTY, telnet clients):
+// nobody can type it as a letter there.
+bool isRubOut(char c) { return c == 8 || c == 7 || c == 127; }
+
 void rubOut(Door& door) {
     InputState& in = door.input;
     if (in.inputLine.empty()) return;
@@ -80,7 +85,7 @@ std::string readLine(Door& door) {
             printOutput(door, "", true);
             break;
         }
-        if (c[0] == 8 || c[0] == 7) {
+        if (isRubOut(c[0])) {
             rubOut(door);
             continue;
         }

@@ -114,11 +114,11 @@ TEST(RecordView, WrapCases) {
     }
 }
 
-TEST(RecordView, FourLineMemoJoinsTheParagraphs) {
+TEST(RecordView, FourLineMemoKeepsTheWordsOfItsParagraphsApart) {
     BrowserWorld w;
     showRecords(w, "4,5,1,\"Notes: \"\r\n", {2});
     VtermScreen& s = w.screen();
-    EXPECT_EQ(s.row(5).substr(0, 34), "Notes: Alpha betaGamma delta w001 ");
+    EXPECT_EQ(s.row(5).substr(0, 35), "Notes: Alpha beta Gamma delta w001 ");
     EXPECT_NE(s.row(8), "");
     EXPECT_EQ(s.row(9), "");
     EXPECT_EQ(w.f.door.browse.fieldLineCounts[1].previous, 4);
@@ -145,8 +145,15 @@ TEST(RecordView, FailedStatusOnEntryDrawsNothing) {
 TEST(RecordView, RemoveLineBreaks) {
     const std::pair<std::string, std::string> cases[] = {
         {"runn\x8d\ning text", "running text"},
-        {"para one.\r\nPara two", "para one.Para two"},
+        {"Caf\x82.\r\nSecond line.", "Caf\x82. Second line."},
         {"para one. \r\nPara two", "para one. Para two"},
+        {"para one.\r\n Para two", "para one. Para two"},
+        {"para one.\r\n\r\nPara two", "para one. Para two"},
+        {"one\r\ntwo\r\nthree", "one two three"},
+        {"CR before another byte\rXjoins", "CR before another bytejoins"},
+        {"soft\x8d\nreturn", "softreturn"},
+        {"\r\nstarts hard", "starts hard"},
+        {"ends hard\r\n", "ends hard"},
         {"ends soft\x8d", "ends soft"},
         {"ends hard\r", "ends hard"},
         {"\x8d\n\r\nboth", "both"},

@@ -65,7 +65,7 @@ TEST(BrowserVisit, EveryScreenFromTitleToReturn) {
              expectBrowsing(s, "BAKER");
              expectAt(s, 4, 1, "City: CHICAGO");
              EXPECT_EQ(s.row(5), "Born:");
-             expectAt(s, 7, 1, "Notes: Alpha betaGamma delta w001");
+             expectAt(s, 7, 1, "Notes: Alpha beta Gamma delta w001");
          },
          "N"},
         {[](VtermScreen& s) {

@@ -199,12 +199,23 @@ TEST_F(IndexMoveTest, NumericKeysAreSoughtByValue) {
                  {0, std::string(kNumericKeyTextLength + 1, '1'), 125, "", 0},
                  {0, "12.25", 0, text("12.25"), 5},
                  {+1, "", 123, "", 0},
+                 // A key is sought only when the whole of it reads as a number.
+                 {0, "abc", 122, "", 0},
+                 {0, "12abc", 122, "", 0},
+                 {0, "1 2", 122, "", 0},
+                 {0, ".", 122, "", 0},
+                 {0, "1e", 122, "", 0},
+                 {0, "-5", 0, text("0"), 2},
+                 {0, "+3", 0, text("3"), 3},
+                 {0, "1e1", 0, text("12.25"), 5},
+                 {0, "1.2D1", 0, text("12.25"), 5},
+                 {0, " .5 ", 0, text("3"), 3},
              });
 }
 
 // A stored NaN (no numeric field gives one) counts as below every number: a
 // seek never finds it nor lets it hide the numbers beside it, a step passes
-// it in its place, and a typed "NAN" is the number 0.
+// it in its place, and a typed "NAN" is no number and finds nothing.
 TEST_F(IndexMoveTest, NaNKeysAreNeverSoughtAndStepsPassThem) {
     const auto text = [](const char* number) {
         std::string key = number;
@@ -226,7 +237,7 @@ TEST_F(IndexMoveTest, NaNKeysAreNeverSoughtAndStepsPassThem) {
              {+1, "", 0, text("nan"), 3},
              {+1, "", 123, "", 0},
              {-1, "", 0, text("nan"), 3},
-             {0, "NAN", 0, text("1"), 1},
+             {0, "NAN", 122, "", 0},
              {0, "", 0, text("1"), 1},
          }},
         {"NaN first",
@@ -305,6 +316,17 @@ TEST_F(IndexMoveTest, DateKeysOfAnIndexOnADateFieldOfAnOpenTable) {
                  {0, "19851202", 122, "", 0},  // past the last date
                  {0, "1986", 122, "", 0},
                  {0, "yesterday", 122, "", 0},
+                 // Digits are a prefix of YYYYMMDD only when each part they
+                 // hold can be one of a real date.
+                 {0, "19850230", 122, "", 0},
+                 {0, "19851399", 122, "", 0},
+                 {0, "198513", 122, "", 0},
+                 {0, "19852", 122, "", 0},
+                 {0, "1985023", 122, "", 0},
+                 {0, "0000", 122, "", 0},
+                 {0, "1985021", 0, "19850216  ", 1},
+                 {0, "19851", 0, "19851201  ", 4},
+                 {0, "198", 0, "19850216  ", 1},
                  {0, "02/16/19850", 125, "", 0},
              });
 }

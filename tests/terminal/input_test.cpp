@@ -23,7 +23,10 @@ TEST(ReadLine, EditsStacksAndCapsLikeTheCallerExpects) {
         {"rub-out with 7", "ab\x07" "c\r", "ac", "", "ab\b \bc\r\n"},
         {"rub-out on an empty line", "\b\ba\r", "a", "", "a\r\n"},
         {"control characters ignored", "a\x01\x1b\tb\r", "ab", "", "ab\r\n"},
-        {"127 and 8-bit bytes accepted", "\x7f\x82\xff\r", "\x7f\x82\xff", "", "\x7f\x82\xff\r\n"},
+        {"8-bit bytes accepted", "\x80\x82\xff\r", "\x80\x82\xff", "", "\x80\x82\xff\r\n"},
+        {"DEL, today's Backspace key, rubs out", "Bookwx\x7form\r", "Bookworm", "",
+         "Bookwx\b \borm\r\n"},
+        {"DEL on an empty line", "\x7f" "a\r", "a", "", "a\r\n"},
         {"stacked answers", "2;S;house\r", "2", "S\rhouse\r", "2;S;house\r\n"},
         {"trailing semicolon", "abc;\r", "abc", "\r", "abc;\r\n"},
         {"leading semicolon", ";abc\r", "", "abc\r", ";abc\r\n"},
@@ -36,6 +39,36 @@ TEST(ReadLine, EditsStacksAndCapsLikeTheCallerExpects) {
         EXPECT_EQ(readLine(f.door), c.line);
         EXPECT_EQ(f.door.input.typeAhead, c.typeAhead);
         EXPECT_EQ(f.fake.line.sent, c.echoed);
+    }
+}
+
+TEST(ReadLine, DelRubsOutInEveryLineModeAsBackspaceDoes) {
+    // A code page 437 caller (no /U) on the COM device, the FOSSIL driver and
+    // the local keyboard: DEL takes the last character back, on both screens.
+    const struct {
+        const char* name;
+        void (*make)(DoorFixture&);
+        bool fromKeyboard;
+    } modes[] = {
+        {"COM device", [](DoorFixture& f) { f.makePlain(); }, false},
+        {"FOSSIL driver", [](DoorFixture& f) { f.makeFossil(); }, false},
+        {"local session", [](DoorFixture& f) { f.makeLocal(); }, true},
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        DoorFixture f;
+        mode.make(f);
+        f.door.session.localDisplay = -1;
+        for (const char* key : {"B", "x", "\x7f", "y", "\r"}) {
+            if (mode.fromKeyboard) {
+                f.fake.console.pressKey(key);
+            } else {
+                f.fake.line.type(key);
+            }
+        }
+        f.fake.console.screen().setCursor(3, 1);
+        EXPECT_EQ(readLine(f.door), "By");
+        EXPECT_EQ(f.localRow(3).substr(0, 3), "By ");
     }
 }
 
