@@ -52,6 +52,16 @@ MemoReader* DbaseLibrary::memo(int handle) {
     return files_[handle - 1].memo.get();
 }
 
+namespace {
+
+// The name an opened file is known by in messages: its path as opened.
+std::string openedName(const RandomAccessFile& file, const std::string& name) {
+    std::string path = file.path();
+    return path.empty() ? name : path;
+}
+
+}  // namespace
+
 int DbaseLibrary::openFailed(int status, std::string cause) {
     openFailure_ = std::move(cause);
     return status;
@@ -70,11 +80,12 @@ int DbaseLibrary::OpenTable(std::string_view name, int& handle) {
     std::string cause;
     int status = fileSystem_.openForReading(fileName, file, cause);
     if (status != dbase_status::kOk) return openFailed(status, cause);
+    const std::string opened = openedName(*file, fileName);
     OpenFile open;
     status = TableReader::open(std::move(file), open.table);
     if (status != dbase_status::kOk) {
-        return openFailed(status, fileName + " is not a dBASE III table (its header is damaged, "
-                                             "or another program's)");
+        return openFailed(status, opened + " is not a dBASE III table (its header is damaged, "
+                                           "or another program's)");
     }
     return addOpenedFile(std::move(open), fileName, handle);
 }
@@ -156,11 +167,12 @@ int DbaseLibrary::OpenIndex(std::string_view name, int& handle, int& keyLength) 
     std::string cause;
     int status = fileSystem_.openForReading(fileName, file, cause);
     if (status != dbase_status::kOk) return openFailed(status, cause);
+    const std::string opened = openedName(*file, fileName);
     OpenFile open;
     status = IndexReader::open(std::move(file), open.index);
     if (status != dbase_status::kOk) {
-        return openFailed(status, fileName + " is not a dBASE III index (its header is damaged, "
-                                             "or another program's)");
+        return openFailed(status, opened + " is not a dBASE III index (its header is damaged, "
+                                           "or another program's)");
     }
     if (open.index->keyKind() == IndexKeyKind::Numeric &&
         namesDateField(open.index->expression())) {

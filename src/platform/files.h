@@ -34,6 +34,9 @@ public:
     // The file's size when it was opened.
     virtual uint64_t size() const = 0;
 
+    // The path it was opened by, for messages; empty when it has none.
+    virtual std::string path() const { return {}; }
+
     // Reads up to `length` bytes at `offset` into `buffer` and returns how
     // many arrived: fewer at the end of the file or on a read error. Each call
     // may be a system call: callers that walk a file read large blocks.

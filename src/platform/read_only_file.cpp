@@ -160,7 +160,7 @@ int ReadOnlyFile::open(const std::string& path, std::unique_ptr<ReadOnlyFile>& f
         ::close(descriptor);
         return dos_error::kAccessDenied;
     }
-    file.reset(new ReadOnlyFile(descriptor, static_cast<uint64_t>(info.st_size)));
+    file.reset(new ReadOnlyFile(descriptor, static_cast<uint64_t>(info.st_size), path));
     file->map();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/files.h"
 
@@ -29,6 +30,7 @@ public:
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
     uint64_t size() const override { return size_; }
+    std::string path() const override { return path_; }
 
     // One pread per call (restarted when interrupted or short).
     size_t readAt(uint64_t offset, void* buffer, size_t length) const override;
@@ -44,12 +46,14 @@ public:
     const std::atomic<bool>* viewsStopped() const override;
 
 private:
-    ReadOnlyFile(int descriptor, uint64_t size) : descriptor_(descriptor), size_(size) {}
+    ReadOnlyFile(int descriptor, uint64_t size, std::string path)
+        : descriptor_(descriptor), size_(size), path_(std::move(path)) {}
     void map();
     bool mappingSound() const;
 
     int descriptor_;
     uint64_t size_;
+    std::string path_;
     const char* mapping_ = nullptr;  // size_ bytes, or nullptr
     size_t mappedLength_ = 0;        // whole pages
     int guardSlot_ = -1;             // the mapping's place among the guarded ones

@@ -23,7 +23,9 @@ TEST(MessagesVisit, WhyTheVisitEndedIsWrittenToStandardErrorAfterTheConsole) {
         bool damageTable;
         const char* expected;
     } cases[] = {
-        {"missing drop file", nullptr, false, "tarnwell: Unable to find/open DORINFO1.DEF\n"},
+        {"missing drop file", nullptr, false,
+         "tarnwell: Unable to find/open DORINFO1.DEF; DORINFO1.DEF could not be opened: No such "
+         "file or directory\n"},
         {"logged error", "dorinfo", true, "tarnwell: Error > 39 File >Tarnwell 1.92 Date >"},
     };
     for (const auto& c : cases) {
@@ -56,12 +58,14 @@ TEST(MessagesVisit, ALineThatCannotBeOpenedIsNamedAndTheVisitReturnsToTheBoard) 
     door.setEnvironment("TARNWELL_COM1", device);
     door.start();
     const std::string message = "Unable to find/open " + device;
+    const std::string cause =
+        "; the COM device " + device + " could not be opened: No such file or directory";
     EXPECT_TRUE(door.waitForSysopText(message)) << door.sysopScreen().dump();
     // The normal return of a local visit: the 2-second pause, then its line.
     EXPECT_TRUE(door.waitForSysopText("Returning to " + std::string(kDemoBoard)))
         << door.sysopScreen().dump();
     EXPECT_EQ(door.waitForExit(), 0);
-    EXPECT_NE(door.sysopBytes().find("tarnwell: " + message + "\r\n"), std::string::npos)
+    EXPECT_NE(door.sysopBytes().find("tarnwell: " + message + cause + "\r\n"), std::string::npos)
         << "after the console: " << ::testing::PrintToString(door.sysopBytes());
     EXPECT_FALSE(door.fileExists("ERRORS.DOR"));
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "startup_test_support.h"
 
 namespace tarnwell::testing {
@@ -43,6 +46,27 @@ TEST(ParseCommandLine, NodeNumberFirstThenSwitchesAnywhere) {
         EXPECT_EQ(line.nodeNumber, c.nodeNumber);
         EXPECT_EQ(line.pcboard14, c.pcboard14);
         EXPECT_EQ(line.lockedSpeed, c.lockedSpeed);
+    }
+}
+
+TEST(ParseCommandLine, UnknownSwitchesAreTheSlashWordsThatAreNoneOfTheDoors) {
+    const struct {
+        const char* tail;
+        std::vector<std::string> unknown;
+    } cases[] = {
+        {"", {}},
+        {"1 /X", {"/X"}},
+        {"3 /P=14 /C=38400 /C /H=5 /RAW /U /D=/bbs/node1/DOOR32.SYS", {}},
+        {"2 /p=12 /c /raw /u /h=7 /d=door32.sys", {}},  // any case; /P= with any layout
+        {"/X /Y  /z", {"/X", "/Y", "/z"}},              // as typed, in their order
+        {"/UTF8 /RAWER /CX /D /P /H", {"/UTF8", "/RAWER", "/CX", "/D", "/P", "/H"}},
+        {"1 plain words -x", {}},  // only words that begin with "/"
+        {"7/C=57600/P=14", {}},    // one word, not beginning with "/"
+        {"/C=57600/P=14 /", {"/"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        EXPECT_EQ(unknownSwitches(c.tail), c.unknown);
     }
 }
 
