@@ -69,6 +69,23 @@ TEST(ErrorTrap, ReportsFileErrorsOnTheLocalScreenOnly) {
     }
 }
 
+TEST(ErrorTrap, KeepsWhatActuallyFailedForTheSysopButShowsOnlyTheMessage) {
+    const std::string cause = "the COM device /dev/ttyS0 could not be opened: Permission denied";
+    DoorFixture f;
+    f.door.config.dropFilePath = "DOOR32.SYS";
+    f.door.session.localDisplay = 0;
+    EXPECT_TRUE(f.ends([&] {
+        runTrapped(f.door, [&] {
+            ScopeGuard guard(f.door, ErrorScope::Rbbs);
+            throw RunTimeError(ErrorCode::PermissionDenied, "/dev/ttyS0", cause);
+        });
+    }));
+    EXPECT_EQ(f.door.trap.report, "ERRROR WITH RBBS's MESSAGE FILE DOOR32.SYS");
+    EXPECT_EQ(f.door.trap.cause, cause);
+    EXPECT_EQ(localScreenText(f).find(cause), std::string::npos) << localScreenText(f);
+    EXPECT_EQ(f.fake.line.sent.find(cause), std::string::npos);
+}
+
 TEST(ErrorTrap, DropFileErrorDuringStartUpRaisesDtrAtTheUart) {
     // The drop file is read before the line opens: only the exit's own
     // register write raises DTR, the other modem-control bits kept.
