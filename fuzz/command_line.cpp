@@ -1,7 +1,8 @@
 // The door's command tail: the fuzzer's bytes are the tail as the board
 // passes it. The parse never fails and gives what its contract says: a
 // record number of at least 2 and a node number one below it, and the switch
-// flags exactly when their text is in the upper-cased tail.
+// flags exactly when their text is in the upper-cased tail; the unknown
+// switches are words of the tail.
 #include "startup/command_line.h"
 
 #include <cstdint>
@@ -29,6 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!line.socketHandle && upper.find("/H=") != std::string::npos) {
         const size_t at = upper.find("/H=") + 3;
         if (at < upper.size() && upper[at] >= '0' && upper[at] <= '9') __builtin_trap();
+    }
+    // Each unknown switch is a word of the tail as typed, beginning with "/".
+    for (const std::string& word : unknownSwitches(tail)) {
+        if (word.empty() || word[0] != '/' || tail.find(word) == std::string_view::npos) {
+            __builtin_trap();
+        }
     }
     return 0;
 }
