@@ -22,10 +22,11 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tarnwell [node] [/P=14] [/C | /C=speed] [/H=socket] [/RAW] [/U]\n"
+    "                [/D=dropfile]\n"
     "\n"
     "The BBS door Tarnwell: lets one caller search a dBASE III database, then\n"
     "hands the line back to the board. The board starts it in the directory\n"
-    "that holds TARNWELL.DEF; the drop file is the one TARNWELL.DEF names.\n"
+    "that holds TARNWELL.DEF; the drop file is the one /D= or TARNWELL.DEF names.\n"
     "\n"
     "  node       the node number, first on the line (chooses the RBBS node record)\n"
     "  /P=14      PCBOARD.SYS is in the newer (version 14) layout\n"
@@ -33,6 +34,8 @@ constexpr const char* kUsage =
     "  /H=socket  the caller is on the inherited socket with that descriptor (telnet)\n"
     "  /RAW       the socket carries plain bytes, no telnet\n"
     "  /U         the caller's terminal uses UTF-8 instead of code page 437\n"
+    "  /D=file    read this drop file (its name tells its kind) in place of the\n"
+    "             one TARNWELL.DEF names; the path is taken as written, up to a blank\n"
     "  --help     show this text;  --version  show the version\n"
     "\n"
     "Environment:\n"

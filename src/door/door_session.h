@@ -38,6 +38,9 @@ struct DoorSession {
     int socketHandle = -1;
     bool rawSocket = false;   // /RAW: the socket carries plain bytes, no telnet
     bool utf8Caller = false;  // /U: the caller's terminal takes and sends UTF-8
+    // /D=PATH: the drop file read in place of the one TARNWELL.DEF names;
+    // empty when the command line gives none.
+    std::string dropFileFromCommandLine;
     DropFileKind dropFileKind = DropFileKind::None;
     std::string title;
     std::string startTime;

@@ -153,6 +153,10 @@ void openLine(Door& door) {
 void runStartup(Door& door) {
     door.session.currentFile = kConfigFileName;
     readConfig(door);
+    // /D= names the drop file in place of item 3, for every step after.
+    if (!door.session.dropFileFromCommandLine.empty()) {
+        door.config.dropFilePath = door.session.dropFileFromCommandLine;
+    }
     {
         ScopeGuard scope(door, ErrorScope::PcBoard);
         chooseLineDriver(door);

@@ -183,6 +183,31 @@ TEST(Startup, MissingDropFileIsNamedOnTheLocalScreen) {
               fake.line.calls.end());  // DTR raised through COM1's modem-control register
 }
 
+TEST(Startup, DropFileFromTheCommandLineReplacesItem3) {
+    FakePlatform fake;
+    fake.files.files["TARNWELL.DEF"] = config("DORINFO1.DEF", "COM1");
+    fake.files.files["/bbs/Node2/door32.sys"] =
+        "2\n7\n38400\nBoard\n1\nAnn Node\nann\n100\n60\n1\n2\n";
+    Door door(fake.platform);
+    prepareStartup(door);
+    readCommandLine(door, "2 /D=/bbs/Node2/door32.sys");
+    runStartup(door);
+    EXPECT_EQ(door.config.dropFilePath, "/bbs/Node2/door32.sys");
+    EXPECT_EQ(door.session.dropFileKind, DropFileKind::Door32);
+    EXPECT_EQ(door.session.firstName, "Ann");
+    EXPECT_EQ(fake.line.deviceText, "TELNET 7: 38400,N,8,1,CS,DS,CD");
+}
+
+TEST(Startup, MissingDropFileOfTheCommandLineIsNamed) {
+    FakePlatform fake;
+    fake.files.files["TARNWELL.DEF"] = config("DORINFO1.DEF", "COM1");
+    fake.files.files["DORINFO1.DEF"] = dorInfo("COM1", "2400", "JOHN", "DOE");
+    Door door(fake.platform);
+    runDoor(door, "1 /D=/bbs/node1/DOOR.SYS");
+    EXPECT_EQ(fake.console.screen().rowText(1).substr(0, 40),
+              "Unable to find/open /bbs/node1/DOOR.SYS ");
+}
+
 TEST(Startup, ShortConfigurationFileNamesTheScope) {
     FakePlatform fake;
     fake.files.files["TARNWELL.DEF"] = "Sue\nSysop\nDORINFO1.DEF\nCOM1\n";
