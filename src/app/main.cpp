@@ -7,12 +7,11 @@
 
 #include "app/run_door.h"
 #include "common/cp437.h"
-#include "common/text_reader.h"
 #include "common/version.h"
 #include "door/door.h"
 #include "platform/linux_platform.h"
 #include "platform/posix_file_system.h"
-#include "startup/config_file.h"
+#include "startup/caller_line_peek.h"
 
 #ifndef TARNWELL_DOC_DIR
 #define TARNWELL_DOC_DIR "/usr/local/share/doc/tarnwell"
@@ -57,20 +56,16 @@ std::string commandTail(int argc, char** argv) {
     return tail;
 }
 
-// Whether TARNWELL.DEF puts the caller on standard input and output (its
-// 4th item, the port setting, is STDIO). The console is chosen before the
-// door reads its configuration and must then keep off the caller's terminal
-// from the first moment; a file that cannot be read says no, and the door
-// reports it in its turn.
-bool callerOnStandardIo() {
-    try {
-        tarnwell::PosixFileSystem files;
-        tarnwell::TextReader config(files.readFile(tarnwell::kConfigFileName));
-        for (int item = 1; item < 4; ++item) config.readItem();
-        return tarnwell::namesStandardIo(config.readItem());
-    } catch (...) {
-        return false;
-    }
+// Whether the caller is on the door's standard input and output: the port
+// setting (item 4 of TARNWELL.DEF) is STDIO, or the caller's handle (/H=n,
+// or DOOR32.SYS) is the same terminal or pipe. The console is chosen before
+// the door reads its configuration and must then keep off the caller's
+// terminal from the first moment; a file that cannot be read says no, and
+// the door reports it in its turn.
+bool callerOnStandardIo(const std::string& tail) {
+    tarnwell::PosixFileSystem files;
+    const tarnwell::CallerLinePeek peek = tarnwell::peekCallerLine(files, tail);
+    return peek.standardIo || tarnwell::isStandardIoHandle(peek.handle);
 }
 
 // --help and --version, alone on the command line; no board passes these.
@@ -89,9 +84,10 @@ bool answersQuestion(int argc, char** argv) {
 
 // Runs the visit; gives why it ended on an error, or the empty text.
 std::string runVisit(int argc, char** argv) {
-    tarnwell::LinuxPlatform linux(callerOnStandardIo());
+    const std::string tail = commandTail(argc, argv);
+    tarnwell::LinuxPlatform linux(callerOnStandardIo(tail));
     tarnwell::Door door(linux.platform());
-    tarnwell::runDoor(door, commandTail(argc, argv));
+    tarnwell::runDoor(door, tail);
     return door.trap.report;
 }
 

@@ -4,6 +4,7 @@
 #include "check/checker.h"
 #include "common/basic_text.h"
 #include "common/text_reader.h"
+#include "platform/line_channel.h"
 #include "startup/drop_file.h"
 #include "startup/drop_file_kind.h"
 
@@ -226,7 +227,15 @@ void Checker::checkDropFile() {
                           : " (told by its name)"));
     std::string taken = "caller \"" + trimBlanks(caller.userName) + "\", speed \"" +
                         trimBlanks(caller.connectSpeed) + "\"";
-    if (numericValue(caller.connectSpeed) == 0) taken += " (a local log-on)";
+    if (numericValue(caller.connectSpeed) == 0) {
+        // The line the sysop configured wins over the drop file's "local".
+        const bool stream = commandLine_.socketHandle.has_value() ||
+                            namesStandardIo(config_.portSetting);
+        taken += stream ? " (the drop file says local, but the caller is served on the line "
+                          "of " + std::string(commandLine_.socketHandle ? "/H=" : "item 4") +
+                              " all the same)"
+                        : " (a local log-on)";
+    }
     taken += caller.graphicsMode == 2 ? ", ANSI colour" : ", plain text";
     if (!caller.securityLevel.empty()) taken += ", security " + caller.securityLevel;
     if (caller.eightBitLine) taken += ", 8-bit line";

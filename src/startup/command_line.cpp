@@ -80,7 +80,10 @@ void parseCommandLine(Door& door, std::string_view tail) {
     session.nodeNumber = line.nodeNumber;
     session.pcboard14 = line.pcboard14;
     session.lockedSpeed = line.lockedSpeed;
-    if (line.socketHandle) session.socketHandle = *line.socketHandle;
+    if (line.socketHandle) {
+        session.socketHandle = *line.socketHandle;
+        session.handleGiven = true;
+    }
     session.rawSocket = line.rawSocket;
     session.utf8Caller = line.utf8Caller;
     if (!line.dropFilePath.empty()) session.dropFileFromCommandLine = line.dropFilePath;

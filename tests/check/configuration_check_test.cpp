@@ -103,6 +103,12 @@ TEST_F(DemoCopy, TheCallerOnStandardInputAndOutputIsAPortToo) {
     const CheckReport report = check();
     EXPECT_EQ(formatReport(report).find("TARNWELL.DEF:4:"), std::string::npos)
         << formatReport(report);
+    // The demo's local drop file does not make a caller on STDIO local.
+    const std::string text = formatReport(check());
+    EXPECT_NE(text.find("(the drop file says local, but the caller is served on the line of "
+                        "item 4 all the same)"),
+              std::string::npos)
+        << text;
 }
 
 // Patches the type letter of field k (from 0) in a table's descriptor.
