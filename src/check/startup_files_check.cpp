@@ -239,6 +239,13 @@ void Checker::checkDropFile() {
     taken += caller.graphicsMode == 2 ? ", ANSI colour" : ", plain text";
     if (!caller.securityLevel.empty()) taken += ", security " + caller.securityLevel;
     if (caller.eightBitLine) taken += ", 8-bit line";
+    if (caller.boardMinutesLeft > 0) {
+        taken += ", " + trimBlanks(numberText(caller.boardMinutesLeft)) +
+                 " minutes left on the board" +
+                 (caller.boardMinutesLeft < config_.timeLimitMinutes
+                      ? " (fewer than item 12: the visit takes them)"
+                      : "");
+    }
     note(path, taken);
     if (trimBlanks(caller.userName).empty()) {
         warning(path, 0, "The drop file names no caller.");

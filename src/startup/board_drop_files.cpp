@@ -26,6 +26,12 @@ void takeNode(const DropFileContext& context, CallerFields& caller, const std::s
     if (!context.nodeGiven && node > 0) caller.nodeNumber = numberText(node);
 }
 
+// The board's minutes left: a positive number, else none (0).
+double minutesLeft(const std::string& line) {
+    const double minutes = numericValue(line);
+    return minutes > 0 ? minutes : 0;
+}
+
 std::string token(const std::string& line) {
     return upperCase(trimBlanks(line));
 }
@@ -42,8 +48,8 @@ void readDoor32File(std::string_view content, const DropFileContext& context,
     skipLines(file, 2);
     caller.userName = callerName(file.readLine());  // line 6
     skipLines(file, 1);
-    caller.securityLevel = file.readLine();  // line 8
-    skipLines(file, 1);
+    caller.securityLevel = file.readLine();                 // line 8
+    caller.boardMinutesLeft = minutesLeft(file.readLine());  // line 9
     const double emulation = numericValue(file.readLine());  // line 10
     takeNode(context, caller, file.readLine());              // line 11
 
@@ -69,7 +75,8 @@ void readDoorSysFile(std::string_view content, const DropFileContext& context,
     caller.userName = callerName(file.readLine());  // line 10
     skipLines(file, 4);
     caller.securityLevel = file.readLine();  // line 15
-    skipLines(file, 4);
+    skipLines(file, 3);
+    caller.boardMinutesLeft = minutesLeft(file.readLine());  // line 19
     const std::string graphics = token(file.readLine());  // line 20
 
     const bool local = port.empty() || port == "COM0:" || port == "COM0";

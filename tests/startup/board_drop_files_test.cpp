@@ -99,6 +99,20 @@ TEST_F(Door32Test, CommTypeChoosesTheLine) {
     }
 }
 
+TEST_F(Door32Test, LineNineIsTheBoardsMinutesLeftWhenPositive) {
+    const struct {
+        const char* line9;
+        double minutes;
+    } cases[] = {{"45", 45}, {"2", 2}, {"1.5", 1.5}, {"", 0}, {"none", 0}, {"0", 0}, {"-3", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line9);
+        door.session = DoorSession{};
+        lines[8] = c.line9;
+        read("\n");
+        EXPECT_EQ(door.session.boardMinutesLeft, c.minutes);
+    }
+}
+
 TEST_F(Door32Test, TheCommandLineSocketAndNodeWin) {
     parseCommandLine(door, "2 /H=9");
     read();
@@ -191,6 +205,18 @@ TEST_F(DoorSysTest, PortDataBitsAndGraphics) {
         EXPECT_EQ(door.session.connectSpeed, c.connectSpeed);
         EXPECT_EQ(door.session.eightBitLine, c.eightBit);
         EXPECT_EQ(door.session.graphicsMode, c.graphicsMode);
+    }
+}
+
+TEST_F(DoorSysTest, LineNineteenIsTheBoardsMinutesLeftWhenPositive) {
+    line(18) = "7200";  // the seconds left: not used
+    for (const auto& [line19, minutes] : std::vector<std::pair<std::string, double>>{
+             {"120", 120}, {"2", 2}, {"", 0}, {"unused", 0}, {"0", 0}, {"-1", 0}}) {
+        SCOPED_TRACE(line19);
+        door.session = DoorSession{};
+        line(19) = line19;
+        read();
+        EXPECT_EQ(door.session.boardMinutesLeft, minutes);
     }
 }
 
