@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/basic_text.h"
+#include "common/cp437.h"
 #include "common/text_reader.h"
 
 namespace tarnwell {
@@ -16,9 +17,13 @@ void skipLines(TextReader& file, int count) {
     for (int i = 0; i < count; ++i) file.readLine();
 }
 
-std::string callerName(std::string line) {
-    line.append(3, ' ');
-    return line;
+// Boards that store UTF-8 names write them so: such a name is turned into
+// code page 437 before the SYSOP test, the name split and the
+// capitalisation see it.
+std::string callerName(const std::string& line) {
+    std::string name = boardTextToCp437(line);
+    name.append(3, ' ');
+    return name;
 }
 
 void takeNode(const DropFileContext& context, CallerFields& caller, const std::string& line) {

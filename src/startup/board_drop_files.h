@@ -7,6 +7,10 @@
 // The caller's name gets three blanks appended, as CALLINFO.BBS's does, so
 // that the name split finds a blank also in a one-word name or handle; the
 // split, the capitalisation and the security check are those of every kind.
+// A name that is valid UTF-8 with characters above 127 (boards that store
+// UTF-8 names write them so) is first turned into code page 437, characters
+// the code page lacks in their nearest form (boardTextToCp437); any other
+// name is taken byte for byte, as code page 437.
 #pragma once
 
 #include "startup/drop_file_reader.h"

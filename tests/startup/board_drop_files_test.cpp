@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/caller_name.h"
 #include "startup/command_line.h"
 #include "startup/drop_file.h"
 #include "startup/drop_file_kind.h"
@@ -113,6 +114,33 @@ TEST_F(Door32Test, LineNineIsTheBoardsMinutesLeftWhenPositive) {
     }
 }
 
+// Boards that store UTF-8 names: the name is code page 437 before the SYSOP
+// test, the split and the capitalisation.
+TEST_F(Door32Test, AUtf8NameIsTurnedIntoCodePage437) {
+    const struct {
+        const char* name;
+        const char* userName;
+        const char* firstName;
+        const char* lastName;
+    } cases[] = {
+        {"S\xC3\xB8ren Kierkegaard", "Soren Kierkegaard   ", "Soren", "Kierkegaard"},
+        {"ANN M\xC3\x9CLLER", "ANN M\x9ALLER   ", "Ann", "M\x9ALler"},
+        {"ANN M\x9ALLER", "ANN M\x9ALLER   ", "Ann", "M\x9ALler"},  // code page 437 already
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        door.session = DoorSession{};
+        lines[5] = c.name;
+        read("\n");
+        EXPECT_EQ(door.session.userName, c.userName);
+        splitName(door);
+        capitaliseName(door.session.firstName);
+        capitaliseName(door.session.lastName);
+        EXPECT_EQ(door.session.firstName, c.firstName);
+        EXPECT_EQ(door.session.lastName, c.lastName);
+    }
+}
+
 TEST_F(Door32Test, TheCommandLineSocketAndNodeWin) {
     parseCommandLine(door, "2 /H=9");
     read();
@@ -218,6 +246,12 @@ TEST_F(DoorSysTest, LineNineteenIsTheBoardsMinutesLeftWhenPositive) {
         read();
         EXPECT_EQ(door.session.boardMinutesLeft, minutes);
     }
+}
+
+TEST_F(DoorSysTest, AUtf8NameIsTurnedIntoCodePage437) {
+    line(10) = "Z\xC3\xB6" "e \xE2\x80\x9CZed\xE2\x80\x9D Smith";
+    read("\n");
+    EXPECT_EQ(door.session.userName, "Z\x94" "e \"Zed\" Smith   ");
 }
 
 TEST_F(DoorSysTest, TwentyLinesAreEnoughNineteenAreNot) {
