@@ -184,8 +184,7 @@ bool convertUtf8(std::string_view text, bool transliterate, char unmapped, std::
                 if (unmapped == 0) {
                     char code[16];
                     std::snprintf(code, sizeof code, "U+%04X", unsigned(point));
-                    problem = std::string("the character ") + code +
-                              " has no code page 437 form" +
+                    problem = std::string("the character ") + code + " has no code page 437 form" +
                               (transliterate ? " (nor a near one)" : "");
                     return false;
                 }

@@ -53,7 +53,7 @@ void readDoor32File(std::string_view content, const DropFileContext& context,
     skipLines(file, 2);
     caller.userName = callerName(file.readLine());  // line 6
     skipLines(file, 1);
-    caller.securityLevel = file.readLine();                 // line 8
+    caller.securityLevel = file.readLine();                  // line 8
     caller.boardMinutesLeft = minutesLeft(file.readLine());  // line 9
     const double emulation = numericValue(file.readLine());  // line 10
     takeNode(context, caller, file.readLine());              // line 11

@@ -501,8 +501,9 @@ TEST_F(DemoCopy, ADropFileTheBoardHasNotWrittenYetIsANoteAndASampleStandsInForIt
         {"/D= names it in place of item 3", "NODE1.DEF", "", "1 /D=DORINFO1.DEF", true,
          "DORINFO1.DEF: note: read as DORINFOx.DEF (told by its name)"},
         {"/D= names the kind of a sample", "NODE1.DEF", "SAMPLE.TXT", "/D=nodes/1/DORINFO1.DEF",
-         true, "SAMPLE.TXT: note: read as DORINFOx.DEF (told by the name of /D=, "
-               "nodes/1/DORINFO1.DEF)"},
+         true,
+         "SAMPLE.TXT: note: read as DORINFOx.DEF (told by the name of /D=, "
+         "nodes/1/DORINFO1.DEF)"},
         {"/D= with a directory missing", "DORINFO1.DEF", "", "/D=nodes/9/DORINFO1.DEF", true,
          "/D=nodes/9/DORINFO1.DEF: warning: The drop file nodes/9/DORINFO1.DEF cannot be found: "
          "a directory on its path is missing."},

@@ -249,9 +249,13 @@ TEST_F(DoorSysTest, LineNineteenIsTheBoardsMinutesLeftWhenPositive) {
 }
 
 TEST_F(DoorSysTest, AUtf8NameIsTurnedIntoCodePage437) {
-    line(10) = "Z\xC3\xB6" "e \xE2\x80\x9CZed\xE2\x80\x9D Smith";
+    line(10) =
+        "Z\xC3\xB6"
+        "e \xE2\x80\x9CZed\xE2\x80\x9D Smith";
     read("\n");
-    EXPECT_EQ(door.session.userName, "Z\x94" "e \"Zed\" Smith   ");
+    EXPECT_EQ(door.session.userName,
+              "Z\x94"
+              "e \"Zed\" Smith   ");
 }
 
 TEST_F(DoorSysTest, TwentyLinesAreEnoughNineteenAreNot) {
