@@ -202,13 +202,18 @@ const std::vector<std::string> kDoor32Handle0 = {
     "2", "0", "38400", "Mystic 1.12", "1", "Ann Mystic", "ann", "100", "60", "1", "1"};
 
 class BoardDropFileTest : public StdioVisitTest,
-                          public ::testing::WithParamInterface<BoardDropFile> {};
+                          public ::testing::WithParamInterface<BoardDropFile> {
+protected:
+    // The door for node 1 on the board's drop file, named in item 3.
+    std::unique_ptr<ChildDoor> startOn(const BoardDropFile& c) {
+        node.writeConfig(c.name, c.port);
+        node.write(c.name, c.content);
+        return startDoor({"1"});
+    }
+};
 
 TEST_P(BoardDropFileTest, TheCallerReachesTheMenu) {
-    const BoardDropFile& c = GetParam();
-    node.writeConfig(c.name, c.port);
-    node.write(c.name, c.content);
-    auto door = startDoor({"1"});
+    auto door = startOn(GetParam());
     reachTheMenu();
     hangUp();
     EXPECT_TRUE(endedWithCodeZero(door->waitForEnd()));
@@ -248,14 +253,10 @@ TEST_F(StdioVisitTest, TheDropFileOfTheCommandLineIsReadFromTheNodeFolder) {
 
 // The board's two minutes left (item 12 says 30): the low-time warning
 // comes with the first output.
-class BoardTimeLeftTest : public StdioVisitTest,
-                          public ::testing::WithParamInterface<BoardDropFile> {};
+class BoardTimeLeftTest : public BoardDropFileTest {};
 
 TEST_P(BoardTimeLeftTest, TwoMinutesLeftOnTheBoardWarnAtOnce) {
-    const BoardDropFile& c = GetParam();
-    node.writeConfig(c.name, c.port);
-    node.write(c.name, c.content);
-    auto door = startDoor({"1"});
+    auto door = startOn(GetParam());
     ASSERT_TRUE(readUntil([&] {
         return received.find("MINUTES REMAINING!! **") != std::string::npos;
     })) << screen.dump();
