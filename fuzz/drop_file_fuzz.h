@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "dropfile/drop_file_format.h"
 #include "fuzz_bytes.h"
 #include "platform/serial.h"
 #include "startup/drop_file.h"

@@ -1,5 +1,5 @@
 // detectDropFileKind on the fuzzer's bytes as a drop-file path.
-#include "startup/drop_file_kind.h"
+#include "dropfile/drop_file_kind.h"
 
 #include <cstdint>
 #include <string_view>

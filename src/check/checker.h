@@ -15,10 +15,10 @@
 #include "common/run_time_error.h"
 #include "dbase/dbase_library.h"
 #include "door/door_config.h"
+#include "dropfile/drop_file_reader.h"
 #include "platform/files.h"
 #include "startup/command_line.h"
 #include "startup/config_file.h"
-#include "startup/drop_file_reader.h"
 
 namespace tarnwell {
 

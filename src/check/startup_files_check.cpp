@@ -4,9 +4,9 @@
 #include "check/checker.h"
 #include "common/basic_text.h"
 #include "common/text_reader.h"
+#include "dropfile/drop_file_format.h"
 #include "platform/line_channel.h"
 #include "startup/drop_file.h"
-#include "startup/drop_file_kind.h"
 
 namespace tarnwell {
 
@@ -255,8 +255,7 @@ void Checker::checkDropFile() {
         warning(path, 0, "The drop file names no caller.");
     }
     const int minimum = config_.minimumSecurity;
-    const bool givesSecurity = kind != DropFileKind::PcBoard && kind != DropFileKind::Rbbs;
-    if (minimum > 0 && !givesSecurity) {
+    if (minimum > 0 && !format->givesSecurityLevel) {
         problem(kConfigFileName, items_[12].line,
                 "The " + kindName(kind) + " gives no security level, so with a lowest level of " +
                     std::to_string(minimum) + " every caller is refused; write 0.");

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "dropfile/drop_file_kind.h"
+
 namespace tarnwell {
 
 enum class CommMode { Local, ComDevice, Fossil };
-enum class DropFileKind { None, PcBoard, WildCat, DorInfo, Rbbs, Opus, Door32, DoorSys };
 
 struct DoorSession {
     std::string userName;

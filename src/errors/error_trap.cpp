@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/basic_text.h"
+#include "dropfile/drop_file_format.h"
 #include "errors/exits.h"
 #include "terminal/output.h"
 
@@ -14,16 +15,8 @@ namespace {
 // The text the trap shows for an error in a drop-file scope, followed by the
 // drop file's path; null for other scopes.
 const char* dropFileScopeText(ErrorScope scope) {
-    switch (scope) {
-        case ErrorScope::PcBoard: return "ERROR WITH PCBoard.SYS FILE: ";
-        case ErrorScope::WildCat: return "ERROR WITH WILDCAT'S CALLINFO.BBS FILE ";
-        case ErrorScope::DorInfo: return "ERRROR WITH DORINFOx.DEF FILE ";
-        case ErrorScope::Rbbs: return "ERRROR WITH RBBS's MESSAGE FILE ";
-        case ErrorScope::Opus: return "ERROR WITH OPUS's ";
-        case ErrorScope::Door32: return "ERROR WITH DOOR32.SYS FILE ";
-        case ErrorScope::DoorSys: return "ERROR WITH DOOR.SYS FILE ";
-        default: return nullptr;
-    }
+    const DropFileFormat* format = findDropFileFormat(scope);
+    return format == nullptr ? nullptr : format->trapText;
 }
 
 [[noreturn]] void reportAndReturn(Door& door, const std::string& message) {

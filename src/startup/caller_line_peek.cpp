@@ -4,11 +4,11 @@
 
 #include "common/basic_text.h"
 #include "common/text_reader.h"
+#include "dropfile/board_drop_files.h"
+#include "dropfile/drop_file_kind.h"
 #include "platform/line_channel.h"
-#include "startup/board_drop_files.h"
 #include "startup/command_line.h"
 #include "startup/config_file.h"
-#include "startup/drop_file_kind.h"
 
 namespace tarnwell {
 

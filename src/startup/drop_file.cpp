@@ -2,34 +2,10 @@
 
 #include <string>
 
-#include "startup/board_drop_files.h"
-#include "startup/drop_file_kind.h"
-#include "startup/record_drop_files.h"
+#include "dropfile/drop_file_format.h"
 #include "startup/startup_file.h"
-#include "startup/text_drop_files.h"
 
 namespace tarnwell {
-
-namespace {
-
-constexpr DropFileFormat kDropFileFormats[] = {
-    {DropFileKind::PcBoard, readPcBoardFile, ErrorScope::PcBoard, "PCBOARD.SYS"},
-    {DropFileKind::WildCat, readCallInfoFile, ErrorScope::WildCat, "CALLINFO.BBS (WildCat)"},
-    {DropFileKind::DorInfo, readDorInfoFile, ErrorScope::DorInfo, "DORINFOx.DEF"},
-    {DropFileKind::Rbbs, readRbbsNodeRecord, ErrorScope::Rbbs, "RBBS node file"},
-    {DropFileKind::Opus, readOpusUserRecord, ErrorScope::Opus, "Opus user record"},
-    {DropFileKind::Door32, readDoor32File, ErrorScope::Door32, "DOOR32.SYS"},
-    {DropFileKind::DoorSys, readDoorSysFile, ErrorScope::DoorSys, "DOOR.SYS"},
-};
-
-}  // namespace
-
-const DropFileFormat* findDropFileFormat(DropFileKind kind) {
-    for (const DropFileFormat& format : kDropFileFormats) {
-        if (format.kind == kind) return &format;
-    }
-    return nullptr;
-}
 
 DropFileContext dropFileContextOf(Door& door) {
     DropFileContext context;

@@ -3,27 +3,16 @@
 #pragma once
 
 #include "door/door.h"
-#include "startup/drop_file_reader.h"
+#include "dropfile/drop_file_reader.h"
 
 namespace tarnwell {
-
-// One kind of drop file: its reader, the error scope the door reads it in,
-// and its name in tarnwell-check's report ("CALLINFO.BBS (WildCat)").
-struct DropFileFormat {
-    DropFileKind kind;
-    DropFileReader read;
-    ErrorScope scope;
-    const char* name;
-};
-
-// The format of `kind`; null for DropFileKind::None.
-const DropFileFormat* findDropFileFormat(DropFileKind kind);
 
 // Sets door.session.currentFile to door.config.dropFilePath, detects the
 // drop-file kind (detectDropFileKind) in error scope 1002, stores it in
 // door.session.dropFileKind, and reads the file through door.platform.files
-// in the scope of its kind: PcBoard 1002, WildCat 1003, DorInfo 1004,
-// Rbbs 1005, Opus 1006, Door32 1007, DoorSys 1008. The kind's reader then
+// in the scope its row of the format table names (dropfile/drop_file_format.h:
+// PcBoard 1002, WildCat 1003, DorInfo 1004, Rbbs 1005, Opus 1006, Door32
+// 1007, DoorSys 1008). The kind's reader then
 // fills the caller's fields of door.session from the command line's facts
 // there; the Opus reader's carrier is door.line->carrierPresent().
 // The scope of a failing step is left in door.trap.scope for the error trap,

@@ -1,4 +1,4 @@
-#include "startup/board_drop_files.h"
+#include "dropfile/board_drop_files.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "startup/caller_name.h"
 #include "startup/command_line.h"
 #include "startup/drop_file.h"
-#include "startup/drop_file_kind.h"
+#include "dropfile/drop_file_kind.h"
 #include "startup/startup_sequence.h"
 #include "startup_test_support.h"
 

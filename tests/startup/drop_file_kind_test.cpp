@@ -1,4 +1,4 @@
-#include "startup/drop_file_kind.h"
+#include "dropfile/drop_file_kind.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dropfile/drop_file_format.h"
 #include "startup_test_support.h"
 
 namespace tarnwell::testing {
@@ -73,8 +74,21 @@ TEST(DropFileFormat, EveryKindHasAReaderAScopeAndAName) {
         EXPECT_NE(format->read, nullptr);
         EXPECT_EQ(format->scope, c.scope);
         EXPECT_STREQ(format->name, c.name);
+        // The trap finds the same row by the scope an error happened in.
+        EXPECT_EQ(findDropFileFormat(c.scope), format);
+        EXPECT_NE(format->trapText, nullptr);
+        // The row's own name test takes the path it was detected from.
+        EXPECT_TRUE(format->namedSo(c.path));
     }
     EXPECT_EQ(findDropFileFormat(DropFileKind::None), nullptr);
+    EXPECT_EQ(findDropFileFormat(ErrorScope::Session), nullptr);
+    EXPECT_EQ(findDropFileFormat(ErrorScope::Configuration), nullptr);
+    // Only the kinds that hold a security level say so.
+    for (const DropFileFormat& format : dropFileFormats()) {
+        SCOPED_TRACE(format.name);
+        const bool none = format.kind == DropFileKind::PcBoard || format.kind == DropFileKind::Rbbs;
+        EXPECT_EQ(format.givesSecurityLevel, !none);
+    }
 }
 
 TEST(ReadDropFile, TheCommandLineFactsReachTheReaderAndItsFieldsTheSession) {

@@ -1,15 +1,17 @@
-// Which BBS wrote the drop file, told from the drop file's name alone.
+// The kinds of drop file the door reads, and which one a path names.
 #pragma once
 
 #include <string_view>
 
-#include "door/door.h"
-
 namespace tarnwell {
 
-// The kind of drop file at `path`, judged by its name alone. First the file
-// name (after the last slash, backslash or colon), any case: DOOR32.SYS is Door32,
-// DOOR.SYS is DoorSys. Then by the path's last characters:
+enum class DropFileKind { None, PcBoard, WildCat, DorInfo, Rbbs, Opus, Door32, DoorSys };
+
+// The kind of drop file at `path`, judged by its name alone: the first row of
+// the format table (dropfile/drop_file_format.h) whose name test takes it.
+// First the file name (after the last slash, backslash or colon), any case:
+// DOOR32.SYS is Door32, DOOR.SYS is DoorSys. Then by the path's last
+// characters:
 // 1. ending in "SYS", any case: PcBoard (PCBOARD.SYS);
 // 2. ending in "BBS", any case: the character at position length - 11
 //    (counting from 1) decides; "L" or "l" is Opus (the user-record file),

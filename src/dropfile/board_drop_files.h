@@ -13,7 +13,7 @@
 // name is taken byte for byte, as code page 437.
 #pragma once
 
-#include "startup/drop_file_reader.h"
+#include "dropfile/drop_file_reader.h"
 
 namespace tarnwell {
 

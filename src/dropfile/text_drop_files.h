@@ -8,7 +8,7 @@
 // read throws the file system's error (53 not found, ...).
 #pragma once
 
-#include "startup/drop_file_reader.h"
+#include "dropfile/drop_file_reader.h"
 
 namespace tarnwell {
 

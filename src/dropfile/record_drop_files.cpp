@@ -1,4 +1,4 @@
-#include "startup/record_drop_files.h"
+#include "dropfile/record_drop_files.h"
 
 #include <algorithm>
 #include <cstdint>

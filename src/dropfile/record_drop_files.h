@@ -3,7 +3,7 @@
 // of the record; 16-bit words are stored low byte first.
 #pragma once
 
-#include "startup/drop_file_reader.h"
+#include "dropfile/drop_file_reader.h"
 
 namespace tarnwell {
 

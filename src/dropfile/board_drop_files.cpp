@@ -1,4 +1,4 @@
-#include "startup/board_drop_files.h"
+#include "dropfile/board_drop_files.h"
 
 #include <string>
 

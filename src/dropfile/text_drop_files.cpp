@@ -1,4 +1,4 @@
-#include "startup/text_drop_files.h"
+#include "dropfile/text_drop_files.h"
 
 #include <string>
 

@@ -1,0 +1,106 @@
+#include "dropfile/drop_file_format.h"
+
+#include <string>
+
+#include "common/basic_text.h"
+#include "dropfile/board_drop_files.h"
+#include "dropfile/record_drop_files.h"
+#include "dropfile/text_drop_files.h"
+
+namespace tarnwell {
+
+namespace {
+
+// The character that tells an Opus user file from CALLINFO.BBS stands 12
+// characters from the end: the first letter of an 8.3 file name.
+constexpr size_t kOpusLetterFromEnd = 12;
+
+// The file name: what follows the last slash, backslash or drive colon.
+std::string_view fileName(std::string_view path) {
+    const size_t separator = path.find_last_of("/\\:");
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+std::string_view lastThree(std::string_view path) {
+    return path.size() >= 3 ? path.substr(path.size() - 3) : path;
+}
+
+bool namedDoor32(std::string_view path) {
+    return upperCase(fileName(path)) == "DOOR32.SYS";
+}
+
+bool namedDoorSys(std::string_view path) {
+    return upperCase(fileName(path)) == "DOOR.SYS";
+}
+
+bool endsInSys(std::string_view path) {
+    return upperCase(lastThree(path)) == "SYS";
+}
+
+bool endsInBbs(std::string_view path) {
+    return upperCase(lastThree(path)) == "BBS";
+}
+
+// An Opus user file ends in BBS with an "L" 12 characters from the end; a
+// shorter name ending in BBS cannot be told from CALLINFO.BBS.
+bool namedOpus(std::string_view path) {
+    if (!endsInBbs(path)) return false;
+    if (path.size() < kOpusLetterFromEnd) throw RunTimeError(ErrorCode::IllegalFunctionCall);
+    return upperCase(path.substr(path.size() - kOpusLetterFromEnd, 1)) == "L";
+}
+
+bool endsInDef(std::string_view path) {
+    const std::string_view last = lastThree(path);
+    return last == "DEF" || last == "def";
+}
+
+// The RBBS node file has no name of its own: it is whatever else is named.
+bool namedAnything(std::string_view) {
+    return true;
+}
+
+constexpr DropFileFormat kDropFileFormats[] = {
+    {DropFileKind::Door32, namedDoor32, readDoor32File, ErrorScope::Door32,
+     "ERROR WITH DOOR32.SYS FILE ", "DOOR32.SYS", true},
+    {DropFileKind::DoorSys, namedDoorSys, readDoorSysFile, ErrorScope::DoorSys,
+     "ERROR WITH DOOR.SYS FILE ", "DOOR.SYS", true},
+    {DropFileKind::PcBoard, endsInSys, readPcBoardFile, ErrorScope::PcBoard,
+     "ERROR WITH PCBoard.SYS FILE: ", "PCBOARD.SYS", false},
+    {DropFileKind::Opus, namedOpus, readOpusUserRecord, ErrorScope::Opus, "ERROR WITH OPUS's ",
+     "Opus user record", true},
+    {DropFileKind::WildCat, endsInBbs, readCallInfoFile, ErrorScope::WildCat,
+     "ERROR WITH WILDCAT'S CALLINFO.BBS FILE ", "CALLINFO.BBS (WildCat)", true},
+    {DropFileKind::DorInfo, endsInDef, readDorInfoFile, ErrorScope::DorInfo,
+     "ERRROR WITH DORINFOx.DEF FILE ", "DORINFOx.DEF", true},
+    {DropFileKind::Rbbs, namedAnything, readRbbsNodeRecord, ErrorScope::Rbbs,
+     "ERRROR WITH RBBS's MESSAGE FILE ", "RBBS node file", false},
+};
+
+}  // namespace
+
+std::span<const DropFileFormat> dropFileFormats() {
+    return kDropFileFormats;
+}
+
+const DropFileFormat* findDropFileFormat(DropFileKind kind) {
+    for (const DropFileFormat& format : kDropFileFormats) {
+        if (format.kind == kind) return &format;
+    }
+    return nullptr;
+}
+
+const DropFileFormat* findDropFileFormat(ErrorScope scope) {
+    for (const DropFileFormat& format : kDropFileFormats) {
+        if (format.scope == scope) return &format;
+    }
+    return nullptr;
+}
+
+DropFileKind detectDropFileKind(std::string_view path) {
+    for (const DropFileFormat& format : kDropFileFormats) {
+        if (format.namedSo(path)) return format.kind;
+    }
+    return DropFileKind::None;
+}
+
+}  // namespace tarnwell
