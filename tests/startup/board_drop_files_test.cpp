@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "dropfile/drop_file_kind.h"
 #include "startup/caller_name.h"
 #include "startup/command_line.h"
 #include "startup/drop_file.h"
-#include "dropfile/drop_file_kind.h"
 #include "startup/startup_sequence.h"
 #include "startup_test_support.h"
 
