@@ -18,14 +18,15 @@ namespace tarnwell::fuzz {
 // the same bytes and facts.
 inline void readFuzzedDropFile(FuzzDoor& f, const std::string& path, std::string content,
                                DropFileKind expected) {
-    f.door.session.modemStatusPort = kCom1ModemStatus;
+    f.door.session.lineSpec.modemStatusPort = kCom1ModemStatus;
     f.door.config.dropFilePath = path;
     f.fake.files.files[path] = content;
 
-    CallerFields caller = callerFieldsOf(f.door.session);
+    Caller caller = f.door.session.caller;
+    LineSpec line = f.door.session.lineSpec;
     std::optional<ErrorCode> readerError;
     try {
-        findDropFileFormat(expected)->read(content, dropFileContextOf(f.door), caller);
+        findDropFileFormat(expected)->read(content, dropFileContextOf(f.door), caller, line);
     } catch (const RunTimeError& error) {
         readerError = error.code();
     }
@@ -37,7 +38,8 @@ inline void readFuzzedDropFile(FuzzDoor& f, const std::string& path, std::string
         doorError = error.code();
     }
     if (doorError != readerError) __builtin_trap();
-    if (!(callerFieldsOf(f.door.session) == caller)) __builtin_trap();
+    if (!(f.door.session.caller == caller)) __builtin_trap();
+    if (!(f.door.session.lineSpec == line)) __builtin_trap();
     if (f.door.session.dropFileKind != expected) __builtin_trap();
 }
 

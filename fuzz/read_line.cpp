@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t setup = in.byte();
     testing::DoorFixture f;
     if (setup & 1) f.makePlain();
-    if (setup & 2) f.door.session.localDisplay = 0;
+    if (setup & 2) f.door.session.caller.localDisplay = 0;
     if (setup & 4) f.makeFossil();
     const bool silentCaller = (setup & 8) != 0;
     if (setup & 16) {

@@ -53,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FuzzBytes in(data, size);
     const uint8_t setup = in.byte();
     testing::DoorFixture f;
-    f.door.session.utf8Caller = true;
+    f.door.session.lineSpec.utf8Caller = true;
     if (setup & 1) f.makePlain();
-    if (setup & 2) f.door.session.localDisplay = 0;
+    if (setup & 2) f.door.session.caller.localDisplay = 0;
     if (setup & 4) f.makeFossil();
     const bool silentCaller = (setup & 8) != 0;
     f.fake.line.type(in.rest());

@@ -38,16 +38,16 @@ std::vector<std::string> sysopReport(const Door& door) {
 
 bool standardErrorIsCallersLine(Door& door, bool callerOnStandardIo) {
     if (callerOnStandardIo || namesStandardIo(door.config.portSetting) ||
-        namesStandardIo(door.session.portName)) {
+        namesStandardIo(door.session.lineSpec.portName)) {
         if (sameFile(STDERR_FILENO, STDIN_FILENO) || sameFile(STDERR_FILENO, STDOUT_FILENO)) {
             return true;
         }
     }
-    if (door.session.socketHandle >= 0 && sameFile(STDERR_FILENO, door.session.socketHandle)) {
+    if (door.session.lineSpec.socketHandle >= 0 && sameFile(STDERR_FILENO, door.session.lineSpec.socketHandle)) {
         return true;
     }
     const std::string& port =
-        door.session.portName.empty() ? door.config.portSetting : door.session.portName;
+        door.session.lineSpec.portName.empty() ? door.config.portSetting : door.session.lineSpec.portName;
     const std::string device = door.platform.com.deviceName(port);
     return device.rfind('/', 0) == 0 && descriptorIsPath(STDERR_FILENO, device);
 }

@@ -19,7 +19,7 @@ constexpr int kMemoTypeCode = 5;
 
 bool callerAdmitted(const Door& door) {
     const int minimum = door.config.minimumSecurity;
-    return !(minimum > 0 && minimum > numericValue(door.session.securityLevel));
+    return !(minimum > 0 && minimum > numericValue(door.session.caller.securityLevel));
 }
 
 [[noreturn]] void refuseCaller(Door& door) {

@@ -103,8 +103,9 @@ private:
     CommandLine commandLine_;
     DoorConfig config_;
     std::array<ConfigItem, 13> items_{};
-    CallerFields caller_;
-    bool callerRead_ = false;  // a drop file was read into caller_
+    Caller caller_;
+    LineSpec callerLine_;
+    bool callerRead_ = false;  // a drop file was read into caller_ and callerLine_
     int tableHandle_ = 0;
     std::string tableName_;
     double recordCount_ = 0;

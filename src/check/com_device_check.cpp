@@ -34,7 +34,7 @@ void Checker::checkComDevice() {
     if (port == 0) return;
     const size_t line = items_[3].line;
     const std::string com = "COM" + std::to_string(port);
-    if (commandLine_.socketHandle || (callerRead_ && caller_.socketHandle >= 0)) {
+    if (commandLine_.socketHandle || (callerRead_ && callerLine_.socketHandle >= 0)) {
         note(kConfigFileName, line,
              "the caller is on the board's socket, so the door opens no device for " + com);
         return;

@@ -210,9 +210,9 @@ void Checker::checkDropFile() {
     const DropFileFormat* format = findDropFileFormat(kind);
     if (format == nullptr) return;
     caller_.nodeNumber = commandLine_.nodeNumber;
-    caller_.socketHandle = commandLine_.socketHandle.value_or(-1);
+    callerLine_.socketHandle = commandLine_.socketHandle.value_or(-1);
     try {
-        format->read(content, contextOf(commandLine_), caller_);
+        format->read(content, contextOf(commandLine_), caller_, callerLine_);
     } catch (const RunTimeError& error) {
         problem(path, 0,
                 "As a " + kindName(kind) + " this drop file " + errorSentence(error) +
@@ -220,7 +220,7 @@ void Checker::checkDropFile() {
         return;
     }
     callerRead_ = true;
-    const CallerFields& caller = caller_;
+    const Caller& caller = caller_;
     note(path, "read as " + kindName(kind) +
                    (sample ? " (told by the name " +
                                  std::string(fromCommandLine ? "of /D=" : "in item 3") + ", " +
@@ -242,7 +242,7 @@ void Checker::checkDropFile() {
     }
     taken += caller.graphicsMode == 2 ? ", ANSI colour" : ", plain text";
     if (!caller.securityLevel.empty()) taken += ", security " + caller.securityLevel;
-    if (caller.eightBitLine) taken += ", 8-bit line";
+    if (callerLine_.eightBitLine) taken += ", 8-bit line";
     if (caller.boardMinutesLeft > 0) {
         taken += ", " + trimBlanks(numberText(caller.boardMinutesLeft)) +
                  " minutes left on the board" +

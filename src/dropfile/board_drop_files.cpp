@@ -26,7 +26,7 @@ std::string callerName(const std::string& line) {
     return name;
 }
 
-void takeNode(const DropFileContext& context, CallerFields& caller, const std::string& line) {
+void takeNode(const DropFileContext& context, Caller& caller, const std::string& line) {
     const double node = numericValue(line);
     if (!context.nodeGiven && node > 0) caller.nodeNumber = numberText(node);
 }
@@ -44,7 +44,7 @@ std::string token(const std::string& line) {
 }  // namespace
 
 void readDoor32File(std::string_view content, const DropFileContext& context,
-                    CallerFields& caller) {
+                    Caller& caller, LineSpec& line) {
     TextReader file{std::string(content)};
 
     const int commType = roundToInt(numericValue(file.readLine()));  // line 1
@@ -61,15 +61,15 @@ void readDoor32File(std::string_view content, const DropFileContext& context,
     caller.connectSpeed =
         commType == 0 ? std::string("0") : numberText(speed >= 1 ? speed : kSpeedOfAConnectedLine);
     if (commType == 2 && context.socketHandle < 0 && handle >= 0) {
-        caller.socketHandle = roundToInt(handle);
+        line.socketHandle = roundToInt(handle);
     }
     caller.graphicsMode = emulation >= 1 ? 2 : 1;
-    caller.eightBitLine = true;
+    line.eightBitLine = true;
     caller.localDisplay = kLocalDisplayOn;
 }
 
 void readDoorSysFile(std::string_view content, const DropFileContext& context,
-                     CallerFields& caller) {
+                     Caller& caller, LineSpec& line) {
     TextReader file{std::string(content)};
 
     const std::string port = token(file.readLine());        // line 1
@@ -87,7 +87,7 @@ void readDoorSysFile(std::string_view content, const DropFileContext& context,
     const bool local = port.empty() || port == "COM0:" || port == "COM0";
     caller.connectSpeed = local ? "0" : numberText(speed);
     caller.graphicsMode = graphics == "GR" ? 2 : 1;
-    caller.eightBitLine = dataBits != 7 && graphics != "7E";
+    line.eightBitLine = dataBits != 7 && graphics != "7E";
     caller.localDisplay = kLocalDisplayOn;
 }
 

@@ -28,19 +28,19 @@ int fieldNumber(std::string_view file, uint64_t offset, uint64_t length) {
     return roundToInt(numericValue(field(file, offset, length)));
 }
 
-void readPcBoardNewerLayout(CallerFields& caller, std::string_view file) {
+void readPcBoardNewerLayout(Caller& caller, LineSpec& line, std::string_view file) {
     caller.graphicsMode = 1;
     caller.connectSpeed = std::string(field(file, 18, 5));
     if (field(file, 11, 1) == "Y") caller.graphicsMode = 2;
-    caller.eightBitLine = true;
+    line.eightBitLine = true;
     caller.localDisplay = fieldNumber(file, 0, 2);
     caller.userName = std::string(field(file, 84, 25));
 }
 
-void readPcBoardOlderLayout(CallerFields& caller, std::string_view file) {
+void readPcBoardOlderLayout(Caller& caller, LineSpec& line, std::string_view file) {
     caller.connectSpeed = std::string(field(file, 10, 4));
     caller.graphicsMode = numericValue(field(file, 56, 2)) != 0 ? 2 : 0;
-    caller.eightBitLine = true;
+    line.eightBitLine = true;
     caller.localDisplay = fieldNumber(file, 0, 2);
     caller.userName = std::string(field(file, 14, 27));
 }
@@ -58,7 +58,7 @@ uint16_t opusWord(std::string_view file, size_t offset) {
 // Opus privilege levels as the security levels the door compares: below 0
 // gives 16; the even levels 0 to 10 give 48, 80, ... 208 (48 + 16 per step);
 // odd levels and those above 10 leave the security level as it was.
-void setOpusSecurityLevel(CallerFields& caller, int16_t privilege) {
+void setOpusSecurityLevel(Caller& caller, int16_t privilege) {
     if (privilege < 0) {
         caller.securityLevel = "16";
     } else if (privilege <= 10 && privilege % 2 == 0) {
@@ -68,28 +68,28 @@ void setOpusSecurityLevel(CallerFields& caller, int16_t privilege) {
 
 }  // namespace
 
-void readPcBoardFile(std::string_view file, const DropFileContext& context, CallerFields& caller) {
+void readPcBoardFile(std::string_view file, const DropFileContext& context, Caller& caller, LineSpec& line) {
     if (context.pcboard14) {
-        readPcBoardNewerLayout(caller, file);
+        readPcBoardNewerLayout(caller, line, file);
     } else {
-        readPcBoardOlderLayout(caller, file);
+        readPcBoardOlderLayout(caller, line, file);
     }
 }
 
 void readRbbsNodeRecord(std::string_view file, const DropFileContext& context,
-                        CallerFields& caller) {
+                        Caller& caller, LineSpec& line) {
     const int recordNumber = context.rbbsRecord < 1 ? 1 : context.rbbsRecord;
     const std::string_view record = file.substr(
         std::min<uint64_t>(file.size(), (static_cast<uint64_t>(recordNumber) - 1) * kRecordLength));
     caller.connectSpeed = std::string(field(record, 59, 4));
     caller.graphicsMode = fieldNumber(record, 52, 2);
-    caller.eightBitLine = numericValue(field(record, 41, 2)) == -1;
+    line.eightBitLine = numericValue(field(record, 41, 2)) == -1;
     caller.localDisplay = fieldNumber(record, 57, 2);
     caller.userName = std::string(field(record, 0, 31));
 }
 
 void readOpusUserRecord(std::string_view file, const DropFileContext& context,
-                        CallerFields& caller) {
+                        Caller& caller, LineSpec& line) {
     std::string name(file.substr(0, 36));
     while (!name.empty() && name.back() == '\0') name.pop_back();
     caller.userName = name;
@@ -100,12 +100,12 @@ void readOpusUserRecord(std::string_view file, const DropFileContext& context,
 
     caller.connectSpeed = numberText(speed);
     if (speed == 9600 && !(context.carrierPresent && context.carrierPresent())) {
-        caller.portName = "COM0";
+        line.portName = "COM0";
     }
     caller.graphicsMode = (flags & 0x20) != 0 ? 2 : 0;
     setOpusSecurityLevel(caller, privilege);
     caller.localDisplay = kLocalDisplayOn;
-    caller.eightBitLine = true;
+    line.eightBitLine = true;
 }
 
 }  // namespace tarnwell

@@ -21,7 +21,7 @@ namespace tarnwell {
 //   84 25  userName, padded with blanks
 // Both: eightBitLine true; securityLevel is not touched.
 // Throws RunTimeError 62 when the file ends before the last field it takes.
-void readPcBoardFile(std::string_view file, const DropFileContext& context, CallerFields& caller);
+void readPcBoardFile(std::string_view file, const DropFileContext& context, Caller& caller, LineSpec& line);
 
 // The RBBS node file. The door reads it in error scope 1005. The file holds
 // one 128-byte record per node, record 1 at offset 0; the record taken is
@@ -34,7 +34,7 @@ void readPcBoardFile(std::string_view file, const DropFileContext& context, Call
 // securityLevel is not touched. Throws RunTimeError 62 when the file ends
 // before the last field of that record.
 void readRbbsNodeRecord(std::string_view file, const DropFileContext& context,
-                        CallerFields& caller);
+                        Caller& caller, LineSpec& line);
 
 // The Opus user-record file. The door reads it in error scope 1006. The
 // record is the start of the file.
@@ -49,6 +49,6 @@ void readRbbsNodeRecord(std::string_view file, const DropFileContext& context,
 // Throws RunTimeError 5 (illegal function call) when the file is too short
 // to hold the bytes at offsets 138 to 165.
 void readOpusUserRecord(std::string_view file, const DropFileContext& context,
-                        CallerFields& caller);
+                        Caller& caller, LineSpec& line);
 
 }  // namespace tarnwell

@@ -21,7 +21,7 @@ bool beginsWith(const std::string& text, std::string_view prefix) {
 
 }  // namespace
 
-void readCallInfoFile(std::string_view content, const DropFileContext&, CallerFields& caller) {
+void readCallInfoFile(std::string_view content, const DropFileContext&, Caller& caller, LineSpec& line) {
     TextReader file{std::string(content)};
 
     caller.userName = file.readLine();  // line 1
@@ -33,10 +33,10 @@ void readCallInfoFile(std::string_view content, const DropFileContext&, CallerFi
     caller.graphicsMode = beginsWith(file.readLine(), "COL") ? 2 : 1;  // line 6
     skipLines(file, 20);
     const std::string dataBits = file.readLine();  // line 27
-    caller.eightBitLine = true;
+    line.eightBitLine = true;
     if (numericValue(dataBits) == 7) {
         caller.graphicsMode = 1;
-        caller.eightBitLine = false;
+        line.eightBitLine = false;
     }
     const std::string logOn = file.readLine();  // line 28
     skipLines(file, 2);
@@ -46,7 +46,7 @@ void readCallInfoFile(std::string_view content, const DropFileContext&, CallerFi
 }
 
 void readDorInfoFile(std::string_view content, const DropFileContext& context,
-                     CallerFields& caller) {
+                     Caller& caller, LineSpec& line) {
     TextReader file{std::string(content)};
 
     skipLines(file, 3);
@@ -67,7 +67,7 @@ void readDorInfoFile(std::string_view content, const DropFileContext& context,
     caller.graphicsMode = 1;
     if (graphics == 2) caller.graphicsMode = 2;
     if (graphics == 1 && !context.nodeGiven) caller.graphicsMode = 2;
-    caller.eightBitLine = caller.connectSpeed.find('E') == std::string::npos;
+    line.eightBitLine = caller.connectSpeed.find('E') == std::string::npos;
     caller.connectSpeed = numberText(numericValue(caller.connectSpeed));
 }
 

@@ -31,9 +31,10 @@ CallerLinePeek peekCallerLine(FileSystem& files, std::string_view commandTail) {
         if (trimBlanks(port) == "COM0") return peek;
         const std::string path = line.dropFilePath.empty() ? item3 : line.dropFilePath;
         if (detectDropFileKind(path) != DropFileKind::Door32) return peek;
-        CallerFields caller;
-        readDoor32File(files.readFile(path), DropFileContext{}, caller);
-        peek.handle = caller.socketHandle;
+        Caller caller;
+        LineSpec spec;
+        readDoor32File(files.readFile(path), DropFileContext{}, caller, spec);
+        peek.handle = spec.socketHandle;
     } catch (...) {
     }
     return peek;

@@ -4,16 +4,16 @@ namespace tarnwell {
 
 void splitName(Door& door) {
     DoorSession& session = door.session;
-    const size_t blank = session.userName.find(' ');
+    const size_t blank = session.caller.userName.find(' ');
     if (blank == std::string::npos) {
-        session.firstName = session.userName;
-        session.lastName.clear();
+        session.caller.firstName = session.caller.userName;
+        session.caller.lastName.clear();
         return;
     }
-    session.firstName = session.userName.substr(0, blank);
-    const std::string padded = session.userName + "  ";
+    session.caller.firstName = session.caller.userName.substr(0, blank);
+    const std::string padded = session.caller.userName + "  ";
     const size_t end = padded.find("  ", blank + 1);  // found: the padding is there
-    session.lastName = padded.substr(blank + 1, end - blank - 1);
+    session.caller.lastName = padded.substr(blank + 1, end - blank - 1);
 }
 
 namespace {

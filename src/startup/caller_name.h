@@ -7,7 +7,7 @@
 
 namespace tarnwell {
 
-// Splits door.session.userName at its first blank: firstName is the text
+// Splits door.session.caller.userName at its first blank: firstName is the text
 // before it; lastName runs from after it up to the first two consecutive
 // blanks (the padding of a fixed-width field, or the blanks the text readers
 // append), or to the end. "JOHN Q PUBLIC" gives JOHN and Q PUBLIC; "JOHN

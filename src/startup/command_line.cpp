@@ -79,15 +79,15 @@ void parseCommandLine(Door& door, std::string_view tail) {
     DoorSession& session = door.session;
     session.nodeGiven = line.nodeGiven;
     session.rbbsRecord = line.rbbsRecord;
-    session.nodeNumber = line.nodeNumber;
+    session.caller.nodeNumber = line.nodeNumber;
     session.pcboard14 = line.pcboard14;
-    session.lockedSpeed = line.lockedSpeed;
+    session.lineSpec.lockedSpeed = line.lockedSpeed;
     if (line.socketHandle) {
-        session.socketHandle = *line.socketHandle;
-        session.handleGiven = true;
+        session.lineSpec.socketHandle = *line.socketHandle;
+        session.lineSpec.handleGiven = true;
     }
-    session.rawSocket = line.rawSocket;
-    session.utf8Caller = line.utf8Caller;
+    session.lineSpec.rawSocket = line.rawSocket;
+    session.lineSpec.utf8Caller = line.utf8Caller;
     if (!line.dropFilePath.empty()) session.dropFileFromCommandLine = line.dropFilePath;
 }
 

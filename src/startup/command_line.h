@@ -50,7 +50,7 @@ struct CommandLine {
 CommandLine parseCommandLine(std::string_view tail);
 
 // The same into door.session (with /H=n also handleGiven); without a socket
-// on the command line door.session.socketHandle stays as it was, and without /D= so does
+// on the command line door.session.lineSpec.socketHandle stays as it was, and without /D= so does
 // door.session.dropFileFromCommandLine.
 void parseCommandLine(Door& door, std::string_view tail);
 

@@ -12,37 +12,9 @@ DropFileContext dropFileContextOf(Door& door) {
     context.nodeGiven = door.session.nodeGiven;
     context.pcboard14 = door.session.pcboard14;
     context.rbbsRecord = door.session.rbbsRecord;
-    context.socketHandle = door.session.socketHandle;
+    context.socketHandle = door.session.lineSpec.socketHandle;
     context.carrierPresent = [&door] { return door.line->carrierPresent(); };
     return context;
-}
-
-CallerFields callerFieldsOf(const DoorSession& session) {
-    CallerFields caller;
-    caller.userName = session.userName;
-    caller.securityLevel = session.securityLevel;
-    caller.graphicsMode = session.graphicsMode;
-    caller.eightBitLine = session.eightBitLine;
-    caller.localDisplay = session.localDisplay;
-    caller.connectSpeed = session.connectSpeed;
-    caller.nodeNumber = session.nodeNumber;
-    caller.socketHandle = session.socketHandle;
-    caller.portName = session.portName;
-    caller.boardMinutesLeft = session.boardMinutesLeft;
-    return caller;
-}
-
-void storeCallerFields(const CallerFields& caller, DoorSession& session) {
-    session.userName = caller.userName;
-    session.securityLevel = caller.securityLevel;
-    session.graphicsMode = caller.graphicsMode;
-    session.eightBitLine = caller.eightBitLine;
-    session.localDisplay = caller.localDisplay;
-    session.connectSpeed = caller.connectSpeed;
-    session.nodeNumber = caller.nodeNumber;
-    session.socketHandle = caller.socketHandle;
-    session.portName = caller.portName;
-    session.boardMinutesLeft = caller.boardMinutesLeft;
 }
 
 void readDropFile(Door& door) {
@@ -54,14 +26,7 @@ void readDropFile(Door& door) {
 
     ScopeGuard reading(door, format->scope);
     const std::string file = readStartupFile(door, door.config.dropFilePath);
-    CallerFields caller = callerFieldsOf(door.session);
-    try {
-        format->read(file, dropFileContextOf(door), caller);
-    } catch (...) {
-        storeCallerFields(caller, door.session);  // what was read before the error
-        throw;
-    }
-    storeCallerFields(caller, door.session);
+    format->read(file, dropFileContextOf(door), door.session.caller, door.session.lineSpec);
 }
 
 }  // namespace tarnwell

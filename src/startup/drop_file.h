@@ -13,7 +13,7 @@ namespace tarnwell {
 // in the scope its row of the format table names (dropfile/drop_file_format.h:
 // PcBoard 1002, WildCat 1003, DorInfo 1004, Rbbs 1005, Opus 1006, Door32
 // 1007, DoorSys 1008). The kind's reader then
-// fills the caller's fields of door.session from the command line's facts
+// fills door.session.caller and door.session.lineSpec in place from the command line's facts
 // there; the Opus reader's carrier is door.line->carrierPresent().
 // The scope of a failing step is left in door.trap.scope for the error trap,
 // and the fields a reader set before it failed stay set; on success the
@@ -21,10 +21,7 @@ namespace tarnwell {
 // so nothing stays open afterwards.
 void readDropFile(Door& door);
 
-// The context the door's session gives the readers, and the caller's
-// fields taken from the session and stored back into it.
+// The context the door's session gives the readers.
 DropFileContext dropFileContextOf(Door& door);
-CallerFields callerFieldsOf(const DoorSession& session);
-void storeCallerFields(const CallerFields& caller, DoorSession& session);
 
 }  // namespace tarnwell

@@ -48,38 +48,38 @@ void buildColourMap(Door& door) {
 void chooseLineDriver(Door& door) {
     std::string& setting = door.config.portSetting;
     if (setting.find("/F") == std::string::npos) return;
-    door.session.fossilDriver = true;
+    door.session.lineSpec.fossilDriver = true;
     setting = trimLeadingBlanks(setting).substr(0, 4);
     const std::string cut = trimTrailingBlanks(setting);
     const std::string last = cut.empty() ? std::string() : cut.substr(cut.size() - 1);
-    door.session.fossilPort = roundToInt(numericValue(last) - 1);
+    door.session.lineSpec.fossilPort = roundToInt(numericValue(last) - 1);
 }
 
 void startFossil(Door& door) {
-    if (!door.session.fossilDriver) return;
+    if (!door.session.lineSpec.fossilDriver) return;
     FossilDriver& fossil = door.platform.fossil;
-    fossil.setDtr(door.session.fossilPort, true);
-    if (fossil.init(door.session.fossilPort) != FossilDriver::kSignature) {
+    fossil.setDtr(door.session.lineSpec.fossilPort, true);
+    if (fossil.init(door.session.lineSpec.fossilPort) != FossilDriver::kSignature) {
         door.session.errorText = "Error initializing Fossil";
         writeErrorLog(door);
     }
 }
 
 void chooseUartAddresses(Door& door) {
-    door.session.portName = door.config.portSetting;
-    const bool com1 = door.session.portName == "COM1";
-    door.session.modemControlPort = com1 ? kCom1ModemControl : kCom2ModemControl;
-    door.session.modemStatusPort = com1 ? kCom1ModemStatus : kCom2ModemStatus;
+    door.session.lineSpec.portName = door.config.portSetting;
+    const bool com1 = door.session.lineSpec.portName == "COM1";
+    door.session.lineSpec.modemControlPort = com1 ? kCom1ModemControl : kCom2ModemControl;
+    door.session.lineSpec.modemStatusPort = com1 ? kCom1ModemStatus : kCom2ModemStatus;
 }
 
 void overrideSpeed(Door& door) {
-    if (door.session.lockedSpeed != 0 && numericValue(door.session.connectSpeed) != 0) {
-        door.session.connectSpeed = numberText(door.session.lockedSpeed);
+    if (door.session.lineSpec.lockedSpeed != 0 && numericValue(door.session.caller.connectSpeed) != 0) {
+        door.session.caller.connectSpeed = numberText(door.session.lineSpec.lockedSpeed);
     }
 }
 
 void chooseLineFormat(Door& door) {
-    DoorSession& s = door.session;
+    LineSpec& s = door.session.lineSpec;
     if (s.eightBitLine) {
         s.lineParameters = ",N,8,1,CS,DS,CD";
         s.fossilParity = 2;
@@ -94,7 +94,7 @@ void chooseLineFormat(Door& door) {
 
 // Whether the caller is on a stream the board connected (an inherited
 // handle, or standard input and output) rather than on a serial line.
-bool onStreamLine(const DoorSession& s) {
+bool onStreamLine(const LineSpec& s) {
     return s.socketHandle >= 0 || namesStandardIo(s.portName);
 }
 
@@ -105,36 +105,37 @@ bool onStreamLine(const DoorSession& s) {
 // session is local, so a drop file's handle is no line either. On a stream
 // the drop file's local log-on (speed 0) is a caller at 38400.
 void takeConfiguredLine(Door& door) {
-    DoorSession& s = door.session;
+    LineSpec& s = door.session.lineSpec;
     if (!s.handleGiven && (namesStandardIo(s.portName) || s.portName == "COM0")) {
         s.socketHandle = -1;
     }
-    if (onStreamLine(s) && numericValue(s.connectSpeed) < 1) {
-        s.connectSpeed = numberText(kSpeedOfAStream);
-    }
+    std::string& speed = door.session.caller.connectSpeed;
+    if (onStreamLine(s) && numericValue(speed) < 1) speed = numberText(kSpeedOfAStream);
 }
 
 // A caller named SYSOP is the sysop at the board: without carrier the
 // session is local; either way the configured sysop name replaces it.
 void sysopLogOn(Door& door) {
-    DoorSession& s = door.session;
-    if (s.firstName != "SYSOP") return;
+    Caller& caller = door.session.caller;
+    if (caller.firstName != "SYSOP") return;
     // A caller on standard input/output or on a socket is connected by the
     // board itself; only a serial line has a carrier to test before it opens.
-    if (!onStreamLine(s) && !door.line->carrierPresent()) s.localMode = true;
-    s.firstName = door.config.sysopFirstName;
-    s.lastName = door.config.sysopLastName;
+    if (!onStreamLine(door.session.lineSpec) && !door.line->carrierPresent()) {
+        door.session.localMode = true;
+    }
+    caller.firstName = door.config.sysopFirstName;
+    caller.lastName = door.config.sysopLastName;
 }
 
 void takeLineSpeed(Door& door) {
-    const double speed = numericValue(door.session.connectSpeed);
-    door.session.lineSpeed = static_cast<int32_t>(roundToInteger(speed, INT32_MIN, INT32_MAX));
+    const double speed = numericValue(door.session.caller.connectSpeed);
+    door.session.lineSpec.lineSpeed = static_cast<int32_t>(roundToInteger(speed, INT32_MIN, INT32_MAX));
     if (speed < 1) door.session.localMode = true;
 }
 
 // COM0 is the local workstation, unless /H=n names the caller's line.
 void localWorkstationNotice(Door& door) {
-    if (door.session.portName != "COM0" || door.session.handleGiven) return;
+    if (door.session.lineSpec.portName != "COM0" || door.session.lineSpec.handleGiven) return;
     LocalScreen& screen = door.platform.console.screen();
     screen.clear();
     screen.setCursor(12, 30);
@@ -145,10 +146,10 @@ void localWorkstationNotice(Door& door) {
 }
 
 void chooseCommMode(Door& door) {
-    DoorSession& s = door.session;
-    s.commMode = s.localMode      ? CommMode::Local
-                 : s.fossilDriver ? CommMode::Fossil
-                                  : CommMode::ComDevice;
+    LineSpec& s = door.session.lineSpec;
+    s.commMode = door.session.localMode ? CommMode::Local
+                 : s.fossilDriver       ? CommMode::Fossil
+                                        : CommMode::ComDevice;
 }
 
 // The floors below reach the sysop keys, the time checks, the status line
@@ -220,10 +221,10 @@ void runStartup(Door& door) {
     // opened ends the visit as a local one, with its pause and return line.
     if (!door.session.localMode) openLine(door);
     startSessionClock(door);
-    capitaliseName(door.session.firstName);
-    capitaliseName(door.session.lastName);
+    capitaliseName(door.session.caller.firstName);
+    capitaliseName(door.session.caller.lastName);
     door.session.startTime = door.platform.clock.timeText();
-    if (door.session.localMode || door.session.localDisplay != 0) drawStatusLine(door);
+    if (door.session.localMode || door.session.caller.localDisplay != 0) drawStatusLine(door);
 }
 
 }  // namespace tarnwell

@@ -30,11 +30,11 @@ void drawStatusLine(Door& door) {
     // The local screen's own colour numbers: light cyan on blue.
     screen.setColours(11, 1);
     screen.setCursor(25, 1);
-    screen.write((s.firstName + " " + s.lastName).substr(0, kNameWidth));
+    screen.write((s.caller.firstName + " " + s.caller.lastName).substr(0, kNameWidth));
     moveToColumn(screen, 35);
     screen.write(s.title);
     moveToColumn(screen, 55);
-    screen.write("Node: " + s.nodeNumber);
+    screen.write("Node: " + s.caller.nodeNumber);
     moveToColumn(screen, 70);
     screen.write(s.startTime + "  ");
     screen.setColours(7, 0);

@@ -136,16 +136,16 @@ void sysopForceOff(Door& door) {
 void toggleSnoop(Door& door) {
     if (door.session.localMode) return;
     LocalScreen& screen = door.platform.console.screen();
-    if (door.session.localDisplay != -1) {
+    if (door.session.caller.localDisplay != -1) {
         screen.hideCursor();
         screen.setCursor(24, 1);
         screen.write("SNOOP ON");
         screen.newLine();
         drawStatusLine(door);
-        door.session.localDisplay = ~door.session.localDisplay;
+        door.session.caller.localDisplay = ~door.session.caller.localDisplay;
     } else {
         screen.hideCursor();
-        door.session.localDisplay = 0;
+        door.session.caller.localDisplay = 0;
         screen.clear();
     }
     door.platform.console.present();

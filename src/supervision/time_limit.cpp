@@ -15,14 +15,14 @@ constexpr double kWarningWindowSeconds = 180;
 }
 
 double visitMinutes(const Door& door) {
-    const double board = door.session.boardMinutesLeft;
+    const double board = door.session.caller.boardMinutesLeft;
     const double configured = door.config.timeLimitMinutes;
     return board > 0 && board < configured ? board : configured;
 }
 
 void startSessionClock(Door& door) {
     door.session.endTime = visitMinutes(door) * 60 + sessionSeconds(door);
-    door.session.ansiOutput = door.session.graphicsMode == 2;
+    door.session.ansiOutput = door.session.caller.graphicsMode == 2;
     door.time.clockStarted = true;
     door.time.warningArmed = true;
 }

@@ -35,9 +35,10 @@ public:
     }
     // While the line opens, the device is the file an error message names.
     void open(Door& door) override {
-        DoorSession& s = door.session;
-        const std::string deviceText = lineDeviceName(s) + ":" + s.connectSpeed + s.lineParameters;
-        s.currentFile = com_.deviceName(deviceText);
+        const LineSpec& spec = door.session.lineSpec;
+        const std::string deviceText =
+            lineDeviceName(spec) + ":" + door.session.caller.connectSpeed + spec.lineParameters;
+        door.session.currentFile = com_.deviceName(deviceText);
         com_.open(deviceText);
     }
     void send(std::string_view bytes) override {
@@ -74,7 +75,7 @@ public:
         return (fossil_.status(port_) & FossilDriver::kStatusCarrier) != 0;
     }
     void open(Door& door) override {
-        DoorSession& s = door.session;
+        LineSpec& s = door.session.lineSpec;
         fossil_.flowControl(port_, 0xF2);
         fossilSetLine(door, s.lineSpeed, s.fossilParity, s.fossilStopBits, s.fossilWordLength);
     }
@@ -110,7 +111,7 @@ private:
 };
 
 std::unique_ptr<CallerLine> lineDriver(Door& door) {
-    const DoorSession& s = door.session;
+    const LineSpec& s = door.session.lineSpec;
     if (s.fossilDriver) return std::make_unique<FossilLine>(door.platform, s.fossilPort);
     return std::make_unique<ComDeviceLine>(door.platform, s.modemControlPort, s.modemStatusPort);
 }
@@ -119,7 +120,7 @@ std::unique_ptr<CallerLine> lineDriver(Door& door) {
 
 std::unique_ptr<CallerLine> makeCallerLine(Door& door) {
     std::unique_ptr<CallerLine> driver = lineDriver(door);
-    if (door.session.commMode == CommMode::Local) {
+    if (door.session.lineSpec.commMode == CommMode::Local) {
         return std::make_unique<LocalLine>(std::move(driver));
     }
     return driver;
@@ -127,7 +128,7 @@ std::unique_ptr<CallerLine> makeCallerLine(Door& door) {
 
 void installCallerLine(Door& door) { door.line = makeCallerLine(door); }
 
-std::string lineDeviceName(const DoorSession& s) {
+std::string lineDeviceName(const LineSpec& s) {
     if (s.socketHandle < 0) return s.portName;
     return (s.rawSocket ? "SOCKET " : "TELNET ") + std::to_string(s.socketHandle);
 }
@@ -142,7 +143,7 @@ void fossilSetLine(Door& door, int32_t& speed, int parity, int stopBits, int wor
         if (entry.speed == speed) {
             const int code = entry.code << 5 | (parity & 3) << 3 | (stopBits & 1) << 2 |
                              (wordLength & 3);
-            door.platform.fossil.setLine(door.session.fossilPort, static_cast<uint8_t>(code));
+            door.platform.fossil.setLine(door.session.lineSpec.fossilPort, static_cast<uint8_t>(code));
             return;
         }
     }
@@ -154,7 +155,7 @@ void fossilSetLine(Door& door, int32_t& speed, int parity, int stopBits, int wor
     // takes the same format in its own parity codes.
     static constexpr uint8_t kExtendedParity[4] = {0, 1, 0, 2};  // none, odd, none, even
     door.platform.fossil.extendedLineControl(
-        door.session.fossilPort,
+        door.session.lineSpec.fossilPort,
         {false, kExtendedParity[parity & 3], static_cast<uint8_t>(stopBits & 1),
          static_cast<uint8_t>(wordLength & 3), speed});
 }

@@ -26,7 +26,7 @@ void checkCarrier(Door& door) {
     }
     if (!door.line->remote()) return;
     if (door.line->carrierPresent()) return;
-    if (door.session.localDisplay != 0) localLine(door, "(**CARRIER DROPPED**)");
+    if (door.session.caller.localDisplay != 0) localLine(door, "(**CARRIER DROPPED**)");
     endOnLostCarrier(door);
 }
 

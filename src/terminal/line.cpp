@@ -61,7 +61,7 @@ void sendBytes(Door& door, std::string_view text) {
 }  // namespace
 
 void sendRaw(Door& door, std::string_view text) {
-    if (door.session.utf8Caller && door.line->remote()) {
+    if (door.session.lineSpec.utf8Caller && door.line->remote()) {
         sendBytes(door, cp437ToUtf8(text));  // escape sequences are ASCII: they pass unchanged
     } else {
         sendBytes(door, text);
@@ -78,7 +78,7 @@ std::optional<char> receiveFromLine(Door& door) {
     for (;;) {
         const auto byte = door.line->receive();
         if (!byte) return std::nullopt;
-        if (!door.session.utf8Caller) return static_cast<char>(*byte);
+        if (!door.session.lineSpec.utf8Caller) return static_cast<char>(*byte);
         if (const auto c = fromUtf8(door, *byte)) return c;
     }
 }

@@ -3,7 +3,7 @@
 namespace tarnwell {
 
 bool mirrorsLocally(const Door& door) {
-    return door.session.localMode || door.session.localDisplay == -1;
+    return door.session.localMode || door.session.caller.localDisplay == -1;
 }
 
 void localWrite(Door& door, std::string_view text) {

@@ -98,7 +98,7 @@ void clearScreen(Door& door) {
     door.session.currentFile = "Clear Screen";
     checkCarrier(door);
     sendLine(door, "\x1b[2J");
-    if (door.session.localMode || door.session.localDisplay != 0) {
+    if (door.session.localMode || door.session.caller.localDisplay != 0) {
         door.platform.console.screen().clear();
         if (door.hooks.statusLine) door.hooks.statusLine(door);
         door.platform.console.present();

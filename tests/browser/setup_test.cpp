@@ -23,7 +23,7 @@ TEST(BrowserSetup, AccessCheck) {
         SCOPED_TRACE(std::to_string(c.minimumSecurity) + " / '" + c.securityLevel + "'");
         BrowserWorld w;
         w.f.door.config.minimumSecurity = c.minimumSecurity;
-        w.f.door.session.securityLevel = c.securityLevel;
+        w.f.door.session.caller.securityLevel = c.securityLevel;
         w.watch(refusal);
         w.watch("T1");
         w.script({{nullptr, ""}, {nullptr, "Q"}});

@@ -56,7 +56,7 @@ TEST(ErrorTrap, ReportsFileErrorsOnTheLocalScreenOnly) {
         DoorFixture f;
         f.door.session.currentFile = "TARNWELL.DEF";
         f.door.config.dropFilePath = "C:\\PCB\\DROP.BBS";
-        f.door.session.localDisplay = 0;  // so the exit's own clearing keeps the message
+        f.door.session.caller.localDisplay = 0;  // so the exit's own clearing keeps the message
         EXPECT_TRUE(raise(f, c.scope, c.code));
         EXPECT_NE(localScreenText(f).find(c.message), std::string::npos) << localScreenText(f);
         EXPECT_EQ(f.fake.line.sent.find(c.message), std::string::npos);
@@ -73,7 +73,7 @@ TEST(ErrorTrap, KeepsWhatActuallyFailedForTheSysopButShowsOnlyTheMessage) {
     const std::string cause = "the COM device /dev/ttyS0 could not be opened: Permission denied";
     DoorFixture f;
     f.door.config.dropFilePath = "DOOR32.SYS";
-    f.door.session.localDisplay = 0;
+    f.door.session.caller.localDisplay = 0;
     EXPECT_TRUE(f.ends([&] {
         runTrapped(f.door, [&] {
             ScopeGuard guard(f.door, ErrorScope::Rbbs);
@@ -90,7 +90,7 @@ TEST(ErrorTrap, DropFileErrorDuringStartUpRaisesDtrAtTheUart) {
     // The drop file is read before the line opens: only the exit's own
     // register write raises DTR, the other modem-control bits kept.
     DoorFixture f;
-    f.door.session.commMode = CommMode::Local;
+    f.door.session.lineSpec.commMode = CommMode::Local;
     installCallerLine(f.door);
     f.fake.line.opened = false;
     f.fake.line.modemControl = 0x0A;  // RTS and OUT2 up, DTR down
@@ -107,8 +107,8 @@ TEST(ErrorTrap, DropFileErrorExitReleasesTheFossilDriverOrLeavesAnUnknownPortAlo
     EXPECT_EQ(f.fake.line.calls.back(), "fossil 05h port 0");
 
     DoorFixture early;
-    early.door.session.commMode = CommMode::Local;
-    early.door.session.modemControlPort = 0;  // TARNWELL.DEF was not read yet
+    early.door.session.lineSpec.commMode = CommMode::Local;
+    early.door.session.lineSpec.modemControlPort = 0;  // TARNWELL.DEF was not read yet
     installCallerLine(early.door);
     EXPECT_TRUE(raise(early, ErrorScope::Configuration, ErrorCode::FileNotFound));
     EXPECT_TRUE(early.fake.line.calls.empty());
@@ -149,7 +149,7 @@ TEST(ErrorTrap, AnUnwritableLogOrAnErrorOnTheWayOutStillEndsTheVisit) {
 
     DoorFixture g;
     g.makePlain();
-    g.door.session.commMode = CommMode::Fossil;  // the exit's prints still reach a line
+    g.door.session.lineSpec.commMode = CommMode::Fossil;  // the exit's prints still reach a line
     installCallerLine(g.door);
     g.fake.line.onWrite = [&] {
         if (g.door.trap.busy) throw RunTimeError(ErrorCode::DeviceFault);
@@ -189,7 +189,7 @@ TEST(Exits, ReturnToBoardClearsWaitsAndNamesTheBoard) {
 TEST(Exits, CarrierLostEndsAtOnceAndSaysSoOnlyWhenWatched) {
     for (const int localDisplay : {-1, 0}) {
         DoorFixture f;
-        f.door.session.localDisplay = localDisplay;
+        f.door.session.caller.localDisplay = localDisplay;
         f.fake.line.carrier = false;
         EXPECT_TRUE(f.ends([&] { checkCarrier(f.door); }));
         EXPECT_TRUE(f.fake.line.sent.empty());

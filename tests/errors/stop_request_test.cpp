@@ -34,13 +34,13 @@ struct StoppableDoor {
     StoppableDoor() {
         prepareStartup(door);
         door.config.bbsName = "The Test Board";
-        door.session.modemStatusPort = kCom1ModemStatus;
+        door.session.lineSpec.modemStatusPort = kCom1ModemStatus;
     }
 
     // A local session waiting for its caller's answers.
     void makeLocal() {
         door.session.localMode = true;
-        door.session.commMode = CommMode::Local;
+        door.session.lineSpec.commMode = CommMode::Local;
         installCallerLine(door);
         door.config.idleMinutes = "5";
     }
@@ -59,9 +59,9 @@ TEST(StopRequest, EndsTheVisitInEveryLineModeWithTheLineClosedAndNothingSent) {
     for (CommMode mode : {CommMode::Local, CommMode::ComDevice, CommMode::Fossil}) {
         SCOPED_TRACE(static_cast<int>(mode));
         StoppableDoor s;
-        s.door.session.commMode = mode;
-        s.door.session.fossilDriver = mode == CommMode::Fossil;
-        s.door.session.modemStatusPort = kCom1ModemStatus;
+        s.door.session.lineSpec.commMode = mode;
+        s.door.session.lineSpec.fossilDriver = mode == CommMode::Fossil;
+        s.door.session.lineSpec.modemStatusPort = kCom1ModemStatus;
         installCallerLine(s.door);
         s.fake.line.opened = mode == CommMode::ComDevice;
         EXPECT_FALSE(s.ends([&] { checkCarrier(s.door); })) << "no request yet";
@@ -88,10 +88,10 @@ TEST(InterruptRequest, GivesTheNormalReturnInEveryLineMode) {
     for (CommMode mode : {CommMode::Local, CommMode::ComDevice, CommMode::Fossil}) {
         SCOPED_TRACE(static_cast<int>(mode));
         StoppableDoor s;
-        s.door.session.commMode = mode;
+        s.door.session.lineSpec.commMode = mode;
         s.door.session.localMode = mode == CommMode::Local;
-        s.door.session.fossilDriver = mode == CommMode::Fossil;
-        s.door.session.localDisplay = -1;
+        s.door.session.lineSpec.fossilDriver = mode == CommMode::Fossil;
+        s.door.session.caller.localDisplay = -1;
         installCallerLine(s.door);
         s.fake.line.opened = mode == CommMode::ComDevice;
         EXPECT_FALSE(s.ends([&] { checkCarrier(s.door); })) << "no interrupt yet";
@@ -123,7 +123,7 @@ TEST(InterruptRequest, EndsALocalVisitWaitingForInputByTheNormalReturn) {
 
 TEST(InterruptRequest, LeavesAnExitUnderWayAlone) {
     StoppableDoor s;
-    s.door.session.commMode = CommMode::ComDevice;
+    s.door.session.lineSpec.commMode = CommMode::ComDevice;
     installCallerLine(s.door);
     s.fake.line.opened = true;
     s.door.time.sessionEnding = true;

@@ -62,14 +62,14 @@ TEST_F(Door32Test, ReadsTheCallerWhateverEndsTheLines) {
         read(lineEnd);
         const DoorSession& s = door.session;
         EXPECT_EQ(s.dropFileKind, DropFileKind::Door32);
-        EXPECT_EQ(s.socketHandle, 7);
-        EXPECT_EQ(s.connectSpeed, " 38400");
-        EXPECT_EQ(s.userName, "JOHN SMITH   ");
-        EXPECT_EQ(s.securityLevel, "50");
-        EXPECT_EQ(s.graphicsMode, 2);
-        EXPECT_EQ(s.nodeNumber, " 3");
-        EXPECT_TRUE(s.eightBitLine);
-        EXPECT_EQ(s.localDisplay, -1);
+        EXPECT_EQ(s.lineSpec.socketHandle, 7);
+        EXPECT_EQ(s.caller.connectSpeed, " 38400");
+        EXPECT_EQ(s.caller.userName, "JOHN SMITH   ");
+        EXPECT_EQ(s.caller.securityLevel, "50");
+        EXPECT_EQ(s.caller.graphicsMode, 2);
+        EXPECT_EQ(s.caller.nodeNumber, " 3");
+        EXPECT_TRUE(s.lineSpec.eightBitLine);
+        EXPECT_EQ(s.caller.localDisplay, -1);
     }
 }
 
@@ -95,8 +95,8 @@ TEST_F(Door32Test, CommTypeChoosesTheLine) {
         lines[1] = c.handle;
         lines[2] = c.speed;
         read();
-        EXPECT_EQ(door.session.socketHandle, c.socketHandle);
-        EXPECT_EQ(door.session.connectSpeed, c.connectSpeed);
+        EXPECT_EQ(door.session.lineSpec.socketHandle, c.socketHandle);
+        EXPECT_EQ(door.session.caller.connectSpeed, c.connectSpeed);
     }
 }
 
@@ -110,7 +110,7 @@ TEST_F(Door32Test, LineNineIsTheBoardsMinutesLeftWhenPositive) {
         door.session = DoorSession{};
         lines[8] = c.line9;
         read("\n");
-        EXPECT_EQ(door.session.boardMinutesLeft, c.minutes);
+        EXPECT_EQ(door.session.caller.boardMinutesLeft, c.minutes);
     }
 }
 
@@ -132,20 +132,20 @@ TEST_F(Door32Test, AUtf8NameIsTurnedIntoCodePage437) {
         door.session = DoorSession{};
         lines[5] = c.name;
         read("\n");
-        EXPECT_EQ(door.session.userName, c.userName);
+        EXPECT_EQ(door.session.caller.userName, c.userName);
         splitName(door);
-        capitaliseName(door.session.firstName);
-        capitaliseName(door.session.lastName);
-        EXPECT_EQ(door.session.firstName, c.firstName);
-        EXPECT_EQ(door.session.lastName, c.lastName);
+        capitaliseName(door.session.caller.firstName);
+        capitaliseName(door.session.caller.lastName);
+        EXPECT_EQ(door.session.caller.firstName, c.firstName);
+        EXPECT_EQ(door.session.caller.lastName, c.lastName);
     }
 }
 
 TEST_F(Door32Test, TheCommandLineSocketAndNodeWin) {
     parseCommandLine(door, "2 /H=9");
     read();
-    EXPECT_EQ(door.session.socketHandle, 9);
-    EXPECT_EQ(door.session.nodeNumber, " 2");
+    EXPECT_EQ(door.session.lineSpec.socketHandle, 9);
+    EXPECT_EQ(door.session.caller.nodeNumber, " 2");
 }
 
 TEST_F(Door32Test, EmulationAboveAsciiIsColour) {
@@ -154,7 +154,7 @@ TEST_F(Door32Test, EmulationAboveAsciiIsColour) {
         SCOPED_TRACE(emulation);
         lines[9] = emulation;
         read();
-        EXPECT_EQ(door.session.graphicsMode, graphics);
+        EXPECT_EQ(door.session.caller.graphicsMode, graphics);
     }
 }
 
@@ -167,7 +167,7 @@ TEST_F(Door32Test, AShortFileIsInputPastEndInItsOwnScope) {
 TEST_F(Door32Test, ATwelfthEmptyLineIsIgnored) {
     lines.push_back("");
     read("\n");
-    EXPECT_EQ(door.session.userName, "JOHN SMITH   ");
+    EXPECT_EQ(door.session.caller.userName, "JOHN SMITH   ");
 }
 
 class DoorSysTest : public StartupTest {
@@ -198,14 +198,14 @@ TEST_F(DoorSysTest, ReadsTheCallerWhateverEndsTheLines) {
         read(lineEnd);
         const DoorSession& s = door.session;
         EXPECT_EQ(s.dropFileKind, DropFileKind::DoorSys);
-        EXPECT_EQ(s.connectSpeed, " 38400");
-        EXPECT_TRUE(s.eightBitLine);
-        EXPECT_EQ(s.nodeNumber, " 2");
-        EXPECT_EQ(s.userName, "JANE DOE   ");
-        EXPECT_EQ(s.securityLevel, "30");
-        EXPECT_EQ(s.graphicsMode, 2);
-        EXPECT_EQ(s.localDisplay, -1);
-        EXPECT_EQ(s.socketHandle, -1);
+        EXPECT_EQ(s.caller.connectSpeed, " 38400");
+        EXPECT_TRUE(s.lineSpec.eightBitLine);
+        EXPECT_EQ(s.caller.nodeNumber, " 2");
+        EXPECT_EQ(s.caller.userName, "JANE DOE   ");
+        EXPECT_EQ(s.caller.securityLevel, "30");
+        EXPECT_EQ(s.caller.graphicsMode, 2);
+        EXPECT_EQ(s.caller.localDisplay, -1);
+        EXPECT_EQ(s.lineSpec.socketHandle, -1);
     }
 }
 
@@ -230,9 +230,9 @@ TEST_F(DoorSysTest, PortDataBitsAndGraphics) {
         line(3) = c.dataBits;
         line(20) = c.graphics;
         read();
-        EXPECT_EQ(door.session.connectSpeed, c.connectSpeed);
-        EXPECT_EQ(door.session.eightBitLine, c.eightBit);
-        EXPECT_EQ(door.session.graphicsMode, c.graphicsMode);
+        EXPECT_EQ(door.session.caller.connectSpeed, c.connectSpeed);
+        EXPECT_EQ(door.session.lineSpec.eightBitLine, c.eightBit);
+        EXPECT_EQ(door.session.caller.graphicsMode, c.graphicsMode);
     }
 }
 
@@ -244,7 +244,7 @@ TEST_F(DoorSysTest, LineNineteenIsTheBoardsMinutesLeftWhenPositive) {
         door.session = DoorSession{};
         line(19) = line19;
         read();
-        EXPECT_EQ(door.session.boardMinutesLeft, minutes);
+        EXPECT_EQ(door.session.caller.boardMinutesLeft, minutes);
     }
 }
 
@@ -253,7 +253,7 @@ TEST_F(DoorSysTest, AUtf8NameIsTurnedIntoCodePage437) {
         "Z\xC3\xB6"
         "e \xE2\x80\x9CZed\xE2\x80\x9D Smith";
     read("\n");
-    EXPECT_EQ(door.session.userName,
+    EXPECT_EQ(door.session.caller.userName,
               "Z\x94"
               "e \"Zed\" Smith   ");
 }
@@ -261,7 +261,7 @@ TEST_F(DoorSysTest, AUtf8NameIsTurnedIntoCodePage437) {
 TEST_F(DoorSysTest, TwentyLinesAreEnoughNineteenAreNot) {
     lines.resize(20);
     read("\n");
-    EXPECT_EQ(door.session.graphicsMode, 2);
+    EXPECT_EQ(door.session.caller.graphicsMode, 2);
     lines.resize(19);
     EXPECT_EQ(thrownCode([&] { read("\n"); }), ErrorCode::InputPastEndOfFile);
     EXPECT_EQ(door.trap.scope, ErrorScope::DoorSys);
@@ -288,33 +288,33 @@ TEST(BoardSwitches, SocketRawAndUtf8FromTheCommandLine) {
         FakePlatform fake;
         Door door(fake.platform);
         parseCommandLine(door, c.tail);
-        EXPECT_EQ(door.session.socketHandle, c.socketHandle);
-        EXPECT_EQ(door.session.rawSocket, c.raw);
-        EXPECT_EQ(door.session.utf8Caller, c.utf8);
-        EXPECT_EQ(door.session.nodeNumber, c.node);
+        EXPECT_EQ(door.session.lineSpec.socketHandle, c.socketHandle);
+        EXPECT_EQ(door.session.lineSpec.rawSocket, c.raw);
+        EXPECT_EQ(door.session.lineSpec.utf8Caller, c.utf8);
+        EXPECT_EQ(door.session.caller.nodeNumber, c.node);
     }
 }
 
 TEST(BoardSwitches, TheSocketNamesTheLineDevice) {
     DoorSession session;
-    session.portName = "COM1";
-    EXPECT_EQ(lineDeviceName(session), "COM1");
-    session.portName = "STDIO";
-    EXPECT_EQ(lineDeviceName(session), "STDIO");
-    session.socketHandle = 5;
-    EXPECT_EQ(lineDeviceName(session), "TELNET 5");
-    session.rawSocket = true;
-    EXPECT_EQ(lineDeviceName(session), "SOCKET 5");
+    session.lineSpec.portName = "COM1";
+    EXPECT_EQ(lineDeviceName(session.lineSpec), "COM1");
+    session.lineSpec.portName = "STDIO";
+    EXPECT_EQ(lineDeviceName(session.lineSpec), "STDIO");
+    session.lineSpec.socketHandle = 5;
+    EXPECT_EQ(lineDeviceName(session.lineSpec), "TELNET 5");
+    session.lineSpec.rawSocket = true;
+    EXPECT_EQ(lineDeviceName(session.lineSpec), "SOCKET 5");
 }
 
 TEST(BoardSwitches, OpenLineGivesTheSocketDeviceText) {
     FakePlatform fake;
     Door door(fake.platform);
-    door.session.commMode = CommMode::ComDevice;
-    door.session.portName = "COM1";
-    door.session.socketHandle = 6;
-    door.session.connectSpeed = " 38400";
-    door.session.lineParameters = ",N,8,1,CS,DS,CD";
+    door.session.lineSpec.commMode = CommMode::ComDevice;
+    door.session.lineSpec.portName = "COM1";
+    door.session.lineSpec.socketHandle = 6;
+    door.session.caller.connectSpeed = " 38400";
+    door.session.lineSpec.lineParameters = ",N,8,1,CS,DS,CD";
     installCallerLine(door);
     openLine(door);
     EXPECT_EQ(fake.line.deviceText, "TELNET 6: 38400,N,8,1,CS,DS,CD");

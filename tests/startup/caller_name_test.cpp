@@ -30,12 +30,12 @@ TEST(SplitName, FirstWordAndTheRestUpToADoubleBlank) {
         SCOPED_TRACE("[" + c.userName + "]");
         FakePlatform fake;
         Door door(fake.platform);
-        door.session.userName = c.userName;
-        door.session.lastName = "stale";
+        door.session.caller.userName = c.userName;
+        door.session.caller.lastName = "stale";
         splitName(door);
-        EXPECT_EQ(door.session.firstName, c.firstName);
-        EXPECT_EQ(door.session.lastName, c.lastName);
-        EXPECT_EQ(door.session.userName, c.userName);
+        EXPECT_EQ(door.session.caller.firstName, c.firstName);
+        EXPECT_EQ(door.session.caller.lastName, c.lastName);
+        EXPECT_EQ(door.session.caller.userName, c.userName);
     }
 }
 

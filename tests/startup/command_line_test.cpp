@@ -79,9 +79,9 @@ TEST(ParseCommandLine, TheDoorKeepsItsSocketWhenTheTailNamesNone) {
         SCOPED_TRACE(c.tail);
         FakePlatform fake;
         Door door(fake.platform);
-        door.session.socketHandle = 5;
+        door.session.lineSpec.socketHandle = 5;
         parseCommandLine(door, c.tail);
-        EXPECT_EQ(door.session.socketHandle, c.socketHandle);
+        EXPECT_EQ(door.session.lineSpec.socketHandle, c.socketHandle);
         EXPECT_EQ(parseCommandLine(c.tail).socketHandle.value_or(5), c.socketHandle);
     }
 }

@@ -48,7 +48,7 @@ TEST(ReadDropFile, RunsTheReaderOfTheKindTheNameTells) {
         EXPECT_EQ(door.session.dropFileKind, c.kind);
         EXPECT_EQ(door.session.currentFile, c.path);
         EXPECT_EQ(door.trap.scope, ErrorScope::StartupEarly);
-        EXPECT_FALSE(door.session.userName.empty());
+        EXPECT_FALSE(door.session.caller.userName.empty());
     }
 }
 
@@ -98,19 +98,19 @@ TEST(ReadDropFile, TheCommandLineFactsReachTheReaderAndItsFieldsTheSession) {
     fake.files.files[door.config.dropFilePath] =
         joinLines({"2", "7", "38400", "BBS", "12", "JOHN SMITH", "js", "50", "45", "1", "3"});
     door.session.nodeGiven = true;
-    door.session.nodeNumber = " 2";
-    door.session.socketHandle = 9;
-    door.session.portName = "COM1";
+    door.session.caller.nodeNumber = " 2";
+    door.session.lineSpec.socketHandle = 9;
+    door.session.lineSpec.portName = "COM1";
     readDropFile(door);
-    EXPECT_EQ(door.session.nodeNumber, " 2");  // the command line's node wins
-    EXPECT_EQ(door.session.socketHandle, 9);   // and its socket
-    EXPECT_EQ(door.session.portName, "COM1");  // a field the file does not give
-    EXPECT_EQ(door.session.userName, "JOHN SMITH   ");
-    EXPECT_EQ(door.session.securityLevel, "50");
-    EXPECT_EQ(door.session.connectSpeed, " 38400");
-    EXPECT_EQ(door.session.graphicsMode, 2);
-    EXPECT_TRUE(door.session.eightBitLine);
-    EXPECT_EQ(door.session.localDisplay, -1);
+    EXPECT_EQ(door.session.caller.nodeNumber, " 2");  // the command line's node wins
+    EXPECT_EQ(door.session.lineSpec.socketHandle, 9);   // and its socket
+    EXPECT_EQ(door.session.lineSpec.portName, "COM1");  // a field the file does not give
+    EXPECT_EQ(door.session.caller.userName, "JOHN SMITH   ");
+    EXPECT_EQ(door.session.caller.securityLevel, "50");
+    EXPECT_EQ(door.session.caller.connectSpeed, " 38400");
+    EXPECT_EQ(door.session.caller.graphicsMode, 2);
+    EXPECT_TRUE(door.session.lineSpec.eightBitLine);
+    EXPECT_EQ(door.session.caller.localDisplay, -1);
 }
 
 TEST(ReadDropFile, FieldsReadBeforeAnErrorStayInTheSession) {
@@ -123,10 +123,10 @@ TEST(ReadDropFile, FieldsReadBeforeAnErrorStayInTheSession) {
     fake.files.files[door.config.dropFilePath] =
         recordBytes(100, ' ', {{0, "-1"}, {11, "Y"}, {18, "14400"}});
     EXPECT_EQ(thrownCode([&] { readDropFile(door); }), ErrorCode::InputPastEndOfFile);
-    EXPECT_EQ(door.session.localDisplay, -1);
-    EXPECT_EQ(door.session.connectSpeed, "14400");
-    EXPECT_EQ(door.session.graphicsMode, 2);
-    EXPECT_EQ(door.session.userName, "");
+    EXPECT_EQ(door.session.caller.localDisplay, -1);
+    EXPECT_EQ(door.session.caller.connectSpeed, "14400");
+    EXPECT_EQ(door.session.caller.graphicsMode, 2);
+    EXPECT_EQ(door.session.caller.userName, "");
 }
 
 TEST(ReadDropFile, AShortPathEndingInBbsFailsInScope1002) {

@@ -29,7 +29,8 @@ class PcBoardTest : public StartupTest {
     }
 
     DropFileContext context;
-    CallerFields caller;
+    Caller caller;
+    LineSpec line;
 };
 
 TEST_F(PcBoardTest, ReadsTheOlderLayout) {
@@ -46,12 +47,12 @@ TEST_F(PcBoardTest, ReadsTheOlderLayout) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
         caller.securityLevel = "untouched";
-        readPcBoardFile(olderRecord(c.speed, c.graphics), context, caller);
+        readPcBoardFile(olderRecord(c.speed, c.graphics), context, caller, line);
         EXPECT_EQ(caller.connectSpeed, c.speed);  // as it stands: letters give 0 later
         EXPECT_EQ(caller.graphicsMode, c.graphicsMode);
         EXPECT_EQ(caller.localDisplay, -1);
         EXPECT_EQ(caller.userName, padded("JOHN SMITH", 27));
-        EXPECT_TRUE(caller.eightBitLine);
+        EXPECT_TRUE(line.eightBitLine);
         EXPECT_EQ(caller.securityLevel, "untouched");
     }
 }
@@ -70,12 +71,12 @@ TEST_F(PcBoardTest, ReadsTheNewerLayoutWithP14) {
     context.pcboard14 = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.letter);
-        readPcBoardFile(newerRecord(c.letter, c.speed), context, caller);
+        readPcBoardFile(newerRecord(c.letter, c.speed), context, caller, line);
         EXPECT_EQ(caller.graphicsMode, c.graphicsMode);
         EXPECT_EQ(caller.connectSpeed, c.speed);
         EXPECT_EQ(caller.localDisplay, 0);
         EXPECT_EQ(caller.userName, padded("MARY JONES", 25));
-        EXPECT_TRUE(caller.eightBitLine);
+        EXPECT_TRUE(line.eightBitLine);
     }
 }
 
@@ -125,7 +126,8 @@ class RbbsTest : public StartupTest {
     }
 
     DropFileContext context;
-    CallerFields caller;
+    Caller caller;
+    LineSpec line;
 };
 
 TEST_F(RbbsTest, ReadsTheRecordOfTheNode) {
@@ -138,10 +140,10 @@ TEST_F(RbbsTest, ReadsTheRecordOfTheNode) {
         SCOPED_TRACE(c.rbbsRecord);
         context.rbbsRecord = c.rbbsRecord;
         caller.securityLevel = "untouched";
-        readRbbsNodeRecord(nodeFile(5), context, caller);
+        readRbbsNodeRecord(nodeFile(5), context, caller, line);
         EXPECT_EQ(caller.userName, padded(c.userName, 31));
         EXPECT_EQ(caller.connectSpeed, c.connectSpeed);
-        EXPECT_TRUE(caller.eightBitLine);
+        EXPECT_TRUE(line.eightBitLine);
         EXPECT_EQ(caller.graphicsMode, 2);
         EXPECT_EQ(caller.localDisplay, -1);
         EXPECT_EQ(caller.securityLevel, "untouched");
@@ -170,8 +172,8 @@ TEST_F(RbbsTest, LineFormatGraphicsAndDisplayAreNumbers) {
                                                                       {52, c.graphics},
                                                                       {57, c.display},
                                                                       {59, "9600"}});
-        readRbbsNodeRecord(file, context, caller);
-        EXPECT_EQ(caller.eightBitLine, c.eightBitLine);
+        readRbbsNodeRecord(file, context, caller, line);
+        EXPECT_EQ(line.eightBitLine, c.eightBitLine);
         EXPECT_EQ(caller.graphicsMode, c.graphicsMode);
         EXPECT_EQ(caller.localDisplay, c.localDisplay);
     }
@@ -198,7 +200,7 @@ TEST_F(RbbsTest, ARecordBeyondTheEndIsInputPastEndInScope1005) {
             EXPECT_EQ(door.trap.scope, ErrorScope::Rbbs);
         } else {
             EXPECT_EQ(code, std::nullopt);
-            EXPECT_EQ(door.session.connectSpeed, "1200");
+            EXPECT_EQ(door.session.caller.connectSpeed, "1200");
         }
     }
 }
@@ -207,9 +209,9 @@ class OpusTest : public StartupTest {
   protected:
     OpusTest() {
         door.config.dropFilePath = "C:\\OPUS\\LASTUSER.BBS";
-        door.session.portName = "COM1";
-        door.session.modemStatusPort = 0x3FE;
-        caller.portName = "COM1";
+        door.session.lineSpec.portName = "COM1";
+        door.session.lineSpec.modemStatusPort = 0x3FE;
+        line.portName = "COM1";
         context.carrierPresent = [this] {
             ++carrierQuestions;
             return carrier;
@@ -227,7 +229,7 @@ class OpusTest : public StartupTest {
                             {140, word(static_cast<uint16_t>(privilege))},
                             {164, word(speed)}});
     }
-    void read(const std::string& file) { readOpusUserRecord(file, context, caller); }
+    void read(const std::string& file) { readOpusUserRecord(file, context, caller, line); }
     // As the door reads it, the carrier asked of the door's line.
     void readInDoor(const std::string& file) {
         addFile(door.config.dropFilePath, file);
@@ -235,7 +237,8 @@ class OpusTest : public StartupTest {
     }
 
     DropFileContext context;
-    CallerFields caller;
+    Caller caller;
+    LineSpec line;
     bool carrier = true;
     int carrierQuestions = 0;
 };
@@ -246,9 +249,9 @@ TEST_F(OpusTest, ReadsTheUserRecord) {
     EXPECT_EQ(caller.graphicsMode, 2);
     EXPECT_EQ(caller.securityLevel, "112");
     EXPECT_EQ(caller.connectSpeed, " 2400");
-    EXPECT_TRUE(caller.eightBitLine);
+    EXPECT_TRUE(line.eightBitLine);
     EXPECT_EQ(caller.localDisplay, -1);
-    EXPECT_EQ(caller.portName, "COM1");
+    EXPECT_EQ(line.portName, "COM1");
 }
 
 TEST_F(OpusTest, TheSpeedWordIsUnsignedLowByteFirst) {
@@ -334,14 +337,14 @@ TEST_F(OpusTest, Speed9600WithoutCarrierIsALocalLogOn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.speed) + (c.fossilDriver ? " fossil" : " uart") +
                      (c.carrier ? " carrier" : " no carrier"));
-        door.session.portName = "COM1";
-        door.session.fossilDriver = c.fossilDriver;
+        door.session.lineSpec.portName = "COM1";
+        door.session.lineSpec.fossilDriver = c.fossilDriver;
         installCallerLine(door);
         fake.line.carrier = c.carrier;
         fake.line.calls.clear();
         readInDoor(userFile("JOHN SMITH", 0, 0, c.speed));
-        EXPECT_EQ(door.session.portName, c.portName);
-        EXPECT_EQ(door.session.connectSpeed, numberText(c.speed));
+        EXPECT_EQ(door.session.lineSpec.portName, c.portName);
+        EXPECT_EQ(door.session.caller.connectSpeed, numberText(c.speed));
         // The UART register is read only for 9600 without the FOSSIL driver.
         const bool uartRead = !fake.line.calls.empty() && fake.line.calls[0] == "in 1022";
         EXPECT_EQ(uartRead, c.speed == 9600 && !c.fossilDriver);
@@ -362,12 +365,12 @@ TEST_F(OpusTest, TheCarrierIsAskedOnlyForSpeed9600) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.speed) + (c.carrier ? " carrier" : " no carrier"));
-        caller.portName = "COM1";
+        line.portName = "COM1";
         carrier = c.carrier;
         carrierQuestions = 0;
         if (!c.answered) context.carrierPresent = nullptr;
         read(userFile("JOHN SMITH", 0, 0, c.speed));
-        EXPECT_EQ(caller.portName, c.portName);
+        EXPECT_EQ(line.portName, c.portName);
         EXPECT_EQ(carrierQuestions, c.questions);
     }
 }

@@ -45,12 +45,12 @@ TEST(Startup, RemoteCallerOnAComDevice) {
     Startup s("COM1", dorInfo("COM1", "2400 BAUD,N,8,1", "JOHN", "O'BRIEN-SMITH"));
     runStartup(s.door);
     const DoorSession& session = s.door.session;
-    EXPECT_EQ(session.commMode, CommMode::ComDevice);
+    EXPECT_EQ(session.lineSpec.commMode, CommMode::ComDevice);
     EXPECT_EQ(s.fake.line.deviceText, "COM1: 2400,N,8,1,CS,DS,CD");
-    EXPECT_EQ(session.modemStatusPort, 0x3FE);
-    EXPECT_EQ(session.firstName, "John");
-    EXPECT_EQ(session.lastName, "O'Brien-Smith");
-    EXPECT_EQ(session.lineSpeed, 2400);
+    EXPECT_EQ(session.lineSpec.modemStatusPort, 0x3FE);
+    EXPECT_EQ(session.caller.firstName, "John");
+    EXPECT_EQ(session.caller.lastName, "O'Brien-Smith");
+    EXPECT_EQ(session.lineSpec.lineSpeed, 2400);
     EXPECT_TRUE(session.ansiOutput);
     EXPECT_EQ(session.startTime, "12:00:00");
     EXPECT_DOUBLE_EQ(session.endTime, 12 * 3600 + 30 * 60);
@@ -93,11 +93,11 @@ TEST(Startup, LineFormatSpeedOverrideAndLocalDecisions) {
         Startup s(c.port, dorInfo("COM1", c.speed, c.first, "DOE"), c.tail);
         s.fake.line.carrier = c.carrier;
         runStartup(s.door);
-        EXPECT_EQ(s.door.session.commMode, c.mode);
+        EXPECT_EQ(s.door.session.lineSpec.commMode, c.mode);
         EXPECT_EQ(s.fake.line.deviceText, c.deviceText);
         if (c.first == std::string("SYSOP")) {
-            EXPECT_EQ(s.door.session.firstName, "Sue");
-            EXPECT_EQ(s.door.session.lastName, "Sysop");
+            EXPECT_EQ(s.door.session.caller.firstName, "Sue");
+            EXPECT_EQ(s.door.session.caller.lastName, "Sysop");
         }
     }
 }
@@ -160,9 +160,9 @@ TEST(Startup, TheConfiguredLineWinsOverTheDropFilesLocal) {
         prepareStartup(door);
         readCommandLine(door, c.tail);
         runStartup(door);
-        EXPECT_EQ(door.session.commMode, c.mode);
+        EXPECT_EQ(door.session.lineSpec.commMode, c.mode);
         EXPECT_EQ(fake.line.deviceText, c.deviceText);
-        EXPECT_EQ(door.session.firstName, "Ann");
+        EXPECT_EQ(door.session.caller.firstName, "Ann");
         const bool notice =
             fake.console.screen().rowText(12).find("LOCAL WORKSTATION MODE") != std::string::npos;
         EXPECT_EQ(notice, c.port == "COM0" && c.tail.empty());
@@ -180,10 +180,10 @@ TEST(Startup, LocalWorkstationNoticeForCom0) {
 TEST(Startup, FossilPortFromTheSettingAndItsLineCalls) {
     Startup s("COM2/F", dorInfo("COM1", "2400", "JOHN", "DOE"));
     runStartup(s.door);
-    EXPECT_EQ(s.door.session.portName, "COM2");
-    EXPECT_EQ(s.door.session.fossilPort, 1);
-    EXPECT_EQ(s.door.session.modemControlPort, 0x2FC);
-    EXPECT_EQ(s.door.session.commMode, CommMode::Fossil);
+    EXPECT_EQ(s.door.session.lineSpec.portName, "COM2");
+    EXPECT_EQ(s.door.session.lineSpec.fossilPort, 1);
+    EXPECT_EQ(s.door.session.lineSpec.modemControlPort, 0x2FC);
+    EXPECT_EQ(s.door.session.lineSpec.commMode, CommMode::Fossil);
     const std::vector<std::string> expected = {"fossil 06h port 1 raise", "fossil 04h port 1",
                                                "fossil 0Fh port 1 mask 242",
                                                "fossil 00h port 1 code 179"};  // 101 10 0 11
@@ -195,7 +195,7 @@ TEST(Startup, FossilSpeedWithoutACodeIsSetByTheExtendedLineControl) {
         SCOPED_TRACE(speed);
         Startup s("COM1/F", dorInfo("COM1", speed, "JOHN", "DOE"));
         runStartup(s.door);
-        EXPECT_EQ(s.door.session.lineSpeed, std::stol(speed));
+        EXPECT_EQ(s.door.session.lineSpec.lineSpeed, std::stol(speed));
         const std::vector<std::string> expected = {
             "fossil 06h port 0 raise", "fossil 04h port 0", "fossil 0Fh port 0 mask 242",
             std::string("fossil 1Eh port 0 break 0 parity 0 stop 0 word 3 rate ") + speed};
@@ -261,7 +261,7 @@ TEST(Startup, DropFileFromTheCommandLineReplacesItem3) {
     runStartup(door);
     EXPECT_EQ(door.config.dropFilePath, "/bbs/Node2/door32.sys");
     EXPECT_EQ(door.session.dropFileKind, DropFileKind::Door32);
-    EXPECT_EQ(door.session.firstName, "Ann");
+    EXPECT_EQ(door.session.caller.firstName, "Ann");
     EXPECT_EQ(fake.line.deviceText, "TELNET 7: 38400,N,8,1,CS,DS,CD");
 }
 

@@ -26,7 +26,7 @@ class CallInfoTest : public StartupTest {
     }
     std::string& line(int number) { return lines[number - 1]; }
     void read(std::string_view lineEnd = "\r\n") {
-        readCallInfoFile(joinLines(lines, lineEnd), context, caller);
+        readCallInfoFile(joinLines(lines, lineEnd), context, caller, spec);
     }
     // As the door reads it: through the file system, in the reader's scope.
     void readInDoor() {
@@ -36,7 +36,8 @@ class CallInfoTest : public StartupTest {
 
     std::vector<std::string> lines;
     DropFileContext context;
-    CallerFields caller;
+    Caller caller;
+    LineSpec spec;
 };
 
 TEST_F(CallInfoTest, ReadsTheCallerWhateverEndsTheLines) {
@@ -46,7 +47,7 @@ TEST_F(CallInfoTest, ReadsTheCallerWhateverEndsTheLines) {
         EXPECT_EQ(caller.userName, "JOHN SMITH   ");
         EXPECT_EQ(caller.securityLevel, "50");
         EXPECT_EQ(caller.graphicsMode, 2);
-        EXPECT_TRUE(caller.eightBitLine);
+        EXPECT_TRUE(spec.eightBitLine);
         EXPECT_EQ(caller.connectSpeed, "2400");
         EXPECT_EQ(caller.localDisplay, -1);
     }
@@ -88,7 +89,7 @@ TEST_F(CallInfoTest, GraphicsAndLineFormatFromLines6And27) {
         line(27) = c.line27;
         read();
         EXPECT_EQ(caller.graphicsMode, c.graphicsMode);
-        EXPECT_EQ(caller.eightBitLine, c.eightBitLine);
+        EXPECT_EQ(spec.eightBitLine, c.eightBitLine);
     }
 }
 
@@ -136,7 +137,7 @@ class DorInfoTest : public StartupTest {
     }
     std::string& line(int number) { return lines[number - 1]; }
     void read(std::string_view lineEnd = "\r\n") {
-        readDorInfoFile(joinLines(lines, lineEnd), context, caller);
+        readDorInfoFile(joinLines(lines, lineEnd), context, caller, spec);
     }
     // As the door reads it: through the file system, in the reader's scope.
     void readInDoor() {
@@ -146,7 +147,8 @@ class DorInfoTest : public StartupTest {
 
     std::vector<std::string> lines;
     DropFileContext context;
-    CallerFields caller;
+    Caller caller;
+    LineSpec spec;
 };
 
 TEST_F(DorInfoTest, ReadsTheCallerWhateverEndsTheLines) {
@@ -156,7 +158,7 @@ TEST_F(DorInfoTest, ReadsTheCallerWhateverEndsTheLines) {
         EXPECT_EQ(caller.userName, "MARY SMITH");
         EXPECT_EQ(caller.securityLevel, "50");
         EXPECT_EQ(caller.connectSpeed, " 2400");
-        EXPECT_TRUE(caller.eightBitLine);
+        EXPECT_TRUE(spec.eightBitLine);
         EXPECT_EQ(caller.graphicsMode, 2);
         EXPECT_EQ(caller.localDisplay, -1);
     }
@@ -185,7 +187,7 @@ TEST_F(DorInfoTest, SpeedAndLineFormatFromLines4And5) {
         line(5) = c.speed;
         read();
         EXPECT_EQ(caller.connectSpeed, c.connectSpeed);
-        EXPECT_EQ(caller.eightBitLine, c.eightBitLine);
+        EXPECT_EQ(spec.eightBitLine, c.eightBitLine);
     }
 }
 

@@ -36,8 +36,8 @@ TEST(StatusLine, NameTakesColumnsOneTo34AndTheRestKeepsItsColumns) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         DoorFixture f;
-        f.door.session.lastName = c.lastName;
-        f.door.session.nodeNumber = " 1";
+        f.door.session.caller.lastName = c.lastName;
+        f.door.session.caller.nodeNumber = " 1";
         LocalScreen& screen = f.fake.console.screen();
         screen.setCursor(24, 1);
         screen.write("the session's last row");

@@ -80,10 +80,10 @@ TEST(SysopForceOff, ACallerWhoHangsUpDuringTheQuestionEndsTheVisit) {
 TEST(ToggleSnoop, SwitchesTheLocalDisplayOnAndOff) {
     DoorFixture f;
     f.makePlain();
-    f.door.session.localDisplay = 0;
+    f.door.session.caller.localDisplay = 0;
     pressF(f, scan::kF9);
     serviceSysopKeys(f.door);
-    EXPECT_EQ(f.door.session.localDisplay, -1);
+    EXPECT_EQ(f.door.session.caller.localDisplay, -1);
     EXPECT_EQ(f.localRow(23).substr(0, 8), "SNOOP ON");  // the line end on row 24 scrolled
     EXPECT_EQ(f.localRow(25).substr(0, 10), "John Smith");
     EXPECT_TRUE(f.fake.console.screen().cursorHidden());
@@ -92,7 +92,7 @@ TEST(ToggleSnoop, SwitchesTheLocalDisplayOnAndOff) {
 
     pressF(f, scan::kF9);
     serviceSysopKeys(f.door);
-    EXPECT_EQ(f.door.session.localDisplay, 0);
+    EXPECT_EQ(f.door.session.caller.localDisplay, 0);
     EXPECT_EQ(f.localRow(25), std::string(80, ' '));
     printAt(f.door, 3, 1, "hidden");
     EXPECT_EQ(f.localRow(3).substr(0, 6), std::string(6, ' '));
@@ -102,10 +102,10 @@ TEST(ToggleSnoop, SwitchesTheLocalDisplayOnAndOff) {
 TEST(ToggleSnoop, DoesNothingInALocalSession) {
     DoorFixture f;
     f.makeLocal();
-    f.door.session.localDisplay = 0;
+    f.door.session.caller.localDisplay = 0;
     pressF(f, scan::kF9);
     serviceSysopKeys(f.door);
-    EXPECT_EQ(f.door.session.localDisplay, 0);
+    EXPECT_EQ(f.door.session.caller.localDisplay, 0);
 }
 
 TEST(SysopChat, EndsOnEscapeFromEitherSideAndDoesNotCountItsTime) {

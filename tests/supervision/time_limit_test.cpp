@@ -74,7 +74,7 @@ TEST(TimeLimit, TheBoardsMinutesLeftShortenTheVisit) {
         DoorFixture f;
         f.makePlain();
         f.door.config.timeLimitMinutes = c.configured;
-        f.door.session.boardMinutesLeft = c.board;
+        f.door.session.caller.boardMinutesLeft = c.board;
         EXPECT_EQ(visitMinutes(f.door), c.visit);
         startSessionClock(f.door);
         EXPECT_DOUBLE_EQ(f.door.session.endTime, sessionSeconds(f.door) + c.visit * 60);
@@ -82,7 +82,7 @@ TEST(TimeLimit, TheBoardsMinutesLeftShortenTheVisit) {
     // Two minutes left on the board: the warning comes with the first output.
     DoorFixture f;
     f.door.config.timeLimitMinutes = 30;
-    f.door.session.boardMinutesLeft = 2;
+    f.door.session.caller.boardMinutesLeft = 2;
     startSessionClock(f.door);
     f.makePlain();
     printLine(f.door, "x");

@@ -10,14 +10,14 @@ DoorFixture::DoorFixture() {
     prepareStartup(door);
     readCommandLine(door, "");
     DoorSession& s = door.session;
-    s.commMode = CommMode::ComDevice;
-    s.graphicsMode = 2;
-    s.localDisplay = -1;
-    s.portName = "COM1";
-    s.modemControlPort = kCom1ModemControl;
-    s.modemStatusPort = kCom1ModemStatus;
-    s.firstName = "John";
-    s.lastName = "Smith";
+    s.lineSpec.commMode = CommMode::ComDevice;
+    s.caller.graphicsMode = 2;
+    s.caller.localDisplay = -1;
+    s.lineSpec.portName = "COM1";
+    s.lineSpec.modemControlPort = kCom1ModemControl;
+    s.lineSpec.modemStatusPort = kCom1ModemStatus;
+    s.caller.firstName = "John";
+    s.caller.lastName = "Smith";
     s.startTime = "12:00:00";
     door.config.idleMinutes = "5";
     door.config.timeLimitMinutes = 60;
@@ -32,14 +32,14 @@ DoorFixture::DoorFixture() {
 
 void DoorFixture::makeLocal() {
     door.session.localMode = true;
-    door.session.commMode = CommMode::Local;
+    door.session.lineSpec.commMode = CommMode::Local;
     installCallerLine(door);
 }
 
 void DoorFixture::makeFossil() {
-    door.session.commMode = CommMode::Fossil;
-    door.session.fossilDriver = true;
-    door.session.fossilPort = 0;
+    door.session.lineSpec.commMode = CommMode::Fossil;
+    door.session.lineSpec.fossilDriver = true;
+    door.session.lineSpec.fossilPort = 0;
     installCallerLine(door);
 }
 

@@ -58,7 +58,7 @@ TEST(ReadLine, DelRubsOutInEveryLineModeAsBackspaceDoes) {
         SCOPED_TRACE(mode.name);
         DoorFixture f;
         mode.make(f);
-        f.door.session.localDisplay = -1;
+        f.door.session.caller.localDisplay = -1;
         for (const char* key : {"B", "x", "\x7f", "y", "\r"}) {
             if (mode.fromKeyboard) {
                 f.fake.console.pressKey(key);
@@ -102,7 +102,7 @@ TEST(ReadLine, LocalKeysComeBeforeTheLineAndExtendedKeysAreIgnored) {
 TEST(ReadLine, EchoShowsLocallyOnlyWhenWatchedButRubOutAlwaysDoes) {
     DoorFixture f;
     f.makePlain();
-    f.door.session.localDisplay = 0;
+    f.door.session.caller.localDisplay = 0;
     f.fake.console.screen().setCursor(5, 10);
     f.fake.line.type("x\b\r");
     readLine(f.door);

@@ -96,7 +96,7 @@ TEST(PrintOutput, LocalMirrorFollowsLocalModeAndLocalDisplay) {
         SCOPED_TRACE(c.name);
         DoorFixture f;
         if (c.local) f.makeLocal();
-        f.door.session.localDisplay = c.localDisplay;
+        f.door.session.caller.localDisplay = c.localDisplay;
         printAt(f.door, 2, 5, "Mirror");
         EXPECT_EQ(f.localRow(2).substr(4, 6) == "Mirror", c.shownLocally);
         EXPECT_EQ(!f.fake.line.sent.empty(), c.sent);
@@ -105,14 +105,14 @@ TEST(PrintOutput, LocalMirrorFollowsLocalModeAndLocalDisplay) {
 
 TEST(ClearScreen, SendsEraseAndClearsTheLocalScreenWhenShown) {
     DoorFixture f;
-    f.door.session.localDisplay = 0;
+    f.door.session.caller.localDisplay = 0;
     f.fake.console.screen().write("keep");
     clearScreen(f.door);
     EXPECT_EQ(f.fake.line.sent, "\x1b[2J\r");
     EXPECT_EQ(f.localRow(1).substr(0, 4), "keep");
     EXPECT_EQ(f.door.session.currentFile, "Clear Screen");
 
-    f.door.session.localDisplay = -1;
+    f.door.session.caller.localDisplay = -1;
     clearScreen(f.door);
     EXPECT_EQ(f.localRow(1).substr(0, 4), "    ");
     EXPECT_EQ(f.localRow(25).substr(0, 10), "John Smith");

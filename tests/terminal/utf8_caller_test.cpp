@@ -16,7 +16,7 @@ using testing::DoorFixture;
 
 class Utf8CallerTest : public ::testing::Test {
 protected:
-    Utf8CallerTest() { f.door.session.utf8Caller = true; }
+    Utf8CallerTest() { f.door.session.lineSpec.utf8Caller = true; }
     DoorFixture f;
 };
 
@@ -73,7 +73,7 @@ TEST_F(Utf8CallerTest, TypedUtf8BecomesCodePage437AndIsEchoedAsUtf8) {
         SCOPED_TRACE(c.what);
         DoorFixture g;
         g.makePlain();
-        g.door.session.utf8Caller = true;
+        g.door.session.lineSpec.utf8Caller = true;
         g.fake.line.type(c.typed);
         EXPECT_EQ(readLine(g.door), c.line);
         EXPECT_EQ(g.fake.line.sent, c.echo + "\r\n");
