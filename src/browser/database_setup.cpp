@@ -15,7 +15,6 @@ namespace tarnwell {
 
 namespace {
 
-constexpr int kMemoTypeCode = 5;
 
 bool callerAdmitted(const Door& door) {
     const int minimum = door.config.minimumSecurity;
@@ -88,9 +87,9 @@ void readFieldTypes(Door& door, const std::string& tableName) {
             localLine(door, "Status - " + numberItem(status));
             continue;
         }
-        const int typeCode = typeCodeOf(letter);
+        const FieldType typeCode = fieldTypeOf(letter);
         if (field <= kMaxFields) door.fields.typeCode[field] = typeCode;
-        if (typeCode == kMemoTypeCode && !memoSeen) {
+        if (typeCode == FieldType::Memo && !memoSeen) {
             memoSeen = true;
             openMemoFile(door, tableName);
         }
@@ -190,12 +189,12 @@ DefinitionFile readDefinitionText(std::string content, int topicCount) {
     do {
         FieldGroup group;
         group.line = reader.lineOfNextEntry();
-        group.typeCode = roundToInt(reader.readNumber());
+        group.typeCode = FieldType{roundToInt(reader.readNumber())};
         reader.readNumber();
         reader.readNumber();
         definition.groups.push_back(group);
         const size_t field = definition.groups.size();
-        if (group.typeCode == kKeywordTypeCode && field <= static_cast<size_t>(kMaxFields)) {
+        if (group.typeCode == FieldType::Keyword && field <= static_cast<size_t>(kMaxFields)) {
             definition.keywordField = static_cast<int>(field);
         }
     } while (!reader.atEndOfEntries());
@@ -208,12 +207,12 @@ std::string memoFileName(const std::string& tableName) {
     return tableName.substr(0, dot + 1) + "DBT";
 }
 
-int typeCodeOf(const std::string& typeLetter) {
-    if (typeLetter == "C") return 1;
-    if (typeLetter == "N") return 2;
-    if (typeLetter == "D") return 3;
-    if (typeLetter == "L") return 4;
-    if (typeLetter == "M") return 5;
+FieldType fieldTypeOf(const std::string& typeLetter) {
+    if (typeLetter == "C") return FieldType::Character;
+    if (typeLetter == "N") return FieldType::Numeric;
+    if (typeLetter == "D") return FieldType::Date;
+    if (typeLetter == "L") return FieldType::Logical;
+    if (typeLetter == "M") return FieldType::Memo;
     throw RunTimeError(ErrorCode::CaseElseExpected);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "door/door.h"
+#include "door/field_type.h"
 #include "door/screen.h"
 
 namespace tarnwell {
@@ -23,13 +24,10 @@ namespace tarnwell {
 // into place are opened again after a short pause.
 Screen openDatabase(Door& door);
 
-// The type code that marks a field group's field as the keyword field.
-constexpr int kKeywordTypeCode = 101;
-
 // One field group of a definition file: its first number (the other two are
 // read and not used) and the line where the group starts.
 struct FieldGroup {
-    int typeCode = 0;
+    FieldType typeCode = FieldType::None;
     size_t line = 0;
 };
 
@@ -38,7 +36,7 @@ struct DefinitionFile {
     std::string tableName;                // line 1, trimmed and upper-cased
     std::vector<std::string> indexFiles;  // topic t on line t + 1, trimmed and upper-cased
     std::vector<FieldGroup> groups;       // group k belongs to field k; at least one
-    int keywordField = 0;  // the last group carrying 101 among the first 75; 0 for none
+    int keywordField = 0;  // the last group marked Keyword among the first 75; 0 for none
 };
 
 // Reads a definition file's text: the table name, `topicCount` index file
@@ -50,8 +48,8 @@ DefinitionFile readDefinitionText(std::string content, int topicCount);
 // followed by "DBT"; empty when the name holds no ".".
 std::string memoFileName(const std::string& tableName);
 
-// The type code of a dBASE field type letter: C 1, N 2, D 3, L 4, M 5. Any
-// other letter is run-time error 39.
-int typeCodeOf(const std::string& typeLetter);
+// The type of a dBASE field type letter: C, N, D, L or M. Any other letter
+// is run-time error 39.
+FieldType fieldTypeOf(const std::string& typeLetter);
 
 }  // namespace tarnwell

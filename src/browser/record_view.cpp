@@ -11,8 +11,6 @@ namespace tarnwell {
 
 namespace {
 
-constexpr int kDateTypeCode = 3;
-constexpr int kMemoTypeCode = 5;
 
 // Layout numbers are 16-bit whole numbers, as the sysop's tools wrote them;
 // larger values are taken as the largest, so that positions computed from
@@ -46,8 +44,8 @@ bool fits(int column, size_t length) {
     return static_cast<double>(column) + static_cast<double>(length) <= kLastTextColumn + 1;
 }
 
-int typeCodeOf(const Door& door, int field) {
-    return field >= 1 && field <= kMaxFields ? door.fields.typeCode[field] : 0;
+FieldType fieldTypeAt(const Door& door, int field) {
+    return field >= 1 && field <= kMaxFields ? door.fields.typeCode[field] : FieldType::None;
 }
 
 // The stored text of a field of currentRecord, raw; the status of the last
@@ -89,10 +87,10 @@ void blankSurplusLines(Door& door, const LayoutEntry& entry, const PlacedText& p
 }
 
 void showField(Door& door, const LayoutEntry& entry, int fieldEntry) {
-    const int typeCode = typeCodeOf(door, entry.field);
+    const FieldType typeCode = fieldTypeAt(door, entry.field);
     std::string text = readFieldText(door, entry.field);
-    if (typeCode == kDateTypeCode) text = formatDate(text);
-    const bool memo = typeCode == kMemoTypeCode;
+    if (typeCode == FieldType::Date) text = formatDate(text);
+    const bool memo = typeCode == FieldType::Memo;
     text = memo ? memoTextToShow(door, entry.label, text) : entry.label + text;
     const PlacedText placed =
         placeText(door, std::move(text), entry.row, entry.column, entry.label.size(), memo);

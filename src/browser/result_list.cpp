@@ -15,8 +15,6 @@ namespace tarnwell {
 
 namespace {
 
-constexpr int kDateTypeCode = 3;
-
 struct Page {
     std::array<std::string, kPageRows + 1> keys;  // rows 1 to 18
     bool endOfIndex = false;
@@ -32,7 +30,7 @@ std::vector<std::string> rowFieldTexts(Door& door, int fieldCount) {
     for (int field = 1; field <= fieldCount; ++field) {
         std::string text;
         door.dbase.GetField(table, field, record, text);
-        if (door.fields.typeCode[field] == kDateTypeCode) text = formatDate(text);
+        if (door.fields.typeCode[field] == FieldType::Date) text = formatDate(text);
         texts.push_back(std::move(text));
     }
     return texts;

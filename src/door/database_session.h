@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "door/field_type.h"
+
 namespace tarnwell {
 
 struct DatabaseSession {
@@ -31,7 +33,7 @@ struct Topic {
 constexpr int kMaxFields = 75;
 
 struct FieldTable {
-    std::array<int, kMaxFields + 1> typeCode{};  // index 1-75: 1 C, 2 N, 3 D, 4 L, 5 M, 101 keyword
+    std::array<FieldType, kMaxFields + 1> typeCode{};  // index 1-75
 };
 
 }  // namespace tarnwell

@@ -37,7 +37,7 @@ TEST(DefinitionText, NamesGroupsKeywordFieldAndLines) {
     const size_t lines[] = {4, 6, 7, 8};  // the empty line 5 holds no group
     for (size_t k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(d.groups[k].typeCode, codes[k]);
+        EXPECT_EQ(static_cast<int>(d.groups[k].typeCode), codes[k]);
         EXPECT_EQ(d.groups[k].line, lines[k]);
     }
     EXPECT_EQ(d.keywordField, 2);

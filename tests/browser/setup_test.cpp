@@ -174,11 +174,11 @@ TEST(BrowserSetup, DefinitionGroupsBeyond75AreIgnored) {
     w.f.fake.files.files["PEOPLE.DEF"] = definition;
     EXPECT_EQ(openDatabase(w.f.door), Screen::TitleScreen);
     EXPECT_EQ(w.f.door.database.keywordField, 5);
-    EXPECT_EQ(w.f.door.fields.typeCode[75], 2);
+    EXPECT_EQ(w.f.door.fields.typeCode[75], FieldType::Numeric);
     EXPECT_EQ(w.f.door.database.fieldCount, 5);
     EXPECT_EQ(w.f.door.database.recordCount, 26);
-    EXPECT_EQ(w.f.door.fields.typeCode[3], 3);
-    EXPECT_EQ(w.f.door.fields.typeCode[4], 5);
+    EXPECT_EQ(w.f.door.fields.typeCode[3], FieldType::Date);
+    EXPECT_EQ(w.f.door.fields.typeCode[4], FieldType::Memo);
     EXPECT_TRUE(w.f.door.database.memoOpen);
     EXPECT_EQ(w.f.door.topics[2].indexFile, "CITY.NDX");
     EXPECT_EQ(w.f.door.topics[2].keyLength, 15);
