@@ -13,22 +13,20 @@ namespace tarnwell {
 
 namespace {
 
+// Every screen and the function that runs it.
+constexpr struct {
+    Screen screen;
+    Screen (*run)(Door&);
+} kScreens[] = {
+    {Screen::OpenDatabase, openDatabase},   {Screen::TitleScreen, titleScreen},
+    {Screen::SearchMenu, searchMenu},       {Screen::IndexSearch, indexSearch},
+    {Screen::KeywordSearch, keywordSearch}, {Screen::BrowseRecord, browseRecord},
+    {Screen::ResultList, resultList},       {Screen::NotFoundScreen, notFoundScreen},
+};
+
 Screen runScreen(Door& door, Screen screen) {
-    switch (screen) {
-        case Screen::OpenDatabase:
-            return openDatabase(door);
-        case Screen::TitleScreen:
-            return titleScreen(door);
-        case Screen::SearchMenu:
-            return searchMenu(door);
-        case Screen::KeywordSearch:
-            return keywordSearch(door);
-        case Screen::BrowseRecord:
-            return browseRecord(door);
-        case Screen::ResultList:
-            return resultList(door);
-        case Screen::NotFoundScreen:
-            return notFoundScreen(door);
+    for (const auto& row : kScreens) {
+        if (row.screen == screen) return row.run(door);
     }
     returnToBoard(door);
 }

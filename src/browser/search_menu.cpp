@@ -1,9 +1,11 @@
 #include "browser/search_menu.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "browser/screen_file.h"
 #include "common/basic_text.h"
+#include "door/search_entry.h"
 #include "errors/exits.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -12,14 +14,14 @@ namespace tarnwell {
 
 namespace {
 
-int searchCountOf(const Door& door) {
-    return door.config.topicCount + (door.database.keywordField != 0 ? 1 : 0);
+std::vector<SearchEntry> searchEntriesOf(const Door& door) {
+    return searchEntries(door.config.topicCount, door.database.keywordField);
 }
 
 // Shows the menu until the caller gives a usable answer; returns it trimmed.
 std::string askMenuAnswer(Door& door, int& searchCount) {
     for (;;) {
-        searchCount = searchCountOf(door);
+        searchCount = static_cast<int>(searchEntriesOf(door).size());
         door.database.searchCount = searchCount;
         if (searchCount <= 1) return "0";
         showScreenFile(door, door.config.menuScreenFile);
@@ -52,7 +54,9 @@ void chooseSearchFiles(Door& door, const std::string& answer) {
     }
 }
 
-Screen seekTypedKey(Door& door) {
+}  // namespace
+
+Screen indexSearch(Door& door) {
     std::string key = trimBlanks(readLine(door));
     clearScreen(door);
     const size_t keyLength = static_cast<size_t>(std::max(door.database.searchKeyLength, 0));
@@ -64,8 +68,6 @@ Screen seekTypedKey(Door& door) {
     browse.shortPrompt = false;
     return Screen::BrowseRecord;
 }
-
-}  // namespace
 
 std::string menuPrompt(const Door& door, int searchCount) {
     std::string prompt = "Press the number of your selection (";
@@ -94,8 +96,7 @@ Screen searchMenu(Door& door) {
     chooseSearchFiles(door, answer);
     showScreenFile(door, door.database.searchScreenFile);
     door.browse.shortPrompt = false;
-    if (door.database.chosenSearch == door.config.topicCount + 1) return Screen::KeywordSearch;
-    return seekTypedKey(door);
+    return chosenSearchEntry(searchEntriesOf(door), door.database.chosenSearch).screen;
 }
 
 }  // namespace tarnwell

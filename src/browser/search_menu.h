@@ -1,5 +1,5 @@
 // The menu of searches: one index search per topic, plus the keyword search
-// when the table has a keyword field.
+// when the table has a keyword field; and the index search itself.
 #pragma once
 
 #include <string>
@@ -9,10 +9,14 @@
 
 namespace tarnwell {
 
-// Shows the menu (when there is more than one search), takes the choice,
-// draws the chosen search's screen and either seeks the typed key (then the
-// browse) or starts the keyword search. "Q" ends the visit.
+// Shows the menu of the search entries (door/search_entry.h) when there is
+// more than one, takes the choice, draws the chosen search's screen and hands
+// over to the chosen entry's screen. "Q" ends the visit.
 Screen searchMenu(Door& door);
+
+// The index search, on the search screen the menu drew: reads the key, cut
+// to the index's key length, and seeks it; the browse shows what was found.
+Screen indexSearch(Door& door);
 
 // The menu prompt for `searchCount` entries, localErase included.
 std::string menuPrompt(const Door& door, int searchCount);

@@ -1,10 +1,12 @@
 // The title, screen and layout files, judged by what fits a caller's screen.
 #include <algorithm>
+#include <vector>
 
 #include "browser/record_view.h"
 #include "browser/screen_file.h"
 #include "browser/search_menu.h"
 #include "browser/title_screen.h"
+#include "door/search_entry.h"
 #include "check/checker.h"
 
 namespace tarnwell {
@@ -130,13 +132,14 @@ void Checker::checkLayoutFile(const std::string& name, const std::string& from, 
 
 void Checker::checkSearches() {
     const DoorConfig& config = config_;
-    const int searchCount = config.topicCount + (keywordField_ != 0 ? 1 : 0);
+    const std::vector<SearchEntry> entries = searchEntries(config.topicCount, keywordField_);
+    const int searchCount = static_cast<int>(entries.size());
     if (searchCount == 0) {
         problem(kConfigFileName, items_[7].line,
                 "There is no search at all (no topic and no keyword field).");
         return;
     }
-    if (searchCount == 1 && config.topicCount == 0) {
+    if (searchCount == 1 && entries.front().kind != SearchKind::Index) {
         // Without a menu the answer is search 0, which seeks in the first
         // topic's index; the keyword search is never chosen.
         problem(kConfigFileName, items_[7].line,

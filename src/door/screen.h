@@ -8,6 +8,7 @@ enum class Screen {
     OpenDatabase,
     TitleScreen,
     SearchMenu,
+    IndexSearch,
     KeywordSearch,
     BrowseRecord,
     ResultList,
