@@ -168,7 +168,7 @@ TEST_F(MakeDbTest, RefusesWhatDoesNotFitAndLeavesNoFiles) {
         {header + "Ann,,,\xE2\x86\x92,\n", "", "line 2, column 4 (NOTES): the byte 1Ah"},
         {header + "Ann,,\n", "", "line 2: 3 values for 5 fields"},
         {header + "\"Ann,,,,\n", "", "line 2, column 1: a quote is not closed"},
-        {"NAME\n", "", "line 1, column 1: \"NAME\" is not NAME:TYPE"},
+        {"version,SCORE:X\n", "", "line 1, column 2: field SCORE: unknown type"},
         {"NAME:X:5\n", "", "line 1, column 1: field NAME: unknown type"},
         {"NAME:C\n", "", "line 1, column 1: \"NAME:C\": a C or N field needs a width"},
         {"NAME:C:255\n", "", "line 1, column 1: field NAME: a character field is 1 to 254"},
