@@ -2,8 +2,9 @@
 // CSV file. What the reader accepts is made into the database files in
 // memory (bits of the first byte: 0 with an index on the first field, 1-2
 // the date order ISO, US, European, ISO, 3 nearest forms for characters code
-// page 437 lacks), and what the writer accepts opens with the door's own
-// engine and holds one record per row, every field readable.
+// page 437 lacks, 4 the file repeated until it holds 4 MB, for long lines and
+// many rows), and what the writer accepts opens with the door's own engine
+// and holds one record per row, every field readable.
 #include "makedb/csv_database.h"
 
 #include <cstdint>
@@ -21,7 +22,11 @@ using namespace tarnwell;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FuzzBytes in(data, size);
     const uint8_t mode = in.byte();
-    const std::string csv = in.rest();
+    std::string csv = in.rest();
+    if ((mode & 16) && !csv.empty()) {
+        const std::string piece = csv;
+        while (csv.size() < (4u << 20)) csv += piece;
+    }
     DatabaseSpec plan;
     plan.tablePath = "T.DBF";
     const int order = (mode >> 1) & 3;
