@@ -120,6 +120,7 @@ void Checker::checkFieldTypes(const DefinitionFile& definition, const std::strin
 
 void Checker::checkIndexes(const DefinitionFile& definition, const std::string& definitionName) {
     DbaseLibrary& dbase = dbase_;
+    topicKeys_.assign(definition.indexFiles.size(), std::string());
     for (size_t t = 0; t < definition.indexFiles.size(); ++t) {
         const std::string& name = definition.indexFiles[t];
         const size_t line = t + 2;
@@ -140,6 +141,7 @@ void Checker::checkIndexes(const DefinitionFile& definition, const std::string& 
         std::string expression;
         dbase.IndexExpression(handle, expression);
         const std::string key = upperCase(trimBlanks(expression));
+        topicKeys_[t] = key;
         const bool plainField =
             std::find(fieldNames_.begin(), fieldNames_.end(), key) != fieldNames_.end();
         const bool namesField =
