@@ -14,6 +14,7 @@
 
 #include "dbase/dbase_writer.h"
 #include "fuzz_bytes.h"
+#include "makedb/cp437_text.h"
 #include "makedb/csv_columns.h"
 #include "makedb/csv_database.h"
 
@@ -60,7 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int order = mode & 3;
     plan.options.dates = order == 1 ? DateOrder::Us : order == 2 ? DateOrder::Eu : DateOrder::Iso;
     plan.options.transliterate = (mode & 4) != 0;
-    if (mode & 8) plan.options.unmappable = '?';
     std::string error;
     if (!readCsvDatabase(csv, plan, error)) {
         if (error.empty()) __builtin_trap();
@@ -75,8 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The writer's checks, without its files: every value of every row.
     std::string stored, memo, problem;
     for (size_t r = 0; r < plan.rows.size(); ++r) {
-        const std::vector<std::string>& row = plan.rows[r];
+        std::vector<std::string>& row = plan.rows[r];
         if (row.size() != plan.fields.size()) continue;  // more values than columns
+        if (mode & 8) {
+            for (std::string& value : row) replaceUnmappable(value, plan.options, '?');
+        }
         for (size_t c = 0; c < row.size(); ++c) {
             if (!encodeValue(plan.fields[c], row[c], plan.options, stored, memo, problem) &&
                 !isAllowedRefusal(problem)) {

@@ -66,10 +66,9 @@ private:
 
 // Decodes UTF-8 into code page 437. False with `problem` for malformed UTF-8
 // or a character the code page lacks (with `transliterate`: one that has no
-// near form either) unless `unmappable` stands in for it. `replaced` counts
-// the characters given a near form, `unmapped` those given `unmappable`.
-bool toCp437(std::string_view text, bool transliterate, char unmappable, std::string& out,
-             uint64_t& replaced, uint64_t& unmapped, std::string& problem) {
+// near form either). `replaced` counts the characters given a near form.
+bool toCp437(std::string_view text, bool transliterate, std::string& out, uint64_t& replaced,
+             std::string& problem) {
     size_t ascii = 0;
     while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
     out.assign(text.data(), ascii);  // ASCII is its own code page 437 form
@@ -98,18 +97,14 @@ bool toCp437(std::string_view text, bool transliterate, char unmappable, std::st
             out.push_back(static_cast<char>(*byte));
         } else {
             thread_local Transliterator transliterator;
-            if (transliterate && transliterator.nearest(text.substr(i, length), out)) {
-                ++replaced;
-            } else if (unmappable != 0) {
-                out.push_back(unmappable);
-                ++unmapped;
-            } else {
+            if (!transliterate || !transliterator.nearest(text.substr(i, length), out)) {
                 char code[16];
                 std::snprintf(code, sizeof code, "U+%04X", unsigned(point));
                 problem = std::string("the character ") + code + " has no code page 437 form" +
                           (transliterate ? " (nor a near one)" : "");
                 return false;
             }
+            ++replaced;
         }
         i += length;
     }
@@ -230,6 +225,7 @@ bool encodeNumber(const FieldSpec& field, const std::string& text, std::string& 
     if (whole.empty()) whole = "0";
     std::string number = sign + whole + (field.decimals > 0 ? "." + fraction : "");
     if (number.size() > size_t(field.width)) {
+        // The width counts every place: the sign, the digits, the point.
         problem = "\"" + text + "\" does not fit N:" + std::to_string(field.width);
         if (field.decimals > 0) {
             problem += ":" + std::to_string(field.decimals) + ": " +
@@ -332,24 +328,10 @@ bool encodeValue(const FieldSpec& field, std::string_view value, const ValueOpti
                  std::string& out, std::string& memo, std::string& problem,
                  uint64_t* replaced) {
     thread_local std::string text;
-    uint64_t nearForms = 0, unmapped = 0;
-    if (!toCp437(value, options.transliterate, options.unmappable, text, nearForms, unmapped,
-                 problem)) {
-        return false;
-    }
+    uint64_t nearForms = 0;
+    if (!toCp437(value, options.transliterate, text, nearForms, problem)) return false;
     if (!encodeConverted(field, text, options, out, memo, problem)) return false;
     if (replaced) *replaced += nearForms;
-    return true;
-}
-
-bool toCodePage437(std::string_view text, const ValueOptions& options, std::string& out,
-                   std::string& problem, uint64_t* nearForms, uint64_t* unmapped) {
-    uint64_t near = 0, replaced = 0;
-    if (!toCp437(text, options.transliterate, options.unmappable, out, near, replaced, problem)) {
-        return false;
-    }
-    if (nearForms) *nearForms += near;
-    if (unmapped) *unmapped += replaced;
     return true;
 }
 

@@ -30,20 +30,7 @@ struct ValueOptions {
     // either (a Chinese one, say) is refused all the same.
     bool transliterate = false;
     DateOrder dates = DateOrder::Iso;
-    // When not 0: the character written in place of each character that
-    // code page 437 lacks and that has no near form (or, without
-    // transliterate, any character it lacks), instead of refusing the value.
-    char unmappable = 0;
 };
-
-// The code page 437 form of UTF-8 `text` in `out`, as encodeValue stores
-// it. False with `problem` for text that is not UTF-8 or holds a character
-// that `options` leaves without a form. `nearForms` and `unmapped` (when
-// given) grow by the characters given their nearest form and those replaced
-// by options.unmappable; they are left alone when the text is refused.
-bool toCodePage437(std::string_view text, const ValueOptions& options, std::string& out,
-                   std::string& problem, uint64_t* nearForms = nullptr,
-                   uint64_t* unmapped = nullptr);
 
 // Reads a date written YYYY-MM-DD or YYYYMMDD (the stored form). False when
 // it is neither or not a day of the calendar.

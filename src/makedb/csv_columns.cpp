@@ -5,6 +5,7 @@
 #include <set>
 
 #include "common/basic_text.h"
+#include "makedb/cp437_text.h"
 #include "makedb/csv_database.h"
 
 namespace tarnwell {
@@ -286,9 +287,7 @@ void CsvColumns::lookAt(size_t column, const std::string& written) {
         if (seen.allLogicals && !isLogical(value)) seen.allLogicals = false;
     }
     // The stored length of a character value counts its blanks too.
-    std::string problem;
-    size_t length = written.size();
-    if (toCodePage437(written, options_, converted_, problem)) length = converted_.size();
+    const size_t length = cp437Length(written, options_);
     seen.longest = std::max(seen.longest, length);
     if (!seen.needsMemo) {
         seen.needsMemo = length > size_t(kLongestCharacterField) ||

@@ -90,7 +90,6 @@ private:
     bool decimalComma_ = false;
     bool padRows_ = false;
     ValueOptions options_;
-    std::string converted_;  // reused by lookAt
 };
 
 }  // namespace tarnwell

@@ -13,6 +13,7 @@
 #include "common/basic_text.h"
 #include "common/version.h"
 #include "dbase/foreign_table.h"
+#include "makedb/cp437_text.h"
 #include "makedb/csv_columns.h"
 #include "makedb/csv_database.h"
 #include "makedb/csv_input.h"
@@ -208,6 +209,7 @@ struct MakeDbRequest {
     char separator = 0;  // 0: guessed
     std::string doorFolder;
     std::string keywordField;
+    char unmappable = 0;  // 0: such characters are refused
 };
 
 // The file name of `path` without its folders.
@@ -299,7 +301,7 @@ int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& requ
                 return wrong("--unmappable takes one plain ASCII character, such as ?, not \"" +
                              unmappable + "\"");
             }
-            plan.options.unmappable = unmappable[0];
+            request.unmappable = unmappable[0];
         } else if (option("--door", request.doorFolder)) {
             if (request.doorFolder.empty()) return wrong("--door needs a folder");
         } else if (option("--keywords", request.keywordField)) {
@@ -409,18 +411,17 @@ std::vector<std::string> rowFaults(const std::vector<FieldSpec>& fields,
     return faults;
 }
 
-// Characters replaced by --unmappable in a row that was written.
-uint64_t unmappedIn(const std::vector<FieldSpec>& fields, const std::vector<std::string>& values,
-                    const ValueOptions& options) {
-    uint64_t unmapped = 0;
-    std::string converted, problem;
-    for (size_t column = 0; column < values.size() && column < fields.size(); ++column) {
-        const std::string& value = values[column];
+// Puts `replacement` for each character of the row that code page 437
+// cannot hold; returns how many.
+uint64_t replaceUnmappableIn(std::vector<std::string>& values, const ValueOptions& options,
+                             char replacement) {
+    uint64_t replaced = 0;
+    for (std::string& value : values) {
         bool high = false;
         for (const char c : value) high |= static_cast<unsigned char>(c) >= 0x80;
-        if (high) toCodePage437(value, options, converted, problem, nullptr, &unmapped);
+        if (high) replaced += replaceUnmappable(value, options, replacement);
     }
-    return unmapped;
+    return replaced;
 }
 
 }  // namespace
@@ -516,15 +517,14 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
     std::vector<std::string> values;
     std::string where, fault, problem;
     uint64_t rows = 0, faults = 0, faultyRows = 0, unmapped = 0;
-    const bool countUnmapped = plan.options.unmappable != 0;
     RowSource& input = fromTable ? *source : static_cast<RowSource&>(*csv);
     while (input.next(values, where, fault, error)) {
         ++rows;
         progress.row(rows);
-        if (fault.empty() && builder.addRow(values, problem)) {
-            if (countUnmapped) unmapped += unmappedIn(plan.fields, values, plan.options);
-            continue;
+        if (request.unmappable != 0 && fault.empty()) {
+            unmapped += replaceUnmappableIn(values, plan.options, request.unmappable);
         }
+        if (fault.empty() && builder.addRow(values, problem)) continue;
         const std::vector<std::string> found =
             fault.empty() ? rowFaults(plan.fields, values, plan.options, problem)
                           : std::vector<std::string>{fault};
@@ -563,7 +563,7 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
     if (unmapped > 0) {
         err << "tarnwell-makedb: warning: " << plural(unmapped, "character", "characters")
             << " had no code page 437 form nor a near one and "
-            << (unmapped == 1 ? "was" : "were") << " replaced by \"" << plan.options.unmappable
+            << (unmapped == 1 ? "was" : "were") << " replaced by \"" << request.unmappable
             << "\"\n";
     }
     if (fromTable && table.deletedRecords() > 0) {
