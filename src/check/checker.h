@@ -66,6 +66,11 @@ private:
         add(FindingLevel::Note, file, line, std::move(message));
     }
 
+    // openFailureSentence, or for a file not found because a folder on its
+    // path cannot be listed, what the sysop should do about it. `opened` is
+    // the name the door opens, `written` the one the sysop wrote.
+    std::string notFoundSentence(int status, const std::string& opened,
+                                 const std::string& written);
     // The text of a file named by another file, or nothing (reported) when
     // it cannot be read.
     std::optional<std::string> readText(const std::string& name, const std::string& nameFrom,
@@ -113,7 +118,8 @@ private:
     CallerFields caller_;
     bool callerRead_ = false;  // a drop file was read into caller_
     int tableHandle_ = 0;
-    std::string tableName_;
+    std::string tableName_;       // as the door opens it
+    std::string shownTableName_;  // as the definition file writes it
     double recordCount_ = 0;
     int fieldCount_ = 0;
     int keywordField_ = 0;

@@ -234,7 +234,7 @@ void Checker::checkIndexMatchesTable(const std::string& definitionName, size_t l
     }
 
     problem(definitionName, line,
-            "The index " + indexName + " does not match the table " + tableName_ + ": " +
+            "The index " + indexName + " does not match the table " + shownTableName_ + ": " +
                 std::to_string(mismatches) + (mismatches == 1 ? " mismatch" : " mismatches") +
                 " among its " + std::to_string(entries) + " entries for " +
                 std::to_string(records) +

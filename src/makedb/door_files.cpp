@@ -479,7 +479,11 @@ bool writeDoorFiles(const DoorTable& table, std::ostream& out, std::ostream& err
     for (const std::string& mismatch : keptMismatches(table, folder, kept)) {
         out << "  does not match the table: " << mismatch << "\n";
     }
-    const CheckReport report = checkConfiguration(folder, CheckOptions{});
+    CheckOptions options;
+    options.unlistableFolder = [&](const std::string& name) {
+        return unlistableFolderOnPath(name, table.folder);
+    };
+    const CheckReport report = checkConfiguration(folder, options);
     for (const CheckFinding& finding : report.findings) {
         if (finding.level == FindingLevel::Note) continue;
         out << "  " << finding.file;
