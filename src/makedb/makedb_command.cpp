@@ -340,13 +340,21 @@ bool placeInDoor(MakeDbRequest& request, std::string& error) {
     }
     const std::string prefix = folder.back() == '/' ? folder : folder + "/";
     plan.tablePath = prefix + baseName(plan.tablePath);
-    if (plan.indexes.empty()) {
+    // Every search of the menu goes through an index: with none asked for,
+    // the first character field gets one, else the first number or date.
+    for (const char* types : {"C", "ND"}) {
         for (const FieldSpec& field : plan.fields) {
-            if (field.type == 'C' && field.width <= kLongestIndexKey) {
+            if (!plan.indexes.empty()) break;
+            if (std::string(types).find(field.type) != std::string::npos &&
+                (field.type != 'C' || field.width <= kLongestIndexKey)) {
                 plan.indexes.push_back({field.name, ""});
-                break;
             }
         }
+    }
+    if (plan.indexes.empty()) {
+        error = "the table has no field a search can look up (a character field of at most " +
+                std::to_string(kLongestIndexKey) + " characters, a number or a date)";
+        return false;
     }
     for (IndexSpec& index : plan.indexes) {
         index.path = prefix + (index.path.empty() ? upperCase(index.field) + ".NDX"

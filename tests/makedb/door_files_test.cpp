@@ -289,6 +289,16 @@ TEST_F(DoorFilesTest, WrongDoorOptions) {
     EXPECT_EQ(makeDoor(kBooks, {"--keywords", "isbn"}), 1);
     EXPECT_NE(err_.str().find("--keywords isbn: the table has no such field"), std::string::npos)
         << err_.str();
+    // Without --index a number gets the index when no character field can;
+    // a table of memos and logicals has nothing to look up.
+    ASSERT_EQ(makeDoor("note,n,ok\n" + std::string(300, 'x') + ",5,T\n"), 0) << err_.str();
+    EXPECT_NE(out_.str().find("1 record, 3 fields, 1 index"), std::string::npos) << out_.str();
+    EXPECT_TRUE(fs::exists(door_ + "/N.NDX"));
+    EXPECT_NE(out_.str().find("ready for callers (0 warnings)"), std::string::npos) << out_.str();
+    fs::remove_all(door_);
+    EXPECT_EQ(makeDoor("note,ok\n" + std::string(300, 'x') + ",T\n"), 1);
+    EXPECT_NE(err_.str().find("the table has no field a search can look up"), std::string::npos)
+        << err_.str();
     write(file("plain"), "x");
     door_ = file("plain");
     EXPECT_EQ(makeDoor(kBooks), 1);
