@@ -179,6 +179,7 @@ TEST_F(DoorFilesTest, ARunAgainKeepsEditedFilesAndNamesWhatNoLongerMatches) {
              "build wrote YEAR.NDX",
              "DATABASE.DEF (kept) has 5 field groups; the table has 4 fields",
              "DATABASE.DEF:2: warning: The index TITLE.NDX was written by another run",
+             "4 mismatches among its 4 entries for 1 record (the index was not rebuilt",
              "LAYOUT1.LAY:5: warning: The label \"YEAR:\" names the field YEAR (field 2), but "
              "the entry shows field 3 (READ)",
              "LAYOUT1.LAY:7: Field 5 is not a field of the table (4 fields)",
