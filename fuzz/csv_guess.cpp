@@ -7,6 +7,7 @@
 // its column: the writer may refuse only text that is no UTF-8 or that code
 // page 437 cannot hold, a memo holding the byte 1Ah, and a row with more
 // values than columns.
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -23,21 +24,6 @@ using namespace tarnwell;
 namespace {
 
 constexpr size_t kRepeatedSize = 4u << 20;
-
-bool allPlainNames(const std::string& csv) {
-    std::istringstream probe(csv);
-    const char separator = guessSeparator(readFirstLine(probe));
-    std::istringstream in(csv);
-    CsvReader header(in, separator);
-    std::vector<std::string> names;
-    int line = 0;
-    std::string error;
-    if (header.read(names, line, error) != CsvReader::Read::Row) return false;
-    for (const std::string& name : names) {
-        if (looksLikeTypedField(name)) return false;
-    }
-    return true;
-}
 
 bool isAllowedRefusal(const std::string& error) {
     for (const char* allowed : {"not valid UTF-8", "has no code page 437 form", "the byte 1Ah"}) {
@@ -56,32 +42,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string piece = csv;
         while (csv.size() < kRepeatedSize) csv += piece;
     }
-    DatabaseSpec plan;
-    plan.tablePath = "T.DBF";
+    ValueOptions options;
     const int order = mode & 3;
-    plan.options.dates = order == 1 ? DateOrder::Us : order == 2 ? DateOrder::Eu : DateOrder::Iso;
-    plan.options.transliterate = (mode & 4) != 0;
+    options.dates = order == 1 ? DateOrder::Us : order == 2 ? DateOrder::Eu : DateOrder::Iso;
+    options.transliterate = (mode & 4) != 0;
+    // As tarnwell-makedb reads it: the header, the data once to guess, once
+    // more to check every value against its field.
+    std::istringstream probe(csv);
+    const char separator = guessSeparator(readFirstLine(probe));
+    std::istringstream first(csv);
+    CsvReader header(first, separator);
+    std::vector<std::string> values;
+    int line = 0;
     std::string error;
-    if (!readCsvDatabase(csv, plan, error)) {
-        if (error.empty()) __builtin_trap();
+    if (header.read(values, line, error) != CsvReader::Read::Row) return 0;
+    const bool plainNames = std::none_of(values.begin(), values.end(), looksLikeTypedField);
+    CsvColumns columns;
+    if (!columns.readHeader(values, line, separator, options, {}, error)) {
+        if (error.empty() || plainNames) __builtin_trap();  // plain names are always fields
         return 0;
     }
-    if (plan.fields.empty() || plan.fields.size() > CsvReader::kMostValues) __builtin_trap();
-    for (FieldSpec field : plan.fields) {
+    if (columns.needsData()) {
+        while (header.read(values, line, error) != CsvReader::Read::End) {
+            if (error.empty()) columns.look(values);
+        }
+    }
+    columns.decide();
+    const std::vector<FieldSpec>& fields = columns.fields();
+    if (fields.empty() || fields.size() > CsvReader::kMostValues) __builtin_trap();
+    for (FieldSpec field : fields) {
         std::string problem;
         if (!checkFieldSpec(field, problem)) __builtin_trap();
     }
-    if (!allPlainNames(csv)) return 0;
-    // The writer's checks, without its files: every value of every row.
+    if (!plainNames) return 0;
+    std::istringstream second(csv);
+    CsvReader rows(second, separator);
+    rows.read(values, line, error);  // the header
     std::string stored, memo, problem;
-    for (size_t r = 0; r < plan.rows.size(); ++r) {
-        std::vector<std::string>& row = plan.rows[r];
-        if (row.size() != plan.fields.size()) continue;  // more values than columns
+    while (rows.read(values, line, error) == CsvReader::Read::Row) {
+        columns.prepare(values);
+        if (values.size() != fields.size()) continue;  // more values than columns
         if (mode & 8) {
-            for (std::string& value : row) replaceUnmappable(value, plan.options, '?');
+            for (std::string& value : values) replaceUnmappable(value, options, '?');
         }
-        for (size_t c = 0; c < row.size(); ++c) {
-            if (!encodeValue(plan.fields[c], row[c], plan.options, stored, memo, problem) &&
+        for (size_t c = 0; c < values.size(); ++c) {
+            if (!encodeValue(fields[c], values[c], options, stored, memo, problem) &&
                 !isAllowedRefusal(problem)) {
                 __builtin_trap();
             }
