@@ -67,6 +67,7 @@ bool isGuessedDate(const std::string& text, DateOrder order) {
 }
 
 bool isLogical(const std::string& text) {
+    if (text.size() > 5) return false;
     const std::string upper = upperCase(text);
     return upper == "T" || upper == "F" || upper == "Y" || upper == "N" || upper == "TRUE" ||
            upper == "FALSE";
