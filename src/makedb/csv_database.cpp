@@ -172,7 +172,7 @@ CsvReader::Read CsvReader::read(std::vector<std::string>& values, int& line,
     };
     const auto passOver = [&](std::string problem) {
         std::string skipError;
-        if (!skipRow(skipError)) {
+        if (passOver_ && !skipRow(skipError)) {
             error = skipError;
             return Read::End;
         }

@@ -32,6 +32,11 @@ public:
     // kLongestValue bytes): nothing after it can be read as rows.
     Read read(std::vector<std::string>& values, int& line, std::string& error);
 
+    // With false, a Fault is returned as soon as the row passes a bound,
+    // without reading past the rest of it: for a header, after which
+    // nothing is read. True by default.
+    void passOverFaults(bool passOver) { passOver_ = passOver; }
+
     // As read(), a Fault ending the text with its message: false at the end.
     bool next(std::vector<std::string>& values, int& line, std::string& error);
 
@@ -52,6 +57,7 @@ private:
 
     std::istream& in_;
     char separator_;
+    bool passOver_ = true;
     std::vector<char> buffer_;
     size_t pos_ = 0;
     size_t end_ = 0;

@@ -479,6 +479,7 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
         int line = 0;
         {
             CsvReader reader(csvInput.fromStart(), separator);
+            reader.passOverFaults(false);  // a header too long ends the run at once
             const CsvReader::Read got = reader.read(names, line, error);
             if (got != CsvReader::Read::Row) {
                 if (got == CsvReader::Read::Fault) {
