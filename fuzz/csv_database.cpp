@@ -3,10 +3,14 @@
 // memory (bits of the first byte: 0 with an index on the first field, 1-2
 // the date order ISO, US, European, ISO, 3 nearest forms for characters code
 // page 437 lacks), and what the writer accepts opens with the door's own
-// engine and holds one record per row, every field readable.
+// engine and holds one record per row, every field readable. With bit 4 the
+// file is repeated until it holds 4 MB (long lines, many rows) and only read
+// row by row, as tarnwell-makedb streams it: every row within the bounds of
+// 128 values and 16 MB.
 #include "makedb/csv_database.h"
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,7 +25,26 @@ using namespace tarnwell;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FuzzBytes in(data, size);
     const uint8_t mode = in.byte();
-    const std::string csv = in.rest();
+    std::string csv = in.rest();
+    if (mode & 16) {
+        if (csv.empty()) return 0;
+        const std::string piece = csv;
+        while (csv.size() < (4u << 20)) csv += piece;
+        std::istringstream text(csv);
+        CsvReader reader(text);
+        std::vector<std::string> values;
+        int line = 0, lastLine = 0;
+        std::string error;
+        for (CsvReader::Read got; (got = reader.read(values, line, error)) != CsvReader::Read::End;) {
+            if (line <= lastLine || values.size() > CsvReader::kMostValues) __builtin_trap();
+            if (got == CsvReader::Read::Fault && (error.empty() || !values.empty())) __builtin_trap();
+            size_t bytes = 0;
+            for (const std::string& value : values) bytes += value.size();
+            if (bytes > CsvReader::kLongestValue) __builtin_trap();
+            lastLine = line;
+        }
+        return 0;
+    }
     DatabaseSpec plan;
     plan.tablePath = "T.DBF";
     const int order = (mode >> 1) & 3;

@@ -206,6 +206,20 @@ def seeds_foreign_table():
               table_bytes + (data(memo) if memo else b""))
 
 
+def seeds_csv_guess():
+    """CSV files with plain column names, as spreadsheets and programs write them."""
+    write("csv_guess", "distro-info", b"\x00version,codename,series,created,release,eol\n"
+          b"1.1,Buzz,buzz,1993-08-16,1996-06-17,1997-06-05\n"
+          b"12,Bookworm,bookworm,2021-08-14,2023-06-10\n"
+          b"14,Forky,forky,2025-08-09\n")
+    write("csv_guess", "semicolon-eu", b"\x02Name;Price;Born;Member\n"
+          b"Ann;12,5;16.02.1985;T\n\"B\xc3\xb8b; Jr.\";-3;1.2.2000;false\n;;;\n")
+    write("csv_guess", "tabs-us", b"\x05zip\tdate\tnote\n02134\t02/16/1985\t\"two\nlines\"\n"
+          b"10001\t1/2/2000\t\xe2\x80\x9cquoted\xe2\x80\x9d\n")
+    write("csv_guess", "mixed-header", b"\x08NAME:C:20,age,ratio\nAnn,30,1e5\n\xe4\xb8\xad,7,0.5\n")
+    write("csv_guess", "long-line", b"\x10x,")
+
+
 def main():
     makedb = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "tarnwell-makedb")
     seeds_text()
@@ -214,6 +228,7 @@ def main():
     seeds_dbase(makedb)
     seeds_blind_spots()
     seeds_foreign_table()
+    seeds_csv_guess()
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
-// TextReader: the first byte gives how many of the next bytes are the reads
-// to make (line, item, number or the end tests, two bits each); the rest is
-// the file. After those reads, items are read until the file ends.
+// TextReader: the first byte mod 64 gives how many of the next bytes are the
+// reads to make (line, item, number or the end tests, two bits each); the
+// rest is the file, repeated until it holds 2 MB when bit 6 of the first
+// byte is set (long lines and many items). After those reads, items are
+// read until the file ends.
 #include "common/text_reader.h"
 
 #include <cstdint>
@@ -44,8 +46,13 @@ bool readOnce(TextReader& reader, uint8_t op) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FuzzBytes in(data, size);
-    const std::string ops = in.take(in.byte() % 64);
-    const std::string content = in.rest();
+    const uint8_t first = in.byte();
+    const std::string ops = in.take(first % 64);
+    std::string content = in.rest();
+    if ((first & 64) && !content.empty()) {
+        const std::string piece = content;
+        while (content.size() < (2u << 20)) content += piece;
+    }
     TextReader reader(content);
     for (char op : ops) {
         if (!readOnce(reader, static_cast<uint8_t>(op))) return 0;

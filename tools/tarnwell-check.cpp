@@ -9,6 +9,7 @@
 #include "check/check_arguments.h"
 #include "check/configuration_check.h"
 #include "common/version.h"
+#include "platform/dos_path.h"
 #include "platform/posix_file_system.h"
 
 int main(int argc, char** argv) {
@@ -29,7 +30,11 @@ int main(int argc, char** argv) {
             break;
     }
     tarnwell::PosixFileSystem files;
-    const tarnwell::CheckReport report = tarnwell::checkConfiguration(files, parsed.options);
+    tarnwell::CheckOptions options = parsed.options;
+    options.unlistableFolder = [](const std::string& name) {
+        return tarnwell::unlistableFolderOnPath(name);
+    };
+    const tarnwell::CheckReport report = tarnwell::checkConfiguration(files, options);
     std::fputs(tarnwell::formatReport(report).c_str(), stdout);
     return report.passed() ? tarnwell::kCheckReady : tarnwell::kCheckNotReady;
 }

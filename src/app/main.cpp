@@ -3,6 +3,7 @@
 // ends with exit code 0 in every case, leaving the caller's line up.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,11 @@
 #include "platform/posix_file_system.h"
 #include "startup/caller_line_peek.h"
 
-#ifndef TARNWELL_DOC_DIR
-#define TARNWELL_DOC_DIR "/usr/local/share/doc/tarnwell"
+#ifndef TARNWELL_DOCS_FROM_BIN
+#define TARNWELL_DOCS_FROM_BIN "../share/doc/tarnwell"
+#endif
+#ifndef TARNWELL_SOURCE_README
+#define TARNWELL_SOURCE_README "README.md"
 #endif
 
 namespace {
@@ -43,8 +47,25 @@ constexpr const char* kUsage =
     "                 port p uses the device of COM(p+1)\n"
     "\n"
     "The exit code is always 0. Why a visit ended on an error is written to\n"
-    "standard error once the sysop's screen is given back.\n"
-    "Set-up, files and tools: " TARNWELL_DOC_DIR "/README.md\n";
+    "standard error once the sysop's screen is given back.\n";
+
+// The README that goes with this program: the installed copy beside it
+// (bin/../share/doc/tarnwell), found from where the program itself is, so
+// that an install under any prefix names a file that is there; else the
+// source tree's, for a program run from its build folder.
+std::string readmePath() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path installed =
+            (program.parent_path() / TARNWELL_DOCS_FROM_BIN / "README.md").lexically_normal();
+        if (std::filesystem::is_regular_file(installed, error)) return installed.string();
+    }
+    if (std::filesystem::is_regular_file(TARNWELL_SOURCE_README, error)) {
+        return TARNWELL_SOURCE_README;
+    }
+    return {};
+}
 
 // The command tail as DOS gave it to a program: the arguments joined by
 // blanks.
@@ -74,6 +95,8 @@ bool answersQuestion(int argc, char** argv) {
     if (argc != 2) return false;
     if (std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
+        const std::string readme = readmePath();
+        if (!readme.empty()) std::printf("Set-up, files and tools: %s\n", readme.c_str());
         return true;
     }
     if (std::strcmp(argv[1], "--version") == 0) {

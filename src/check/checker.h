@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "browser/database_setup.h"
+#include "browser/record_view.h"
+#include "browser/screen_file.h"
 #include "check/configuration_check.h"
 #include "common/run_time_error.h"
 #include "dbase/dbase_library.h"
@@ -64,6 +66,11 @@ private:
         add(FindingLevel::Note, file, line, std::move(message));
     }
 
+    // openFailureSentence, or for a file not found because a folder on its
+    // path cannot be listed, what the sysop should do about it. `opened` is
+    // the name the door opens, `written` the one the sysop wrote.
+    std::string notFoundSentence(int status, const std::string& opened,
+                                 const std::string& written);
     // The text of a file named by another file, or nothing (reported) when
     // it cannot be read.
     std::optional<std::string> readText(const std::string& name, const std::string& nameFrom,
@@ -87,9 +94,14 @@ private:
     void checkTitle();
     void checkSearches();
     void checkScreenFile(const std::string& name, const std::string& from, size_t line,
-                         const std::string& role);
+                         const std::string& role, bool menu = false);
     void checkLayoutFile(const std::string& name, const std::string& from, size_t line,
                          const std::string& role);
+    // The menu's entries written "k.  by NAME" or "k.  Keyword search (NAME)"
+    // against the searches the door offers.
+    void checkMenuEntries(const std::string& name, const std::vector<ScreenItem>& items);
+    // A label that names a field of the table other than the one its entry shows.
+    void checkLayoutLabel(const std::string& name, const LayoutEntry& entry);
     // A warning for an item of `name` starting on `line` whose quoted text
     // `text` runs past its line; `last` when it is the file's last item.
     // False when it does: the items after it are not what the sysop wrote.
@@ -107,13 +119,15 @@ private:
     LineSpec callerLine_;
     bool callerRead_ = false;  // a drop file was read into caller_ and callerLine_
     int tableHandle_ = 0;
-    std::string tableName_;
+    std::string tableName_;       // as the door opens it
+    std::string shownTableName_;  // as the definition file writes it
     double recordCount_ = 0;
     int fieldCount_ = 0;
     int keywordField_ = 0;
     bool databaseOpen_ = false;
     bool topicsUnread_ = false;  // item 8 is no number: the database is not checked
     std::vector<std::string> fieldNames_;  // upper-cased, field k at k - 1
+    std::vector<std::string> topicKeys_;   // topic t's key expression at t - 1, upper-cased
 };
 
 }  // namespace tarnwell

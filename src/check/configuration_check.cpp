@@ -100,8 +100,20 @@ std::optional<std::string> Checker::readText(const std::string& name, const std:
     try {
         return files_.readFile(name);
     } catch (const RunTimeError& error) {
+        std::string sentence = errorSentence(error);
+        const std::string folder =
+            options_.unlistableFolder && (error.code() == ErrorCode::FileNotFound ||
+                                          error.code() == ErrorCode::PathNotFound)
+                ? options_.unlistableFolder(name)
+                : std::string();
+        if (!folder.empty()) {
+            sentence += ": the folder " + folder +
+                        " cannot be listed (its permissions let a program in but not read its "
+                        "names, as mode 711 does), so the door cannot look for the name in "
+                        "another case";
+        }
         problem(nameFrom, lineFrom,
-                "the " + role + " " + name + " " + errorSentence(error) +
+                "the " + role + " " + name + " " + sentence +
                     "; a caller meets \"Unable to find/open\" and goes back to the board.");
         return std::nullopt;
     }

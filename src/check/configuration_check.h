@@ -47,6 +47,10 @@ struct CheckOptions {
     std::string dropFile;
     // How the COM device is looked at; empty: probeSerialDevice.
     std::function<DeviceProbe(const std::string& path)> probeDevice;
+    // The folder on the path of a file not found that cannot be listed, so
+    // that the door could not match the name in another case (empty when
+    // there is none); empty: not looked for.
+    std::function<std::string(const std::string& name)> unlistableFolder;
 };
 
 // Checks the door directory that `files` serves (the tool's is the current

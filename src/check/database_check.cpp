@@ -13,6 +13,21 @@ namespace tarnwell {
 
 namespace {
 
+// The first `count` lines of `text` trimmed of blanks, as written (empty
+// ones past its end).
+std::vector<std::string> writtenLines(const std::string& text, size_t count) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (lines.size() < count && start <= text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(trimBlanks(text.substr(start, end - start)));
+        start = end + (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+    }
+    lines.resize(count);
+    return lines;
+}
+
 bool isWordCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
 }
@@ -30,6 +45,30 @@ bool namesWord(const std::string& expression, const std::string& name) {
 }
 
 }  // namespace
+
+std::string Checker::notFoundSentence(int status, const std::string& opened,
+                                     const std::string& written) {
+    if ((status != dos_error::kFileNotFound && status != dos_error::kPathNotFound) ||
+        !options_.unlistableFolder) {
+        return openFailureSentence(status);
+    }
+    const std::string folder = options_.unlistableFolder(opened);
+    if (folder.empty()) return openFailureSentence(status);
+    std::string sentence = "cannot be found: the folder " + folder +
+                           " cannot be listed (its permissions let a program in but not read "
+                           "its names, as mode 711 does), so the door cannot look for " + opened +
+                           " in another case";
+    std::unique_ptr<RandomAccessFile> file;
+    if (written != opened && files_.openForReading(written, file) == 0) {
+        sentence += "; " + written + " is there, but the door looks for " + opened +
+                    " (it upper-cases the names of the definition file). Let the board's user "
+                    "list the folder (chmod a+r " + folder + "), or give the file its name in "
+                    "capitals";
+    } else {
+        sentence += ". Let the board's user list the folder (chmod a+r " + folder + ")";
+    }
+    return sentence;
+}
 
 std::string openFailureSentence(int status) {
     switch (status) {
@@ -77,7 +116,7 @@ void Checker::checkFieldTypes(const DefinitionFile& definition, const std::strin
         }
         if (letter == "M" && !memoSeen) {
             memoSeen = true;
-            const std::string memo = memoFileName(definition.tableName);
+            const std::string memo = memoFileName(upperCase(definition.tableName));
             int handle = 0;
             if (memo.empty() || dbase.OpenMemo(memo, handle) != 0) {
                 problem(definitionName, 1,
@@ -120,16 +159,19 @@ void Checker::checkFieldTypes(const DefinitionFile& definition, const std::strin
 
 void Checker::checkIndexes(const DefinitionFile& definition, const std::string& definitionName) {
     DbaseLibrary& dbase = dbase_;
+    topicKeys_.assign(definition.indexFiles.size(), std::string());
     for (size_t t = 0; t < definition.indexFiles.size(); ++t) {
+        // Shown as the sysop wrote it, opened as the door opens it.
         const std::string& name = definition.indexFiles[t];
+        const std::string opened = upperCase(name);
         const size_t line = t + 2;
         int handle = 0;
         int keyLength = 0;
-        const int status = dbase.OpenIndex(name, handle, keyLength);
+        const int status = dbase.OpenIndex(opened, handle, keyLength);
         if (status != 0) {
             problem(definitionName, line,
                     "The index " + name + " of topic " + std::to_string(t + 1) + " " +
-                        openFailureSentence(status) +
+                        notFoundSentence(status, opened, name) +
                         "; every caller meets \"An error has occured in the opening of the "
                         "first index.\"" +
                         (status == dos_error::kFileNotFound
@@ -140,6 +182,7 @@ void Checker::checkIndexes(const DefinitionFile& definition, const std::string& 
         std::string expression;
         dbase.IndexExpression(handle, expression);
         const std::string key = upperCase(trimBlanks(expression));
+        topicKeys_[t] = key;
         const bool plainField =
             std::find(fieldNames_.begin(), fieldNames_.end(), key) != fieldNames_.end();
         const bool namesField =
@@ -161,7 +204,7 @@ void Checker::checkIndexes(const DefinitionFile& definition, const std::string& 
         }
         const std::string tableStamp =
             readBuildStamp(files_, tableName_, DatabaseFileKind::Table);
-        const std::string indexStamp = readBuildStamp(files_, name, DatabaseFileKind::Index);
+        const std::string indexStamp = readBuildStamp(files_, opened, DatabaseFileKind::Index);
         if (!tableStamp.empty() && !indexStamp.empty() && tableStamp != indexStamp) {
             warning(definitionName, line,
                     "The index " + name + " was written by another run of tarnwell-makedb "
@@ -186,7 +229,7 @@ void Checker::checkTableLength(const std::string& definitionName) {
     if (readTableHeaderCounts(files_, tableName_, counts) != 0) return;
     if (counts.held >= counts.promised) return;
     problem(definitionName, 1,
-            "The table " + tableName_ + " is cut short: its header promises " +
+            "The table " + shownTableName_ + " is cut short: its header promises " +
                 std::to_string(counts.promised) + " records but the file holds " +
                 std::to_string(counts.held) + "; records " + std::to_string(counts.held + 1) +
                 " to " + std::to_string(counts.promised) +
@@ -210,23 +253,35 @@ void Checker::checkDatabase() {
                     "to the board.");
         return;
     }
+    // Reports name the files as the sysop wrote them; the door opens them
+    // upper-cased.
+    const std::vector<std::string> written = writtenLines(*text, definition.indexFiles.size() + 1);
+    definition.tableName = written[0];
+    for (size_t t = 0; t < definition.indexFiles.size(); ++t) {
+        definition.indexFiles[t] = written[t + 1];
+    }
     DbaseLibrary& dbase = dbase_;
-    const int status = dbase.OpenTable(definition.tableName, tableHandle_);
+    const std::string opened = upperCase(definition.tableName);
+    const int status = dbase.OpenTable(opened, tableHandle_);
     if (status != 0) {
         problem(name, 1,
-                "The table " + definition.tableName + " " + openFailureSentence(status) +
+                "The table " + definition.tableName + " " +
+                    notFoundSentence(status, opened, definition.tableName) +
                     "; every caller meets \"An error has occured in the opening of the "
                     "database.\"");
         return;
     }
     double recordCount = 0;
     dbase.TableInfo(tableHandle_, recordCount, fieldCount_);
-    tableName_ = definition.tableName;
+    tableName_ = opened;
+    shownTableName_ = definition.tableName;
     recordCount_ = recordCount;
     databaseOpen_ = true;
     keywordField_ = definition.keywordField;
-    note(name, definition.tableName + ": " + std::to_string(static_cast<long>(recordCount)) +
-                   " records, " + std::to_string(fieldCount_) + " fields");
+    const long records = static_cast<long>(recordCount);
+    note(name, definition.tableName + ": " + std::to_string(records) +
+                   (records == 1 ? " record, " : " records, ") + std::to_string(fieldCount_) +
+                   (fieldCount_ == 1 ? " field" : " fields"));
     checkTableLength(name);
     if (recordCount < 1) warning(name, 1, "The table " + definition.tableName + " is empty.");
     checkFieldTypes(definition, name);

@@ -23,6 +23,11 @@ namespace tarnwell {
 
 namespace {
 
+// "1 record", "2 records".
+std::string countOf(double count, const char* one, const char* many) {
+    return std::to_string(static_cast<long long>(count)) + " " + (count == 1 ? one : many);
+}
+
 // The mismatches the report shows one by one; the rest are counted.
 constexpr size_t kShownMismatches = 5;
 
@@ -163,8 +168,8 @@ void Checker::checkIndexMatchesTable(const std::string& definitionName, size_t l
             problem(definitionName, line,
                     "The index " + indexName + " holds more than " +
                         std::to_string(mostEntries) + " entries for a table of " +
-                        std::to_string(records) +
-                        " records, so it is damaged or belongs to another table; the check "
+                        countOf(records, "record", "records") +
+                        ", so it is damaged or belongs to another table; the check "
                         "stops there. Rebuild the index (REINDEX in dBASE, or make the database "
                         "again with tarnwell-makedb).");
             return;
@@ -174,7 +179,7 @@ void Checker::checkIndexMatchesTable(const std::string& definitionName, size_t l
         if (r < 1 || r > records) {
             mismatch("entry " + std::to_string(entries) + " (key " + shown(keyText) +
                      ") leads to record " + std::to_string(static_cast<long long>(r)) +
-                     ", past the table's " + std::to_string(records) + " records");
+                     ", past the table's " + countOf(records, "record", "records"));
             continue;
         }
         const auto record = static_cast<size_t>(r);
@@ -234,11 +239,10 @@ void Checker::checkIndexMatchesTable(const std::string& definitionName, size_t l
     }
 
     problem(definitionName, line,
-            "The index " + indexName + " does not match the table " + tableName_ + ": " +
+            "The index " + indexName + " does not match the table " + shownTableName_ + ": " +
                 std::to_string(mismatches) + (mismatches == 1 ? " mismatch" : " mismatches") +
-                " among its " + std::to_string(entries) + " entries for " +
-                std::to_string(records) +
-                " records (the index was not rebuilt when the table changed); searches of topic " +
+                " among its " + countOf(entries, "entry", "entries") + " for " +
+                countOf(records, "record", "records") + " (the index was not rebuilt when the table changed); searches of topic " +
                 std::to_string(topic) +
                 " lead callers to the wrong records or miss some. Rebuild the index (REINDEX "
                 "in dBASE, or make the database again with tarnwell-makedb).");

@@ -1,13 +1,15 @@
 // The title, screen and layout files, judged by what fits a caller's screen.
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "browser/record_view.h"
 #include "browser/screen_file.h"
 #include "browser/search_menu.h"
 #include "browser/title_screen.h"
-#include "door/search_entry.h"
 #include "check/checker.h"
+#include "common/basic_text.h"
+#include "door/search_entry.h"
 
 namespace tarnwell {
 
@@ -16,7 +18,107 @@ namespace {
 constexpr int kScreenRows = 24;  // row 25 is the status line
 constexpr int kScreenColumns = 80;
 
+bool isNameCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+// `text` as a field name (letters, digits, "_", a letter first, at most 10),
+// upper-cased; empty when it is none.
+std::string asFieldName(const std::string& text) {
+    if (text.empty() || text.size() > 10 || std::isalpha(static_cast<unsigned char>(text[0])) == 0 ||
+        !std::all_of(text.begin(), text.end(), isNameCharacter)) {
+        return {};
+    }
+    return upperCase(text);
+}
+
+// A menu entry written "k.  by NAME" or "k.  Keyword search (NAME)".
+struct MenuEntry {
+    int search = 0;
+    bool keyword = false;
+    std::string field;  // upper-cased
+};
+
+bool readMenuEntry(const std::string& text, MenuEntry& entry) {
+    size_t pos = text.find_first_not_of(' ');
+    if (pos == std::string::npos || std::isdigit(static_cast<unsigned char>(text[pos])) == 0) {
+        return false;
+    }
+    size_t end = pos;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) != 0) ++end;
+    if (end - pos > 2 || end >= text.size() || text[end] != '.') return false;
+    entry.search = std::stoi(text.substr(pos, end - pos));
+    const std::string rest = trimBlanks(text.substr(end + 1));
+    if (rest.rfind("by ", 0) == 0) {
+        entry.field = asFieldName(trimBlanks(rest.substr(3)));
+        return !entry.field.empty();
+    }
+    const std::string keyword = "Keyword search (";
+    if (rest.rfind(keyword, 0) == 0 && rest.back() == ')') {
+        entry.keyword = true;
+        entry.field = asFieldName(rest.substr(keyword.size(), rest.size() - keyword.size() - 1));
+        return !entry.field.empty();
+    }
+    return false;
+}
+
 }  // namespace
+
+void Checker::checkMenuEntries(const std::string& name, const std::vector<ScreenItem>& items) {
+    const std::vector<SearchEntry> entries = searchEntries(config_.topicCount, keywordField_);
+    const int searches = static_cast<int>(entries.size());
+    for (const ScreenItem& item : items) {
+        MenuEntry entry;
+        if (!readMenuEntry(item.text, entry)) continue;
+        const std::string said = "\"" + trimBlanks(item.text) + "\"";
+        if (entry.search < 1 || entry.search > searches) {
+            warning(name, item.line,
+                    "The menu offers " + said + ", but the door has " +
+                        std::to_string(searches) + (searches == 1 ? " search" : " searches") +
+                        ": the answer " + std::to_string(entry.search) +
+                        " shows the menu again.");
+            continue;
+        }
+        const SearchEntry& offered = entries[size_t(entry.search - 1)];
+        if (offered.kind == SearchKind::Keyword) {
+            const std::string field =
+                keywordField_ >= 1 && size_t(keywordField_) <= fieldNames_.size()
+                    ? fieldNames_[size_t(keywordField_ - 1)]
+                    : std::string();
+            if (!entry.keyword || entry.field != field) {
+                warning(name, item.line,
+                        "The menu offers " + said + ", but search " +
+                            std::to_string(entry.search) + " is the keyword search in " +
+                            (field.empty() ? std::string("the keyword field") : field) + ".");
+            }
+            continue;
+        }
+        const size_t topic = size_t(offered.topic - 1);
+        if (topic >= topicKeys_.size() || topicKeys_[topic].empty()) continue;  // not opened
+        if (entry.keyword || topicKeys_[topic] != entry.field) {
+            warning(name, item.line,
+                    "The menu offers " + said + ", but search " + std::to_string(entry.search) +
+                        " looks records up by its index's key " + topicKeys_[topic] + ".");
+        }
+    }
+}
+
+void Checker::checkLayoutLabel(const std::string& name, const LayoutEntry& entry) {
+    std::string label = trimBlanks(entry.label);
+    while (!label.empty() && (label.back() == ':' || label.back() == ' ')) label.pop_back();
+    const std::string named = asFieldName(label);
+    if (named.empty()) return;
+    const auto found = std::find(fieldNames_.begin(), fieldNames_.end(), named);
+    if (found == fieldNames_.end()) return;
+    const int field = int(found - fieldNames_.begin()) + 1;
+    if (field == entry.field || entry.field < 1 || size_t(entry.field) > fieldNames_.size()) return;
+    warning(name, entry.line,
+            "The label \"" + trimBlanks(entry.label) + "\" names the field " + named + " (field " +
+                std::to_string(field) + "), but the entry shows field " +
+                std::to_string(entry.field) + " (" + fieldNames_[size_t(entry.field - 1)] +
+                "): were the table's fields changed? Write " + std::to_string(field) +
+                " as its field number, or correct the label.");
+}
 
 void Checker::checkTitle() {
     const std::string& name = config_.titleScreenFile;
@@ -46,7 +148,7 @@ void Checker::checkTitle() {
 }
 
 void Checker::checkScreenFile(const std::string& name, const std::string& from, size_t line,
-                              const std::string& role) {
+                              const std::string& role, bool menu) {
     const std::optional<std::string> text = readText(name, from, line, role);
     if (!text) return;
     std::vector<ScreenItem> items;
@@ -81,6 +183,7 @@ void Checker::checkScreenFile(const std::string& name, const std::string& from, 
                     "The text runs past column 80 and wraps on the caller's screen.");
         }
     }
+    if (menu) checkMenuEntries(name, items);
 }
 
 void Checker::checkLayoutFile(const std::string& name, const std::string& from, size_t line,
@@ -118,6 +221,7 @@ void Checker::checkLayoutFile(const std::string& name, const std::string& from, 
                         "ends on \"Sorry that record was not found.\"");
             continue;
         }
+        if (entry.field > 0) checkLayoutLabel(name, entry);
         const int lastRow = entry.field == 0 ? kScreenRows : kLastRecordRow;
         if (entry.row < 1 || entry.row > lastRow || entry.column < 1 ||
             entry.column > kLastTextColumn) {
@@ -153,7 +257,8 @@ void Checker::checkSearches() {
         checkLayoutFile(config.layoutFile, kConfigFileName, items_[9].line, "layout file");
         return;
     }
-    checkScreenFile(config.menuScreenFile, kConfigFileName, items_[8].line, "menu screen file");
+    checkScreenFile(config.menuScreenFile, kConfigFileName, items_[8].line, "menu screen file",
+                    true);
     for (int search = 1; search <= searchCount; ++search) {
         const std::string answer = std::to_string(search);
         const std::string role = "screen file of search " + answer;

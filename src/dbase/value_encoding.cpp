@@ -122,7 +122,18 @@ bool encodeNumber(const FieldSpec& field, const std::string& text, std::string& 
     if (whole.empty()) whole = "0";
     std::string number = sign + whole + (field.decimals > 0 ? "." + fraction : "");
     if (number.size() > size_t(field.width)) {
-        problem = "\"" + text + "\" does not fit in " + std::to_string(field.width) + " places";
+        // The width counts every place: the sign, the digits, the point.
+        problem = "\"" + text + "\" does not fit N:" + std::to_string(field.width);
+        if (field.decimals > 0) {
+            problem += ":" + std::to_string(field.decimals) + ": " +
+                       std::to_string(field.width) + " places including the point and " +
+                       std::to_string(field.decimals) +
+                       (field.decimals == 1 ? " decimal" : " decimals");
+        } else {
+            problem += ": " + std::to_string(field.width) +
+                       (field.width == 1 ? " place" : " places") +
+                       (sign.empty() ? "" : " including the minus sign");
+        }
         return false;
     }
     out = std::string(field.width - number.size(), ' ') + number;

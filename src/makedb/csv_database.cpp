@@ -1,14 +1,19 @@
 #include "makedb/csv_database.h"
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <vector>
 
 #include "common/basic_text.h"
+#include "makedb/csv_columns.h"
 
 namespace tarnwell {
 
 namespace {
+
+// The memory a value's slot keeps from one row to the next.
+constexpr size_t kKeptCapacity = 1u << 20;
 
 bool parseWhole(const std::string& text, int& value) {
     if (text.empty() || text.size() > 4) return false;
@@ -20,7 +25,7 @@ bool parseWhole(const std::string& text, int& value) {
     return true;
 }
 
-bool parseFieldHeader(const std::string& text, FieldSpec& field, std::string& problem) {
+std::vector<std::string> splitColons(const std::string& text) {
     std::vector<std::string> parts;
     size_t start = 0;
     while (true) {
@@ -29,6 +34,20 @@ bool parseFieldHeader(const std::string& text, FieldSpec& field, std::string& pr
         if (colon == std::string::npos) break;
         start = colon + 1;
     }
+    return parts;
+}
+
+}  // namespace
+
+bool looksLikeTypedField(const std::string& text) {
+    const std::vector<std::string> parts = splitColons(text);
+    return parts.size() >= 2 && parts.size() <= 4 && parts[1].size() == 1 &&
+           std::isalpha(static_cast<unsigned char>(parts[1][0])) != 0;
+}
+
+bool readTypedField(const std::string& text, bool widthOptional, FieldSpec& field,
+                    std::string& problem) {
+    const std::vector<std::string> parts = splitColons(text);
     if (parts.size() < 2 || parts.size() > 4 || parts[1].size() != 1) {
         problem = "\"" + text + "\" is not NAME:TYPE[:WIDTH[:DECIMALS]]";
         return false;
@@ -43,15 +62,55 @@ bool parseFieldHeader(const std::string& text, FieldSpec& field, std::string& pr
         return false;
     }
     if ((field.type == 'C' || field.type == 'N') && parts.size() < 3) {
+        if (widthOptional) {
+            FieldSpec probe = field;
+            probe.width = field.type == 'C' ? 1 : 19;
+            return checkFieldSpec(probe, problem) && (field.name = probe.name, true);
+        }
         problem = "\"" + text + "\": a C or N field needs a width, such as NAME:C:25";
         return false;
     }
     return checkFieldSpec(field, problem);
 }
 
-}  // namespace
+char guessSeparator(std::string_view firstLine) {
+    size_t commas = 0, semicolons = 0, tabs = 0;
+    bool quoted = false;
+    for (const char c : firstLine) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted) {
+            commas += c == ',';
+            semicolons += c == ';';
+            tabs += c == '\t';
+        }
+    }
+    if (commas >= semicolons && commas >= tabs) return ',';
+    return semicolons >= tabs ? ';' : '\t';
+}
 
-CsvReader::CsvReader(std::istream& in) : in_(in), buffer_(1 << 16) {}
+std::string readFirstLine(std::istream& in, size_t limit) {
+    std::string line;
+    bool quoted = false;
+    char buffer[4096];
+    while (line.size() < limit && in) {
+        in.read(buffer, std::streamsize(std::min(sizeof buffer, limit - line.size())));
+        const size_t got = size_t(in.gcount());
+        for (size_t i = 0; i < got; ++i) {
+            const char c = buffer[i];
+            if (c == '"') quoted = !quoted;
+            if (!quoted && (c == '\r' || c == '\n')) {
+                line.append(buffer, i);
+                return line;
+            }
+        }
+        line.append(buffer, got);
+    }
+    return line;
+}
+
+CsvReader::CsvReader(std::istream& in, char separator)
+    : in_(in), separator_(separator), buffer_(1 << 16) {}
 
 int CsvReader::fill() {
     pos_ = 0;
@@ -72,7 +131,36 @@ void CsvReader::appendPlain(std::string& value, char stop) {
     value.append(buffer_.data() + start, pos_ - start);
 }
 
+bool CsvReader::skipRow(std::string& error) {
+    bool quoted = false;
+    int quoteLine = line_;
+    while (true) {
+        const int c = peek();
+        if (c < 0) {
+            if (!quoted) return true;
+            error = "line " + std::to_string(quoteLine) + ": a quote is not closed";
+            return false;
+        }
+        ++pos_;
+        if (c == '"') {
+            quoted = !quoted;
+            quoteLine = line_;
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && peek() == '\n') ++pos_;
+            ++line_;
+            if (!quoted) return true;
+        }
+    }
+}
+
 bool CsvReader::next(std::vector<std::string>& values, int& line, std::string& error) {
+    const Read got = read(values, line, error);
+    if (got == Read::Fault) error = "line " + std::to_string(line) + ": " + error;
+    return got == Read::Row;
+}
+
+CsvReader::Read CsvReader::read(std::vector<std::string>& values, int& line,
+                                std::string& error) {
     error.clear();
     if (!started_) {
         started_ = true;
@@ -80,15 +168,34 @@ bool CsvReader::next(std::vector<std::string>& values, int& line, std::string& e
     }
     const auto tooLong = [&](int at, size_t column, const char* what) {
         error = "line " + std::to_string(at) + ", column " + std::to_string(column) + ": " + what;
-        return false;
+        return Read::End;
+    };
+    const auto passOver = [&](std::string problem) {
+        std::string skipError;
+        if (passOver_ && !skipRow(skipError)) {
+            error = skipError;
+            return Read::End;
+        }
+        values.clear();
+        error = std::move(problem);
+        return Read::Fault;
     };
     while (true) {
-        if (peek() < 0) return false;
+        if (peek() < 0) return Read::End;
         line = line_;
         size_t count = 0;
+        size_t bytes = 0;
         while (true) {
+            if (count == kMostValues) {
+                return passOver("more than " + std::to_string(kMostValues) +
+                                " values (a dBASE III table has at most " +
+                                std::to_string(kMostValues) + " fields)");
+            }
             if (count == values.size()) values.emplace_back();
             std::string& value = values[count++];
+            // A long value of an earlier row gives its memory back, so that
+            // the row's slots do not each keep the longest they ever held.
+            if (value.capacity() > kKeptCapacity) std::string().swap(value);
             value.clear();
             if (peek() == '"') {
                 const int openedAt = line_;
@@ -113,14 +220,28 @@ bool CsvReader::next(std::vector<std::string>& values, int& line, std::string& e
                 }
             }
             while (true) {
-                appendPlain(value, ',');
+                appendPlain(value, separator_);
                 if (value.size() > kLongestValue) {
                     return tooLong(line_, count, "a value is longer than 16 MB");
                 }
                 if (pos_ < end_ || fill() < 0) break;
             }
+            bytes += value.size();
             const int c = peek();
-            if (c == ',') {
+            const bool more = c == static_cast<unsigned char>(separator_);
+            if (bytes > kLongestValue) {
+                const char* tooMuch = "the values of the row are longer than 16 MB together";
+                if (more) return passOver(tooMuch);
+                if (c == '\r' || c == '\n') {
+                    ++pos_;
+                    if (c == '\r' && peek() == '\n') ++pos_;
+                }
+                ++line_;
+                values.clear();
+                error = tooMuch;
+                return Read::Fault;
+            }
+            if (more) {
                 ++pos_;
                 continue;
             }
@@ -135,7 +256,7 @@ bool CsvReader::next(std::vector<std::string>& values, int& line, std::string& e
         }
         values.resize(count);
         if (count == 1 && trimBlanks(values[0]).empty()) continue;
-        return true;
+        return Read::Row;
     }
 }
 
@@ -145,7 +266,7 @@ bool readCsvHeader(const std::vector<std::string>& names, int line,
     for (size_t column = 0; column < names.size(); ++column) {
         FieldSpec field;
         std::string problem;
-        if (!parseFieldHeader(names[column], field, problem)) {
+        if (!readTypedField(names[column], false, field, problem)) {
             error = "line " + std::to_string(line) + ", column " + std::to_string(column + 1) +
                     ": " + problem;
             return false;
@@ -156,8 +277,11 @@ bool readCsvHeader(const std::vector<std::string>& names, int line,
 }
 
 bool readCsvDatabase(std::string_view csv, DatabaseSpec& plan, std::string& error) {
-    std::istringstream in{std::string(csv)};
-    CsvReader reader(in);
+    const std::string text(csv);
+    std::istringstream probe(text);
+    const char separator = guessSeparator(readFirstLine(probe));
+    std::istringstream in(text);
+    CsvReader reader(in, separator);
     std::vector<std::string> values;
     int line = 0;
     if (!reader.next(values, line, error)) {
@@ -166,10 +290,24 @@ bool readCsvDatabase(std::string_view csv, DatabaseSpec& plan, std::string& erro
         }
         return false;
     }
-    if (!readCsvHeader(values, line, plan.fields, error)) return false;
+    CsvColumns columns;
+    if (!columns.readHeader(values, line, separator, plan.options, {}, error)) return false;
+    if (columns.needsData()) {
+        std::istringstream again(text);
+        CsvReader first(again, separator);
+        std::vector<std::string> row;
+        std::string ignored;
+        first.read(row, line, ignored);  // the header
+        for (CsvReader::Read got; (got = first.read(row, line, ignored)) != CsvReader::Read::End;) {
+            if (got == CsvReader::Read::Row) columns.look(row);
+        }
+    }
+    columns.decide();
+    plan.fields = columns.fields();
     plan.rows.clear();
     plan.rowLines.clear();
     while (reader.next(values, line, error)) {
+        columns.prepare(values);
         plan.rows.push_back(values);
         plan.rowLines.push_back(line);
     }

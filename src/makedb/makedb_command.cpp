@@ -1,17 +1,23 @@
 #include "makedb/makedb_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
+#include "common/basic_text.h"
 #include "common/version.h"
 #include "dbase/foreign_table.h"
+#include "makedb/cp437_text.h"
+#include "makedb/csv_columns.h"
 #include "makedb/csv_database.h"
+#include "makedb/csv_input.h"
+#include "makedb/door_files.h"
 #include "platform/posix_file_system.h"
 
 namespace tarnwell {
@@ -19,29 +25,57 @@ namespace tarnwell {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tarnwell-makedb [--index FIELD[=FILE.NDX]]... [--dates=iso|us|eu] [--strict]\n"
-    "                       INPUT.CSV OUTPUT.DBF\n"
-    "       tarnwell-makedb [--index FIELD[=FILE.NDX]]... [--codepage=NAME] [--strict]\n"
-    "                       INPUT.DBF OUTPUT.DBF\n"
+    "usage: tarnwell-makedb [OPTION]... INPUT.CSV|INPUT.TSV|INPUT.DBF OUTPUT.DBF\n"
     "       tarnwell-makedb --help | --version\n"
     "\n"
-    "Builds a dBASE III table from a CSV file (UTF-8), with a memo file (.DBT)\n"
-    "when it has memo fields, and an index (.NDX) on each field named by --index\n"
-    "(FIELD.NDX beside the table unless a file is given).\n"
+    "Builds a dBASE III table from a CSV file (UTF-8) or another program's table,\n"
+    "with a memo file (.DBT) when it has memo fields, and an index (.NDX) on each\n"
+    "field named by --index (FIELD.NDX beside the table unless a file is given).\n"
     "\n"
-    "The first line of the CSV names the fields as NAME:TYPE[:WIDTH[:DECIMALS]]:\n"
+    "  --index FIELD[=FILE.NDX]  an index on FIELD; may be given several times\n"
+    "  --door DIR        put the table, its memo file and indexes into DIR with\n"
+    "                    every file of a door around them (TARNWELL.DEF, a local\n"
+    "                    DORINFO1.DEF, the definition file, title, menu, search\n"
+    "                    screens and layouts); files already there are kept\n"
+    "  --keywords FIELD  with --door: FIELD is the keyword field\n"
+    "  --field NAME:TYPE[:WIDTH[:DECIMALS]]  the field of the column NAME (as\n"
+    "                    written or as its field name); without a width, the\n"
+    "                    width comes from the data\n"
+    "  --separator=C     the CSV's separator (tab: --separator=tab)\n"
+    "  --dates=iso|us|eu how the CSV writes dates\n"
+    "  --strict          refuse characters code page 437 lacks\n"
+    "  --unmappable=C    write C for each character with no code page 437 form\n"
+    "                    and no near one, instead of refusing it\n"
+    "  --codepage=NAME   the code page of a table's text (an iconv name, CP850)\n"
+    "\n"
+    "The separator is the comma, semicolon or tab that stands most often on the\n"
+    "first line outside quotes (a tie goes to comma, then semicolon); .tsv means\n"
+    "tab. In a semicolon file a decimal comma (12,5) is a number.\n"
+    "\n"
+    "The first line names the columns. Written NAME:TYPE[:WIDTH[:DECIMALS]], it\n"
+    "states each field:\n"
     "  NAME:C:25    text of up to 25 characters\n"
-    "  SCORE:N:6:1  number of up to 6 places with 1 decimal\n"
+    "  SCORE:N:6:1  number of 6 places, the point and 1 decimal among them\n"
+    "               (-123.4 fits; the width counts the sign, digits, point)\n"
     "  BORN:D       date, written YYYY-MM-DD or YYYYMMDD, and with --dates=us\n"
     "               also MM/DD/YYYY, with --dates=eu DD.MM.YYYY or DD/MM/YYYY\n"
     "  FLAG:L       logical: T, F, Y, N, ? (or true, false, yes, no)\n"
     "  NOTES:M      memo text of any length\n"
+    "Plain names (any line that is not all NAME:TYPE) leave each field to the\n"
+    "data: D when every value is a date (YYYY-MM-DD, or the --dates form), N\n"
+    "when every value is a plain number of up to 19 places (007 and 1e5 stay\n"
+    "text), L when every value is T, F, Y, N, true or false, M when a value is\n"
+    "longer than 254 characters or spans lines, else C as wide as the longest.\n"
+    "Field names are the column names upper-cased, letters, digits and _, cut\n"
+    "to 10 and made unique; the summary prints the fields chosen.\n"
+    "\n"
     "Empty values give blank fields. Text is converted to code page 437; a\n"
     "character it lacks gets its nearest form (\" for a curly quote, o for o\n"
     "with a stroke), counted in one warning; --strict refuses it instead, as\n"
-    "one with no near form is always refused. A value that does not fit is\n"
-    "refused with its line and column: every such row is named (the first 50,\n"
-    "then a count), and nothing is written.\n"
+    "one with no near form is refused unless --unmappable is given. A value\n"
+    "that does not fit is refused with its line and column: every such value\n"
+    "is named (the first 50, then a count), and nothing is written. A row holds\n"
+    "at most 128 values and 16 MB.\n"
     "\n"
     "An input whose name ends in .DBF (any case) is a table written by dBASE III\n"
     "or IV, FoxPro, Visual FoxPro, Clipper or LibreOffice, read with its memo\n"
@@ -53,6 +87,12 @@ constexpr const char* kUsage =
     "page 437), or the one --codepage names (an iconv name such as CP850).\n";
 
 constexpr uint64_t kFaultsShown = 50;
+// The longest key an index holds: a wider character field gets no index.
+constexpr int kLongestIndexKey = 100;
+
+std::string plural(uint64_t count, const std::string& one, const std::string& many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
 
 // The line of rows read and rows per second on a terminal, shown once the
 // run has taken a second and rewritten in place.
@@ -112,29 +152,34 @@ public:
 
 class CsvSource : public RowSource {
 public:
-    explicit CsvSource(std::istream& in) : reader_(in) {}
-    bool header(std::vector<FieldSpec>& fields, std::string& error) {
-        std::vector<std::string> names;
+    CsvSource(std::istream& in, char separator, const CsvColumns& columns)
+        : reader_(in, separator), columns_(columns) {}
+    // Reads the header line again, where the rows begin.
+    void skipHeader() {
+        std::vector<std::string> header;
         int line = 0;
-        if (!reader_.next(names, line, error)) {
-            if (error.empty()) {
-                error = "line 1: the first line must name the fields, such as NAME:C:25,BORN:D";
-            }
-            return false;
-        }
-        return readCsvHeader(names, line, fields, error);
+        std::string ignored;
+        reader_.read(header, line, ignored);
     }
     bool next(std::vector<std::string>& values, std::string& where, std::string& fault,
               std::string& error) override {
         int line = 0;
         fault.clear();
-        if (!reader_.next(values, line, error)) return false;
+        const CsvReader::Read got = reader_.read(values, line, error);
+        if (got == CsvReader::Read::End) return false;
         where = "line " + std::to_string(line);
+        if (got == CsvReader::Read::Fault) {
+            fault = error;
+            error.clear();
+        } else {
+            columns_.prepare(values);
+        }
         return true;
     }
 
 private:
     CsvReader reader_;
+    const CsvColumns& columns_;
 };
 
 class TableSource : public RowSource {
@@ -155,13 +200,45 @@ private:
     ForeignTable& table_;
 };
 
-}  // namespace
-
-int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+// What the command line asks for.
+struct MakeDbRequest {
     DatabaseSpec plan;
-    plan.options.transliterate = true;
     std::string codePage;
     std::vector<std::string> files;
+    std::vector<std::string> fieldSettings;
+    char separator = 0;  // 0: guessed
+    std::string doorFolder;
+    std::string keywordField;
+    char unmappable = 0;  // 0: such characters are refused
+};
+
+// The file name of `path` without its folders.
+std::string baseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool endsWithIgnoringCase(const std::string& text, const std::string& end) {
+    if (text.size() < end.size()) return false;
+    for (size_t i = 0; i < end.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + i])) != end[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads the arguments into `request`. Returns -1 to go on, else the exit
+// code (help, version, a wrong command line).
+int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& request,
+                  std::ostream& out, std::ostream& err) {
+    DatabaseSpec& plan = request.plan;
     const auto wrong = [&](const std::string& message) {
         err << "tarnwell-makedb: " << message << "\n\n" << kUsage;
         return 2;
@@ -188,7 +265,7 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
             }
             return false;
         };
-        std::string index, dates;
+        std::string index, dates, field, separator, unmappable;
         if (argument == "--strict") {
             plan.options.transliterate = false;
         } else if (option("--dates", dates)) {
@@ -201,37 +278,187 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
             } else {
                 return wrong("--dates takes iso, us or eu, not \"" + dates + "\"");
             }
-        } else if (option("--codepage", codePage)) {
-            if (codePage.empty()) return wrong("--codepage needs a code page, such as CP850");
+        } else if (option("--codepage", request.codePage)) {
+            if (request.codePage.empty()) return wrong("--codepage needs a code page, such as CP850");
         } else if (option("--index", index)) {
             const size_t equals = index.find('=');
             IndexSpec entry{index.substr(0, equals),
                             equals == std::string::npos ? "" : index.substr(equals + 1)};
             if (entry.field.empty()) return wrong("--index needs a field name");
             plan.indexes.push_back(entry);
+        } else if (option("--field", field)) {
+            request.fieldSettings.push_back(field);
+        } else if (option("--separator", separator)) {
+            if (separator == "tab" || separator == "\\t") separator = "\t";
+            if (separator.size() != 1 || separator[0] == '"' || separator[0] == '\r' ||
+                separator[0] == '\n') {
+                return wrong("--separator takes one character (such as ; or tab), not \"" +
+                             separator + "\"");
+            }
+            request.separator = separator[0];
+        } else if (option("--unmappable", unmappable)) {
+            if (unmappable.size() != 1 || unmappable[0] < 32 || unmappable[0] > 126) {
+                return wrong("--unmappable takes one plain ASCII character, such as ?, not \"" +
+                             unmappable + "\"");
+            }
+            request.unmappable = unmappable[0];
+        } else if (option("--door", request.doorFolder)) {
+            if (request.doorFolder.empty()) return wrong("--door needs a folder");
+        } else if (option("--keywords", request.keywordField)) {
+            if (request.keywordField.empty()) return wrong("--keywords needs a field name");
         } else if (argument.size() > 1 && argument[0] == '-') {
             return wrong("unknown option " + argument);
         } else {
-            files.push_back(argument);
+            request.files.push_back(argument);
         }
     }
-    if (files.size() != 2) {
+    if (request.files.size() != 2) {
         err << kUsage;
         return 2;
     }
-    const std::string& inputName = files[0];
-    const std::string prefix = "tarnwell-makedb: " + inputName + ": ";
-    plan.tablePath = files[1];
+    if (!request.keywordField.empty() && request.doorFolder.empty()) {
+        return wrong("--keywords is for --door");
+    }
+    return -1;
+}
 
-    std::ifstream csvFile;
+// With --door: the table and indexes go into the door's folder, under their
+// names without folders, and the first character field gets an index when
+// none is asked for.
+bool placeInDoor(MakeDbRequest& request, std::string& error) {
+    DatabaseSpec& plan = request.plan;
+    const std::string& folder = request.doorFolder;
+    struct stat info;
+    if (::stat(folder.c_str(), &info) != 0) {
+        if (errno != ENOENT || ::mkdir(folder.c_str(), 0755) != 0) {
+            error = "cannot make the door's folder " + folder + ": " + std::strerror(errno);
+            return false;
+        }
+    } else if (!S_ISDIR(info.st_mode)) {
+        error = folder + " is not a folder";
+        return false;
+    }
+    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    plan.tablePath = prefix + baseName(plan.tablePath);
+    // Every search of the menu goes through an index: with none asked for,
+    // the first character field gets one, else the first number or date.
+    for (const char* types : {"C", "ND"}) {
+        for (const FieldSpec& field : plan.fields) {
+            if (!plan.indexes.empty()) break;
+            if (std::string(types).find(field.type) != std::string::npos &&
+                (field.type != 'C' || field.width <= kLongestIndexKey)) {
+                plan.indexes.push_back({field.name, ""});
+            }
+        }
+    }
+    if (plan.indexes.empty()) {
+        error = "the table has no field a search can look up (a character field of at most " +
+                std::to_string(kLongestIndexKey) + " characters, a number or a date)";
+        return false;
+    }
+    for (IndexSpec& index : plan.indexes) {
+        index.path = prefix + (index.path.empty() ? upperCase(index.field) + ".NDX"
+                                                  : baseName(index.path));
+    }
+    if (!request.keywordField.empty()) {
+        const std::string name = upperCase(request.keywordField);
+        const auto field = std::find_if(plan.fields.begin(), plan.fields.end(),
+                                        [&](const FieldSpec& f) { return upperCase(f.name) == name; });
+        if (field == plan.fields.end()) {
+            error = "--keywords " + request.keywordField + ": the table has no such field";
+            return false;
+        }
+        if (field->type != 'C') {
+            error = "--keywords " + request.keywordField +
+                    ": the keyword field must be a character field, not " +
+                    std::string(1, field->type);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The table the door is made around, as the build wrote it.
+DoorTable doorTableOf(const MakeDbRequest& request, uint64_t records) {
+    const DatabaseSpec& plan = request.plan;
+    DoorTable table;
+    table.folder = request.doorFolder;
+    while (table.folder.size() > 1 && table.folder.back() == '/') table.folder.pop_back();
+    table.tableFile = baseName(plan.tablePath);
+    table.fields = plan.fields;
+    for (FieldSpec& field : table.fields) field.name = upperCase(field.name);
+    const auto numberOf = [&](const std::string& name) {
+        for (size_t k = 0; k < table.fields.size(); ++k) {
+            if (table.fields[k].name == upperCase(name)) return int(k + 1);
+        }
+        return 0;
+    };
+    for (const IndexSpec& index : plan.indexes) {
+        table.indexes.push_back({numberOf(index.field), baseName(index.path)});
+    }
+    if (!request.keywordField.empty()) table.keywordField = numberOf(request.keywordField);
+    table.records = records;
+    return table;
+}
+
+// Every value of a row that its field refuses, as "column C (NAME): ..."
+// (one, for a row whose value count is wrong).
+std::vector<std::string> rowFaults(const std::vector<FieldSpec>& fields,
+                                   const std::vector<std::string>& values,
+                                   const ValueOptions& options, const std::string& first) {
+    if (first.rfind("column ", 0) != 0 || values.size() != fields.size()) return {first};
+    std::vector<std::string> faults;
+    std::string stored, memo, problem;
+    for (size_t column = 0; column < fields.size(); ++column) {
+        if (!encodeValue(fields[column], values[column], options, stored, memo, problem)) {
+            faults.push_back("column " + std::to_string(column + 1) + " (" + fields[column].name +
+                             "): " + problem);
+        }
+    }
+    if (faults.empty()) faults.push_back(first);
+    return faults;
+}
+
+// Puts `replacement` for each character of the row that code page 437
+// cannot hold; returns how many.
+uint64_t replaceUnmappableIn(std::vector<std::string>& values, const ValueOptions& options,
+                             char replacement) {
+    uint64_t replaced = 0;
+    for (std::string& value : values) {
+        bool high = false;
+        for (const char c : value) high |= static_cast<unsigned char>(c) >= 0x80;
+        if (high) replaced += replaceUnmappable(value, options, replacement);
+    }
+    return replaced;
+}
+
+}  // namespace
+
+int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    MakeDbRequest request;
+    request.plan.options.transliterate = true;
+    if (const int code = readArguments(arguments, request, out, err); code >= 0) return code;
+    DatabaseSpec& plan = request.plan;
+    const std::string& inputName = request.files[0];
+    const std::string prefix = "tarnwell-makedb: " + inputName + ": ";
+    plan.tablePath = request.files[1];
+
+    CsvInput csvInput;
+    CsvColumns columns;
     std::unique_ptr<CsvSource> csv;
     PosixFileSystem fileSystem;
     ForeignTable table;
     std::unique_ptr<RowSource> source;
     std::string error;
     const bool fromTable = isTableFileName(inputName);
+    struct stat inputInfo;
+    if (::stat(inputName.c_str(), &inputInfo) == 0 && S_ISDIR(inputInfo.st_mode)) {
+        err << "tarnwell-makedb: " << inputName << " is a folder, not "
+            << (fromTable ? "a table" : "a CSV file") << "\n";
+        return 1;
+    }
     if (fromTable) {
-        if (!table.open(fileSystem, inputName, codePage, error)) {
+        if (!table.open(fileSystem, inputName, request.codePage, error)) {
             err << prefix << error << "\n";
             return 1;
         }
@@ -239,17 +466,55 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
         for (const std::string& note : table.notes()) err << prefix << note << "\n";
         source = std::make_unique<TableSource>(table);
     } else {
-        csvFile.open(inputName, std::ios::binary);
-        if (!csvFile) {
-            err << "tarnwell-makedb: cannot read " << inputName << ": " << std::strerror(errno)
-                << "\n";
+        const std::string outputFolder =
+            request.doorFolder.empty() ? folderOf(plan.tablePath) : request.doorFolder;
+        if (!csvInput.open(inputName, outputFolder, error)) {
+            err << "tarnwell-makedb: " << error << "\n";
             return 1;
         }
-        csv = std::make_unique<CsvSource>(csvFile);
-        if (!csv->header(plan.fields, error)) {
+        char separator = request.separator;
+        if (separator == 0 && endsWithIgnoringCase(inputName, ".tsv")) separator = '\t';
+        if (separator == 0) separator = guessSeparator(readFirstLine(csvInput.fromStart()));
+        std::vector<std::string> names;
+        int line = 0;
+        {
+            CsvReader reader(csvInput.fromStart(), separator);
+            reader.passOverFaults(false);  // a header too long ends the run at once
+            const CsvReader::Read got = reader.read(names, line, error);
+            if (got != CsvReader::Read::Row) {
+                if (got == CsvReader::Read::Fault) {
+                    error = "line " + std::to_string(line) + ": " + error;
+                } else if (error.empty()) {
+                    error = "line 1: the first line must name the columns, such as "
+                            "NAME,BORN or NAME:C:25,BORN:D";
+                }
+                err << prefix << error << "\n";
+                return 1;
+            }
+        }
+        if (!columns.readHeader(names, line, separator, plan.options, request.fieldSettings,
+                                error)) {
             err << prefix << error << "\n";
             return 1;
         }
+        if (columns.needsData()) {
+            CsvSource first(csvInput.fromStart(), separator, columns);
+            first.skipHeader();
+            std::vector<std::string> values;
+            std::string where, fault;
+            while (first.next(values, where, fault, error)) {
+                if (fault.empty()) columns.look(values);
+            }
+            error.clear();
+        }
+        columns.decide();
+        plan.fields = columns.fields();
+        csv = std::make_unique<CsvSource>(csvInput.fromStart(), separator, columns);
+        csv->skipHeader();
+    }
+    if (!request.doorFolder.empty() && !placeInDoor(request, error)) {
+        err << "tarnwell-makedb: " << error << "\n";
+        return 1;
     }
     DatabaseBuilder builder;
     if (!builder.begin(plan, error)) {
@@ -260,29 +525,39 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
     Progress progress(err, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
     std::vector<std::string> values;
     std::string where, fault, problem;
-    uint64_t rows = 0, faults = 0;
+    uint64_t rows = 0, faults = 0, faultyRows = 0, unmapped = 0;
     RowSource& input = fromTable ? *source : static_cast<RowSource&>(*csv);
     while (input.next(values, where, fault, error)) {
         ++rows;
         progress.row(rows);
+        if (request.unmappable != 0 && fault.empty()) {
+            unmapped += replaceUnmappableIn(values, plan.options, request.unmappable);
+        }
         if (fault.empty() && builder.addRow(values, problem)) continue;
-        if (fault.empty()) fault = problem;
-        if (++faults <= kFaultsShown) {
+        const std::vector<std::string> found =
+            fault.empty() ? rowFaults(plan.fields, values, plan.options, problem)
+                          : std::vector<std::string>{fault};
+        ++faultyRows;
+        for (const std::string& text : found) {
+            if (++faults > kFaultsShown) continue;
             progress.clear();
-            const bool column = fault.rfind("column ", 0) == 0;
-            err << prefix << where << (column ? ", " : ": ") << fault << "\n";
+            const bool column = text.rfind("column ", 0) == 0;
+            err << prefix << where << (column ? ", " : ": ") << text << "\n";
         }
     }
     progress.done(rows);
     if (!error.empty()) {
         err << prefix << error << "\n";
         ++faults;
+        ++faultyRows;
     }
     if (faults > 0) {
         if (faults > kFaultsShown) {
             err << prefix << "and " << faults - kFaultsShown << " more faults\n";
         }
-        err << prefix << faults << (faults == 1 ? " fault" : " faults") << ", nothing written\n";
+        err << prefix << plural(faults, "fault", "faults");
+        if (faultyRows != faults) err << " in " << plural(faultyRows, "row", "rows");
+        err << ", nothing written\n";
         return 1;
     }
     if (!builder.finish(error)) {
@@ -290,18 +565,31 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
         return 1;
     }
     if (const uint64_t replaced = builder.replacedCharacters(); replaced > 0) {
-        err << "tarnwell-makedb: warning: " << replaced
-            << (replaced == 1 ? " character" : " characters")
+        err << "tarnwell-makedb: warning: " << plural(replaced, "character", "characters")
             << " had no code page 437 form and " << (replaced == 1 ? "was" : "were")
             << " replaced by the nearest (--strict refuses them)\n";
+    }
+    if (unmapped > 0) {
+        err << "tarnwell-makedb: warning: " << plural(unmapped, "character", "characters")
+            << " had no code page 437 form nor a near one and "
+            << (unmapped == 1 ? "was" : "were") << " replaced by \"" << request.unmappable
+            << "\"\n";
     }
     if (fromTable && table.deletedRecords() > 0) {
         err << prefix << table.deletedRecords()
             << (table.deletedRecords() == 1 ? " record marked deleted was" : " records marked deleted were")
             << " left out\n";
     }
-    out << "wrote " << files[1] << ": " << builder.rowCount() << " records, " << plan.fields.size()
-        << " fields, " << plan.indexes.size() << " indexes\n";
+    out << "wrote " << plan.tablePath << ": " << plural(builder.rowCount(), "record", "records")
+        << ", " << plural(plan.fields.size(), "field", "fields") << ", "
+        << plural(plan.indexes.size(), "index", "indexes") << "\n";
+    if (const std::string chosen = fromTable ? std::string() : columns.chosenFields();
+        !chosen.empty()) {
+        out << "fields: " << chosen << "\n";
+    }
+    if (!request.doorFolder.empty()) {
+        return writeDoorFiles(doorTableOf(request, builder.rowCount()), out, err) ? 0 : 1;
+    }
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace tarnwell {
@@ -78,6 +79,47 @@ std::string resolveDosName(std::string_view name, std::string_view baseDirectory
         pos = end + 1;
     }
     return resolved;
+}
+
+std::string unlistableFolderOnPath(std::string_view name, std::string_view baseDirectory) {
+    std::string path(name);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.empty()) return {};
+    std::string base;
+    if (path[0] != '/' && !baseDirectory.empty()) {
+        base = baseDirectory;
+        if (base.back() != '/') base += '/';
+    }
+    std::string resolved;  // the walk so far, relative to the base
+    size_t pos = path[0] == '/' ? 1 : 0;
+    if (pos == 1) resolved = "/";
+    while (pos <= path.size()) {
+        size_t end = path.find('/', pos);
+        if (end == std::string::npos) end = path.size();
+        const std::string component = path.substr(pos, end - pos);
+        if (!component.empty()) {
+            std::string candidate = resolved + component;
+            if (!exists(base + candidate) && component != "." && component != "..") {
+                const std::string folder = base + resolved;
+                DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+                if (dir == nullptr) {
+                    if (errno != EACCES) return {};
+                    std::string shown = resolved;
+                    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+                    return shown.empty() ? "." : shown;
+                }
+                ::closedir(dir);
+                const std::string match = findIgnoringCase(folder, component);
+                if (match.empty()) return {};
+                candidate = resolved + match;
+            }
+            resolved = candidate;
+        }
+        if (end == path.size()) break;
+        if (!resolved.empty() && resolved.back() != '/') resolved += '/';
+        pos = end + 1;
+    }
+    return {};
 }
 
 }  // namespace tarnwell

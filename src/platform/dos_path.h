@@ -17,4 +17,11 @@ namespace tarnwell {
 // then starts with the base.
 std::string resolveDosName(std::string_view name, std::string_view baseDirectory = {});
 
+// Why resolveDosName could not match a missing `name` in another case: the
+// first folder on its way (as the name writes it, or "." for the base) that
+// exists but cannot be listed, with the next part of the name not there as
+// written. Empty when there is none (the name matches, or is simply not
+// there).
+std::string unlistableFolderOnPath(std::string_view name, std::string_view baseDirectory = {});
+
 }  // namespace tarnwell

@@ -82,11 +82,13 @@ TEST(MessagesVisit, AVisitThatEndsNormallyWritesNothingToStandardError) {
     EXPECT_EQ(door.standardError(), "");
 }
 
-// Runs the built door with one argument in an empty directory; its standard
+// Runs a door binary with one argument in an empty directory; its standard
 // output and exit code.
-std::pair<std::string, int> runWith(const std::string& argument, const std::string& directory) {
+std::pair<std::string, int> runWith(const std::string& argument, const std::string& directory,
+                                    const std::string& binary = std::string(TARNWELL_BINARY_DIR) +
+                                                                "/tarnwell") {
     const std::string command = "cd '" + directory + "' && TARNWELL_COM1=/nonexistent '" +
-                                TARNWELL_BINARY_DIR + "/tarnwell' " + argument + " </dev/null";
+                                binary + "' " + argument + " </dev/null";
     std::FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
     char buffer[512];
@@ -107,6 +109,26 @@ TEST(MessagesVisit, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
     EXPECT_EQ(versionCode, 0);
     EXPECT_EQ(version, "tarnwell 1.92\n");
     EXPECT_TRUE(std::filesystem::is_empty(place.directory())) << "no ERRORS.DOR, no file at all";
+}
+
+// Installed under any prefix, --help names the README installed beside the
+// program, not the place the build was configured for.
+TEST(MessagesVisit, HelpNamesTheReadmeInstalledBesideTheProgram) {
+    DoorProcess place(SysopConsole::Headless);
+    const std::filesystem::path prefix = std::filesystem::path(place.directory()) / "opt" / "tw";
+    std::filesystem::create_directories(prefix / "bin");
+    std::filesystem::create_directories(prefix / "share" / "doc" / "tarnwell");
+    std::filesystem::copy_file(std::string(TARNWELL_BINARY_DIR) + "/tarnwell",
+                               prefix / "bin" / "tarnwell");
+    const std::filesystem::path readme = prefix / "share" / "doc" / "tarnwell" / "README.md";
+    std::FILE* file = std::fopen(readme.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    const auto [help, code] =
+        runWith("--help", place.directory(), (prefix / "bin" / "tarnwell").string());
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(help.find("Set-up, files and tools: " + readme.string() + "\n"), std::string::npos)
+        << help;
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 // (ours and Perl's XBase::Index) read back; refusals name line and column.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -168,7 +173,7 @@ TEST_F(MakeDbTest, RefusesWhatDoesNotFitAndLeavesNoFiles) {
         {header + "Ann,,,\xE2\x86\x92,\n", "", "line 2, column 4 (NOTES): the byte 1Ah"},
         {header + "Ann,,\n", "", "line 2: 3 values for 5 fields"},
         {header + "\"Ann,,,,\n", "", "line 2, column 1: a quote is not closed"},
-        {"NAME\n", "", "line 1, column 1: \"NAME\" is not NAME:TYPE"},
+        {"version,SCORE:X\n", "", "line 1, column 2: field SCORE: unknown type"},
         {"NAME:X:5\n", "", "line 1, column 1: field NAME: unknown type"},
         {"NAME:C\n", "", "line 1, column 1: \"NAME:C\": a C or N field needs a width"},
         {"NAME:C:255\n", "", "line 1, column 1: field NAME: a character field is 1 to 254"},
@@ -284,6 +289,167 @@ TEST_F(MakeDbTest, EveryFaultOfTheCsvInOneRun) {
                   "tarnwell-makedb: " + folder.file("in.csv") +
                   ": line 4, column 1: a quote is not closed\n"
                   "tarnwell-makedb: " + folder.file("in.csv") + ": 2 faults, nothing written\n");
+}
+
+TEST_F(MakeDbTest, EveryFaultOfARowIsNamed) {
+    std::string messages;
+    EXPECT_EQ(runOnCsv(folder,
+                       "NAME:C:2,BORN:D,N:N:4:1,OK:L\nAl,,1,T\nAnnie,1985-13-01,100,maybe\n"
+                       "Bo,,12345,\n",
+                       {}, messages),
+              1);
+    const std::string at = "tarnwell-makedb: " + folder.file("in.csv") + ": ";
+    EXPECT_EQ(messages,
+              at + "line 3, column 1 (NAME): the text is 5 characters long, the field holds 2\n" +
+                  at + "line 3, column 2 (BORN): \"1985-13-01\" is not a date (YYYY-MM-DD or "
+                       "YYYYMMDD)\n" +
+                  at + "line 3, column 3 (N): \"100\" does not fit N:4:1: 4 places including "
+                       "the point and 1 decimal\n" +
+                  at + "line 3, column 4 (OK): \"maybe\" is not a logical value (T, F, Y, N, ?)\n" +
+                  at + "line 4, column 3 (N): \"12345\" does not fit N:4:1: 4 places including "
+                       "the point and 1 decimal\n" +
+                  at + "5 faults in 2 rows, nothing written\n");
+    EXPECT_EQ(folder.files(), std::vector<std::string>{"in.csv"});
+    // Without decimals the width is the places, a minus sign among them.
+    EXPECT_EQ(runOnCsv(folder, "N:N:2\n-10\n", {}, messages), 1);
+    EXPECT_NE(messages.find("\"-10\" does not fit N:2: 2 places including the minus sign"),
+              std::string::npos)
+        << messages;
+}
+
+// A row holds at most 128 values (a table's most fields) and 16 MB: one
+// with more is refused as soon as it passes the bound and read past in
+// constant memory, and the rows after it are read as rows.
+TEST_F(MakeDbTest, ARowOfTooManyValuesIsRefusedAtTheBound) {
+    std::string wide;
+    for (int i = 0; i < 5000; ++i) wide += "x,";
+    std::string messages;
+    EXPECT_EQ(runOnCsv(folder, "A:C:1,B:C:1\n" + wide + "\"q,\nq\"\nyy,z\nx,y\n", {}, messages), 1);
+    const std::string at = "tarnwell-makedb: " + folder.file("in.csv") + ": ";
+    EXPECT_EQ(messages,
+              at + "line 2: more than 128 values (a dBASE III table has at most 128 fields)\n" +
+                  at + "line 4, column 1 (A): the text is 2 characters long, the field holds 1\n" +
+                  at + "2 faults, nothing written\n");
+    // A header of more than 128 names says so.
+    EXPECT_EQ(runOnCsv(folder, wide + "\nx\n", {}, messages), 1);
+    EXPECT_EQ(messages,
+              at + "line 1: more than 128 values (a dBASE III table has at most 128 fields)\n");
+    // Three values of 6 MB are more than a row holds.
+    const std::string big(6u << 20, 'm');
+    EXPECT_EQ(runOnCsv(folder, "A:M,B:M,C:M\n" + big + "," + big + "," + big + "\nx,y,z\n", {},
+                       messages),
+              1);
+    EXPECT_EQ(messages, at + "line 2: the values of the row are longer than 16 MB together\n" +
+                            at + "1 fault, nothing written\n");
+
+    // The reader's memory: slots of long values give it back.
+    std::istringstream in("a," + std::string(3u << 20, 'v') + "\nb,c\n");
+    CsvReader reader(in);
+    std::vector<std::string> values;
+    int line = 0;
+    std::string error;
+    ASSERT_EQ(reader.read(values, line, error), CsvReader::Read::Row);
+    ASSERT_EQ(reader.read(values, line, error), CsvReader::Read::Row);
+    EXPECT_LT(values[1].capacity(), size_t(2) << 20);
+}
+
+TEST_F(MakeDbTest, PlainHeadersSeparatorsAndTheSummary) {
+    struct Case {
+        std::string fileName;
+        std::string csv;
+        std::vector<std::string> options;
+        std::string output;  // the standard output, whole
+    };
+    const Case cases[] = {
+        {"in.csv", "version,codename,created\n1.1,Buzz,1993-08-16\n12,Bookworm,2021-08-14\n",
+         {},
+         "wrote OUT.DBF: 2 records, 3 fields, 0 indexes\n"
+         "fields: VERSION:N:4:1,CODENAME:C:8,CREATED:D\n"},
+        {"in.csv", "name;price\nAnn;12,5\n", {"--index", "name"},
+         "wrote OUT.DBF: 1 record, 2 fields, 1 index\nfields: NAME:C:3,PRICE:N:4:1\n"},
+        {"in.tsv", "name\tnote\nAnn\ta, b; c\n", {},
+         "wrote OUT.DBF: 1 record, 2 fields, 0 indexes\nfields: NAME:C:3,NOTE:C:7\n"},
+        {"in.csv", "name|n\nAnn|1\n", {"--separator=|"},
+         "wrote OUT.DBF: 1 record, 2 fields, 0 indexes\nfields: NAME:C:3,N:N:1\n"},
+        {"in.txt", "a,b\tc\n1,2\t3\n", {"--separator", "tab"},
+         "wrote OUT.DBF: 1 record, 2 fields, 0 indexes\nfields: A_B:C:3,C:N:1\n"},
+        {"in.csv", "zip,n\n02134,1\n", {"--field", "zip:N", "--field=N:C:4"},
+         "wrote OUT.DBF: 1 record, 2 fields, 0 indexes\nfields: ZIP:N:4,N:C:4\n"},
+        {"in.csv", "NAME:C:3\nAnn\n", {}, "wrote OUT.DBF: 1 record, 1 field, 0 indexes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.csv);
+        folder.write(c.fileName, c.csv);
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(folder.file(c.fileName));
+        arguments.push_back("OUT.DBF");
+        std::ostringstream out, err;
+        const std::string here = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path());
+        EXPECT_EQ(runMakeDb(arguments, out, err), 0) << err.str();
+        std::filesystem::current_path(here);
+        EXPECT_EQ(out.str(), c.output);
+        EXPECT_EQ(err.str(), "");
+        for (const std::string& name : folder.files()) ::unlink(folder.file(name).c_str());
+    }
+    std::string messages;
+    EXPECT_EQ(runOnCsv(folder, "a\n1\n", {"--separator=ab"}, messages), 2);
+    EXPECT_NE(messages.find("--separator takes one character"), std::string::npos) << messages;
+    EXPECT_EQ(runOnCsv(folder, "a\n1\n", {"--field", "b:N"}, messages), 1);
+    EXPECT_NE(messages.find("--field b:N: no column is named b"), std::string::npos) << messages;
+}
+
+TEST_F(MakeDbTest, UnmappableCharactersGetTheCharacterAsked) {
+    std::string messages;
+    const std::string csv = "NAME:C:8\n\xE4\xB8\xAD\xE6\x96\x87 ok\n\xD0\x96\n";
+    EXPECT_EQ(runOnCsv(folder, csv, {}, messages), 1);
+    EXPECT_NE(messages.find("line 2, column 1 (NAME): the character U+4E2D has no code page 437 "
+                            "form (nor a near one)"),
+              std::string::npos)
+        << messages;
+    EXPECT_EQ(runOnCsv(folder, csv, {"--unmappable=?"}, messages), 0) << messages;
+    EXPECT_EQ(messages,
+              "tarnwell-makedb: warning: 3 characters had no code page 437 form nor a near one "
+              "and were replaced by \"?\"\n");
+    int table = 0;
+    ASSERT_EQ(library.OpenTable(folder.file("OUT"), table), 0);
+    EXPECT_EQ(field(table, 1, 1), "?? ok   ");
+    EXPECT_EQ(field(table, 2, 1), "?       ");
+    library.CloseTable(table);
+    EXPECT_EQ(runOnCsv(folder, csv, {"--unmappable=??"}, messages), 2);
+    EXPECT_NE(messages.find("--unmappable takes one plain ASCII character"), std::string::npos);
+}
+
+// A folder given as input says so; a pipe is read twice through a nameless
+// copy, so that its fields can be guessed.
+TEST_F(MakeDbTest, InputsThatAreNoPlainFiles) {
+    ASSERT_EQ(::mkdir(folder.file("in.csv").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(folder.file("OLD.DBF").c_str(), 0755), 0);
+    std::ostringstream out, err;
+    EXPECT_EQ(runMakeDb({folder.file("in.csv"), folder.file("X.DBF")}, out, err), 1);
+    EXPECT_EQ(err.str(), "tarnwell-makedb: " + folder.file("in.csv") + " is a folder, not a CSV file\n");
+    err.str("");
+    EXPECT_EQ(runMakeDb({folder.file("OLD.DBF"), folder.file("X.DBF")}, out, err), 1);
+    EXPECT_EQ(err.str(), "tarnwell-makedb: " + folder.file("OLD.DBF") + " is a folder, not a table\n");
+    ::rmdir(folder.file("in.csv").c_str());
+    ::rmdir(folder.file("OLD.DBF").c_str());
+
+    ASSERT_EQ(::mkfifo(folder.file("pipe.csv").c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::ofstream(folder.file("pipe.csv"), std::ios::binary) << "name,n\nAnn,1\nBob,22\n";
+    });
+    std::ostringstream pipeOut, pipeErr;
+    EXPECT_EQ(runMakeDb({folder.file("pipe.csv"), folder.file("P.DBF")}, pipeOut, pipeErr), 0)
+        << pipeErr.str();
+    writer.join();
+    EXPECT_NE(pipeOut.str().find("2 records"), std::string::npos) << pipeOut.str();
+    EXPECT_NE(pipeOut.str().find("fields: NAME:C:3,N:N:2"), std::string::npos) << pipeOut.str();
+    std::vector<std::string> files = folder.files();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"P.DBF", "pipe.csv"}));  // no copy left
+    int table = 0;
+    ASSERT_EQ(library.OpenTable(folder.file("P"), table), 0);
+    EXPECT_EQ(field(table, 2, 2), "22");
 }
 
 TEST_F(MakeDbTest, NearestFormsOfCharactersCodePage437Lacks) {
