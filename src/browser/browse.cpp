@@ -14,10 +14,10 @@ constexpr int kRed = 1;
 
 Screen stepIndex(Door& door, int direction) {
     BrowseState& browse = door.browse;
-    browse.lastStatus = door.dbase.IndexMove(door.database.searchIndex, browse.currentKey,
-                                             direction, browse.currentRecord);
+    const int status = door.dbase.IndexMove(door.database.searchIndex, browse.currentKey,
+                                            direction, browse.currentRecord);
     browse.shortPrompt = true;
-    return Screen::BrowseRecord;
+    return browseOrNotFound(status);
 }
 
 void showBrowseMenu(Door& door) {
@@ -43,14 +43,18 @@ char choiceOf(const std::string& answer) {
     return answer.empty() ? '\0' : upperCase(answer.substr(0, 1))[0];
 }
 
+Screen browseOrNotFound(int stepStatus) {
+    return stepStatus == 0 ? Screen::BrowseRecord : Screen::NotFoundScreen;
+}
+
 Screen browseRecord(Door& door) {
-    recordView(door);
+    const RecordDisplay shown = recordView(door, door.browse.currentRecord);
+    door.browse.layoutLineCount = shown.layoutLineCount;
+    if (shown.status != 0) return Screen::NotFoundScreen;
     for (;;) {
-        if (door.browse.lastStatus != 0) return Screen::NotFoundScreen;
         showBrowseMenu(door);
         switch (choiceOf(readLine(door))) {
             case 'B':
-                door.browse.listContinues = false;
                 door.browse.shortPrompt = false;
                 return Screen::ResultList;
             case 'S':

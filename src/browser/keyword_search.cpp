@@ -188,11 +188,9 @@ bool recordMatches(Door& door, double recordNumber, const std::string& first,
     // matches nothing. The views stand in the table's read buffer: nothing is
     // copied.
     std::string_view record;
-    door.browse.lastStatus = door.dbase.ViewRecord(table, recordNumber, record);
-    if (door.browse.lastStatus != 0) return false;
+    if (door.dbase.ViewRecord(table, recordNumber, record) != 0) return false;
     std::string_view field;
-    door.browse.lastStatus = door.dbase.ViewField(table, door.database.keywordField, record, field);
-    if (door.browse.lastStatus != 0) return false;
+    if (door.dbase.ViewField(table, door.database.keywordField, record, field) != 0) return false;
     return fieldMatches(field, first, second, mode);
 }
 
@@ -277,8 +275,10 @@ Screen keywordSearch(Door& door) {
         if (!recordMatches(door, scanPosition, first, second, mode)) {
             scanPosition += direction;
         } else {
+            // A matching record was just read: the display's own status
+            // decides nothing here, the found menu follows whatever it drew.
             door.browse.currentRecord = scanPosition;
-            if (!recordView(door)) return Screen::NotFoundScreen;
+            recordView(door, scanPosition);
             const FoundChoice choice = foundMenu(door);
             if (choice == FoundChoice::NewSearch) {
                 clearScreen(door);

@@ -48,21 +48,24 @@ FieldType fieldTypeAt(const Door& door, int field) {
     return field >= 1 && field <= kMaxFields ? door.fields.typeCode[field] : FieldType::None;
 }
 
-// The stored text of a field of currentRecord, raw; the status of the last
-// operation goes to lastStatus.
-std::string readFieldText(Door& door, int field) {
-    BrowseState& browse = door.browse;
+// A field's stored text, raw, and the status of taking it.
+struct FieldText {
+    std::string text;
+    int status = 0;
+};
+
+// The stored text of field `field` of record `recordNumber`. The field's
+// status is the outcome: a record that cannot be viewed leaves an empty
+// view, from which no field can be taken either.
+FieldText readFieldText(Door& door, double recordNumber, int field) {
     const int table = door.database.tableHandle;
     // Views into the table's read buffer: only the field is copied.
     std::string_view record;
     std::string_view text;
-    browse.lastStatus = door.dbase.ViewRecord(table, browse.currentRecord, record);
-    if (field < 1 || field > kMaxFields) {
-        browse.lastStatus = dbase_status::kNoSuchField;
-        return std::string();
-    }
-    browse.lastStatus = door.dbase.ViewField(table, field, record, text);
-    return std::string(text);
+    door.dbase.ViewRecord(table, recordNumber, record);
+    if (field < 1 || field > kMaxFields) return {std::string(), dbase_status::kNoSuchField};
+    const int status = door.dbase.ViewField(table, field, record, text);
+    return {std::string(text), status};
 }
 
 // The label and the memo text, or the label alone when the memo has no text;
@@ -70,7 +73,6 @@ std::string readFieldText(Door& door, int field) {
 std::string memoTextToShow(Door& door, const std::string& label, const std::string& fieldText) {
     std::string memo;
     const int status = door.dbase.GetMemo(door.database.memoHandle, fieldText, memo);
-    door.browse.lastStatus = 0;
     if (status != 0) return label;
     return label + trimBlanks(removeLineBreaks(std::move(memo)));
 }
@@ -86,19 +88,23 @@ void blankSurplusLines(Door& door, const LayoutEntry& entry, const PlacedText& p
     }
 }
 
-void showField(Door& door, const LayoutEntry& entry, int fieldEntry) {
+// Shows one field entry; returns the status of taking the field (0 for a
+// memo field, whatever its memo text).
+int showField(Door& door, double recordNumber, const LayoutEntry& entry, int fieldEntry) {
     const FieldType typeCode = fieldTypeAt(door, entry.field);
-    std::string text = readFieldText(door, entry.field);
+    FieldText field = readFieldText(door, recordNumber, entry.field);
+    std::string text = std::move(field.text);
     if (typeCode == FieldType::Date) text = formatDate(text);
     const bool memo = typeCode == FieldType::Memo;
+    const int status = memo ? 0 : field.status;
     text = memo ? memoTextToShow(door, entry.label, text) : entry.label + text;
     const PlacedText placed =
         placeText(door, std::move(text), entry.row, entry.column, entry.label.size(), memo);
-    if (fieldEntry > kMaxFields) return;
-    FieldLineCount& counts = door.browse.fieldLineCounts[fieldEntry];
-    blankSurplusLines(door, entry, placed, counts.previous);
-    counts.current = placed.lineCount;
-    counts.previous = placed.lineCount;
+    if (fieldEntry > kMaxFields) return status;
+    int& previousCount = door.browse.fieldLineCounts[fieldEntry];
+    blankSurplusLines(door, entry, placed, previousCount);
+    previousCount = placed.lineCount;
+    return status;
 }
 
 }  // namespace
@@ -175,23 +181,22 @@ PlacedText placeText(Door& door, std::string text, int row, int column, size_t l
     return placed;
 }
 
-bool recordView(Door& door) {
-    if (door.browse.lastStatus != 0) return false;
+RecordDisplay recordView(Door& door, double recordNumber) {
     const std::string& name = door.database.displayLayoutFile;
     door.session.currentFile = name;
     TextReader reader(door.platform.files.readFile(name));
-    door.browse.layoutLineCount = 0;
+    RecordDisplay display;
     int fieldEntry = 0;
     while (!reader.atEndOfEntries()) {
         const LayoutEntry entry = readLayoutEntry(reader);
         if (entry.field == 0) {
             printAt(door, entry.row, entry.column, entry.label);
         } else {
-            showField(door, entry, ++fieldEntry);
+            display.status = showField(door, recordNumber, entry, ++fieldEntry);
         }
-        ++door.browse.layoutLineCount;
+        ++display.layoutLineCount;
     }
-    return true;
+    return display;
 }
 
 }  // namespace tarnwell

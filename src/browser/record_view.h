@@ -33,16 +33,23 @@ LayoutEntry readLayoutEntry(TextReader& reader);
 // empty text has none).
 std::vector<LayoutEntry> readLayoutEntries(std::string content);
 
-// Shows currentRecord. Returns false, drawing nothing, when lastStatus is
-// not 0 on entry: the caller then hands over to the not-found screen. On
-// return lastStatus holds the status of the display's last database
-// operation (a memo without text counts as success).
+// What one record display gives its caller: the status of its last
+// database operation (0 when it had none; a memo without text counts as
+// success), and the number of layout entries it drew.
+struct RecordDisplay {
+    int status = 0;
+    int layoutLineCount = 0;
+};
+
+// Shows record `recordNumber` with the layout door.database.displayLayoutFile.
+// Callers show a record only after a step that found one: after a failed
+// step they hand over to the not-found screen and draw nothing.
 //
 // A field number that the field table does not cover (below 1 or above 75)
 // is taken as a failed GetField (119, no such field): the label alone shows.
 // Layout entries beyond the 75th field entry are drawn, but their line counts
 // are not kept, so no surplus lines are blanked for them.
-bool recordView(Door& door);
+RecordDisplay recordView(Door& door, double recordNumber);
 
 // A stored date YYYYMMDD as MM/DD/YY; eight blanks when the result would
 // begin with a blank (an empty date). A shorter text counts as padded with

@@ -41,25 +41,27 @@ std::string rowNumber(int row) {
 }
 
 // Moves to the row's index entry; false when the index has no more entries.
-bool takeRowEntry(Door& door, Page& page, int row) {
+// The list's first row is the record the browse stands on; `continues`
+// says that it has been taken.
+bool takeRowEntry(Door& door, Page& page, int row, bool& continues) {
     BrowseState& browse = door.browse;
-    if (browse.listContinues) {
-        browse.lastStatus = door.dbase.IndexMove(door.database.searchIndex, browse.workKey, +1,
-                                                 browse.currentRecord);
-        page.keys[row] = browse.workKey;
-    } else {
-        browse.listContinues = true;
+    if (!continues) {
+        continues = true;
         page.keys[1] = browse.currentKey;
+        return true;
     }
-    return browse.lastStatus == 0;
+    const int status = door.dbase.IndexMove(door.database.searchIndex, browse.workKey, +1,
+                                            browse.currentRecord);
+    page.keys[row] = browse.workKey;
+    return status == 0;
 }
 
-Page buildPage(Door& door) {
+Page buildPage(Door& door, bool& continues) {
     Page page;
     clearScreen(door);
     const int fieldCount = std::min(std::max(door.browse.layoutLineCount, 0), kMostListFields);
     for (int row = 1; row <= kPageRows; ++row) {
-        if (!takeRowEntry(door, page, row)) {
+        if (!takeRowEntry(door, page, row, continues)) {
             printLine(door, "End of File encountered <Please press return>.");
             readLine(door);
             page.endOfIndex = true;
@@ -78,12 +80,11 @@ Screen openRow(Door& door, Page& page, int row) {
     clearScreen(door);
     BrowseState& browse = door.browse;
     double recordNumber = browse.currentRecord;
-    browse.lastStatus =
+    const int status =
         door.dbase.IndexMove(door.database.searchIndex, page.keys[row], 0, recordNumber);
     browse.currentRecord = recordNumber;
     browse.currentKey = page.keys[row];
-    if (browse.lastStatus != 0) return Screen::SearchMenu;
-    browse.listContinues = false;
+    if (status != 0) return Screen::SearchMenu;
     return Screen::BrowseRecord;
 }
 
@@ -98,8 +99,9 @@ std::string resultRowText(const std::vector<std::string>& fieldTexts) {
 }
 
 Screen resultList(Door& door) {
+    bool continues = false;  // the first row has been taken
     for (;;) {
-        Page page = buildPage(door);
+        Page page = buildPage(door, continues);
         for (;;) {
             printCentred(door, 22, "Enter Record # to display, <Enter> to Continue,");
             printCentred(door, 23, "(N)ew search, or (Q)uit the database: ");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "browser/browse.h"
 #include "browser/screen_file.h"
 #include "common/basic_text.h"
 #include "door/search_entry.h"
@@ -63,10 +64,10 @@ Screen indexSearch(Door& door) {
     if (key.size() > keyLength) key.resize(keyLength);
     BrowseState& browse = door.browse;
     browse.currentKey = key;
-    browse.lastStatus =
+    const int status =
         door.dbase.IndexMove(door.database.searchIndex, browse.currentKey, 0, browse.currentRecord);
     browse.shortPrompt = false;
-    return Screen::BrowseRecord;
+    return browseOrNotFound(status);
 }
 
 std::string menuPrompt(const Door& door, int searchCount) {

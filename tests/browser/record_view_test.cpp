@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "browser/browse.h"
 #include "browser/database_setup.h"
 #include "dbase/dbase_status.h"
 #include "browser_world.h"
@@ -15,17 +18,17 @@ std::string blanks(int count) {
     return std::string(static_cast<size_t>(count), ' ');
 }
 
-// Shows the records one after the other with `layout`, on one screen.
-void showRecords(BrowserWorld& w, const std::string& layout, const std::vector<int>& records) {
+// Shows the records one after the other with `layout`, on one screen; what
+// the last display gave.
+RecordDisplay showRecords(BrowserWorld& w, const std::string& layout,
+                          const std::vector<int>& records) {
     Door& door = w.f.door;
     w.f.fake.files.files["VIEW.DSP"] = layout;
-    ASSERT_EQ(openDatabase(door), Screen::TitleScreen);
+    EXPECT_EQ(openDatabase(door), Screen::TitleScreen);
     door.database.displayLayoutFile = "VIEW.DSP";
-    for (int record : records) {
-        door.browse.currentRecord = record;
-        door.browse.lastStatus = 0;
-        ASSERT_TRUE(recordView(door));
-    }
+    RecordDisplay shown;
+    for (int record : records) shown = recordView(door, record);
+    return shown;
 }
 
 TEST(RecordView, WrapCases) {
@@ -105,12 +108,12 @@ TEST(RecordView, WrapCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BrowserWorld w;
-        showRecords(w, c.layout, c.records);
+        const RecordDisplay shown = showRecords(w, c.layout, c.records);
         VtermScreen& s = w.screen();
         for (const auto& [row, text] : c.rows) {
             EXPECT_EQ(s.row(row), text) << "row " << row << "\n" << s.dump();
         }
-        EXPECT_EQ(w.f.door.browse.lastStatus, c.status);
+        EXPECT_EQ(shown.status, c.status);
     }
 }
 
@@ -121,7 +124,7 @@ TEST(RecordView, FourLineMemoKeepsTheWordsOfItsParagraphsApart) {
     EXPECT_EQ(s.row(5).substr(0, 35), "Notes: Alpha beta Gamma delta w001 ");
     EXPECT_NE(s.row(8), "");
     EXPECT_EQ(s.row(9), "");
-    EXPECT_EQ(w.f.door.browse.fieldLineCounts[1].previous, 4);
+    EXPECT_EQ(w.f.door.browse.fieldLineCounts[1], 4);
     for (int row = 6; row <= 8; ++row) EXPECT_EQ(s.text(row, 1, 7), blanks(7));
 }
 
@@ -129,17 +132,40 @@ TEST(RecordView, CountsEntriesAndKeepsNoCountsBeyond75FieldEntries) {
     BrowserWorld w;
     std::string layout = "0,1,1,Title\r\n";
     for (int entry = 1; entry <= 80; ++entry) layout += "2,2,1,City:\r\n";
-    showRecords(w, layout, {1, 2});
-    EXPECT_EQ(w.f.door.browse.layoutLineCount, 81);
-    EXPECT_EQ(w.f.door.browse.fieldLineCounts[75].previous, 1);
+    EXPECT_EQ(showRecords(w, layout, {1, 2}).layoutLineCount, 81);
+    EXPECT_EQ(w.f.door.browse.fieldLineCounts[75], 1);
     expectAt(w.screen(), 2, 1, "City:CHICAGO");
 }
 
-TEST(RecordView, FailedStatusOnEntryDrawsNothing) {
+TEST(RecordView, AFailedStepDrawsNothing) {
+    EXPECT_EQ(browseOrNotFound(0), Screen::BrowseRecord);
+    EXPECT_EQ(browseOrNotFound(dbase_status::kKeyNotFound), Screen::NotFoundScreen);
+    // A key that is not found: the not-found screen, the layout not even read.
     BrowserWorld w;
-    w.f.fake.files.files.erase("LAYOUT.DSP");  // not even read
-    w.f.door.browse.lastStatus = dbase_status::kKeyNotFound;
-    EXPECT_FALSE(recordView(w.f.door));
+    w.script({{nullptr, ""},
+              {nullptr, "1"},
+              {nullptr, "ZZZ"},
+              {[&](VtermScreen& s) {
+                   expectAt(s, 22, 25, "Sorry that record was not found.");
+                   const auto& reads = w.f.fake.files.reads;
+                   EXPECT_EQ(std::count(reads.begin(), reads.end(), "LAYOUT1.DSP"), 0);
+               },
+               "Q"}});
+    ASSERT_TRUE(w.visit());
+    EXPECT_TRUE(w.scriptDone());
+}
+
+TEST(RecordView, TheResultListTakesItsColumnsFromTheLastBrowseDisplay) {
+    BrowserWorld w;
+    w.f.fake.files.files["LAYOUT1.DSP"] = "1,3,1,Name:\r\n2,4,1,\"City: \"\r\n";
+    w.script({{nullptr, ""},
+              {nullptr, "1"},
+              {nullptr, "ADAMS"},
+              {[&](VtermScreen&) { EXPECT_EQ(w.f.door.browse.layoutLineCount, 2); }, "B"},
+              {[](VtermScreen& s) { EXPECT_EQ(s.row(1), "01 ADAMS" + blanks(26) + "BOSTON"); },
+               "Q"}});
+    ASSERT_TRUE(w.visit());
+    EXPECT_TRUE(w.scriptDone());
 }
 
 TEST(RecordView, RemoveLineBreaks) {
