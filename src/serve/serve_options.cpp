@@ -1,6 +1,8 @@
 #include "serve/serve_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <map>
 
 #include "serve/name_prompt.h"
@@ -63,6 +65,11 @@ struct Parser {
         if (name == "--utf8") return o.utf8 = true;
         if (name == "--ssh-user") return o.sshUser = true;
 
+        static const char* const kValued[] = {"--guest", "--minutes", "--security", "--nodes",
+                                              "--wait", "--state-dir", "--door"};
+        if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued)) {
+            return fail("unknown option " + name);
+        }
         const std::optional<std::string> text = value(name, inline_);
         if (!text) return false;
         if (name == "--guest") {
