@@ -31,10 +31,6 @@ std::string readWholeFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-void writeWholeFile(const std::filesystem::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
 // Runs argv in the child after fork; never returns.
 [[noreturn]] void execute(const std::vector<std::string>& command) {
     std::vector<std::string> copy = command;
@@ -89,6 +85,7 @@ ServeDirectories::ServeDirectories() {
     const std::filesystem::path door = base_ / "door";
     std::filesystem::create_directories(door);
     std::filesystem::create_directories(base_ / "state");
+    std::filesystem::create_directories(base_ / "tmp");
     const std::filesystem::path demo = std::filesystem::path(TARNWELL_BINARY_DIR) / "demo";
     for (const auto& entry : std::filesystem::directory_iterator(demo)) {
         std::filesystem::copy_file(entry.path(), door / entry.path().filename());
@@ -110,7 +107,16 @@ std::map<std::string, std::string> ServeDirectories::doorSnapshot() const {
     return files;
 }
 
+std::vector<std::string> ServeDirectories::leftInTemporary() const {
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary())) {
+        left.push_back(entry.path().filename().string());
+    }
+    return left;
+}
+
 void ServeDirectories::openToAll() const {
+    ::chmod(temporary().c_str(), 01777);
     ::chmod(base_.c_str(), 0755);
     ::chmod(door().c_str(), 0755);
     ::chmod(state().c_str(), 01777);
@@ -132,7 +138,9 @@ int freePort() {
     return port;
 }
 
-SocketActivation::SocketActivation(const std::vector<std::string>& command) {
+SocketActivation::SocketActivation(
+    const std::vector<std::string>& command,
+    const std::vector<std::pair<std::string, std::string>>& environment) {
     const std::string activate = findProgram({"systemd-socket-activate"});
     if (activate.empty()) return;
     char pattern[] = "/tmp/tarnwell-activate-XXXXXX.log";
@@ -148,6 +156,7 @@ SocketActivation::SocketActivation(const std::vector<std::string>& command) {
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setpgid(0, 0);
+            for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
             const int null = ::open("/dev/null", O_RDONLY);
             ::dup2(null, 0);
             ::dup2(logFd, 1);

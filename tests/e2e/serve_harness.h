@@ -42,6 +42,10 @@ public:
     bool made() const { return made_; }
     std::string door() const { return (base_ / "door").string(); }
     std::string state() const { return (base_ / "state").string(); }
+    // The folder given to tarnwell-serve as TMPDIR: its private folders go there.
+    std::string temporary() const { return (base_ / "tmp").string(); }
+    // What is left in temporary(): nothing once every connection has ended.
+    std::vector<std::string> leftInTemporary() const;
     // Every file of the door directory with its content.
     std::map<std::string, std::string> doorSnapshot() const;
     // Opens both to every user (for a door run as another user).
@@ -58,7 +62,8 @@ class SocketActivation {
 public:
     // Starts `command` (program first) per connection; waits until it
     // listens. listening() tells whether it came up.
-    explicit SocketActivation(const std::vector<std::string>& command);
+    SocketActivation(const std::vector<std::string>& command,
+                     const std::vector<std::pair<std::string, std::string>>& environment = {});
     ~SocketActivation();
     SocketActivation(const SocketActivation&) = delete;
     SocketActivation& operator=(const SocketActivation&) = delete;
