@@ -128,3 +128,42 @@ bool readUntilClosed(int fd, std::chrono::milliseconds bound = kServeTimeout);
 bool writeAll(int fd, std::string_view bytes, std::chrono::milliseconds bound = kServeTimeout);
 
 }  // namespace tarnwell::testing::serve
+
+namespace tarnwell::testing::serve {
+
+// How many of the node lock files in `folder` another process holds now.
+int heldNodes(const std::string& folder);
+
+// Debian's OpenSSH server on a free loopback port, with an account of its own
+// (made with useradd, removed after), its own host key, the test's user key
+// and a configuration whose Match block runs `forceCommand` for that account.
+// Needs root; running() tells whether it came up, failure() why not.
+class SshServer {
+public:
+    SshServer(const std::string& forceCommand, const std::string& temporaryFolder);
+    ~SshServer();
+    SshServer(const SshServer&) = delete;
+    SshServer& operator=(const SshServer&) = delete;
+
+    bool running() const { return running_; }
+    const std::string& failure() const { return failure_; }
+    const std::string& user() const { return user_; }
+    // The OpenSSH client's command line for a caller with a pseudo-terminal.
+    std::vector<std::string> clientCommand() const;
+    std::string log() const;
+
+private:
+    bool setUp(const std::string& forceCommand, const std::string& temporaryFolder);
+    bool run(const std::string& command);
+    void endUsersProcesses();
+
+    std::filesystem::path folder_;
+    std::string user_;
+    bool userMade_ = false;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    bool running_ = false;
+    std::string failure_;
+};
+
+}  // namespace tarnwell::testing::serve

@@ -280,6 +280,66 @@ TEST_F(ServeTest, FloodsAndMalformedHandshakesEndOnlyTheirConnection) {
     ::close(later);
 }
 
+std::string joined(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
+// OpenSSH's server runs tarnwell-serve --stdio for one account (ForceCommand
+// in a Match block); with --ssh-user the account names the caller.
+TEST_F(ServeTest, AnSshCallerIsServedByTheForcedCommand) {
+    directories.openToAll();
+    SshServer server(joined(serveCommand(directories, {"--stdio", "--ssh-user"})),
+                     directories.temporary());
+    if (!server.running()) GTEST_SKIP() << server.failure();
+    {
+        PtyClient caller(server.clientCommand(), false);
+        searchForIron(caller);
+        EXPECT_EQ(caller.bytes().find(kNamePrompt), std::string::npos);
+        EXPECT_EQ(caller.bytes().find("tarnwell-serve:"), std::string::npos)
+            << "no notes on the caller's screen";
+        leave(caller);
+        EXPECT_TRUE(caller.waitForEnd()) << "the session ends with the visit";
+    }
+    expectNothingLeft();
+}
+
+// Three callers at once, one on each client, each with a node of its own
+// taken in the one state folder, all reach the title and search; the door
+// directory is as it was afterwards.
+TEST_F(ServeTest, ThreeCallersAtOnceOnTelnetRloginAndSsh) {
+    const std::string telnet = telnetProgram();
+    const std::string rlogin = rloginProgram();
+    if (telnet.empty() || rlogin.empty()) GTEST_SKIP() << "telnet or rlogin client missing";
+    directories.openToAll();
+    SshServer server(joined(serveCommand(directories, {"--stdio"})), directories.temporary());
+    if (!server.running()) GTEST_SKIP() << server.failure();
+    auto telnetPort = activate({"--telnet"});
+    auto rloginPort = activate({"--rlogin"});
+    ASSERT_TRUE(telnetPort->listening() && rloginPort->listening());
+    {
+        PtyClient first({telnet, "127.0.0.1", std::to_string(telnetPort->port())}, false);
+        PtyClient second({rlogin, "-l", "Bo Ek", "-p", std::to_string(rloginPort->port()),
+                          "127.0.0.1"},
+                         true);
+        PtyClient third(server.clientCommand(), false);
+        ASSERT_TRUE(first.waitForText(kNamePrompt)) << first.screen().dump();
+        first.type("Ann Lee\r");
+        ASSERT_TRUE(third.waitForText(kNamePrompt)) << third.screen().dump() << server.log();
+        third.type("Cy Ode\r");
+        for (PtyClient* caller : {&first, &second, &third}) {
+            ASSERT_TRUE(caller->waitForText(kTitlePrompt)) << caller->screen().dump();
+        }
+        EXPECT_EQ(heldNodes(directories.state() + "/nodes"), 3) << "three nodes, one each";
+        for (PtyClient* caller : {&first, &second, &third}) searchForIron(*caller);
+        for (PtyClient* caller : {&first, &second, &third}) leave(*caller);
+    }
+    telnetPort.reset();
+    rloginPort.reset();
+    expectNothingLeft();
+}
+
 TEST_F(ServeTest, ManyIdleConnectionsDoNotStopANewCaller) {
     auto activation = activate({"--raw", "--wait", "60"});
     ASSERT_TRUE(activation->listening());
