@@ -212,11 +212,14 @@ def seeds_serve():
     write("rlogin_handshake", "ansi-bbs", b"\0board\0Bo Ek\0ansi-bbs/115200\0type-ahead\r")
     write("rlogin_handshake", "empty-strings", b"\0\0\0\0")
     write("rlogin_handshake", "first-not-empty", b"x\0ann\0ansi\0")
-    write("name_prompt", "cr", b"Ann Lee\r")
-    write("name_prompt", "blanks-crlf", b"  Ann   Lee \r\n")
-    write("name_prompt", "rub-out", b"Anx\bn\x7f\x7fnn\r")
-    write("name_prompt", "refused", b"\r\r\x1b[A\r")
-    write("name_prompt", "utf8-then-ascii", "J\u00f6rg\rJoerg\n".encode())
+    # Byte 0 bit 0: a UTF-8 caller.
+    write("name_prompt", "cr", b"\0Ann Lee\r")
+    write("name_prompt", "blanks-crlf", b"\0  Ann   Lee \r\n")
+    write("name_prompt", "rub-out", b"\0Anx\bn\x7f\x7fnn\r")
+    write("name_prompt", "refused", b"\0\r\r\x1b[A\r")
+    write("name_prompt", "cp437-letters", b"\0J\x94rg \xa5and\xa3\r")
+    write("name_prompt", "utf8-letters", b"\1" + "J\u00f6rg Bj\u00f8rn\r".encode())
+    write("name_prompt", "utf8-refused", b"\1" + "\u4e2d\r\u2554\rJ\u00f6rg\n".encode())
 
 
 def main():

@@ -1,7 +1,7 @@
 // tarnwell-serve's reader of the rlogin handshake: the fuzzer's bytes as what
 // the client sends first. The reader must end Complete only after four zero
-// bytes, never keep a string longer than its bound or holding a byte that is
-// not printable, and stay in its end state whatever follows.
+// bytes, never keep a string longer than its bound or holding a control
+// byte, and stay in its end state whatever follows.
 #include <cstdint>
 #include <string>
 
@@ -12,10 +12,11 @@ using namespace tarnwell;
 
 namespace {
 
-bool printableText(const std::string& text) {
+bool withoutControls(const std::string& text) {
     if (text.size() > RloginHandshake::kMaxStringLength) return false;
     for (char c : text) {
-        if (c < 0x20 || c > 0x7E) return false;
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte < 0x20 || byte == 0x7F) return false;
     }
     return true;
 }
@@ -37,11 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (taken > 3 * RloginHandshake::kMaxStringLength + 4) __builtin_trap();
     for (const std::string& text :
          {handshake.clientUser(), handshake.serverUser(), handshake.terminalType()}) {
-        if (!printableText(text)) __builtin_trap();
+        if (!withoutControls(text)) __builtin_trap();
     }
-    // What tarnwell-serve makes of the server user name is a name or nothing.
+    // What tarnwell-serve makes of the server user name: a name, or the
+    // question; an ASCII one short enough is always a name.
     const std::string name = plainName(handshake.serverUser());
-    if (!name.empty() && name.size() <= NamePrompt::kMaxNameLength && !acceptableName(name)) {
+    bool ascii = true;
+    for (char c : name) ascii = ascii && static_cast<uint8_t>(c) < 0x80;
+    if (!name.empty() && ascii && name.size() <= NamePrompt::kMaxNameLength &&
+        !acceptableName(name)) {
         __builtin_trap();
     }
     (void)terminalTypeIsUtf8(handshake.terminalType());

@@ -17,8 +17,8 @@ RloginHandshake::State RloginHandshake::take(uint8_t byte) {
         return state_;
     }
     if (index_ == 0) return fail("the rlogin handshake does not begin with a zero byte");
-    if (byte < 0x20 || byte > 0x7E) {
-        return fail("the rlogin handshake holds a byte that is not printable");
+    if (byte < 0x20 || byte == 0x7F) {
+        return fail("the rlogin handshake holds a control byte");
     }
     std::string& text = strings_[index_];
     if (text.size() >= kMaxStringLength) {

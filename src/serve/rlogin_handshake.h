@@ -23,7 +23,7 @@ public:
     // Takes the next byte of the handshake. Reading while more is needed;
     // Complete after the fourth zero byte; Malformed (and stays so) when the
     // first string is not empty, a string is longer than kMaxStringLength, or
-    // one holds a byte that is not printable ASCII. Bytes after Complete or
+    // one holds a control byte (below 20h, or 7Fh). Bytes after Complete or
     // Malformed are not looked at: the caller stops feeding.
     State take(uint8_t byte);
 

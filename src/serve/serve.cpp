@@ -153,7 +153,7 @@ private:
     }
 
     std::optional<std::string> askName() {
-        NamePrompt prompt;
+        NamePrompt prompt(utf8_);
         if (!connection_.write("\r\n" + NamePrompt::question())) return std::nullopt;
         while (prompt.state() == NamePrompt::State::Typing) {
             uint8_t byte = 0;

@@ -214,6 +214,23 @@ TEST_F(ServeTest, ADoorThatCannotStartIsReported) {
     expectNothingLeft();
 }
 
+// A UTF-8 caller (a terminal in a browser page behind a bridge) names
+// itself with a letter beyond ASCII; it is echoed in UTF-8 and the visit
+// goes on.
+TEST_F(ServeTest, AUtf8CallerMayHaveALetterBeyondAscii) {
+    auto activation = activate({"--raw", "--utf8"});
+    ASSERT_TRUE(activation->listening());
+    const int fd = connectTo(activation->port());
+    ASSERT_GE(fd, 0);
+    std::string received;
+    ASSERT_TRUE(readUntilText(fd, kNamePrompt, received));
+    ASSERT_TRUE(writeAll(fd, "J\xc3\xb6rg Ek\r"));
+    EXPECT_TRUE(readUntilText(fd, kTitlePrompt, received)) << received;
+    EXPECT_NE(received.find(std::string(kNamePrompt) + " J\xc3\xb6rg Ek\r\n"), std::string::npos);
+    ::close(fd);
+    EXPECT_NE(activation->log().find("node 1: J\xc3\xb6rg Ek"), std::string::npos) << activation->log();
+}
+
 TEST_F(ServeTest, TheDoorsErrorLogIsWrittenInTheStateFolder) {
     // A topic count that cannot size the table of topics is an error the
     // door logs.

@@ -46,8 +46,9 @@ TEST(RloginHandshakeTest, StopsAtTheFourthZeroByteAndRefusesMalformedOnes) {
          RloginHandshake::State::Malformed},
         {"a control byte in a name", std::string("\0a\0b\x1b\0c\0", 8),
          RloginHandshake::State::Malformed},
-        {"a byte of 80h and above", std::string("\0a\0\xc3\xa9\0c\0", 8),
-         RloginHandshake::State::Malformed},
+        {"DEL in a name", std::string("\0a\0b\x7f\0c\0", 8), RloginHandshake::State::Malformed},
+        {"bytes of 80h and above are taken", std::string("\0a\0\xc3\xa9\0c\0", 8),
+         RloginHandshake::State::Complete},
         {"a string one byte too long", std::string(1, '\0') + std::string(257, 'a'),
          RloginHandshake::State::Malformed},
         {"a string of the longest length",
@@ -124,6 +125,60 @@ TEST(NamePromptTest, TakesANameAndEchoesIt) {
     }
 }
 
+// Letters beyond ASCII: from a UTF-8 caller as UTF-8 (echoed once the
+// character is whole, rubbed out whole), from a code page 437 caller as its
+// bytes; the name is UTF-8 either way.
+TEST(NamePromptTest, TakesLettersBeyondAscii) {
+    const struct {
+        const char* what;
+        bool utf8;
+        std::string typed;
+        std::string name;
+        std::string reply;
+    } cases[] = {
+        {"UTF-8", true, "J\xc3\xb6rg\r", "J\xc3\xb6rg", "J\xc3\xb6rg\r\n"},
+        {"UTF-8 rubbed out whole", true, "Jo\xc3\xb6\x7frg\r", "Jorg", "Jo\xc3\xb6\b \brg\r\n"},
+        {"UTF-8 near form", true, "Bj\xc3\xb8rn\r", "Bj\xc3\xb8rn", "Bj\xc3\xb8rn\r\n"},
+        {"UTF-8 Greek", true, "\xce\xb1\r", "\xce\xb1", "\xce\xb1\r\n"},
+        {"code page 437", false, "J\x94rg \xa5" "and\xa3\r", "J\xc3\xb6rg \xc3\x91" "and\xc3\xba",
+         "J\x94rg \xa5" "and\xa3\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NamePrompt prompt(c.utf8);
+        const Answer answer = type(prompt, c.typed);
+        EXPECT_EQ(answer.state, NamePrompt::State::Named);
+        EXPECT_EQ(prompt.name(), c.name);
+        EXPECT_EQ(answer.reply, c.reply);
+        EXPECT_TRUE(acceptableName(prompt.name()));
+    }
+}
+
+TEST(NamePromptTest, RefusesWhatIsNoLetter) {
+    const struct {
+        const char* what;
+        bool utf8;
+        std::string typed;
+    } cases[] = {
+        {"UTF-8 from a code page 437 caller is box drawing", false, "J\xc3\xb6rg\r"},
+        {"a code page 437 byte from a UTF-8 caller", true, "J\x94rg\r"},
+        {"a UTF-8 sequence cut short", true, "J\xc3rg\r"},
+        {"an overlong form", true, "J\xc1\xb6rg\r"},
+        {"a C1 control", true, "J\xc2\x85rg\r"},
+        {"a character without a near form", true, "\xe4\xb8\xad\r"},
+        {"a box drawing character in UTF-8", true, "\xe2\x95\x94\r"},
+        {"FFh", false, "J\xffrg\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NamePrompt prompt(c.utf8);
+        const Answer answer = type(prompt, c.typed);
+        EXPECT_EQ(answer.state, NamePrompt::State::Typing);
+        EXPECT_NE(answer.reply.find("Please use letters, digits and punctuation only."),
+                  std::string::npos);
+    }
+}
+
 TEST(NamePromptTest, StopsTakingAtTheLongestName) {
     NamePrompt prompt;
     const Answer answer = type(prompt, std::string(NamePrompt::kMaxNameLength + 2, 'a') + "\r");
@@ -143,7 +198,7 @@ TEST(NamePromptTest, RefusesEmptyAndSpoiledAnswersThenSaysGoodbye) {
     EXPECT_EQ(answer.reply, "An[Dn\r\nPlease use letters, digits and punctuation only.\r\n" +
                                 NamePrompt::question());
 
-    answer = type(prompt, "J\xc3\xb6rg\r");
+    answer = type(prompt, "J\x01rg\r");
     EXPECT_EQ(answer.state, NamePrompt::State::Refused);
     EXPECT_NE(answer.reply.find("Goodbye."), std::string::npos);
     EXPECT_EQ(type(prompt, "Ann\r").state, NamePrompt::State::Refused) << "nothing more is taken";
@@ -179,7 +234,10 @@ TEST(NameRulesTest, PlainAndAcceptableNames) {
         {std::string(NamePrompt::kMaxNameLength, 'a'), true},
         {std::string(NamePrompt::kMaxNameLength + 1, 'a'), false},
         {"Ann\tLee", false},
-        {"J\xc3\xb6rg", false},
+        {"J\xc3\xb6rg", true},
+        {std::string(NamePrompt::kMaxNameLength, 'a') + "\xc3\xb6", false},
+        {"J\x94rg", false},
+        {"J\xc3", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,6 +247,14 @@ TEST(NameRulesTest, PlainAndAcceptableNames) {
 
 // What tarnwell-serve writes is what the door reads: the caller on the
 // handle, the name, the security level and the node.
+TEST(Door32WriterTest, AUtf8NameReachesTheDoorInCodePage437) {
+    Door32Caller written;
+    written.name = "J\xc3\xb6rg Bj\xc3\xb8rn";
+    CallerFields caller;
+    readDoor32File(door32Text(written), DropFileContext{}, caller);
+    EXPECT_EQ(caller.userName, "J\x94rg Bjorn   ");
+}
+
 TEST(Door32WriterTest, TheDoorReadsWhatIsWritten) {
     Door32Caller written;
     written.handle = 0;
