@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +69,36 @@ size_t count(const std::string& text, const std::string& piece) {
         ++found;
     }
     return found;
+}
+
+struct CommandRun {
+    int status = -1;
+    std::string output;
+};
+
+CommandRun runServe(const std::string& arguments) {
+    CommandRun run;
+    FILE* pipe = ::popen((binary("tarnwell-serve") + " " + arguments + " 2>&1 </dev/null").c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(ServeCommandTest, HelpVersionAndUsageErrors) {
+    CommandRun run = runServe("--help");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.rfind("Usage: tarnwell-serve --telnet|--rlogin|--raw|--stdio", 0), 0u);
+    run = runServe("--version");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.rfind("tarnwell-serve 1.", 0), 0u);
+    run = runServe("--telnet --state-dir /tmp");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output,
+              "tarnwell-serve: the door directory is missing\nTry 'tarnwell-serve --help'.\n");
 }
 
 class ServeTest : public ::testing::Test {
