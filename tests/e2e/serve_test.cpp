@@ -158,6 +158,25 @@ TEST_F(ServeTest, ATelnetCallerIsAskedForANameAndSearches) {
     expectNothingLeft();
 }
 
+// With --guest no question follows the offers: the client's answers are
+// taken before the door starts, so the door does not negotiate them again,
+// and the Enter typed after them reaches the door.
+TEST_F(ServeTest, ATelnetGuestsAnswersAreTakenAndTypeAheadKept) {
+    auto activation = activate({"--telnet", "--guest", "Guest"});
+    ASSERT_TRUE(activation->listening());
+    const int fd = connectTo(activation->port());
+    ASSERT_GE(fd, 0);
+    const std::string offers = "\xff\xfb\x01\xff\xfb\x03";  // WILL ECHO, WILL SUPPRESS-GO-AHEAD
+    std::string received;
+    ASSERT_TRUE(readUntilText(fd, offers, received));
+    EXPECT_EQ(received, offers);
+    ASSERT_TRUE(writeAll(fd, "\xff\xfd\x01\xff\xfd\x03\r"));  // DO ECHO, DO SUPPRESS-GO-AHEAD
+    received.clear();
+    EXPECT_TRUE(readUntilText(fd, kMenuPrompt, received)) << received;
+    EXPECT_EQ(received.find("\xff\xfb"), std::string::npos) << "negotiated again";
+    ::close(fd);
+}
+
 // The rlogin handshake names the caller (no question) and its terminal type
 // (xterm) makes the line UTF-8.
 TEST_F(ServeTest, AnRloginCallerIsNamedByTheHandshake) {
