@@ -395,6 +395,23 @@ TEST_F(ServeTest, FloodsAndMalformedHandshakesEndOnlyTheirConnection) {
     ::close(later);
 }
 
+// --stdio on pipes, as OpenSSH gives them to a client that asks for no
+// terminal: all the caller's keys typed ahead at once reach the door.
+TEST_F(ServeTest, AStdioCallerOnPipesSearches) {
+    const std::string out = directories.temporary() + "/../stdio-out";
+    const std::string command =
+        "{ printf '\\r1\\rIron\\r'; sleep 3; } | timeout 30 " + binary("tarnwell-serve") +
+        " --stdio --guest Ann --state-dir " + directories.state() + " " + directories.door() +
+        " >" + out + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out, std::ios::binary);
+    std::stringstream seen;
+    seen << in.rdbuf();
+    EXPECT_NE(seen.str().find("Symbol     : Fe"), std::string::npos) << seen.str();
+    EXPECT_EQ(seen.str().find(kNamePrompt), std::string::npos);
+    EXPECT_EQ(directories.doorSnapshot(), before);
+}
+
 std::string joined(const std::vector<std::string>& words) {
     std::string line;
     for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
