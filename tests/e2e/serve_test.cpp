@@ -2,6 +2,8 @@
 // as callers: Debian's telnet, rsh-redone's rlogin and OpenSSH; and strangers
 // who never finish, flood or hold connections idle. Everything on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -398,17 +400,53 @@ TEST_F(ServeTest, FloodsAndMalformedHandshakesEndOnlyTheirConnection) {
 // --stdio on pipes, as OpenSSH gives them to a client that asks for no
 // terminal: all the caller's keys typed ahead at once reach the door.
 TEST_F(ServeTest, AStdioCallerOnPipesSearches) {
-    const std::string out = directories.temporary() + "/../stdio-out";
-    const std::string command =
-        "{ printf '\\r1\\rIron\\r'; sleep 3; } | timeout 30 " + binary("tarnwell-serve") +
-        " --stdio --guest Ann --state-dir " + directories.state() + " " + directories.door() +
-        " >" + out + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(out, std::ios::binary);
-    std::stringstream seen;
-    seen << in.rdbuf();
-    EXPECT_NE(seen.str().find("Symbol     : Fe"), std::string::npos) << seen.str();
-    EXPECT_EQ(seen.str().find(kNamePrompt), std::string::npos);
+    int keys[2], screen[2];
+    ASSERT_EQ(::pipe(keys), 0);
+    ASSERT_EQ(::pipe(screen), 0);
+    const std::vector<std::string> command =
+        serveCommand(directories, {"--stdio", "--guest", "Ann"});
+    const pid_t serve = ::fork();
+    if (serve == 0) {
+        ::dup2(keys[0], 0);
+        ::dup2(screen[1], 1);
+        ::dup2(screen[1], 2);
+        for (int fd : {keys[0], keys[1], screen[0], screen[1]}) ::close(fd);
+        std::vector<std::string> words = command;
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(keys[0]);
+    ::close(screen[1]);
+    const std::string typed = "\r1\rIron\r";
+    ASSERT_EQ(::write(keys[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    std::string seen;
+    const auto deadline = std::chrono::steady_clock::now() + kServeTimeout;
+    while (seen.find("Symbol     : Fe") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        pollfd watch{screen[0], POLLIN, 0};
+        if (::poll(&watch, 1, 20) <= 0) continue;
+        char buffer[4096];
+        const ssize_t got = ::read(screen[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        seen.append(buffer, static_cast<size_t>(got));
+    }
+    EXPECT_NE(seen.find("Symbol     : Fe"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find(kNamePrompt), std::string::npos);
+    ::close(keys[1]);  // the caller hangs up: end of file
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline + kServeTimeout) {
+        ended = ::waitpid(serve, nullptr, WNOHANG) == serve;
+        if (!ended) std::this_thread::sleep_for(20ms);
+    }
+    if (!ended) {
+        ::kill(serve, SIGKILL);
+        ::waitpid(serve, nullptr, 0);
+    }
+    EXPECT_TRUE(ended) << "the visit ends when the caller hangs up";
+    ::close(screen[0]);
     EXPECT_EQ(directories.doorSnapshot(), before);
 }
 
