@@ -2,17 +2,17 @@
 // TARNWELL.DEF, with the node number and switches on the command line; it
 // ends with exit code 0 in every case, leaving the caller's line up.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/run_door.h"
 #include "common/cp437.h"
-#include "common/text_reader.h"
 #include "common/version.h"
 #include "door/door.h"
 #include "platform/linux_platform.h"
 #include "platform/posix_file_system.h"
-#include "startup/config_file.h"
+#include "startup/caller_line_peek.h"
 
 #ifndef TARNWELL_DOC_DIR
 #define TARNWELL_DOC_DIR "/usr/local/share/doc/tarnwell"
@@ -22,10 +22,11 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tarnwell [node] [/P=14] [/C | /C=speed] [/H=socket] [/RAW] [/U]\n"
+    "                [/D=dropfile]\n"
     "\n"
     "The BBS door Tarnwell: lets one caller search a dBASE III database, then\n"
     "hands the line back to the board. The board starts it in the directory\n"
-    "that holds TARNWELL.DEF; the drop file is the one TARNWELL.DEF names.\n"
+    "that holds TARNWELL.DEF; the drop file is the one /D= or TARNWELL.DEF names.\n"
     "\n"
     "  node       the node number, first on the line (chooses the RBBS node record)\n"
     "  /P=14      PCBOARD.SYS is in the newer (version 14) layout\n"
@@ -33,11 +34,15 @@ constexpr const char* kUsage =
     "  /H=socket  the caller is on the inherited socket with that descriptor (telnet)\n"
     "  /RAW       the socket carries plain bytes, no telnet\n"
     "  /U         the caller's terminal uses UTF-8 instead of code page 437\n"
+    "  /D=file    read this drop file (its name tells its kind) in place of the\n"
+    "             one TARNWELL.DEF names; the path is taken as written, up to a blank\n"
     "  --help     show this text;  --version  show the version\n"
     "\n"
     "Environment:\n"
     "  TARNWELL_COMn  the device of port COMn (default /dev/ttyS(n-1)); FOSSIL\n"
     "                 port p uses the device of COM(p+1)\n"
+    "  TARNWELL_LOG_DIR  the folder ERRORS.DOR is written to (default: the\n"
+    "                 door's directory)\n"
     "\n"
     "The exit code is always 0. Why a visit ended on an error is written to\n"
     "standard error once the sysop's screen is given back.\n"
@@ -54,20 +59,16 @@ std::string commandTail(int argc, char** argv) {
     return tail;
 }
 
-// Whether TARNWELL.DEF puts the caller on standard input and output (its
-// 4th item, the port setting, is STDIO). The console is chosen before the
-// door reads its configuration and must then keep off the caller's terminal
-// from the first moment; a file that cannot be read says no, and the door
-// reports it in its turn.
-bool callerOnStandardIo() {
-    try {
-        tarnwell::PosixFileSystem files;
-        tarnwell::TextReader config(files.readFile(tarnwell::kConfigFileName));
-        for (int item = 1; item < 4; ++item) config.readItem();
-        return tarnwell::namesStandardIo(config.readItem());
-    } catch (...) {
-        return false;
-    }
+// Whether the caller is on the door's standard input and output: the port
+// setting (item 4 of TARNWELL.DEF) is STDIO, or the caller's handle (/H=n,
+// or DOOR32.SYS) is the same terminal or pipe. The console is chosen before
+// the door reads its configuration and must then keep off the caller's
+// terminal from the first moment; a file that cannot be read says no, and
+// the door reports it in its turn.
+bool callerOnStandardIo(const std::string& tail) {
+    tarnwell::PosixFileSystem files;
+    const tarnwell::CallerLinePeek peek = tarnwell::peekCallerLine(files, tail);
+    return peek.standardIo || tarnwell::isStandardIoHandle(peek.handle);
 }
 
 // --help and --version, alone on the command line; no board passes these.
@@ -84,11 +85,24 @@ bool answersQuestion(int argc, char** argv) {
     return false;
 }
 
+// ERRORS.DOR in the folder TARNWELL_LOG_DIR names, for a door directory
+// that is read-only (as tarnwell-serve runs it); in the door's own
+// directory without it.
+std::string errorLogPath() {
+    const char* folder = std::getenv("TARNWELL_LOG_DIR");
+    if (folder == nullptr || *folder == '\0') return "ERRORS.DOR";
+    std::string path = folder;
+    if (path.back() != '/') path += '/';
+    return path + "ERRORS.DOR";
+}
+
 // Runs the visit; gives why it ended on an error, or the empty text.
 std::string runVisit(int argc, char** argv) {
-    tarnwell::LinuxPlatform linux(callerOnStandardIo());
+    const std::string tail = commandTail(argc, argv);
+    tarnwell::LinuxPlatform linux(callerOnStandardIo(tail));
     tarnwell::Door door(linux.platform());
-    tarnwell::runDoor(door, commandTail(argc, argv));
+    door.errorLogPath = errorLogPath();
+    tarnwell::runDoor(door, tail);
     return door.trap.report;
 }
 

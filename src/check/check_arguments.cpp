@@ -26,6 +26,12 @@ std::string doorSwitch(const std::string& argument) {
         return "/C";
     }
     if (upper.rfind("/H=", 0) == 0 && allDigits(upper, 3) && upper.size() <= 3 + 9) return "/H";
+    // "/D=" and the drop file's path; the word has no blank, the door's
+    // command tail being its arguments joined by blanks.
+    if (upper.rfind("/D=", 0) == 0 && upper.size() > 3 &&
+        argument.find_first_of(" \t") == std::string::npos) {
+        return "/D";
+    }
     return {};
 }
 
@@ -42,6 +48,7 @@ CheckArguments parseCheckArguments(const std::vector<std::string>& arguments) {
     CheckArguments result;
     std::vector<std::string> door;  // the door's arguments, in order
     std::vector<std::string> switches;
+    std::string dropSwitch;  // /D=PATH
     bool dropGiven = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -82,13 +89,26 @@ CheckArguments parseCheckArguments(const std::vector<std::string>& arguments) {
             continue;
         }
         const std::string name = doorSwitch(argument);
+        if (name.empty() && upperCase(argument).rfind("/D=", 0) == 0) {
+            if (argument.size() == 3) return usageError("/D= needs the drop file's path.");
+            return usageError("The drop file path \"" + argument.substr(3) +
+                              "\" holds a blank; the door takes the path after /D= only up to "
+                              "the first blank.");
+        }
         if (name.empty()) {
             if (argument.size() > 1 && argument[0] == '-') {
                 return usageError("Unknown option \"" + argument + "\".");
             }
             return usageError("\"" + argument +
                               "\" is not one of the door's arguments (node, /P=14, /C, "
-                              "/C=speed, /H=socket, /RAW, /U).");
+                              "/C=speed, /H=socket, /RAW, /U, /D=dropfile).");
+        }
+        // The door takes /D= out of its tail before it looks for the node
+        // number, so /D= may stand before it.
+        if (name == "/D") {
+            if (!dropSwitch.empty()) return usageError("The switch /D is given twice.");
+            dropSwitch = argument;
+            continue;
         }
         for (const std::string& seen : switches) {
             if (seen == name) return usageError("The switch " + name + " is given twice.");
@@ -96,6 +116,7 @@ CheckArguments parseCheckArguments(const std::vector<std::string>& arguments) {
         switches.push_back(name);
         door.push_back(argument);
     }
+    if (!dropSwitch.empty()) door.push_back(dropSwitch);
     // The command tail as the door takes it: the arguments joined by blanks.
     for (const std::string& argument : door) {
         if (!result.options.commandTail.empty()) result.options.commandTail += ' ';
@@ -106,7 +127,7 @@ CheckArguments parseCheckArguments(const std::vector<std::string>& arguments) {
 
 std::string checkUsageText() {
     return "usage: tarnwell-check [--drop FILE] [node] [/P=14] [/C | /C=speed] [/H=socket] "
-           "[/RAW] [/U]\n"
+           "[/RAW] [/U] [/D=dropfile]\n"
            "       tarnwell-check --help | --version\n\n"
            "Run in the door's directory: checks TARNWELL.DEF, the drop file, the COM\n"
            "device of the caller's line, the definition file, the table (its length, its\n"
@@ -115,11 +136,13 @@ std::string checkUsageText() {
            "FILE:LINE: text (or FILE: text for a file as a whole); problems are what\n"
            "would fail a caller, warnings what works but looks wrong, notes what the\n"
            "door would take.\n\n"
-           "  --drop FILE  read FILE in place of the drop file item 3 names (whose name\n"
-           "               still tells its kind): a sample, before the board writes one\n"
+           "  --drop FILE  read FILE in place of the drop file item 3 (or /D=) names,\n"
+           "               whose name still tells its kind: a sample, before the board\n"
+           "               writes one\n"
            "  node, /P=14, ...  the door's own command line, which decides how the RBBS\n"
            "               node file and PCBOARD.SYS are read and whether the caller is\n"
-           "               on a socket (/H=n) rather than a COM device\n\n"
+           "               on a socket (/H=n) rather than a COM device; /D=dropfile\n"
+           "               names the drop file in place of item 3, as for the door\n\n"
            "The COM device of COMn is TARNWELL_COMn, by default /dev/ttyS(n-1).\n"
            "Exit code: 0 ready for callers, 1 a problem would fail a caller, 2 a usage\n"
            "error.\n";

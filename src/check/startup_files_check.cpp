@@ -4,6 +4,7 @@
 #include "check/checker.h"
 #include "common/basic_text.h"
 #include "common/text_reader.h"
+#include "platform/line_channel.h"
 #include "startup/drop_file.h"
 #include "startup/drop_file_kind.h"
 
@@ -162,15 +163,20 @@ bool Checker::checkConfig() {
 }
 
 void Checker::checkDropFile() {
-    // The kind is told by the name in item 3 even when a sample stands in.
+    // The kind is told by the name in item 3 (or of /D=) even when a sample
+    // stands in.
+    const bool fromCommandLine = !commandLine_.dropFilePath.empty();
     const std::string& named = config_.dropFilePath;
     const bool sample = !options_.dropFile.empty();
     const std::string path = sample ? options_.dropFile : named;
+    // Where the name was written: item 3, or the command line's /D=.
+    const std::string namedIn = fromCommandLine ? "/D=" + named : std::string(kConfigFileName);
+    const size_t namedOnLine = fromCommandLine ? 0 : items_[2].line;
     DropFileKind kind = DropFileKind::None;
     try {
         kind = detectDropFileKind(named);
     } catch (const RunTimeError&) {
-        problem(kConfigFileName, items_[2].line,
+        problem(namedIn, namedOnLine,
                 "The drop file path \"" + named +
                     "\" ends in BBS but is shorter than 12 characters, so its kind cannot be "
                     "told; the door logs an error for every caller.");
@@ -183,18 +189,18 @@ void Checker::checkDropFile() {
         if (sample) {
             problem(path, 0, "The sample drop file given with --drop " + errorSentence(error) + ".");
         } else if (error.code() == ErrorCode::FileNotFound) {
-            note(kConfigFileName, items_[2].line,
+            note(namedIn, namedOnLine,
                  "the drop file " + path +
                      " is not there yet: the board writes it each time a caller opens the "
                      "door. To check one now, give a sample of it with --drop FILE.");
         } else if (error.code() == ErrorCode::PathNotFound) {
-            warning(kConfigFileName, items_[2].line,
+            warning(namedIn, namedOnLine,
                     "The drop file " + path +
                         " cannot be found: a directory on its path is missing. Check the path "
                         "against where the board writes its drop file (with it missing, "
                         "callers meet \"Unable to find/open\" and go back to the board).");
         } else {
-            problem(kConfigFileName, items_[2].line,
+            problem(namedIn, namedOnLine,
                     "The drop file " + path + " " + errorSentence(error) +
                         " (the board writes it when a caller opens the door; without it the "
                         "door shows \"Unable to find/open\" and returns).");
@@ -216,10 +222,20 @@ void Checker::checkDropFile() {
     callerRead_ = true;
     const CallerFields& caller = caller_;
     note(path, "read as " + kindName(kind) +
-                   (sample ? " (told by the name in item 3, " + named + ")" : " (told by its name)"));
+                   (sample ? " (told by the name " + std::string(fromCommandLine ? "of /D=" : "in item 3") +
+                                 ", " + named + ")"
+                          : " (told by its name)"));
     std::string taken = "caller \"" + trimBlanks(caller.userName) + "\", speed \"" +
                         trimBlanks(caller.connectSpeed) + "\"";
-    if (numericValue(caller.connectSpeed) == 0) taken += " (a local log-on)";
+    if (numericValue(caller.connectSpeed) == 0) {
+        // The line the sysop configured wins over the drop file's "local".
+        const bool stream = commandLine_.socketHandle.has_value() ||
+                            namesStandardIo(config_.portSetting);
+        taken += stream ? " (the drop file says local, but the caller is served on the line "
+                          "of " + std::string(commandLine_.socketHandle ? "/H=" : "item 4") +
+                              " all the same)"
+                        : " (a local log-on)";
+    }
     taken += caller.graphicsMode == 2 ? ", ANSI colour" : ", plain text";
     if (!caller.securityLevel.empty()) taken += ", security " + caller.securityLevel;
     if (caller.eightBitLine) taken += ", 8-bit line";

@@ -36,8 +36,14 @@ struct DoorSession {
     // The caller's inherited socket (/H=n, or DOOR32.SYS comm type 2); -1:
     // the line is the one the port setting names.
     int socketHandle = -1;
+    // /H=n gave the handle: it names the caller's line whatever the port
+    // setting and the drop file say.
+    bool handleGiven = false;
     bool rawSocket = false;   // /RAW: the socket carries plain bytes, no telnet
     bool utf8Caller = false;  // /U: the caller's terminal takes and sends UTF-8
+    // /D=PATH: the drop file read in place of the one TARNWELL.DEF names;
+    // empty when the command line gives none.
+    std::string dropFileFromCommandLine;
     DropFileKind dropFileKind = DropFileKind::None;
     std::string title;
     std::string startTime;

@@ -28,8 +28,15 @@ std::string backendName(std::string_view text) {
     return name.substr(first, name.find_last_not_of(' ') - first + 1);
 }
 
-// The socket number after a TELNET or SOCKET prefix.
-int socketNumber(std::string_view rest) {
+// The descriptor after a TELNET or SOCKET prefix, and whether it is a
+// socket; a terminal, another character device or a pipe is served too.
+struct Handle {
+    int fd = -1;
+    bool socket = false;
+    bool pipe = false;
+};
+
+Handle handleNumber(std::string_view rest) {
     const size_t first = rest.find_first_not_of(' ');
     if (first == std::string_view::npos) throw RunTimeError(ErrorCode::BadFileName);
     int number = 0;
@@ -40,10 +47,28 @@ int socketNumber(std::string_view rest) {
         number = number * 10 + (c - '0');
     }
     struct stat status {};
-    if (::fstat(number, &status) != 0 || !S_ISSOCK(status.st_mode)) {
-        throw RunTimeError(ErrorCode::BadFileNumber, "no socket " + std::to_string(number));
+    if (::fstat(number, &status) != 0) {
+        throw RunTimeError(ErrorCode::BadFileNumber,
+                           "no descriptor " + std::to_string(number) + " was inherited");
     }
-    return number;
+    if (S_ISSOCK(status.st_mode)) return {number, true, false};
+    if (S_ISCHR(status.st_mode)) return {number, false, false};
+    if (S_ISFIFO(status.st_mode)) return {number, false, true};
+    throw RunTimeError(ErrorCode::BadFileNumber, "descriptor " + std::to_string(number) +
+                                                     " is no socket, terminal or pipe");
+}
+
+// A stream on an inherited descriptor: telnet (or raw bytes) on a socket;
+// on a terminal or pipe plain bytes, as on standard input and output. A pipe
+// runs one way, and descriptor 0 is standard input: both are answered on
+// standard output.
+std::unique_ptr<StreamLine> handleStream(const Handle& handle, bool telnet) {
+    if (handle.socket) {
+        return std::make_unique<StreamLine>(handle.fd, handle.fd, StreamLine::Kind::Socket,
+                                            telnet);
+    }
+    const int out = handle.fd == STDIN_FILENO || handle.pipe ? STDOUT_FILENO : handle.fd;
+    return std::make_unique<StreamLine>(handle.fd, out, StreamLine::Kind::StandardIo, false);
 }
 
 bool startsWith(const std::string& text, std::string_view prefix) {
@@ -51,6 +76,19 @@ bool startsWith(const std::string& text, std::string_view prefix) {
 }
 
 }  // namespace
+
+bool isStandardIoHandle(int fd) {
+    struct stat handle {};
+    if (fd < 0 || ::fstat(fd, &handle) != 0 || S_ISSOCK(handle.st_mode)) return false;
+    for (const int standard : {STDIN_FILENO, STDOUT_FILENO}) {
+        struct stat status {};
+        if (::fstat(standard, &status) == 0 && status.st_dev == handle.st_dev &&
+            status.st_ino == handle.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool namesStandardIo(std::string_view setting) {
     return backendName(setting) == "STDIO";
@@ -73,11 +111,9 @@ void LineChannel::open(std::string_view deviceText) {
         stream_ = std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO,
                                                StreamLine::Kind::StandardIo, false);
     } else if (startsWith(name, "TELNET")) {
-        const int fd = socketNumber(std::string_view(name).substr(6));
-        stream_ = std::make_unique<StreamLine>(fd, fd, StreamLine::Kind::Socket, true);
+        stream_ = handleStream(handleNumber(std::string_view(name).substr(6)), true);
     } else if (startsWith(name, "SOCKET")) {
-        const int fd = socketNumber(std::string_view(name).substr(6));
-        stream_ = std::make_unique<StreamLine>(fd, fd, StreamLine::Kind::Socket, false);
+        stream_ = handleStream(handleNumber(std::string_view(name).substr(6)), false);
     } else {
         serial_.open(deviceText);
     }

@@ -4,6 +4,10 @@
 //   "STDIO:..."                         standard input and output;
 //   "TELNET n:..."                      the inherited socket n, speaking telnet;
 //   "SOCKET n:..."                      the inherited socket n, bytes as they are.
+// A descriptor n that is no socket but a terminal (or another character
+// device) or a pipe is served as standard input and output are, plain bytes
+// without telnet: read on n and written on n, except that a pipe (which runs
+// one way) and descriptor 0 (standard input) are answered on standard output.
 // What follows the colon matters only to the serial device. The UART
 // registers answer for whichever backend is open: on a stream the modem
 // status shows carrier (with DSR and CTS) while the stream is open, and the
@@ -23,11 +27,17 @@ namespace tarnwell {
 // output, ignoring case and blanks around it.
 bool namesStandardIo(std::string_view setting);
 
+// True when descriptor `fd` is no socket and is the same terminal, pipe or
+// file as standard input or standard output: a caller there shares the
+// console's terminal.
+bool isStandardIoHandle(int fd);
+
 class LineChannel : public ComChannel, public UartPorts {
 public:
     // Throws as PosixComChannel::open for a serial device; RunTimeError 52
-    // (bad file number) for a socket number that is no open socket, 64 for a
-    // TELNET or SOCKET text without a number.
+    // (bad file number) for a number that is no open descriptor, or one of a
+    // regular file or directory; 64 for a TELNET or SOCKET text without a
+    // number.
     void open(std::string_view deviceText) override;
     // COMn gives the serial device's path (comDevicePath), the other
     // backends their name (STDIO, TELNET 5, ...).

@@ -38,11 +38,31 @@ void readSocketHandle(CommandLine& line, const std::string& tail) {
     if (end > start) line.socketHandle = std::stoi(tail.substr(start, end - start));
 }
 
+bool isWordEnd(char c) { return c == ' ' || c == '\t'; }
+
+// Takes every "/D=" (either case) and the rest of its word out of `tail`;
+// gives the first one's word.
+std::string takeDropFilePath(std::string& tail) {
+    std::string path;
+    bool found = false;
+    for (size_t at = upperCase(tail).find("/D="); at != std::string::npos;
+         at = upperCase(tail).find("/D=", at)) {
+        size_t end = at + 3;
+        while (end < tail.size() && !isWordEnd(tail[end])) ++end;
+        if (!found) path = tail.substr(at + 3, end - at - 3);
+        found = true;
+        tail.erase(at, end - at);
+    }
+    return path;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(std::string_view tail) {
-    const std::string text = upperCase(trimLeadingBlanks(tail));
     CommandLine line;
+    std::string rest(tail);
+    line.dropFilePath = takeDropFilePath(rest);
+    const std::string text = upperCase(trimLeadingBlanks(rest));
     readNodeNumber(line, text);
     line.pcboard14 = text.find("/P=14") != std::string::npos;
     readLockedSpeed(line, text);
@@ -60,9 +80,13 @@ void parseCommandLine(Door& door, std::string_view tail) {
     session.nodeNumber = line.nodeNumber;
     session.pcboard14 = line.pcboard14;
     session.lockedSpeed = line.lockedSpeed;
-    if (line.socketHandle) session.socketHandle = *line.socketHandle;
+    if (line.socketHandle) {
+        session.socketHandle = *line.socketHandle;
+        session.handleGiven = true;
+    }
     session.rawSocket = line.rawSocket;
     session.utf8Caller = line.utf8Caller;
+    if (!line.dropFilePath.empty()) session.dropFileFromCommandLine = line.dropFilePath;
 }
 
 }  // namespace tarnwell

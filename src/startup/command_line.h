@@ -19,12 +19,17 @@ struct CommandLine {
     std::optional<int> socketHandle;
     bool rawSocket = false;
     bool utf8Caller = false;
+    std::string dropFilePath;  // /D=PATH, as written; empty: item 3 of TARNWELL.DEF
 };
 
-// Reads the node number and the switches from the command tail. The tail is
-// taken with leading blanks dropped and a-z upper-cased, so switches may be
-// typed in either case; they are found anywhere in it, in any order, but a
-// node number counts only at the very start.
+// Reads the node number and the switches from the command tail. First
+// "/D=" (in either case) and the rest of its blank-separated word are taken
+// out of the tail: the word is the drop file's path, kept as written (a path
+// may hold "/C", "/U" and lower case, which must not count as switches); when
+// "/D=" stands more than once the first counts, and all are taken out. The
+// rest is taken with leading blanks dropped and a-z upper-cased, so switches
+// may be typed in either case; they are found anywhere in it, in any order,
+// but a node number counts only at the very start.
 //
 // - node number n (the numeric value of the tail): nodeGiven = n > 0;
 //   rbbsRecord = n + 1, at least 2 (a fractional n is rounded half-even to a
@@ -38,11 +43,14 @@ struct CommandLine {
 //   none without digits after it, or without it.
 // - "/RAW": rawSocket, the socket carries plain bytes without telnet.
 // - "/U": utf8Caller, the caller's terminal speaks UTF-8.
+// - "/D=PATH": dropFilePath, the drop file to read in place of the one
+//   TARNWELL.DEF names; nothing after "/D=" names none.
 // Never fails.
 CommandLine parseCommandLine(std::string_view tail);
 
-// The same into door.session; without a socket on the command line
-// door.session.socketHandle stays as it was.
+// The same into door.session (with /H=n also handleGiven); without a socket
+// on the command line door.session.socketHandle stays as it was, and without /D= so does
+// door.session.dropFileFromCommandLine.
 void parseCommandLine(Door& door, std::string_view tail);
 
 }  // namespace tarnwell

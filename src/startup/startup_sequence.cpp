@@ -6,6 +6,7 @@
 #include "common/version.h"
 #include "errors/error_trap.h"
 #include "errors/exits.h"
+#include "platform/line_channel.h"
 #include "startup/caller_name.h"
 #include "startup/command_line.h"
 #include "startup/config_file.h"
@@ -18,6 +19,9 @@
 namespace tarnwell {
 
 namespace {
+
+// The speed a caller on a stream counts as when the drop file gives none.
+constexpr double kSpeedOfAStream = 38400;
 
 // Entry i is i with bits 0 and 2 exchanged: ANSI colour numbers have red in
 // bit 0 and blue in bit 2, the local screen's the other way round.
@@ -77,6 +81,28 @@ void chooseLineFormat(Door& door) {
     s.fossilStopBits = 0;
 }
 
+// Whether the caller is on a stream the board connected (an inherited
+// handle, or standard input and output) rather than on a serial line.
+bool onStreamLine(const DoorSession& s) {
+    return s.socketHandle >= 0 || namesStandardIo(s.portName);
+}
+
+// The line the sysop configured wins over the drop file's "local": /H=n
+// names the caller's line whatever the port setting and the drop file say;
+// with STDIO the caller is on standard input and output whatever the drop
+// file says (comm type 0, COM0:, a handle); with COM0 and no /H=n the
+// session is local, so a drop file's handle is no line either. On a stream
+// the drop file's local log-on (speed 0) is a caller at 38400.
+void takeConfiguredLine(Door& door) {
+    DoorSession& s = door.session;
+    if (!s.handleGiven && (namesStandardIo(s.portName) || s.portName == "COM0")) {
+        s.socketHandle = -1;
+    }
+    if (onStreamLine(s) && numericValue(s.connectSpeed) < 1) {
+        s.connectSpeed = numberText(kSpeedOfAStream);
+    }
+}
+
 // A caller named SYSOP is the sysop at the board: without carrier the
 // session is local; either way the configured sysop name replaces it.
 void sysopLogOn(Door& door) {
@@ -84,8 +110,7 @@ void sysopLogOn(Door& door) {
     if (s.firstName != "SYSOP") return;
     // A caller on standard input/output or on a socket is connected by the
     // board itself; only a serial line has a carrier to test before it opens.
-    const bool streamLine = s.socketHandle >= 0 || s.portName == "STDIO";
-    if (!streamLine && !door.line->carrierPresent()) s.localMode = true;
+    if (!onStreamLine(s) && !door.line->carrierPresent()) s.localMode = true;
     s.firstName = door.config.sysopFirstName;
     s.lastName = door.config.sysopLastName;
 }
@@ -96,8 +121,9 @@ void takeLineSpeed(Door& door) {
     if (speed < 1) door.session.localMode = true;
 }
 
+// COM0 is the local workstation, unless /H=n names the caller's line.
 void localWorkstationNotice(Door& door) {
-    if (door.session.portName != "COM0") return;
+    if (door.session.portName != "COM0" || door.session.handleGiven) return;
     LocalScreen& screen = door.platform.console.screen();
     screen.clear();
     screen.setCursor(12, 30);
@@ -153,6 +179,10 @@ void openLine(Door& door) {
 void runStartup(Door& door) {
     door.session.currentFile = kConfigFileName;
     readConfig(door);
+    // /D= names the drop file in place of item 3, for every step after.
+    if (!door.session.dropFileFromCommandLine.empty()) {
+        door.config.dropFilePath = door.session.dropFileFromCommandLine;
+    }
     {
         ScopeGuard scope(door, ErrorScope::PcBoard);
         chooseLineDriver(door);
@@ -163,6 +193,7 @@ void runStartup(Door& door) {
     readDropFile(door);
 
     ScopeGuard scope(door, ErrorScope::Rbbs);
+    takeConfiguredLine(door);
     splitName(door);
     overrideSpeed(door);
     chooseLineFormat(door);

@@ -103,6 +103,12 @@ TEST_F(DemoCopy, TheCallerOnStandardInputAndOutputIsAPortToo) {
     const CheckReport report = check();
     EXPECT_EQ(formatReport(report).find("TARNWELL.DEF:4:"), std::string::npos)
         << formatReport(report);
+    // The demo's local drop file does not make a caller on STDIO local.
+    const std::string text = formatReport(check());
+    EXPECT_NE(text.find("(the drop file says local, but the caller is served on the line of "
+                        "item 4 all the same)"),
+              std::string::npos)
+        << text;
 }
 
 // Patches the type letter of field k (from 0) in a table's descriptor.
@@ -475,22 +481,31 @@ TEST_F(DemoCopy, ADropFileTheBoardHasNotWrittenYetIsANoteAndASampleStandsInForIt
         const char* what;
         const char* dropPath;  // item 3
         const char* sample;    // --drop
+        const char* tail;      // the door's command line
         bool passes;
         const char* expected;
     } cases[] = {
-        {"not written yet", "NODE1.DEF", "", true,
+        {"not written yet", "NODE1.DEF", "", "", true,
          "TARNWELL.DEF:3: note: the drop file NODE1.DEF is not there yet: the board writes it "
          "each time a caller opens the door. To check one now, give a sample of it with --drop "
          "FILE."},
-        {"a sample stands in", "NODE1.DEF", "DORINFO1.DEF", true,
+        {"a sample stands in", "NODE1.DEF", "DORINFO1.DEF", "", true,
          "DORINFO1.DEF: note: read as DORINFOx.DEF (told by the name in item 3, NODE1.DEF)"},
-        {"a sample whose own name tells another kind", "NODE1.DEF", "SAMPLE.TXT", true,
+        {"a sample whose own name tells another kind", "NODE1.DEF", "SAMPLE.TXT", "", true,
          "SAMPLE.TXT: note: caller \"DEMO CALLER\""},
-        {"a sample that is not there", "NODE1.DEF", "NOSUCH.DEF", false,
+        {"a sample that is not there", "NODE1.DEF", "NOSUCH.DEF", "", false,
          "NOSUCH.DEF: The sample drop file given with --drop cannot be found."},
-        {"a directory on the path missing", "nodes/9/DORINFO1.DEF", "", true,
+        {"a directory on the path missing", "nodes/9/DORINFO1.DEF", "", "", true,
          "TARNWELL.DEF:3: warning: The drop file nodes/9/DORINFO1.DEF cannot be found: a "
          "directory on its path is missing."},
+        {"/D= names it in place of item 3", "NODE1.DEF", "", "1 /D=DORINFO1.DEF", true,
+         "DORINFO1.DEF: note: read as DORINFOx.DEF (told by its name)"},
+        {"/D= names the kind of a sample", "NODE1.DEF", "SAMPLE.TXT", "/D=nodes/1/DORINFO1.DEF",
+         true, "SAMPLE.TXT: note: read as DORINFOx.DEF (told by the name of /D=, "
+               "nodes/1/DORINFO1.DEF)"},
+        {"/D= with a directory missing", "DORINFO1.DEF", "", "/D=nodes/9/DORINFO1.DEF", true,
+         "/D=nodes/9/DORINFO1.DEF: warning: The drop file nodes/9/DORINFO1.DEF cannot be found: "
+         "a directory on its path is missing."},
     };
     fs::copy(file("DORINFO1.DEF"), file("SAMPLE.TXT"));
     for (const auto& c : cases) {
@@ -498,6 +513,7 @@ TEST_F(DemoCopy, ADropFileTheBoardHasNotWrittenYetIsANoteAndASampleStandsInForIt
         setConfigLine(directory_, 3, c.dropPath);
         CheckOptions options;
         options.dropFile = c.sample;
+        options.commandTail = c.tail;
         PosixFileSystem files(directory_.string());
         const CheckReport report = checkConfiguration(files, options);
         const std::string text = formatReport(report);

@@ -132,14 +132,16 @@ TEST_F(SocketLineTest, ModemControlKeepsWhatTheDoorWrote) {
     EXPECT_EQ(line.readPort(0x2FC), 0x01);
 }
 
-TEST(LineChannelTest, RefusesSocketNumbersThatAreNoSocket) {
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
+TEST(LineChannelTest, RefusesHandlesThatAreNoSocketTerminalOrPipe) {
+    char pattern[] = "/tmp/tarnwell-handle-XXXXXX";
+    const int regular = ::mkstemp(pattern);
+    ASSERT_GE(regular, 0);
+    ::unlink(pattern);
     const struct {
         std::string text;
         ErrorCode code;
     } cases[] = {
-        {"TELNET " + std::to_string(pipeEnds[0]) + ":", ErrorCode::BadFileNumber},
+        {"TELNET " + std::to_string(regular) + ":", ErrorCode::BadFileNumber},
         {"SOCKET 987:", ErrorCode::BadFileNumber},
         {"TELNET:", ErrorCode::BadFileName},
         {"TELNET x1:", ErrorCode::BadFileName},
@@ -155,8 +157,7 @@ TEST(LineChannelTest, RefusesSocketNumbersThatAreNoSocket) {
         }
         EXPECT_FALSE(line.isOpen());
     }
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
+    ::close(regular);
 }
 
 TEST(LineChannelTest, NamesStandardIoInAnyCase) {
@@ -213,6 +214,41 @@ TEST_F(PtyStreamTest, RawModeWhileOpenBytesBothWaysAndModesBackAfter) {
     ASSERT_EQ(::tcgetattr(slave_, &after), 0);
     EXPECT_TRUE(after.c_lflag & ECHO);
     EXPECT_TRUE(after.c_lflag & ICANON);
+}
+
+// A handle that is the board's terminal rather than a socket (a board that
+// names descriptor 0 as the caller's "socket"): plain bytes both ways, no
+// telnet, even under the TELNET name.
+TEST_F(PtyStreamTest, AHandleThatIsATerminalIsServedAsPlainBytes) {
+    LineChannel line;
+    line.open("TELNET " + std::to_string(slave_) + ": 38400,N,8,1,CS,DS,CD");
+    ASSERT_TRUE(line.isOpen());
+    termios during{};
+    ASSERT_EQ(::tcgetattr(slave_, &during), 0);
+    EXPECT_FALSE(during.c_lflag & ECHO) << "raw mode, as on standard input";
+    line.write("\xff\xc4 ok");
+    EXPECT_EQ(receive(master_, 5), "\xff\xc4 ok") << "FFh is not doubled";
+    ASSERT_EQ(::write(master_, "\xff\xfb\x01", 3), 3);
+    EXPECT_EQ(readAll(line, 3), "\xff\xfb\x01") << "no telnet commands are taken out";
+    EXPECT_EQ(line.readPort(kStatus) & kCarrier, kCarrier);
+    ::close(master_);
+    master_ = -1;
+    EXPECT_TRUE(eventually([&] { return (line.readPort(kStatus) & kCarrier) == 0; }));
+    line.close();
+}
+
+TEST(LineChannelTest, AHandleThatIsAPipeIsServedAsPlainBytes) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    LineChannel line;
+    line.open("SOCKET " + std::to_string(pipeEnds[0]) + ":");
+    ASSERT_TRUE(line.isOpen());
+    ASSERT_EQ(::write(pipeEnds[1], "ab", 2), 2);
+    EXPECT_EQ(readAll(line, 2), "ab");
+    ::close(pipeEnds[1]);
+    EXPECT_TRUE(eventually([&] { return (line.readPort(kStatus) & kCarrier) == 0; }));
+    line.close();
+    ::close(pipeEnds[0]);
 }
 
 TEST_F(PtyStreamTest, CarrierIsLostWhenTheCallersSideCloses) {

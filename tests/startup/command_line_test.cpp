@@ -62,5 +62,38 @@ TEST(ParseCommandLine, TheDoorKeepsItsSocketWhenTheTailNamesNone) {
     }
 }
 
+TEST(ParseCommandLine, DropFilePathIsTakenAsWrittenBeforeTheSwitches) {
+    const struct {
+        const char* tail;
+        const char* dropFilePath;
+        const char* nodeNumber;
+        double lockedSpeed;
+        bool utf8Caller;
+        bool pcboard14;
+    } cases[] = {
+        {"", "", " 1", 0, false, false},
+        {"3 /D=/sbbs/node3/DOOR32.SYS", "/sbbs/node3/DOOR32.SYS", " 3", 0, false, false},
+        // The path's /C, /U and /P=14 are no switches, and its case stays.
+        {"1 /D=/home/bbs/Cnode/Users/p=14/door32.sys", "/home/bbs/Cnode/Users/p=14/door32.sys",
+         " 1", 0, false, false},
+        {"1 /d=/bbs/temp/1/DOOR.SYS /U /C=9600", "/bbs/temp/1/DOOR.SYS", " 1", 9600, true, false},
+        // Taken out first, so a node number after it is still the first thing.
+        {"/D=/bbs/node2/door32.sys 2 /P=14", "/bbs/node2/door32.sys", " 2", 0, false, true},
+        {"\t/D=a\tb", "a", " 1", 0, false, false},  // a tab ends the word too
+        {"1 /D=", "", " 1", 0, false, false},       // no path: item 3
+        {"1 /D=FIRST /D=/C/second", "FIRST", " 1", 0, false, false},
+        {"1/D=x/C", "x/C", " 1", 0, false, false},  // found anywhere, like every switch
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        const CommandLine line = parseCommandLine(c.tail);
+        EXPECT_EQ(line.dropFilePath, c.dropFilePath);
+        EXPECT_EQ(line.nodeNumber, c.nodeNumber);
+        EXPECT_EQ(line.lockedSpeed, c.lockedSpeed);
+        EXPECT_EQ(line.utf8Caller, c.utf8Caller);
+        EXPECT_EQ(line.pcboard14, c.pcboard14);
+    }
+}
+
 }  // namespace
 }  // namespace tarnwell::testing

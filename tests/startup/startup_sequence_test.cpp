@@ -102,6 +102,74 @@ TEST(Startup, LineFormatSpeedOverrideAndLocalDecisions) {
     }
 }
 
+// The line the sysop configured wins over the drop file's "local": /H=n
+// always, STDIO whatever the drop file says; COM0 without /H=n, and a COM
+// port with a local drop file, stay local.
+TEST(Startup, TheConfiguredLineWinsOverTheDropFilesLocal) {
+    const std::string door32Local = "0\n-1\n0\nBoard\n1\nAnn Local\nann\n100\n60\n1\n1\n";
+    const std::string door32Handle0 = "2\r\n0\r\n57600\r\nMystic\r\n1\r\nAnn Mystic\r\nann\r\n"
+                                      "100\r\n60\r\n1\r\n1\r\n";
+    const std::string door32Socket = "2\n7\n38400\nBoard\n1\nAnn Socket\nann\n100\n60\n1\n1\n";
+    std::vector<std::string> doorSysLines(52, "");
+    doorSysLines[0] = "COM0:";
+    doorSysLines[1] = "0";
+    doorSysLines[9] = "ANN DOORSYS";
+    doorSysLines[14] = "100";
+    doorSysLines[19] = "GR";
+    std::string doorSysLocal;
+    for (const std::string& line : doorSysLines) doorSysLocal += line + "\n";
+    const std::string dorInfoLocal = dorInfo("COM0", "0", "ANN", "DORINFO");
+
+    struct Case {
+        const char* name;
+        std::string port, dropName, drop, tail;
+        CommMode mode;
+        std::string deviceText;
+    };
+    const Case cases[] = {
+        {"STDIO, DOOR32.SYS comm type 0", "STDIO", "DOOR32.SYS", door32Local, "",
+         CommMode::ComDevice, "STDIO: 38400,N,8,1,CS,DS,CD"},
+        {"STDIO, DOOR32.SYS handle 0", "STDIO", "DOOR32.SYS", door32Handle0, "",
+         CommMode::ComDevice, "STDIO: 57600,N,8,1,CS,DS,CD"},
+        {"STDIO, DOOR32.SYS socket", "STDIO", "DOOR32.SYS", door32Socket, "",
+         CommMode::ComDevice, "STDIO: 38400,N,8,1,CS,DS,CD"},
+        {"stdio in lower case, DOOR.SYS COM0:", "stdio", "DOOR.SYS", doorSysLocal, "",
+         CommMode::ComDevice, "stdio: 38400,N,8,1,CS,DS,CD"},
+        {"STDIO, DORINFO1.DEF COM0", "STDIO", "DORINFO1.DEF", dorInfoLocal, "",
+         CommMode::ComDevice, "STDIO: 38400,N,8,1,CS,DS,CD"},
+        {"STDIO, /H= names a socket", "STDIO", "DOOR32.SYS", door32Local, "/H=4 /RAW",
+         CommMode::ComDevice, "SOCKET 4: 38400,N,8,1,CS,DS,CD"},
+        {"COM1, comm type 0, /H=", "COM1", "DOOR32.SYS", door32Local, "/H=5",
+         CommMode::ComDevice, "TELNET 5: 38400,N,8,1,CS,DS,CD"},
+        {"COM0, comm type 0, /H=", "COM0", "DOOR32.SYS", door32Local, "/H=5",
+         CommMode::ComDevice, "TELNET 5: 38400,N,8,1,CS,DS,CD"},
+        {"COM1, the drop file's handle 0", "COM1", "DOOR32.SYS", door32Handle0, "",
+         CommMode::ComDevice, "TELNET 0: 57600,N,8,1,CS,DS,CD"},
+        {"COM1, comm type 0: local", "COM1", "DOOR32.SYS", door32Local, "", CommMode::Local,
+         ""},
+        {"COM1, DOOR.SYS COM0: local", "COM1", "DOOR.SYS", doorSysLocal, "", CommMode::Local,
+         ""},
+        {"COM0, a socket in the drop file: local", "COM0", "DOOR32.SYS", door32Socket, "",
+         CommMode::Local, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform fake;
+        fake.files.files["TARNWELL.DEF"] = config(c.dropName, c.port);
+        fake.files.files[c.dropName] = c.drop;
+        Door door(fake.platform);
+        prepareStartup(door);
+        readCommandLine(door, c.tail);
+        runStartup(door);
+        EXPECT_EQ(door.session.commMode, c.mode);
+        EXPECT_EQ(fake.line.deviceText, c.deviceText);
+        EXPECT_EQ(door.session.firstName, "Ann");
+        const bool notice =
+            fake.console.screen().rowText(12).find("LOCAL WORKSTATION MODE") != std::string::npos;
+        EXPECT_EQ(notice, c.port == "COM0" && c.tail.empty());
+    }
+}
+
 TEST(Startup, LocalWorkstationNoticeForCom0) {
     Startup s("COM0", dorInfo("COM1", "2400", "JOHN", "DOE"));
     runStartup(s.door);
@@ -181,6 +249,31 @@ TEST(Startup, MissingDropFileIsNamedOnTheLocalScreen) {
     EXPECT_EQ(fake.files.files.count("ERRORS.DOR"), 0u);
     EXPECT_NE(std::find(fake.line.calls.begin(), fake.line.calls.end(), "out 1020 11"),
               fake.line.calls.end());  // DTR raised through COM1's modem-control register
+}
+
+TEST(Startup, DropFileFromTheCommandLineReplacesItem3) {
+    FakePlatform fake;
+    fake.files.files["TARNWELL.DEF"] = config("DORINFO1.DEF", "COM1");
+    fake.files.files["/bbs/Node2/door32.sys"] =
+        "2\n7\n38400\nBoard\n1\nAnn Node\nann\n100\n60\n1\n2\n";
+    Door door(fake.platform);
+    prepareStartup(door);
+    readCommandLine(door, "2 /D=/bbs/Node2/door32.sys");
+    runStartup(door);
+    EXPECT_EQ(door.config.dropFilePath, "/bbs/Node2/door32.sys");
+    EXPECT_EQ(door.session.dropFileKind, DropFileKind::Door32);
+    EXPECT_EQ(door.session.firstName, "Ann");
+    EXPECT_EQ(fake.line.deviceText, "TELNET 7: 38400,N,8,1,CS,DS,CD");
+}
+
+TEST(Startup, MissingDropFileOfTheCommandLineIsNamed) {
+    FakePlatform fake;
+    fake.files.files["TARNWELL.DEF"] = config("DORINFO1.DEF", "COM1");
+    fake.files.files["DORINFO1.DEF"] = dorInfo("COM1", "2400", "JOHN", "DOE");
+    Door door(fake.platform);
+    runDoor(door, "1 /D=/bbs/node1/DOOR.SYS");
+    EXPECT_EQ(fake.console.screen().rowText(1).substr(0, 40),
+              "Unable to find/open /bbs/node1/DOOR.SYS ");
 }
 
 TEST(Startup, ShortConfigurationFileNamesTheScope) {

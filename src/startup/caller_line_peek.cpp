@@ -1,0 +1,42 @@
+#include "startup/caller_line_peek.h"
+
+#include <string>
+
+#include "common/basic_text.h"
+#include "common/text_reader.h"
+#include "platform/line_channel.h"
+#include "startup/board_drop_files.h"
+#include "startup/command_line.h"
+#include "startup/config_file.h"
+#include "startup/drop_file_kind.h"
+
+namespace tarnwell {
+
+CallerLinePeek peekCallerLine(FileSystem& files, std::string_view commandTail) {
+    CallerLinePeek peek;
+    const CommandLine line = parseCommandLine(commandTail);
+    if (line.socketHandle) {
+        peek.handle = *line.socketHandle;
+        return peek;
+    }
+    try {
+        TextReader config(files.readFile(kConfigFileName));
+        for (int item = 1; item < 3; ++item) config.readItem();
+        const std::string item3 = config.readItem();
+        const std::string port = config.readItem();
+        if (namesStandardIo(port)) {
+            peek.standardIo = true;
+            return peek;
+        }
+        if (trimBlanks(port) == "COM0") return peek;
+        const std::string path = line.dropFilePath.empty() ? item3 : line.dropFilePath;
+        if (detectDropFileKind(path) != DropFileKind::Door32) return peek;
+        CallerFields caller;
+        readDoor32File(files.readFile(path), DropFileContext{}, caller);
+        peek.handle = caller.socketHandle;
+    } catch (...) {
+    }
+    return peek;
+}
+
+}  // namespace tarnwell

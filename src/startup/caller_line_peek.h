@@ -1,0 +1,24 @@
+// A first look at where the caller will be, for the console, which is
+// chosen before the door reads its files and must keep off the caller's
+// terminal from the first moment.
+#pragma once
+
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace tarnwell {
+
+struct CallerLinePeek {
+    bool standardIo = false;  // the caller is on standard input and output
+    int handle = -1;          // the handle of the caller's line, or -1
+};
+
+// Reads items 3 and 4 of TARNWELL.DEF and the command tail as start-up
+// will: with /H=n the caller is on handle n; else with the port STDIO on
+// standard input and output; else (not COM0) a DOOR32.SYS (the one /D= or
+// item 3 names) with comm type 2 may name the handle. Never throws: what
+// cannot be read says nothing, and start-up reports it in its turn.
+CallerLinePeek peekCallerLine(FileSystem& files, std::string_view commandTail);
+
+}  // namespace tarnwell
