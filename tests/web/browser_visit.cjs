@@ -246,6 +246,7 @@ async function typeLine(page, text) {
   await page.keyboard.press('Enter');
 }
 
+const namePrompt = 'What is your name? ';
 const titleRow = '         |            THE PERIODIC TABLE OF THE ELEMENTS             |';
 
 // Opens the page and answers the name prompt; gives the times from opening
@@ -263,16 +264,19 @@ async function callAndReachTitle(page, url, name) {
   return { toPrompt: prompted - opened, toTitle: titled - opened, nameToTitle: titled - prompted };
 }
 
+// tarnwell-serve's question, with the cursor after it.
 async function waitForName(page) {
-  await page.waitForFunction(
-    () => {
+  const row = await page.waitForFunction(
+    (prompt) => {
       const buffer = window.term.buffer.active;
       for (let y = 0; y < window.term.rows; y++) {
-        if (/name/i.test(buffer.getLine(buffer.viewportY + y).translateToString(true))) return true;
+        if (buffer.getLine(buffer.viewportY + y).translateToString(true).trimEnd() === prompt) return y + 1;
       }
       return false;
     },
-    { timeout: limits.step, polling: 50 });
+    { timeout: limits.step, polling: 50 }, namePrompt.trimEnd()).then((handle) => handle.jsonValue());
+  checkEqual(await cursor(page), { row, column: namePrompt.length + 1 },
+             'the cursor stands after the name prompt');
 }
 
 // The first caller, from "<Press enter to continue>" on: the search menu,
@@ -300,7 +304,7 @@ async function searchAndLeave(page) {
   await screenshot(page, 'record.png');
   checkEqual(await cellColours(page, 23, 62), { foreground: 7, background: 1, bold: false, char: 'N' },
              'the browse menu\'s default "[N]" is drawn on the door\'s red (41)');
-  checkEqual(await cellColours(page, 23, 65), { foreground: 7, background: 0, bold: false, char: 'e' },
+  checkEqual(await cellColours(page, 23, 64), { foreground: 7, background: 0, bold: false, char: 'e' },
              'and "ext:" after it on black again');
   await typeLine(page, 'Q');
   const returning = `Returning to ${boardNameShown}`;
@@ -317,6 +321,7 @@ async function searchAndLeave(page) {
       throw new Error(`no "${returning}" line:\n${(await screenRows(page)).join('\n')}`);
     });
   check(last > 0, `Q ends the visit with "${returning}" (row ${last}), code page 437 shown as its glyphs`);
+  await screenshot(page, 'returning.png');
   await page.waitForFunction(
     () => document.getElementById('status').textContent.includes('ended'),
     { timeout: limits.processEnd, polling: 100 });
@@ -352,13 +357,20 @@ function misbehave(page, url) {
       setTimeout(() => resolve({ ms: null }), limit);
     });
     const started = Date.now();
-    const [noise, silent, leaver] = await Promise.all(['noise', 'silent', 'leaver'].map(open));
-    // 1 MB of random bytes, in 64 KiB binary frames.
-    for (let sent = 0; sent < 1 << 20; sent += 1 << 16) {
-      const chunk = new Uint8Array(1 << 16);
-      crypto.getRandomValues(chunk);
-      noise.send(chunk);
-    }
+    const names = ['promptNoise', 'visitNoise', 'silent', 'leaver'];
+    const [promptNoise, visitNoise, silent, leaver] = await Promise.all(names.map(open));
+    // 1 MB of random bytes in 64 KiB binary frames: once at the name
+    // prompt, once in the visit, after a name.
+    const noise = (socket) => {
+      for (let sent = 0; sent < 1 << 20; sent += 1 << 16) {
+        const chunk = new Uint8Array(1 << 16);
+        crypto.getRandomValues(chunk);
+        socket.send(chunk);
+      }
+    };
+    noise(promptNoise);
+    visitNoise.send(new TextEncoder().encode('Nora Noise\r'));
+    noise(visitNoise);
     // A caller who gives a name, waits for the title screen and closes the
     // page in mid-visit.
     leaver.send(new TextEncoder().encode('Lee Leaver\r'));
@@ -372,14 +384,11 @@ function misbehave(page, url) {
       look();
     });
     leaver.close();
-    const results = await Promise.all([ended(noise, started), ended(silent, started), ended(leaver, started)]);
-    return {
-      leaverSawTitle,
-      noise: results[0],
-      silent: results[1],
-      leaver: results[2],
-      noiseAnswered: noise.received.length,
-    };
+    const results = await Promise.all([promptNoise, visitNoise, silent, leaver].map((socket) => ended(socket, started)));
+    const report = { leaverSawTitle };
+    names.forEach((name, i) => { report[name] = results[i]; });
+    report.visitNoiseAnswered = visitNoise.received.length;
+    return report;
   }, url, limits.badInputEnd);
 }
 
@@ -453,11 +462,14 @@ async function main() {
     const result = await bad;
     console.log(`bad input: ${JSON.stringify(result)}`);
     check(result.leaverSawTitle, 'the caller who closes in mid-visit had reached the title');
-    check(result.noise.ms !== null, `1 MB of noise: its door process ended after ${result.noise.ms} ms`);
-    check(result.silent.ms !== null, `silence: its door process ended after ${result.silent.ms} ms`);
-    check(result.leaver.ms !== null, `closed in mid-visit: ended after ${result.leaver.ms} ms`);
+    check(result.promptNoise.ms !== null,
+          `1 MB of noise at the name prompt: its connection ended after ${result.promptNoise.ms} ms`);
+    check(result.visitNoise.ms !== null,
+          `1 MB of noise in a visit: its door process ended after ${result.visitNoise.ms} ms`);
+    check(result.silent.ms !== null, `silence: its connection ended after ${result.silent.ms} ms`);
+    check(result.leaver.ms !== null, `closed in mid-visit: closed after ${result.leaver.ms} ms`);
     await waitUntil('every door process to end', () => descendants(listenerPid).length === 0, limits.processEnd)
-      .then(() => check(true, `no door process is left (there were ${before} at the title)`))
+      .then(() => check(true, `no process of a connection is left (there were ${before} at the title)`))
       .catch((e) => check(false, e.message));
 
     // A caller after all of it is served as the first was.
@@ -474,22 +486,16 @@ async function main() {
   return failures === 0 ? 0 : 1;
 }
 
-// The door's raw listener: one door process per connection, on standard
-// input and output.
+// The door's raw listener, as tarnwell-raw.socket and its service run it:
+// one tarnwell-serve --raw --utf8 per connection, on standard input and
+// output. The name must come within 10 seconds, so that silence ends soon.
 function startListener(activate, port, door) {
-  const serve = path.join(buildDir, 'tarnwell-serve');
-  if (fs.existsSync(serve)) {
-    return start('listener', activate, ['--accept', '--inetd', '-l', `127.0.0.1:${port}`,
-                                        serve, '--raw', '--utf8', door]);
-  }
-  // Until tarnwell-serve is there: the door itself, with a drop file of its own.
-  const items = fs.readFileSync(path.join(door, 'TARNWELL.DEF'), 'latin1').split('\n');
-  items[2] = 'door32.sys';
-  items[3] = 'STDIO';
-  fs.writeFileSync(path.join(door, 'TARNWELL.DEF'), Buffer.from(items.join('\n'), 'latin1'));
-  fs.writeFileSync(path.join(door, 'door32.sys'), '2\n-1\n38400\nDemo BBS\n1\nAnn Piper\nann\n100\n60\n1\n1\n');
-  return start('listener', activate, ['--accept', '--inetd', '-l', `127.0.0.1:${port}`,
-                                      '/bin/bash', '-c', `cd '${door}' && printf 'Your name: ' && IFS= read -r -d $'\\r' name && exec '${buildDir}/tarnwell' /U`]);
+  const state = path.join(workDir, 'state');
+  fs.mkdirSync(state);
+  return start('listener', activate, [
+    '--accept', '--inetd', '-l', `127.0.0.1:${port}`,
+    path.join(buildDir, 'tarnwell-serve'), '--raw', '--utf8', '--wait', '10', '--state-dir', state, door,
+  ]);
 }
 
 main()
