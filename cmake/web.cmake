@@ -92,6 +92,20 @@ if(TARNWELL_WEB_PAGE)
   install(DIRECTORY ${web_dir}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnwell/web)
 endif()
 
+# The units of the page: websockify's service, made with the page's installed
+# folder in it, and the door's loopback socket with its service, made from
+# tarnwell-serve's one service template. Installed beside tarnwell-serve's.
+if(TARNWELL_WEB_PAGE)
+  set(WEB_DIR ${CMAKE_INSTALL_FULL_DATADIR}/tarnwell/web)
+  set(WEBSOCKIFY /usr/bin/websockify CACHE FILEPATH "The websockify that tarnwell-web.service runs")
+  configure_file(${CMAKE_SOURCE_DIR}/systemd/tarnwell-web.service.in
+                 ${unit_build_dir}/tarnwell-web.service @ONLY)
+  set(TARNWELL_UNITS "")
+  tarnwell_service_template(tarnwell-raw "--raw --utf8" "web page")
+  install(FILES ${unit_build_dir}/tarnwell-web.service ${TARNWELL_UNITS}
+          DESTINATION ${TARNWELL_UNIT_DIR})
+endif()
+
 # The browser test: Debian's Chromium, headless, driven by puppeteer-core,
 # opens the page that websockify serves in front of the door's raw listener.
 # It skips (code 77) where Chromium, websockify or systemd-socket-activate is
@@ -119,4 +133,11 @@ if(BUILD_TESTING)
     set_tests_properties(web_browser_visit PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: ")
   endif()
   set_tests_properties(web_browser_visit PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+  if(TARNWELL_WEB_PAGE)
+    add_test(NAME web_units
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/web/units_check.sh ${unit_build_dir}
+              ${CMAKE_INSTALL_FULL_BINDIR}/tarnwell-serve $<TARGET_FILE:tarnwell-serve>)
+    set_tests_properties(web_units PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+  endif()
 endif()
