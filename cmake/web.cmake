@@ -38,7 +38,7 @@ function(tarnwell_npm_ci source dir result note)
   # and none may download anything more.
   execute_process(
     COMMAND ${TARNWELL_NPM} ci --ignore-scripts --no-audit --no-fund --fetch-retries=1
-            --fetch-timeout=60000
+            --fetch-timeout=60000 --fetch-retry-mintimeout=2000 --fetch-retry-maxtimeout=10000
     WORKING_DIRECTORY ${dir}
     RESULT_VARIABLE npm_status
     OUTPUT_VARIABLE npm_output
@@ -140,4 +140,7 @@ if(BUILD_TESTING)
               ${CMAKE_INSTALL_FULL_BINDIR}/tarnwell-serve $<TARGET_FILE:tarnwell-serve>)
     set_tests_properties(web_units PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
   endif()
+  add_test(NAME web_build_without_registry
+    COMMAND ${CMAKE_SOURCE_DIR}/tests/web/build_without_registry.sh ${CMAKE_SOURCE_DIR})
+  set_tests_properties(web_build_without_registry PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
 endif()
