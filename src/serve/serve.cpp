@@ -36,6 +36,12 @@ void logLine(const std::string& text) {
     std::fflush(stderr);
 }
 
+// A note for the sysop's log. With --stdio standard error reaches the caller
+// (OpenSSH gives it to the client), who is not told such things.
+void note(const ServeOptions& options, const std::string& text) {
+    if (options.transport != Transport::Stdio) logLine(text);
+}
+
 struct Caller {
     std::string name;
     bool utf8 = false;
@@ -110,7 +116,7 @@ private:
             uint8_t byte = 0;
             const Connection::Read read = nextRaw(byte);
             if (read != Connection::Read::Byte) {
-                if (read == Connection::Read::Timeout) logLine("rlogin handshake not completed in time");
+                if (read == Connection::Read::Timeout) note(options_, "rlogin handshake not completed in time");
                 return std::nullopt;
             }
             handshake.take(byte);
@@ -118,7 +124,7 @@ private:
         if (handshake.state() == RloginHandshake::State::Malformed) {
             // rlogind's way of refusing: a byte 1, then the reason.
             connection_.write("\x01" + handshake.fault() + "\r\n");
-            logLine(handshake.fault());
+            note(options_, handshake.fault());
             return std::nullopt;
         }
         if (!connection_.write(std::string(1, '\0'))) return std::nullopt;
@@ -154,7 +160,7 @@ private:
             const Connection::Read read = nextRaw(byte);
             if (read == Connection::Read::Timeout) {
                 connection_.write("\r\nNo name came in time. Goodbye.\r\n");
-                logLine("no name given in time");
+                note(options_, "no name given in time");
                 return std::nullopt;
             }
             if (read == Connection::Read::Closed) return std::nullopt;
@@ -168,7 +174,7 @@ private:
             if (!reply.empty() && !connection_.write(reply)) return std::nullopt;
         }
         if (prompt.state() != NamePrompt::State::Named) {
-            logLine("the caller gave no name the door takes");
+            note(options_, "the caller gave no name the door takes");
             return std::nullopt;
         }
         if (prompt.endedByCr()) takeEnterTail();
@@ -234,7 +240,7 @@ int visit(const ServeOptions& options, Connection& connection, const Caller& cal
     if (!node) {
         connection.write("\r\nAll " + std::to_string(options.nodes) +
                          " lines are busy. Please call again later.\r\n");
-        logLine("all " + std::to_string(options.nodes) + " nodes are taken; caller turned away");
+        note(options, "all " + std::to_string(options.nodes) + " nodes are taken; caller turned away");
         return 0;
     }
     PrivateFolder folder;
@@ -251,7 +257,7 @@ int visit(const ServeOptions& options, Connection& connection, const Caller& cal
     start.directory = options.doorDirectory;
     start.arguments = doorArguments(options, caller, node->number(), dropFile);
     start.environment = {{"TARNWELL_LOG_DIR", options.stateDirectory}};
-    logLine("node " + std::to_string(node->number()) + ": " + caller.name);
+    note(options, "node " + std::to_string(node->number()) + ": " + caller.name);
     runDoor(start);
     return 0;
 }

@@ -31,10 +31,6 @@ std::string readWholeFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-void writeWholeFile(const std::filesystem::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
 // Runs argv in the child after fork; never returns.
 [[noreturn]] void execute(const std::vector<std::string>& command) {
     std::vector<std::string> copy = command;
@@ -89,6 +85,7 @@ ServeDirectories::ServeDirectories() {
     const std::filesystem::path door = base_ / "door";
     std::filesystem::create_directories(door);
     std::filesystem::create_directories(base_ / "state");
+    std::filesystem::create_directories(base_ / "tmp");
     const std::filesystem::path demo = std::filesystem::path(TARNWELL_BINARY_DIR) / "demo";
     for (const auto& entry : std::filesystem::directory_iterator(demo)) {
         std::filesystem::copy_file(entry.path(), door / entry.path().filename());
@@ -110,7 +107,16 @@ std::map<std::string, std::string> ServeDirectories::doorSnapshot() const {
     return files;
 }
 
+std::vector<std::string> ServeDirectories::leftInTemporary() const {
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary())) {
+        left.push_back(entry.path().filename().string());
+    }
+    return left;
+}
+
 void ServeDirectories::openToAll() const {
+    ::chmod(temporary().c_str(), 01777);
     ::chmod(base_.c_str(), 0755);
     ::chmod(door().c_str(), 0755);
     ::chmod(state().c_str(), 01777);
@@ -132,7 +138,9 @@ int freePort() {
     return port;
 }
 
-SocketActivation::SocketActivation(const std::vector<std::string>& command) {
+SocketActivation::SocketActivation(
+    const std::vector<std::string>& command,
+    const std::vector<std::pair<std::string, std::string>>& environment) {
     const std::string activate = findProgram({"systemd-socket-activate"});
     if (activate.empty()) return;
     char pattern[] = "/tmp/tarnwell-activate-XXXXXX.log";
@@ -148,6 +156,7 @@ SocketActivation::SocketActivation(const std::vector<std::string>& command) {
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setpgid(0, 0);
+            for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
             const int null = ::open("/dev/null", O_RDONLY);
             ::dup2(null, 0);
             ::dup2(logFd, 1);
@@ -313,6 +322,163 @@ bool writeAll(int fd, std::string_view bytes, std::chrono::milliseconds bound) {
         }
     }
     return true;
+}
+
+}  // namespace tarnwell::testing::serve
+
+#include <pwd.h>
+#include <sys/file.h>
+
+namespace tarnwell::testing::serve {
+
+int heldNodes(const std::string& folder) {
+    int held = 0;
+    if (!std::filesystem::exists(folder)) return 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) ++held;
+        ::close(fd);
+    }
+    return held;
+}
+
+SshServer::SshServer(const std::string& forceCommand, const std::string& temporaryFolder) {
+    running_ = setUp(forceCommand, temporaryFolder);
+}
+
+bool SshServer::run(const std::string& command) {
+    if (std::system((command + " >>'" + (folder_ / "setup.log").string() + "' 2>&1").c_str()) == 0) {
+        return true;
+    }
+    failure_ = "failed: " + command + "\n" + readWholeFile(folder_ / "setup.log");
+    return false;
+}
+
+bool SshServer::setUp(const std::string& forceCommand, const std::string& temporaryFolder) {
+    const std::string sshd = findProgram({"sshd"});
+    const std::string keygen = findProgram({"ssh-keygen"});
+    const std::string useradd = findProgram({"useradd"});
+    if (sshd.empty() || keygen.empty() || findProgram({"ssh"}).empty() || useradd.empty()) {
+        failure_ = "OpenSSH (openssh-server, openssh-client) or useradd is missing";
+        return false;
+    }
+    if (::geteuid() != 0) {
+        failure_ = "the SSH test makes an account: needs root";
+        return false;
+    }
+    char pattern[] = "/tmp/tarnwell-sshd-XXXXXX";
+    folder_ = ::mkdtemp(pattern);
+    ::chmod(folder_.c_str(), 0755);
+    user_ = "twserve" + std::to_string(::getpid() % 100000);
+    const std::string folder = folder_.string();
+    // '*': no password, but not a locked account, which sshd would refuse.
+    if (!run(useradd + " -M -d /nonexistent -s /bin/sh -p '*' " + user_)) return false;
+    userMade_ = true;
+    if (!run(keygen + " -q -t ed25519 -N '' -f " + folder + "/host_key") ||
+        !run(keygen + " -q -t ed25519 -N '' -f " + folder + "/user_key") ||
+        !run("cp " + folder + "/user_key.pub " + folder + "/authorized_keys") ||
+        !run("chmod 644 " + folder + "/authorized_keys")) {
+        return false;
+    }
+    ::mkdir("/run/sshd", 0755);  // the privilege separation folder Debian's package makes
+    port_ = freePort();
+    const std::string config = folder + "/sshd_config";
+    std::ofstream(config) << "Port " << port_ << "\n"
+                          << "ListenAddress 127.0.0.1\n"
+                          << "HostKey " << folder << "/host_key\n"
+                          << "PidFile " << folder << "/sshd.pid\n"
+                          << "AuthorizedKeysFile " << folder << "/authorized_keys\n"
+                          << "StrictModes no\n"
+                          << "UsePAM no\n"
+                          << "PasswordAuthentication no\n"
+                          << "KbdInteractiveAuthentication no\n"
+                          << "PubkeyAuthentication yes\n"
+                          << "PermitRootLogin no\n"
+                          << "AllowUsers " << user_ << "\n"
+                          << "AllowTcpForwarding no\n"
+                          << "X11Forwarding no\n"
+                          << "PrintMotd no\n"
+                          << "PrintLastLog no\n"
+                          << "SetEnv TMPDIR=" << temporaryFolder << "\n"
+                          << "Match User " << user_ << "\n"
+                          << "    ForceCommand " << forceCommand << "\n";
+    if (!run(sshd + " -t -f " + config)) return false;
+    const std::string log = folder + "/sshd.log";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::setpgid(0, 0);
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        execute({sshd, "-D", "-e", "-f", config});
+    }
+    ::setpgid(pid_, pid_);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+        const int fd = connectTo(port_);
+        if (fd >= 0) {
+            std::string banner;
+            const bool spoke = readUntilText(fd, "SSH-2.0", banner, std::chrono::seconds(2));
+            ::close(fd);
+            if (spoke) return true;
+        }
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    failure_ = "sshd did not come up: " + readWholeFile(log);
+    return false;
+}
+
+std::vector<std::string> SshServer::clientCommand() const {
+    return {findProgram({"ssh"}), "-t", "-F", "/dev/null", "-i", (folder_ / "user_key").string(),
+            "-p", std::to_string(port_), "-o", "StrictHostKeyChecking=no",
+            "-o", "UserKnownHostsFile=/dev/null", "-o", "BatchMode=yes",
+            "-o", "IdentitiesOnly=yes", "-o", "LogLevel=ERROR", user_ + "@127.0.0.1"};
+}
+
+std::string SshServer::log() const {
+    return readWholeFile(folder_ / "sshd.log");
+}
+
+// The account's processes (a door still ending) are this test's: each is
+// ended by its id before the account goes.
+void SshServer::endUsersProcesses() {
+    const passwd* account = ::getpwnam(user_.c_str());
+    if (account == nullptr) return;
+    const uid_t uid = account->pw_uid;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    for (int round = 0; Clock::now() < deadline; ++round) {
+        std::vector<pid_t> left;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            struct stat status {};
+            if (::stat(entry.path().c_str(), &status) == 0 && status.st_uid == uid) {
+                left.push_back(std::stoi(name));
+            }
+        }
+        if (left.empty()) return;
+        for (pid_t pid : left) ::kill(pid, round < 50 ? SIGTERM : SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+SshServer::~SshServer() {
+    if (pid_ > 0) {
+        ::kill(-pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (userMade_) {
+        endUsersProcesses();
+        const std::string userdel = findProgram({"userdel"});
+        std::system((userdel + " -f " + user_ + " >/dev/null 2>&1").c_str());
+    }
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
 
 }  // namespace tarnwell::testing::serve

@@ -42,6 +42,10 @@ public:
     bool made() const { return made_; }
     std::string door() const { return (base_ / "door").string(); }
     std::string state() const { return (base_ / "state").string(); }
+    // The folder given to tarnwell-serve as TMPDIR: its private folders go there.
+    std::string temporary() const { return (base_ / "tmp").string(); }
+    // What is left in temporary(): nothing once every connection has ended.
+    std::vector<std::string> leftInTemporary() const;
     // Every file of the door directory with its content.
     std::map<std::string, std::string> doorSnapshot() const;
     // Opens both to every user (for a door run as another user).
@@ -58,7 +62,8 @@ class SocketActivation {
 public:
     // Starts `command` (program first) per connection; waits until it
     // listens. listening() tells whether it came up.
-    explicit SocketActivation(const std::vector<std::string>& command);
+    SocketActivation(const std::vector<std::string>& command,
+                     const std::vector<std::pair<std::string, std::string>>& environment = {});
     ~SocketActivation();
     SocketActivation(const SocketActivation&) = delete;
     SocketActivation& operator=(const SocketActivation&) = delete;
@@ -121,5 +126,44 @@ bool readUntilClosed(int fd, std::chrono::milliseconds bound = kServeTimeout);
 // Writes all bytes while reading (and dropping) what comes back, so that a
 // large write does not stall on the echo; false when the peer went away.
 bool writeAll(int fd, std::string_view bytes, std::chrono::milliseconds bound = kServeTimeout);
+
+}  // namespace tarnwell::testing::serve
+
+namespace tarnwell::testing::serve {
+
+// How many of the node lock files in `folder` another process holds now.
+int heldNodes(const std::string& folder);
+
+// Debian's OpenSSH server on a free loopback port, with an account of its own
+// (made with useradd, removed after), its own host key, the test's user key
+// and a configuration whose Match block runs `forceCommand` for that account.
+// Needs root; running() tells whether it came up, failure() why not.
+class SshServer {
+public:
+    SshServer(const std::string& forceCommand, const std::string& temporaryFolder);
+    ~SshServer();
+    SshServer(const SshServer&) = delete;
+    SshServer& operator=(const SshServer&) = delete;
+
+    bool running() const { return running_; }
+    const std::string& failure() const { return failure_; }
+    const std::string& user() const { return user_; }
+    // The OpenSSH client's command line for a caller with a pseudo-terminal.
+    std::vector<std::string> clientCommand() const;
+    std::string log() const;
+
+private:
+    bool setUp(const std::string& forceCommand, const std::string& temporaryFolder);
+    bool run(const std::string& command);
+    void endUsersProcesses();
+
+    std::filesystem::path folder_;
+    std::string user_;
+    bool userMade_ = false;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    bool running_ = false;
+    std::string failure_;
+};
 
 }  // namespace tarnwell::testing::serve
