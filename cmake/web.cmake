@@ -136,7 +136,7 @@ if(BUILD_TESTING)
 
   if(TARNWELL_WEB_PAGE)
     add_test(NAME web_units
-      COMMAND ${CMAKE_SOURCE_DIR}/tests/web/units_check.sh ${unit_build_dir}
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/web/units_check.sh ${CMAKE_BINARY_DIR}
               ${CMAKE_INSTALL_FULL_BINDIR}/tarnwell-serve $<TARGET_FILE:tarnwell-serve>)
     set_tests_properties(web_units PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
   endif()

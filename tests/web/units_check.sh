@@ -3,11 +3,13 @@
 # (websockify), tarnwell-raw.socket and tarnwell-raw@.service. Checks them
 # with `systemd-analyze verify`, prints the exposure figure that
 # `systemd-analyze security --offline=yes` gives each service, and fails when
-# the door's service rates above 2.0 or websockify's above 1.5.
-# Usage: units_check.sh UNIT_DIR INSTALLED_SERVE BUILT_SERVE
+# the door's service rates above 2.0 or websockify's above 1.5. Then stages
+# `cmake --install` of the build and finds the page and the units in it.
+# Usage: units_check.sh BUILD_DIR INSTALLED_SERVE BUILT_SERVE
 # Exits 77 (skipped) without systemd-analyze or websockify.
 set -euo pipefail
-units=$1 installed_serve=$2 built_serve=$3
+build=$1 installed_serve=$2 built_serve=$3
+units=$build/systemd
 
 command -v systemd-analyze >/dev/null || { echo "skipped: no systemd-analyze"; exit 77; }
 websockify=$(sed -n 's|^ExecStart=\([^ ]*\).*|\1|p' "$units/tarnwell-web.service")
@@ -43,6 +45,25 @@ for check in "tarnwell-raw@.service 2.0" "tarnwell-web.service 1.5"; do
     echo "ok: exposure of $1: $figure (at most $2)"
   else
     echo "FAILED: exposure of $1: $figure, more than $2"
+    failed=1
+  fi
+done
+
+# Under the prefix: the units beside tarnwell-serve's, the page with xterm.js.
+DESTDIR="$work/stage" cmake --install "$build" >"$work/install.log" 2>&1 || {
+  cat "$work/install.log"
+  echo "FAILED: cmake --install"
+  exit 1
+}
+prefix=$(dirname "$(dirname "$(find "$work/stage" -path '*/bin/tarnwell-serve' | head -1)")")
+for file in lib/systemd/system/tarnwell-web.service lib/systemd/system/tarnwell-raw.socket \
+            lib/systemd/system/tarnwell-raw@.service share/tarnwell/web/index.html \
+            share/tarnwell/web/settings.conf share/tarnwell/web/tarnwell-web.js \
+            share/tarnwell/web/xterm/xterm.js share/tarnwell/web/xterm/addon-webgl.js; do
+  if [ -f "$prefix/$file" ]; then
+    echo "ok: installed $file"
+  else
+    echo "FAILED: cmake --install leaves out $file"
     failed=1
   fi
 done
