@@ -328,6 +328,24 @@ async function searchAndLeave(page) {
   check(true, 'the page tells the caller that the call has ended');
 }
 
+// What the page's WebSockets say, seen through the DevTools protocol: the
+// subprotocol of each handshake's answer, and the frames sent by kind.
+async function watchWebSocketFrames(page) {
+  const seen = { protocols: [], sent: { binary: 0, text: 0 } };
+  const session = await page.createCDPSession();
+  await session.send('Network.enable');
+  session.on('Network.webSocketHandshakeResponseReceived', (event) => {
+    const headers = event.response.headers || {};
+    const name = Object.keys(headers).find((key) => key.toLowerCase() === 'sec-websocket-protocol');
+    seen.protocols.push(name ? headers[name] : '');
+  });
+  session.on('Network.webSocketFrameSent', (event) => {
+    if (event.response.opcode === 2) seen.sent.binary++;
+    if (event.response.opcode === 1) seen.sent.text++;
+  });
+  return seen;
+}
+
 async function screenshot(page, name) {
   const file = path.join(workDir, name);
   await page.screenshot({ path: file });
@@ -431,6 +449,7 @@ async function main() {
   try {
     const caller = await browser.newPage();
     await caller.setViewport({ width: 900, height: 620 });
+    const frames = await watchWebSocketFrames(caller);
     const times = await callAndReachTitle(caller, url, 'Ada Lovelace');
     const timing = `opening the page to the title screen: ${times.toTitle} ms ` +
                    `(to the name prompt ${times.toPrompt} ms, name sent to title ${times.nameToTitle} ms)`;
@@ -459,6 +478,9 @@ async function main() {
     await other.goto(`${url}xterm/xterm.css`);
     const bad = misbehave(other, url);
     await searchAndLeave(caller);
+    checkEqual(frames.protocols, ['binary'], 'the page\'s WebSocket speaks websockify\'s binary subprotocol');
+    check(frames.sent.binary > 0 && frames.sent.text === 0,
+          `the caller's keys went out in binary frames only (${frames.sent.binary} binary, ${frames.sent.text} text)`);
     const result = await bad;
     console.log(`bad input: ${JSON.stringify(result)}`);
     check(result.leaverSawTitle, 'the caller who closes in mid-visit had reached the title');
