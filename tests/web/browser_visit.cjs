@@ -184,7 +184,7 @@ function screenRows(page) {
 }
 
 // Waits until row `row` (from 1) of the page's terminal holds `text` at
-// `column` (from 1; 0: anywhere in the row). Gives the rows.
+// `column` (from 1). Gives the rows.
 async function waitForText(page, row, column, text, ms = limits.step) {
   try {
     await page.waitForFunction(
@@ -194,7 +194,7 @@ async function waitForText(page, row, column, text, ms = limits.step) {
         const line = buffer.getLine(buffer.viewportY + row - 1);
         if (!line) return false;
         const shown = line.translateToString(true);
-        return column === 0 ? shown.includes(text) : shown.startsWith(text, column - 1);
+        return shown.startsWith(text, column - 1);
       },
       { timeout: ms, polling: 50 },
       row, column, text);
@@ -203,6 +203,25 @@ async function waitForText(page, row, column, text, ms = limits.step) {
                     (await screenRows(page).catch(() => [])).join('\n'));
   }
   return screenRows(page);
+}
+
+// Waits for a row that reads `text` (trailing blanks aside) and gives its
+// number (from 1).
+async function waitForRow(page, text) {
+  try {
+    const found = await page.waitForFunction(
+      (text) => {
+        const buffer = window.term.buffer.active;
+        for (let y = 0; y < window.term.rows; y++) {
+          if (buffer.getLine(buffer.viewportY + y).translateToString(true).trimEnd() === text) return y + 1;
+        }
+        return false;
+      },
+      { timeout: limits.step, polling: 50 }, text.trimEnd());
+    return await found.jsonValue();
+  } catch (e) {
+    throw new Error(`no row "${text}":\n${(await screenRows(page).catch(() => [])).join('\n')}`);
+  }
 }
 
 // The colours of one cell (row and column from 1): palette numbers, or -1
@@ -266,15 +285,7 @@ async function callAndReachTitle(page, url, name) {
 
 // tarnwell-serve's question, with the cursor after it.
 async function waitForName(page) {
-  const row = await page.waitForFunction(
-    (prompt) => {
-      const buffer = window.term.buffer.active;
-      for (let y = 0; y < window.term.rows; y++) {
-        if (buffer.getLine(buffer.viewportY + y).translateToString(true).trimEnd() === prompt) return y + 1;
-      }
-      return false;
-    },
-    { timeout: limits.step, polling: 50 }, namePrompt.trimEnd()).then((handle) => handle.jsonValue());
+  const row = await waitForRow(page, namePrompt);
   checkEqual(await cursor(page), { row, column: namePrompt.length + 1 },
              'the cursor stands after the name prompt');
 }
@@ -308,18 +319,7 @@ async function searchAndLeave(page) {
              'and "ext:" after it on black again');
   await typeLine(page, 'Q');
   const returning = `Returning to ${boardNameShown}`;
-  const last = await page.waitForFunction(
-    (returning) => {
-      const buffer = window.term.buffer.active;
-      for (let y = 0; y < window.term.rows; y++) {
-        if (buffer.getLine(buffer.viewportY + y).translateToString(true) === returning) return y + 1;
-      }
-      return false;
-    },
-    { timeout: limits.step, polling: 50 }, returning).then((handle) => handle.jsonValue())
-    .catch(async () => {
-      throw new Error(`no "${returning}" line:\n${(await screenRows(page)).join('\n')}`);
-    });
+  const last = await waitForRow(page, returning);
   check(last > 0, `Q ends the visit with "${returning}" (row ${last}), code page 437 shown as its glyphs`);
   await screenshot(page, 'returning.png');
   await page.waitForFunction(
