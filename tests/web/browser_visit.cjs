@@ -501,6 +501,20 @@ async function main() {
     check(true, `a caller after them reaches the title (${laterTimes.toTitle} ms)`);
     await later.close();
     await other.close();
+
+    // With the door's listener gone, the page says that the door cannot be
+    // reached rather than that a call has ended.
+    listener.kill('SIGTERM');
+    await waitUntil('the listener to end', () => listener.exitCode !== null || listener.signalCode !== null,
+                    limits.processEnd);
+    const unreached = await browser.newPage();
+    await unreached.goto(url);
+    await unreached.waitForFunction(
+      () => document.getElementById('status').classList.contains('closed'),
+      { timeout: limits.step, polling: 100 });
+    checkEqual(await unreached.evaluate(() => document.getElementById('status').textContent),
+               'The door cannot be reached just now. Reload the page to try again.',
+               'without the door\'s listener the page says the door cannot be reached');
   } finally {
     await browser.close();
   }

@@ -103,13 +103,18 @@
     term.onData((data) => send(encoder.encode(data)));
     // Bytes xterm.js hands over as such (some mouse reports) go out unchanged.
     term.onBinary((data) => send(Uint8Array.from(data, (c) => c.charCodeAt(0) & 0xff)));
+    let opened = false;
     socket.onopen = () => {
+      opened = true;
       setStatus('Connected.', false);
       term.focus();
     };
     socket.onmessage = (event) => term.write(new Uint8Array(event.data));
-    socket.onclose = () => {
-      setStatus('The call has ended. Reload the page to call again.', true);
+    // websockify closes with 1011 when the door's socket does not answer.
+    socket.onclose = (event) => {
+      const reached = opened && event.code !== 1011;
+      setStatus(reached ? 'The call has ended. Reload the page to call again.'
+                        : 'The door cannot be reached just now. Reload the page to try again.', true);
       term.options.disableStdin = true;
       term.options.cursorBlink = false;
     };
