@@ -206,6 +206,19 @@ def seeds_foreign_table():
               table_bytes + (data(memo) if memo else b""))
 
 
+def seeds_serve():
+    # tarnwell-serve's rlogin handshake and name prompt.
+    write("rlogin_handshake", "xterm", b"\0ann\0Ann Lee\0xterm-256color/38400\0")
+    write("rlogin_handshake", "ansi-bbs", b"\0board\0Bo Ek\0ansi-bbs/115200\0type-ahead\r")
+    write("rlogin_handshake", "empty-strings", b"\0\0\0\0")
+    write("rlogin_handshake", "first-not-empty", b"x\0ann\0ansi\0")
+    write("name_prompt", "cr", b"Ann Lee\r")
+    write("name_prompt", "blanks-crlf", b"  Ann   Lee \r\n")
+    write("name_prompt", "rub-out", b"Anx\bn\x7f\x7fnn\r")
+    write("name_prompt", "refused", b"\r\r\x1b[A\r")
+    write("name_prompt", "utf8-then-ascii", "J\u00f6rg\rJoerg\n".encode())
+
+
 def main():
     makedb = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "tarnwell-makedb")
     seeds_text()
@@ -214,6 +227,7 @@ def main():
     seeds_dbase(makedb)
     seeds_blind_spots()
     seeds_foreign_table()
+    seeds_serve()
 
 
 if __name__ == "__main__":
