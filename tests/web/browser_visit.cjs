@@ -433,9 +433,10 @@ async function main() {
   await waitForPort(webPort, 10000);
   const url = `http://127.0.0.1:${webPort}/`;
 
-  // The flags that keep Chromium from reaching out to the network; its
-  // sandbox stays on unless the test runs as root, where Chromium refuses
-  // to start with it.
+  // The flags that keep Chromium from reaching out to the network, and
+  // software WebGL (which headless Chromium gives only when asked) for the
+  // page on loopback; its sandbox stays on unless the test runs as root,
+  // where Chromium refuses to start with it.
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
@@ -455,6 +456,8 @@ async function main() {
                    `(to the name prompt ${times.toPrompt} ms, name sent to title ${times.nameToTitle} ms)`;
     console.log(`time: ${timing}`);
     fs.writeFileSync(path.join(workDir, 'timing.txt'), timing + '\n');
+    checkEqual(await caller.evaluate(() => document.querySelector('#terminal canvas') !== null), true,
+               'the terminal is drawn by WebGL, box drawing and blocks as joined lines and solid cells');
     const rows = await screenRows(caller);
     checkEqual(rows[3], '         +-----------------------------------------------------------+',
                'the title screen\'s frame starts at row 4, column 10');
@@ -494,11 +497,29 @@ async function main() {
       .then(() => check(true, `no process of a connection is left (there were ${before} at the title)`))
       .catch((e) => check(false, e.message));
 
-    // A caller after all of it is served as the first was.
+    // A caller after all of it is served as the first was, here in a
+    // browser without WebGL: the terminal is drawn from the font instead.
     const later = await browser.newPage();
+    await later.bringToFront();
     await later.setViewport({ width: 900, height: 620 });
+    await later.evaluateOnNewDocument(() => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return /webgl/.test(kind) ? null : getContext.call(this, kind, ...rest);
+      };
+    });
     const laterTimes = await callAndReachTitle(later, url, 'Bea Later');
     check(true, `a caller after them reaches the title (${laterTimes.toTitle} ms)`);
+    const drawnInElements = await later.waitForFunction(
+      () => {
+        const rows = document.querySelector('#terminal .xterm-rows');
+        return rows !== null && rows.textContent.includes('PERIODIC');
+      },
+      { timeout: limits.step, polling: 100 }).then(() => true, () => false);
+    checkEqual({ webgl: await later.evaluate(() => document.querySelector('#terminal canvas') !== null),
+                 drawnInElements },
+               { webgl: false, drawnInElements: true },
+               'without WebGL the terminal is drawn in the page\'s own elements');
     await later.close();
     await other.close();
 
