@@ -89,7 +89,10 @@ if(TARNWELL_WEB_PAGE)
     COMMENT "Making the terminal page in ${web_dir}"
     VERBATIM)
   add_custom_target(web_page ALL DEPENDS ${web_outputs})
-  install(DIRECTORY ${web_dir}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnwell/web)
+  install(FILES ${web_dir}/index.html ${web_dir}/tarnwell-web.js ${web_dir}/settings.conf
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnwell/web)
+  install(FILES ${web_dir}/xterm/xterm.js ${web_dir}/xterm/xterm.css ${web_dir}/xterm/addon-webgl.js
+          ${web_dir}/xterm/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/tarnwell/web/xterm)
 endif()
 
 # The units of the page: websockify's service, made with the page's installed
