@@ -1,7 +1,8 @@
 // The door's command tail: the fuzzer's bytes are the tail as the board
 // passes it. The parse never fails and gives what its contract says: a
-// record number of at least 2 and a node number one below it, and the switch
-// flags exactly when their text is in the upper-cased tail.
+// record number of at least 2 and a node number one below it, the drop file's
+// path of the first "/D=" word as written, and the switch flags exactly when
+// their text is in the upper-cased tail once the "/D=" words are out.
 #include "startup/command_line.h"
 
 #include <cstdint>
@@ -18,10 +19,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (line.rbbsRecord < 2) __builtin_trap();
     if (line.nodeNumber != numberText(static_cast<double>(line.rbbsRecord) - 1)) __builtin_trap();
     if (line.socketHandle && *line.socketHandle < 0) __builtin_trap();
-    std::string upper(tail);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const auto upperCased = [](std::string text) {
+        for (char& c : text) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        return text;
+    };
+    std::string rest(tail);
+    std::string firstPath;
+    bool found = false;
+    for (size_t at; (at = upperCased(rest).find("/D=")) != std::string::npos;) {
+        const size_t end = rest.find_first_of(" \t", at);
+        const size_t stop = end == std::string::npos ? rest.size() : end;
+        if (!found) firstPath = rest.substr(at + 3, stop - at - 3);
+        found = true;
+        rest.erase(at, stop - at);
     }
+    if (line.dropFilePath != firstPath) __builtin_trap();
+    const std::string upper = upperCased(rest);
     if (line.pcboard14 != (upper.find("/P=14") != std::string::npos)) __builtin_trap();
     if (line.rawSocket != (upper.find("/RAW") != std::string::npos)) __builtin_trap();
     if (line.utf8Caller != (upper.find("/U") != std::string::npos)) __builtin_trap();

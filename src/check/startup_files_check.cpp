@@ -222,23 +222,34 @@ void Checker::checkDropFile() {
     callerRead_ = true;
     const CallerFields& caller = caller_;
     note(path, "read as " + kindName(kind) +
-                   (sample ? " (told by the name " + std::string(fromCommandLine ? "of /D=" : "in item 3") +
-                                 ", " + named + ")"
-                          : " (told by its name)"));
+                   (sample ? " (told by the name " +
+                                 std::string(fromCommandLine ? "of /D=" : "in item 3") + ", " +
+                                 named + ")"
+                           : " (told by its name)"));
     std::string taken = "caller \"" + trimBlanks(caller.userName) + "\", speed \"" +
                         trimBlanks(caller.connectSpeed) + "\"";
     if (numericValue(caller.connectSpeed) == 0) {
         // The line the sysop configured wins over the drop file's "local".
-        const bool stream = commandLine_.socketHandle.has_value() ||
-                            namesStandardIo(config_.portSetting);
-        taken += stream ? " (the drop file says local, but the caller is served on the line "
-                          "of " + std::string(commandLine_.socketHandle ? "/H=" : "item 4") +
-                              " all the same)"
-                        : " (a local log-on)";
+        const bool handle = commandLine_.socketHandle.has_value();
+        if (handle || namesStandardIo(config_.portSetting)) {
+            taken += std::string(
+                         " (the drop file says local, but the caller is served on the "
+                         "line of ") +
+                     (handle ? "/H=" : "item 4") + " all the same)";
+        } else {
+            taken += " (a local log-on)";
+        }
     }
     taken += caller.graphicsMode == 2 ? ", ANSI colour" : ", plain text";
     if (!caller.securityLevel.empty()) taken += ", security " + caller.securityLevel;
     if (caller.eightBitLine) taken += ", 8-bit line";
+    if (caller.boardMinutesLeft > 0) {
+        taken += ", " + trimBlanks(numberText(caller.boardMinutesLeft)) +
+                 " minutes left on the board" +
+                 (caller.boardMinutesLeft < config_.timeLimitMinutes
+                      ? " (fewer than item 12: the visit takes them)"
+                      : "");
+    }
     note(path, taken);
     if (trimBlanks(caller.userName).empty()) {
         warning(path, 0, "The drop file names no caller.");

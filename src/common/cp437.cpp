@@ -1,5 +1,9 @@
 #include "common/cp437.h"
 
+#include <iconv.h>
+#include <locale.h>
+
+#include <cstdio>
 #include <unordered_map>
 
 namespace tarnwell {
@@ -81,6 +85,133 @@ std::string cp437ToUtf8(std::string_view text) {
             out += utf8Encode(kCp437ToUnicode[b]);
         }
     }
+    return out;
+}
+
+namespace {
+
+// The nearest code page 437 form of a character, through the C library's
+// transliterating iconv. Its tables are those of the locale: the plain C
+// locale knows only a few (curly quotes, dashes), C.UTF-8 knows the
+// letters with marks too (ø, ō, č), so the conversion runs in C.UTF-8
+// for this thread alone, leaving the program's locale as it is. One
+// converter per thread, opened the first time it is needed.
+class Transliterator {
+public:
+    Transliterator()
+        : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0))),
+          converter_(iconv_open("CP437//TRANSLIT", "UTF-8")) {}
+    ~Transliterator() {
+        if (converter_ != iconv_t(-1)) iconv_close(converter_);
+        if (locale_ != locale_t(0)) freelocale(locale_);
+    }
+    Transliterator(const Transliterator&) = delete;
+    Transliterator& operator=(const Transliterator&) = delete;
+
+    // Appends the nearest form of the one character `utf8` to `out`; false
+    // when it has none (glibc then gives "?").
+    bool nearest(std::string_view utf8, std::string& out) {
+        if (converter_ == iconv_t(-1)) return false;
+        const locale_t previous = locale_ != locale_t(0) ? uselocale(locale_) : locale_t(0);
+        iconv(converter_, nullptr, nullptr, nullptr, nullptr);
+        char buffer[32];
+        char* in = const_cast<char*>(utf8.data());
+        size_t inLeft = utf8.size();
+        char* to = buffer;
+        size_t toLeft = sizeof buffer;
+        const size_t converted = iconv(converter_, &in, &inLeft, &to, &toLeft);
+        iconv(converter_, nullptr, nullptr, &to, &toLeft);
+        if (previous != locale_t(0)) uselocale(previous);
+        const std::string_view form(buffer, size_t(to - buffer));
+        if (converted == size_t(-1) || inLeft != 0 || form.empty() ||
+            form.find_first_not_of('?') == std::string_view::npos) {
+            return false;
+        }
+        for (char c : form) {
+            if (static_cast<unsigned char>(c) < 32) return false;
+        }
+        out += form;
+        return true;
+    }
+
+private:
+    locale_t locale_;
+    iconv_t converter_;
+};
+
+// Decodes UTF-8 into code page 437. A character the code page lacks gets
+// its nearest form with `transliterate`; else, or when it has none, it
+// becomes `unmapped`, or when that is 0 the conversion fails. False with
+// `problem` for text that is not valid UTF-8 (an overlong form, a surrogate,
+// a cut sequence) or a character left without a form. `replaced` counts the
+// characters given a near form or `unmapped`.
+bool convertUtf8(std::string_view text, bool transliterate, char unmapped, std::string& out,
+                 uint64_t& replaced, std::string& problem) {
+    size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+    out.assign(text.data(), ascii);  // ASCII is its own code page 437 form
+    for (size_t i = ascii; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            out.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        const int length = (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + length > text.size()) {
+            problem = "not valid UTF-8";
+            return false;
+        }
+        char32_t point = lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                problem = "not valid UTF-8";
+                return false;
+            }
+            point = (point << 6) | (next & 0x3F);
+        }
+        static constexpr char32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+            problem = "not valid UTF-8";
+            return false;
+        }
+        if (const auto byte = unicodeToCp437(point)) {
+            out.push_back(static_cast<char>(*byte));
+        } else {
+            thread_local Transliterator transliterator;
+            if (!transliterate || !transliterator.nearest(text.substr(i, length), out)) {
+                if (unmapped == 0) {
+                    char code[16];
+                    std::snprintf(code, sizeof code, "U+%04X", unsigned(point));
+                    problem = std::string("the character ") + code + " has no code page 437 form" +
+                              (transliterate ? " (nor a near one)" : "");
+                    return false;
+                }
+                out.push_back(unmapped);
+            }
+            ++replaced;
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool utf8ToCp437(std::string_view text, bool transliterate, std::string& out, uint64_t& replaced,
+                 std::string& problem) {
+    return convertUtf8(text, transliterate, 0, out, replaced, problem);
+}
+
+std::string boardTextToCp437(std::string_view text) {
+    bool wide = false;
+    for (const char c : text) wide = wide || static_cast<unsigned char>(c) >= 0x80;
+    if (!wide) return std::string(text);
+    std::string out;
+    uint64_t replaced = 0;
+    std::string problem;
+    if (!convertUtf8(text, true, '?', out, replaced, problem)) return std::string(text);
     return out;
 }
 

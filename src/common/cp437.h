@@ -26,4 +26,18 @@ std::string utf8Encode(char32_t codePoint);
 // line or in a file, not glyphs).
 std::string cp437ToUtf8(std::string_view text);
 
+// UTF-8 text in code page 437. A character the code page lacks gets its
+// nearest form with `transliterate` (the C library's transliteration:
+// curly quotes become straight ones, a dash "--", "ø" "o"), `replaced`
+// counting them. False with `problem` ("not valid UTF-8", "the character
+// U+4E2D has no code page 437 form (nor a near one)") otherwise.
+bool utf8ToCp437(std::string_view text, bool transliterate, std::string& out, uint64_t& replaced,
+                 std::string& problem);
+
+// A text from a board that may store UTF-8 (a caller's name): when it is
+// valid UTF-8 holding a byte above 127, its code page 437 form, characters
+// the code page lacks in their nearest form or "?" when they have none;
+// otherwise (plain ASCII, or code page 437 already) the text as it is.
+std::string boardTextToCp437(std::string_view text);
+
 }  // namespace tarnwell

@@ -1,8 +1,5 @@
 #include "dbase/value_encoding.h"
 
-#include <iconv.h>
-#include <locale.h>
-
 #include <cctype>
 #include <cstdio>
 
@@ -12,106 +9,6 @@
 #include "dbase/index_keys.h"
 
 namespace tarnwell {
-
-namespace {
-
-// The nearest code page 437 form of a character, through the C library's
-// transliterating iconv. Its tables are those of the locale: the plain C
-// locale knows only a few (curly quotes, dashes), C.UTF-8 knows the
-// letters with marks too (ø, ō, č), so the conversion runs in C.UTF-8
-// for this thread alone, leaving the program's locale as it is. One
-// converter per thread, opened the first time it is needed.
-class Transliterator {
-public:
-    Transliterator()
-        : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0))),
-          converter_(iconv_open("CP437//TRANSLIT", "UTF-8")) {}
-    ~Transliterator() {
-        if (converter_ != iconv_t(-1)) iconv_close(converter_);
-        if (locale_ != locale_t(0)) freelocale(locale_);
-    }
-    Transliterator(const Transliterator&) = delete;
-    Transliterator& operator=(const Transliterator&) = delete;
-
-    // Appends the nearest form of the one character `utf8` to `out`; false
-    // when it has none (glibc then gives "?").
-    bool nearest(std::string_view utf8, std::string& out) {
-        if (converter_ == iconv_t(-1)) return false;
-        const locale_t previous = locale_ != locale_t(0) ? uselocale(locale_) : locale_t(0);
-        iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-        char buffer[32];
-        char* in = const_cast<char*>(utf8.data());
-        size_t inLeft = utf8.size();
-        char* to = buffer;
-        size_t toLeft = sizeof buffer;
-        const size_t converted = iconv(converter_, &in, &inLeft, &to, &toLeft);
-        iconv(converter_, nullptr, nullptr, &to, &toLeft);
-        if (previous != locale_t(0)) uselocale(previous);
-        const std::string_view form(buffer, size_t(to - buffer));
-        if (converted == size_t(-1) || inLeft != 0 || form.empty() ||
-            form.find_first_not_of('?') == std::string_view::npos) {
-            return false;
-        }
-        for (char c : form) {
-            if (static_cast<unsigned char>(c) < 32) return false;
-        }
-        out += form;
-        return true;
-    }
-
-private:
-    locale_t locale_;
-    iconv_t converter_;
-};
-
-// Decodes UTF-8 into code page 437. False with `problem` for malformed UTF-8
-// or a character the code page lacks (with `transliterate`: one that has no
-// near form either). `replaced` counts the characters given a near form.
-bool toCp437(std::string_view text, bool transliterate, std::string& out, uint64_t& replaced,
-             std::string& problem) {
-    size_t ascii = 0;
-    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
-    out.assign(text.data(), ascii);  // ASCII is its own code page 437 form
-    for (size_t i = ascii; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
-        const int length = (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > text.size()) {
-            problem = "not valid UTF-8";
-            return false;
-        }
-        char32_t point = lead & (0x7F >> length);
-        for (int k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                problem = "not valid UTF-8";
-                return false;
-            }
-            point = (point << 6) | (next & 0x3F);
-        }
-        if (const auto byte = unicodeToCp437(point)) {
-            out.push_back(static_cast<char>(*byte));
-        } else {
-            thread_local Transliterator transliterator;
-            if (!transliterate || !transliterator.nearest(text.substr(i, length), out)) {
-                char code[16];
-                std::snprintf(code, sizeof code, "U+%04X", unsigned(point));
-                problem = std::string("the character ") + code + " has no code page 437 form" +
-                          (transliterate ? " (nor a near one)" : "");
-                return false;
-            }
-            ++replaced;
-        }
-        i += length;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool parseDate(std::string_view text, int& year, int& month, int& day) {
     std::string digits;
@@ -318,7 +215,7 @@ bool encodeValue(const FieldSpec& field, std::string_view value, const ValueOpti
                  uint64_t* replaced) {
     thread_local std::string text;
     uint64_t nearForms = 0;
-    if (!toCp437(value, options.transliterate, text, nearForms, problem)) return false;
+    if (!utf8ToCp437(value, options.transliterate, text, nearForms, problem)) return false;
     if (!encodeConverted(field, text, options, out, memo, problem)) return false;
     if (replaced) *replaced += nearForms;
     return true;

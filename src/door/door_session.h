@@ -45,6 +45,9 @@ struct DoorSession {
     // empty when the command line gives none.
     std::string dropFileFromCommandLine;
     DropFileKind dropFileKind = DropFileKind::None;
+    // The minutes the board still gives the caller, from a DOOR32.SYS or
+    // DOOR.SYS; 0 when the drop file says none (the other kinds never do).
+    double boardMinutesLeft = 0;
     std::string title;
     std::string startTime;
     double endTime = 0;  // on the session clock (see sessionSeconds)

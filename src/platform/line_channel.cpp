@@ -54,8 +54,8 @@ Handle handleNumber(std::string_view rest) {
     if (S_ISSOCK(status.st_mode)) return {number, true, false};
     if (S_ISCHR(status.st_mode)) return {number, false, false};
     if (S_ISFIFO(status.st_mode)) return {number, false, true};
-    throw RunTimeError(ErrorCode::BadFileNumber, "descriptor " + std::to_string(number) +
-                                                     " is no socket, terminal or pipe");
+    throw RunTimeError(ErrorCode::BadFileNumber,
+                       "descriptor " + std::to_string(number) + " is no socket, terminal or pipe");
 }
 
 // A stream on an inherited descriptor: telnet (or raw bytes) on a socket;
@@ -64,8 +64,7 @@ Handle handleNumber(std::string_view rest) {
 // standard output.
 std::unique_ptr<StreamLine> handleStream(const Handle& handle, bool telnet) {
     if (handle.socket) {
-        return std::make_unique<StreamLine>(handle.fd, handle.fd, StreamLine::Kind::Socket,
-                                            telnet);
+        return std::make_unique<StreamLine>(handle.fd, handle.fd, StreamLine::Kind::Socket, telnet);
     }
     const int out = handle.fd == STDIN_FILENO || handle.pipe ? STDOUT_FILENO : handle.fd;
     return std::make_unique<StreamLine>(handle.fd, out, StreamLine::Kind::StandardIo, false);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/basic_text.h"
+#include "common/cp437.h"
 #include "common/text_reader.h"
 
 namespace tarnwell {
@@ -16,14 +17,24 @@ void skipLines(TextReader& file, int count) {
     for (int i = 0; i < count; ++i) file.readLine();
 }
 
-std::string callerName(std::string line) {
-    line.append(3, ' ');
-    return line;
+// Boards that store UTF-8 names write them so: such a name is turned into
+// code page 437 before the SYSOP test, the name split and the
+// capitalisation see it.
+std::string callerName(const std::string& line) {
+    std::string name = boardTextToCp437(line);
+    name.append(3, ' ');
+    return name;
 }
 
 void takeNode(const DropFileContext& context, CallerFields& caller, const std::string& line) {
     const double node = numericValue(line);
     if (!context.nodeGiven && node > 0) caller.nodeNumber = numberText(node);
+}
+
+// The board's minutes left: a positive number, else none (0).
+double minutesLeft(const std::string& line) {
+    const double minutes = numericValue(line);
+    return minutes > 0 ? minutes : 0;
 }
 
 std::string token(const std::string& line) {
@@ -42,8 +53,8 @@ void readDoor32File(std::string_view content, const DropFileContext& context,
     skipLines(file, 2);
     caller.userName = callerName(file.readLine());  // line 6
     skipLines(file, 1);
-    caller.securityLevel = file.readLine();  // line 8
-    skipLines(file, 1);
+    caller.securityLevel = file.readLine();                  // line 8
+    caller.boardMinutesLeft = minutesLeft(file.readLine());  // line 9
     const double emulation = numericValue(file.readLine());  // line 10
     takeNode(context, caller, file.readLine());              // line 11
 
@@ -69,7 +80,8 @@ void readDoorSysFile(std::string_view content, const DropFileContext& context,
     caller.userName = callerName(file.readLine());  // line 10
     skipLines(file, 4);
     caller.securityLevel = file.readLine();  // line 15
-    skipLines(file, 4);
+    skipLines(file, 3);
+    caller.boardMinutesLeft = minutesLeft(file.readLine());  // line 19
     const std::string graphics = token(file.readLine());  // line 20
 
     const bool local = port.empty() || port == "COM0:" || port == "COM0";

@@ -7,6 +7,10 @@
 // The caller's name gets three blanks appended, as CALLINFO.BBS's does, so
 // that the name split finds a blank also in a one-word name or handle; the
 // split, the capitalisation and the security check are those of every kind.
+// A name that is valid UTF-8 with characters above 127 (boards that store
+// UTF-8 names write them so) is first turned into code page 437, characters
+// the code page lacks in their nearest form (boardTextToCp437); any other
+// name is taken byte for byte, as code page 437.
 #pragma once
 
 #include "startup/drop_file_reader.h"
@@ -24,6 +28,8 @@ namespace tarnwell {
 //            speed below 1 is " 38400", since only comm type 0 means local
 //   line 6   userName: the caller's real name
 //   line 8   securityLevel, as text
+//   line 9   boardMinutesLeft: the minutes the board still gives the caller,
+//            when a positive number (empty, a word, 0 or below: none)
 //   line 10  emulation: 1 and above (ANSI, Avatar, RIP, ...) graphicsMode 2,
 //            0 (ASCII) 1
 //   line 11  node: nodeNumber, when the command line gave none
@@ -38,6 +44,7 @@ void readDoor32File(std::string_view file, const DropFileContext& context, Calle
 //   line 4   node: nodeNumber, when the command line gave none
 //   line 10  userName: the caller's full name
 //   line 15  securityLevel, as text
+//   line 19  boardMinutesLeft, the minutes left, as DOOR32.SYS's line 9
 //   line 20  "GR" graphicsMode 2; "NG" 1; "7E" 1 and a 7-bit line
 //   localDisplay -1.
 void readDoorSysFile(std::string_view file, const DropFileContext& context, CallerFields& caller);

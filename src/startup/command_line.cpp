@@ -38,7 +38,9 @@ void readSocketHandle(CommandLine& line, const std::string& tail) {
     if (end > start) line.socketHandle = std::stoi(tail.substr(start, end - start));
 }
 
-bool isWordEnd(char c) { return c == ' ' || c == '\t'; }
+bool isWordEnd(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Takes every "/D=" (either case) and the rest of its word out of `tail`;
 // gives the first one's word.

@@ -51,6 +51,7 @@ CallerFields callerFieldsOf(const DoorSession& session) {
     caller.nodeNumber = session.nodeNumber;
     caller.socketHandle = session.socketHandle;
     caller.portName = session.portName;
+    caller.boardMinutesLeft = session.boardMinutesLeft;
     return caller;
 }
 
@@ -64,6 +65,7 @@ void storeCallerFields(const CallerFields& caller, DoorSession& session) {
     session.nodeNumber = caller.nodeNumber;
     session.socketHandle = caller.socketHandle;
     session.portName = caller.portName;
+    session.boardMinutesLeft = caller.boardMinutesLeft;
 }
 
 void readDropFile(Door& door) {

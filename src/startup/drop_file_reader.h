@@ -33,6 +33,9 @@ struct CallerFields {
     std::string nodeNumber = " 1";
     int socketHandle = -1;
     std::string portName;
+    // The minutes the caller may still stay on the board (DOOR32.SYS line 9,
+    // DOOR.SYS line 19); 0 when the drop file gives none.
+    double boardMinutesLeft = 0;
 
     bool operator==(const CallerFields&) const = default;
 };

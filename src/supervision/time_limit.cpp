@@ -14,8 +14,14 @@ namespace {
 constexpr double kWarningWindowSeconds = 180;
 }
 
+double visitMinutes(const Door& door) {
+    const double board = door.session.boardMinutesLeft;
+    const double configured = door.config.timeLimitMinutes;
+    return board > 0 && board < configured ? board : configured;
+}
+
 void startSessionClock(Door& door) {
-    door.session.endTime = door.config.timeLimitMinutes * 60 + sessionSeconds(door);
+    door.session.endTime = visitMinutes(door) * 60 + sessionSeconds(door);
     door.session.ansiOutput = door.session.graphicsMode == 2;
     door.time.clockStarted = true;
     door.time.warningArmed = true;

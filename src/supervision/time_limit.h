@@ -5,8 +5,12 @@
 
 namespace tarnwell {
 
-// Sets endTime to timeLimitMinutes from now, ansiOutput from graphicsMode,
-// and starts the time checks.
+// The minutes of the visit: timeLimitMinutes, or the board's minutes left
+// (boardMinutesLeft, from a DOOR32.SYS or DOOR.SYS) when those are fewer.
+double visitMinutes(const Door& door);
+
+// Sets endTime to visitMinutes from now, ansiOutput from graphicsMode, and
+// starts the time checks.
 void startSessionClock(Door& door);
 
 // The checks after an output: the time limit, then the low-time warning.

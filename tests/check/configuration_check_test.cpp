@@ -501,13 +501,21 @@ TEST_F(DemoCopy, ADropFileTheBoardHasNotWrittenYetIsANoteAndASampleStandsInForIt
         {"/D= names it in place of item 3", "NODE1.DEF", "", "1 /D=DORINFO1.DEF", true,
          "DORINFO1.DEF: note: read as DORINFOx.DEF (told by its name)"},
         {"/D= names the kind of a sample", "NODE1.DEF", "SAMPLE.TXT", "/D=nodes/1/DORINFO1.DEF",
-         true, "SAMPLE.TXT: note: read as DORINFOx.DEF (told by the name of /D=, "
-               "nodes/1/DORINFO1.DEF)"},
+         true,
+         "SAMPLE.TXT: note: read as DORINFOx.DEF (told by the name of /D=, "
+         "nodes/1/DORINFO1.DEF)"},
         {"/D= with a directory missing", "DORINFO1.DEF", "", "/D=nodes/9/DORINFO1.DEF", true,
          "/D=nodes/9/DORINFO1.DEF: warning: The drop file nodes/9/DORINFO1.DEF cannot be found: "
          "a directory on its path is missing."},
+        {"/D= names a DOOR32.SYS with the board's minutes left", "DORINFO1.DEF", "",
+         "/D=node2/door32.sys", true,
+         "node2/door32.sys: note: caller \"Ann Node\", speed \"38400\", ANSI colour, security "
+         "100, 8-bit line, 2 minutes left on the board (fewer than item 12: the visit takes "
+         "them)"},
     };
     fs::copy(file("DORINFO1.DEF"), file("SAMPLE.TXT"));
+    fs::create_directory(file("node2"));
+    writeWhole(file("node2/door32.sys"), "2\n5\n38400\nBoard\n1\nAnn Node\nann\n100\n2\n1\n2\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         setConfigLine(directory_, 3, c.dropPath);

@@ -75,6 +75,21 @@ protected:
     bool shows(const std::string& text) const {
         return screen.dump().find(text) != std::string::npos;
     }
+    void type(std::string_view keys) const {
+        ASSERT_EQ(::write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+    }
+    // Through the title to the search menu, the way a caller goes.
+    void reachTheMenu() {
+        ASSERT_TRUE(readUntil([&] { return shows(kPrompt); })) << screen.dump();
+        type("\r");
+        ASSERT_TRUE(readUntil([&] { return shows(kMenuLine); })) << screen.dump();
+        EXPECT_EQ(received.find("\x1b[?1049h"), std::string::npos)
+            << "no curses on the caller's pty";
+        EXPECT_FALSE(shows("Node:")) << "the sysop's status line stays off the caller's screen";
+    }
+
+    static constexpr const char* kPrompt = "<Press enter to continue>";
+    static constexpr const char* kMenuLine = "1.  Find an element by its name";
 
     NodeDirectory node;
     VtermScreen screen;
@@ -144,6 +159,125 @@ TEST_F(StdioVisitTest, PipesInsteadOfATerminalWork) {
     EXPECT_TRUE(endedWithCodeZero(door->waitForEnd()));
     ::close(fromDoor[0]);
 }
+
+// The drop files today's boards write for a door on standard input and
+// output (on a pty), with comm type 0 or COM0: ("local"), or Mystic's comm
+// type 2 with handle 0: the caller reaches the search menu all the same.
+struct BoardDropFile {
+    const char* board;
+    const char* port;  // item 4
+    const char* name;  // the drop file's name
+    std::string content;
+};
+
+void PrintTo(const BoardDropFile& c, std::ostream* out) {
+    *out << c.board;
+}
+
+std::string crLfLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// A DOOR.SYS of 52 lines with the port, name and minutes left given.
+std::string doorSys(const std::string& port, const std::string& name,
+                    const std::string& minutesLeft) {
+    std::vector<std::string> lines(52, "");
+    lines[0] = port;
+    lines[1] = "38400";
+    lines[2] = "8";
+    lines[3] = "1";
+    lines[9] = name;
+    lines[14] = "100";
+    lines[17] = "3600";
+    lines[18] = minutesLeft;
+    lines[19] = "GR";
+    return lfLines(lines);
+}
+
+const std::vector<std::string> kDoor32Local = {
+    "0", "-1", "38400", "Synchronet 3.20", "1", "Ann Local", "ann", "100", "60", "1", "1"};
+const std::vector<std::string> kDoor32Handle0 = {
+    "2", "0", "38400", "Mystic 1.12", "1", "Ann Mystic", "ann", "100", "60", "1", "1"};
+
+class BoardDropFileTest : public StdioVisitTest,
+                          public ::testing::WithParamInterface<BoardDropFile> {
+protected:
+    // The door for node 1 on the board's drop file, named in item 3.
+    std::unique_ptr<ChildDoor> startOn(const BoardDropFile& c) {
+        node.writeConfig(c.name, c.port);
+        node.write(c.name, c.content);
+        return startDoor({"1"});
+    }
+};
+
+TEST_P(BoardDropFileTest, TheCallerReachesTheMenu) {
+    auto door = startOn(GetParam());
+    reachTheMenu();
+    hangUp();
+    EXPECT_TRUE(endedWithCodeZero(door->waitForEnd()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TodaysBoards, BoardDropFileTest,
+    ::testing::Values(
+        BoardDropFile{"Synchronet_Standard_DOOR32_comm_type_0_LF", "STDIO", "DOOR32.SYS",
+                      lfLines(kDoor32Local)},
+        BoardDropFile{"ENiGMA_stdio_door32_comm_type_0_CR_LF", "STDIO", "door32.sys",
+                      crLfLines(kDoor32Local)},
+        BoardDropFile{"ENiGMA_stdio_door32_comm_type_2_handle_minus_1", "STDIO", "door32.sys",
+                      crLfLines({"2", "-1", "38400", "ENiGMA", "1", "Ann Enigma", "ann", "100",
+                                 "60", "1", "1"})},
+        BoardDropFile{"Mystic_DOOR32_handle_0_on_the_terminal_STDIO", "STDIO", "DOOR32.SYS",
+                      crLfLines(kDoor32Handle0)},
+        BoardDropFile{"Mystic_DOOR32_handle_0_on_the_terminal_COM1", "COM1", "DOOR32.SYS",
+                      crLfLines(kDoor32Handle0)},
+        BoardDropFile{"WWIV_DOOR32_comm_type_0", "STDIO", "door32.sys", lfLines(kDoor32Local)},
+        BoardDropFile{"DOOR_SYS_COM0", "STDIO", "DOOR.SYS", doorSys("COM0:", "ANN LOCAL", "60")}),
+    [](const ::testing::TestParamInfo<BoardDropFile>& info) { return info.param.board; });
+
+// One door directory for every node: the board names the node's drop file
+// with /D=, a path whose case and "/C" must stay as written.
+TEST_F(StdioVisitTest, TheDropFileOfTheCommandLineIsReadFromTheNodeFolder) {
+    node.writeConfig("NOT-HERE/DOOR32.SYS", "STDIO");
+    const std::filesystem::path folder = node.path() / "Nodes" / "Cnode2";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "door32.sys", std::ios::binary) << lfLines(
+        {"0", "-1", "38400", "Synchronet 3.20", "1", "Bea Node", "bea", "100", "60", "1", "2"});
+    auto door = startDoor({"2", "/D=" + (folder / "door32.sys").string()});
+    reachTheMenu();
+    hangUp();
+    EXPECT_TRUE(endedWithCodeZero(door->waitForEnd()));
+}
+
+// The board's two minutes left (item 12 says 30): the low-time warning
+// comes with the first output.
+class BoardTimeLeftTest : public BoardDropFileTest {};
+
+TEST_P(BoardTimeLeftTest, TwoMinutesLeftOnTheBoardWarnAtOnce) {
+    auto door = startOn(GetParam());
+    ASSERT_TRUE(readUntil([&] {
+        return received.find("MINUTES REMAINING!! **") != std::string::npos;
+    })) << screen.dump();
+    const size_t warning = received.find("** YOU HAVE");
+    ASSERT_NE(warning, std::string::npos);
+    EXPECT_TRUE(received.compare(warning, 36, "** YOU HAVE 2 MINUTES REMAINING!! **") == 0 ||
+                received.compare(warning, 36, "** YOU HAVE 1 MINUTES REMAINING!! **") == 0)
+        << received.substr(warning, 40);
+    EXPECT_EQ(received.find(kPrompt), std::string::npos) << "before the title's prompt";
+    hangUp();
+    EXPECT_TRUE(endedWithCodeZero(door->waitForEnd()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TodaysBoards, BoardTimeLeftTest,
+    ::testing::Values(BoardDropFile{"DOOR32_line_9", "STDIO", "DOOR32.SYS",
+                                    lfLines({"0", "-1", "38400", "Board", "1", "Ann Hurry", "ann",
+                                             "100", "2", "1", "1"})},
+                      BoardDropFile{"DOOR_SYS_minutes_left", "STDIO", "DOOR.SYS",
+                                    doorSys("COM0:", "ANN HURRY", "2")}),
+    [](const ::testing::TestParamInfo<BoardDropFile>& info) { return info.param.board; });
 
 }  // namespace
 }  // namespace tarnwell::testing

@@ -166,6 +166,54 @@ TEST_F(ServeTest, ARawGuestsTypeAheadReachesTheDoor) {
     expectNothingLeft();
 }
 
+// A board logging its caller in by rlogin: the handshake is answered with
+// one zero byte, and the Enter sent with it passes the title; a malformed
+// one is refused with rlogind's byte 1 and the reason.
+TEST_F(ServeTest, AnRloginHandshakeIsAnsweredAndTypeAheadKept) {
+    auto activation = activate({"--rlogin"});
+    ASSERT_TRUE(activation->listening());
+    const int board = connectTo(activation->port());
+    ASSERT_GE(board, 0);
+    ASSERT_TRUE(writeAll(board, std::string("\0bbs\0Cy Ode\0ansi-bbs/38400\0\r", 29)));
+    std::string received;
+    EXPECT_TRUE(readUntilText(board, kMenuPrompt, received)) << received;
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received[0], '\0');
+    EXPECT_EQ(received.find(kNamePrompt), std::string::npos);
+    ::close(board);
+
+    const int stranger = connectTo(activation->port());
+    ASSERT_GE(stranger, 0);
+    ASSERT_TRUE(writeAll(stranger, std::string("root\0root\0ansi\0", 15)));
+    received.clear();
+    readUntilText(stranger, "\r\n", received);
+    EXPECT_EQ(received, "\x01the rlogin handshake does not begin with a zero byte\r\n");
+    EXPECT_TRUE(readUntilClosed(stranger));
+    ::close(stranger);
+}
+
+// A door that cannot be started is named in the log, and the caller told.
+TEST_F(ServeTest, ADoorThatCannotStartIsReported) {
+    auto activation = activate({"--raw", "--guest", "Ann", "--door", "/nonexistent/tarnwell"});
+    ASSERT_TRUE(activation->listening());
+    const int fd = connectTo(activation->port());
+    ASSERT_GE(fd, 0);
+    std::string received;
+    EXPECT_TRUE(readUntilText(fd, "Sorry, the door cannot be opened now.", received)) << received;
+    EXPECT_TRUE(readUntilClosed(fd));
+    ::close(fd);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (activation->log().find("died with code 1") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_NE(activation->log().find("cannot start the door /nonexistent/tarnwell: No such file"),
+              std::string::npos)
+        << activation->log();
+    activation.reset();
+    expectNothingLeft();
+}
+
 TEST_F(ServeTest, TheDoorsErrorLogIsWrittenInTheStateFolder) {
     // A topic count that cannot size the table of topics is an error the
     // door logs.

@@ -76,6 +76,31 @@ TEST_F(NodeNumbersTest, ANodeHeldByAnotherProcessIsFreeWhenItEnds) {
     ::close(ready[1]);
 }
 
+// Instances running as different users (each its own dynamic user) share
+// the numbers: a lock file another user made, closed to writing, is locked
+// through a descriptor opened for reading.
+TEST_F(NodeNumbersTest, InstancesOfOtherUsersShareTheNumbers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    std::optional<NodeLease> mine = NodeLease::take(folder_, 3);
+    ASSERT_TRUE(mine);
+    ASSERT_EQ(::chmod((folder_ + "/NODE1.LCK").c_str(), 0644), 0);
+    ::chmod(base_.c_str(), 0755);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+        try {
+            const std::optional<NodeLease> theirs = NodeLease::take(folder_, 3);
+            ::_exit(theirs ? theirs->number() : 20);
+        } catch (...) {
+            ::_exit(30);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << "node 1 is seen as taken, node 2 is theirs";
+}
+
 TEST_F(NodeNumbersTest, AFolderThatCannotBeMadeIsNamed) {
     try {
         NodeLease::take(base_ + "/missing/nodes", 2);

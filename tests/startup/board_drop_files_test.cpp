@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/caller_name.h"
 #include "startup/command_line.h"
 #include "startup/drop_file.h"
 #include "startup/drop_file_kind.h"
@@ -96,6 +97,47 @@ TEST_F(Door32Test, CommTypeChoosesTheLine) {
         read();
         EXPECT_EQ(door.session.socketHandle, c.socketHandle);
         EXPECT_EQ(door.session.connectSpeed, c.connectSpeed);
+    }
+}
+
+TEST_F(Door32Test, LineNineIsTheBoardsMinutesLeftWhenPositive) {
+    const struct {
+        const char* line9;
+        double minutes;
+    } cases[] = {{"45", 45}, {"2", 2}, {"1.5", 1.5}, {"", 0}, {"none", 0}, {"0", 0}, {"-3", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line9);
+        door.session = DoorSession{};
+        lines[8] = c.line9;
+        read("\n");
+        EXPECT_EQ(door.session.boardMinutesLeft, c.minutes);
+    }
+}
+
+// Boards that store UTF-8 names: the name is code page 437 before the SYSOP
+// test, the split and the capitalisation.
+TEST_F(Door32Test, AUtf8NameIsTurnedIntoCodePage437) {
+    const struct {
+        const char* name;
+        const char* userName;
+        const char* firstName;
+        const char* lastName;
+    } cases[] = {
+        {"S\xC3\xB8ren Kierkegaard", "Soren Kierkegaard   ", "Soren", "Kierkegaard"},
+        {"ANN M\xC3\x9CLLER", "ANN M\x9ALLER   ", "Ann", "M\x9ALler"},
+        {"ANN M\x9ALLER", "ANN M\x9ALLER   ", "Ann", "M\x9ALler"},  // code page 437 already
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        door.session = DoorSession{};
+        lines[5] = c.name;
+        read("\n");
+        EXPECT_EQ(door.session.userName, c.userName);
+        splitName(door);
+        capitaliseName(door.session.firstName);
+        capitaliseName(door.session.lastName);
+        EXPECT_EQ(door.session.firstName, c.firstName);
+        EXPECT_EQ(door.session.lastName, c.lastName);
     }
 }
 
@@ -192,6 +234,28 @@ TEST_F(DoorSysTest, PortDataBitsAndGraphics) {
         EXPECT_EQ(door.session.eightBitLine, c.eightBit);
         EXPECT_EQ(door.session.graphicsMode, c.graphicsMode);
     }
+}
+
+TEST_F(DoorSysTest, LineNineteenIsTheBoardsMinutesLeftWhenPositive) {
+    line(18) = "7200";  // the seconds left: not used
+    for (const auto& [line19, minutes] : std::vector<std::pair<std::string, double>>{
+             {"120", 120}, {"2", 2}, {"", 0}, {"unused", 0}, {"0", 0}, {"-1", 0}}) {
+        SCOPED_TRACE(line19);
+        door.session = DoorSession{};
+        line(19) = line19;
+        read();
+        EXPECT_EQ(door.session.boardMinutesLeft, minutes);
+    }
+}
+
+TEST_F(DoorSysTest, AUtf8NameIsTurnedIntoCodePage437) {
+    line(10) =
+        "Z\xC3\xB6"
+        "e \xE2\x80\x9CZed\xE2\x80\x9D Smith";
+    read("\n");
+    EXPECT_EQ(door.session.userName,
+              "Z\x94"
+              "e \"Zed\" Smith   ");
 }
 
 TEST_F(DoorSysTest, TwentyLinesAreEnoughNineteenAreNot) {

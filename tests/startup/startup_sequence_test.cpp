@@ -107,8 +107,9 @@ TEST(Startup, LineFormatSpeedOverrideAndLocalDecisions) {
 // port with a local drop file, stay local.
 TEST(Startup, TheConfiguredLineWinsOverTheDropFilesLocal) {
     const std::string door32Local = "0\n-1\n0\nBoard\n1\nAnn Local\nann\n100\n60\n1\n1\n";
-    const std::string door32Handle0 = "2\r\n0\r\n57600\r\nMystic\r\n1\r\nAnn Mystic\r\nann\r\n"
-                                      "100\r\n60\r\n1\r\n1\r\n";
+    const std::string door32Handle0 =
+        "2\r\n0\r\n57600\r\nMystic\r\n1\r\nAnn Mystic\r\nann\r\n"
+        "100\r\n60\r\n1\r\n1\r\n";
     const std::string door32Socket = "2\n7\n38400\nBoard\n1\nAnn Socket\nann\n100\n60\n1\n1\n";
     std::vector<std::string> doorSysLines(52, "");
     doorSysLines[0] = "COM0:";
@@ -131,24 +132,22 @@ TEST(Startup, TheConfiguredLineWinsOverTheDropFilesLocal) {
          CommMode::ComDevice, "STDIO: 38400,N,8,1,CS,DS,CD"},
         {"STDIO, DOOR32.SYS handle 0", "STDIO", "DOOR32.SYS", door32Handle0, "",
          CommMode::ComDevice, "STDIO: 57600,N,8,1,CS,DS,CD"},
-        {"STDIO, DOOR32.SYS socket", "STDIO", "DOOR32.SYS", door32Socket, "",
-         CommMode::ComDevice, "STDIO: 38400,N,8,1,CS,DS,CD"},
+        {"STDIO, DOOR32.SYS socket", "STDIO", "DOOR32.SYS", door32Socket, "", CommMode::ComDevice,
+         "STDIO: 38400,N,8,1,CS,DS,CD"},
         {"stdio in lower case, DOOR.SYS COM0:", "stdio", "DOOR.SYS", doorSysLocal, "",
          CommMode::ComDevice, "stdio: 38400,N,8,1,CS,DS,CD"},
-        {"STDIO, DORINFO1.DEF COM0", "STDIO", "DORINFO1.DEF", dorInfoLocal, "",
-         CommMode::ComDevice, "STDIO: 38400,N,8,1,CS,DS,CD"},
+        {"STDIO, DORINFO1.DEF COM0", "STDIO", "DORINFO1.DEF", dorInfoLocal, "", CommMode::ComDevice,
+         "STDIO: 38400,N,8,1,CS,DS,CD"},
         {"STDIO, /H= names a socket", "STDIO", "DOOR32.SYS", door32Local, "/H=4 /RAW",
          CommMode::ComDevice, "SOCKET 4: 38400,N,8,1,CS,DS,CD"},
-        {"COM1, comm type 0, /H=", "COM1", "DOOR32.SYS", door32Local, "/H=5",
-         CommMode::ComDevice, "TELNET 5: 38400,N,8,1,CS,DS,CD"},
-        {"COM0, comm type 0, /H=", "COM0", "DOOR32.SYS", door32Local, "/H=5",
-         CommMode::ComDevice, "TELNET 5: 38400,N,8,1,CS,DS,CD"},
+        {"COM1, comm type 0, /H=", "COM1", "DOOR32.SYS", door32Local, "/H=5", CommMode::ComDevice,
+         "TELNET 5: 38400,N,8,1,CS,DS,CD"},
+        {"COM0, comm type 0, /H=", "COM0", "DOOR32.SYS", door32Local, "/H=5", CommMode::ComDevice,
+         "TELNET 5: 38400,N,8,1,CS,DS,CD"},
         {"COM1, the drop file's handle 0", "COM1", "DOOR32.SYS", door32Handle0, "",
          CommMode::ComDevice, "TELNET 0: 57600,N,8,1,CS,DS,CD"},
-        {"COM1, comm type 0: local", "COM1", "DOOR32.SYS", door32Local, "", CommMode::Local,
-         ""},
-        {"COM1, DOOR.SYS COM0: local", "COM1", "DOOR.SYS", doorSysLocal, "", CommMode::Local,
-         ""},
+        {"COM1, comm type 0: local", "COM1", "DOOR32.SYS", door32Local, "", CommMode::Local, ""},
+        {"COM1, DOOR.SYS COM0: local", "COM1", "DOOR.SYS", doorSysLocal, "", CommMode::Local, ""},
         {"COM0, a socket in the drop file: local", "COM0", "DOOR32.SYS", door32Socket, "",
          CommMode::Local, ""},
     };

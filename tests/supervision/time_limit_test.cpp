@@ -4,6 +4,7 @@
 
 #include "support/door_fixture.h"
 #include "terminal/output.h"
+#include "terminal/session_clock.h"
 
 namespace tarnwell {
 namespace {
@@ -60,6 +61,33 @@ TEST(TimeLimit, DeadlinesBeyondMidnightAreStillReached) {
     f.fake.clock.set(0, 10, 1);
     EXPECT_TRUE(f.ends([&] { printLine(f.door, "now it ends"); }));
     EXPECT_NE(f.fake.line.sent.find("TIME LIMIT EXCEEDED! +"), std::string::npos);
+}
+
+// The board's minutes left shorten the visit when they are fewer than the
+// configured limit; none (0) leaves the configured limit alone.
+TEST(TimeLimit, TheBoardsMinutesLeftShortenTheVisit) {
+    const struct {
+        double configured, board, visit;
+    } cases[] = {{30, 2, 2}, {30, 45, 30}, {30, 0, 30}, {0.05, 2, 0.05}, {30, 30, 30}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.board);
+        DoorFixture f;
+        f.makePlain();
+        f.door.config.timeLimitMinutes = c.configured;
+        f.door.session.boardMinutesLeft = c.board;
+        EXPECT_EQ(visitMinutes(f.door), c.visit);
+        startSessionClock(f.door);
+        EXPECT_DOUBLE_EQ(f.door.session.endTime, sessionSeconds(f.door) + c.visit * 60);
+    }
+    // Two minutes left on the board: the warning comes with the first output.
+    DoorFixture f;
+    f.door.config.timeLimitMinutes = 30;
+    f.door.session.boardMinutesLeft = 2;
+    startSessionClock(f.door);
+    f.makePlain();
+    printLine(f.door, "x");
+    EXPECT_EQ(f.fake.line.takeSent(),
+              std::string("x\r\n") + kBeep + "** YOU HAVE 2 MINUTES REMAINING!! **\r\n");
 }
 
 TEST(TimeLimit, NothingIsCheckedBeforeTheClockStartsOrWhileEnding) {
