@@ -220,6 +220,22 @@ def seeds_csv_guess():
     write("csv_guess", "long-line", b"\x10x,")
 
 
+def seeds_serve():
+    # tarnwell-serve's rlogin handshake and name prompt.
+    write("rlogin_handshake", "xterm", b"\0ann\0Ann Lee\0xterm-256color/38400\0")
+    write("rlogin_handshake", "ansi-bbs", b"\0board\0Bo Ek\0ansi-bbs/115200\0type-ahead\r")
+    write("rlogin_handshake", "empty-strings", b"\0\0\0\0")
+    write("rlogin_handshake", "first-not-empty", b"x\0ann\0ansi\0")
+    # Byte 0 bit 0: a UTF-8 caller.
+    write("name_prompt", "cr", b"\0Ann Lee\r")
+    write("name_prompt", "blanks-crlf", b"\0  Ann   Lee \r\n")
+    write("name_prompt", "rub-out", b"\0Anx\bn\x7f\x7fnn\r")
+    write("name_prompt", "refused", b"\0\r\r\x1b[A\r")
+    write("name_prompt", "cp437-letters", b"\0J\x94rg \xa5and\xa3\r")
+    write("name_prompt", "utf8-letters", b"\1" + "J\u00f6rg Bj\u00f8rn\r".encode())
+    write("name_prompt", "utf8-refused", b"\1" + "\u4e2d\r\u2554\rJ\u00f6rg\n".encode())
+
+
 def main():
     makedb = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "tarnwell-makedb")
     seeds_text()
@@ -229,6 +245,7 @@ def main():
     seeds_blind_spots()
     seeds_foreign_table()
     seeds_csv_guess()
+    seeds_serve()
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 // TARNWELL.DEF, with the node number and switches on the command line; it
 // ends with exit code 0 in every case, leaving the caller's line up.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -45,6 +46,8 @@ constexpr const char* kUsage =
     "Environment:\n"
     "  TARNWELL_COMn  the device of port COMn (default /dev/ttyS(n-1)); FOSSIL\n"
     "                 port p uses the device of COM(p+1)\n"
+    "  TARNWELL_LOG_DIR  the folder ERRORS.DOR is written to (default: the\n"
+    "                 door's directory)\n"
     "\n"
     "The exit code is always 0. Why a visit ended on an error is written to\n"
     "standard error once the sysop's screen is given back.\n";
@@ -106,6 +109,17 @@ bool answersQuestion(int argc, char** argv) {
     return false;
 }
 
+// ERRORS.DOR in the folder TARNWELL_LOG_DIR names, for a door directory
+// that is read-only (as tarnwell-serve runs it); in the door's own
+// directory without it.
+std::string errorLogPath() {
+    const char* folder = std::getenv("TARNWELL_LOG_DIR");
+    if (folder == nullptr || *folder == '\0') return "ERRORS.DOR";
+    std::string path = folder;
+    if (path.back() != '/') path += '/';
+    return path + "ERRORS.DOR";
+}
+
 // Runs the visit; gives what the sysop is to be told on standard error
 // (sysopReport), nothing when standard error is the caller's own line.
 std::vector<std::string> runVisit(int argc, char** argv) {
@@ -113,6 +127,7 @@ std::vector<std::string> runVisit(int argc, char** argv) {
     const bool callerOnStdio = callerOnStandardIo(tail);
     tarnwell::LinuxPlatform linux(callerOnStdio);
     tarnwell::Door door(linux.platform());
+    door.errorLogPath = errorLogPath();
     tarnwell::runDoor(door, tail);
     if (tarnwell::standardErrorIsCallersLine(door, callerOnStdio)) return {};
     return tarnwell::sysopReport(door);

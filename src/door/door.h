@@ -49,6 +49,9 @@ struct Door {
     std::unique_ptr<CallerLine> line = std::make_unique<CallerLine>();
     DoorHooks hooks;
     std::string commandLine;  // the command tail as the BBS gave it
+    // Where the error log is appended: ERRORS.DOR in the door's directory,
+    // or in the folder the environment's TARNWELL_LOG_DIR names (main sets it).
+    std::string errorLogPath = "ERRORS.DOR";
 };
 
 // Thrown by the exits once the visit is over; only main catches it.

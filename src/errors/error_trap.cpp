@@ -98,12 +98,12 @@ void writeErrorLog(Door& door) {
     printOutput(door, entry, true);
     closeAllFiles(door);
     try {
-        door.platform.files.appendFile("ERRORS.DOR", entry + "\r\n");
-        door.trap.report = entry + " (written to ERRORS.DOR)";
+        door.platform.files.appendFile(door.errorLogPath, entry + "\r\n");
+        door.trap.report = entry + " (written to " + door.errorLogPath + ")";
     } catch (const RunTimeError& error) {
         // The log cannot be written (no permission, disk full): the entry is
         // lost, and the caller still goes back to the board.
-        door.trap.report = entry + " (ERRORS.DOR could not be written: error " +
+        door.trap.report = entry + " (" + door.errorLogPath + " could not be written: error " +
                            std::to_string(static_cast<int>(error.code())) + ")";
     }
     errorLogExit(door);

@@ -78,7 +78,21 @@ void TelnetFilter::takeData(uint8_t byte, std::string& data) {
     data += static_cast<char>(byte == '\n' ? '\r' : byte);
 }
 
+std::string TelnetFilter::offer(uint8_t option) {
+    std::string wire;
+    if (doorWill_[option] || doorOffered_[option]) return wire;
+    doorOffered_[option] = true;
+    addCommand(wire, kWill, option);
+    return wire;
+}
+
 void TelnetFilter::answer(uint8_t command, uint8_t option, std::string& replies) {
+    // The answer to an offer settles the option without a reply.
+    if ((command == kDo || command == kDont) && doorOffered_[option]) {
+        doorOffered_[option] = false;
+        doorWill_[option] = command == kDo;
+        return;
+    }
     switch (command) {
         case kDo:
             if (doorWill_[option]) return;

@@ -44,6 +44,16 @@ public:
     // and two answering sides never loop.
     void receive(std::string_view bytes, std::string& data, std::string& replies);
 
+    // IAC WILL `option`: the bytes that offer the client an option the door
+    // performs (echo, suppress-go-ahead), for a side that speaks first. The
+    // client's DO or DONT in answer settles it and is not answered again.
+    std::string offer(uint8_t option);
+    // Whether an offer still waits for the client's answer.
+    bool offerPending(uint8_t option) const { return doorOffered_[option]; }
+    // Whether the bytes taken so far end between commands, so that the next
+    // byte begins data or a new command.
+    bool betweenCommands() const { return state_ == State::Data; }
+
 private:
     enum class State { Data, Iac, Option, Subnegotiation, SubnegotiationIac };
     void answer(uint8_t command, uint8_t option, std::string& replies);
@@ -53,6 +63,7 @@ private:
     uint8_t command_ = 0;   // WILL/WONT/DO/DONT waiting for its option byte
     bool afterCr_ = false;  // the last data byte was a CR: LF or NUL after it is dropped
     std::array<bool, 256> doorWill_{};    // options the door has agreed to perform
+    std::array<bool, 256> doorOffered_{};  // options offered, the client's answer awaited
     std::array<bool, 256> clientWill_{};  // options the client performs with our agreement
 };
 

@@ -128,6 +128,34 @@ TEST(TelnetFilterTest, DoesNotNegotiateAgreedOptionsAgainAndTurnsThemOff) {
     EXPECT_EQ(got.replies, bytes({kIac, kWill, kEcho})) << "asked again after being turned off";
 }
 
+// A side that speaks first offers echo and suppress-go-ahead; the client's
+// answers settle them without a second round, and a later request for the
+// state agreed is not answered either.
+TEST(TelnetFilterTest, AnOfferIsSettledByTheAnswerAlone) {
+    const struct {
+        const char* what;
+        std::string answer;
+        std::string laterRequest;
+        std::string laterReply;
+    } cases[] = {
+        {"DO accepts: echo is on", bytes({kIac, kDo, kEcho}), bytes({kIac, kDo, kEcho}), ""},
+        {"DONT refuses: echo is off, asked again later it is agreed", bytes({kIac, kDont, kEcho}),
+         bytes({kIac, kDo, kEcho}), bytes({kIac, kWill, kEcho})},
+        {"DO accepts, DONT later turns it off", bytes({kIac, kDo, kEcho}),
+         bytes({kIac, kDont, kEcho}), bytes({kIac, kWont, kEcho})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TelnetFilter filter;
+        EXPECT_EQ(filter.offer(kEcho), bytes({kIac, kWill, kEcho}));
+        EXPECT_EQ(filter.offer(kEcho), "") << "offered once";
+        Received got = feed(filter, {c.answer});
+        EXPECT_EQ(got.replies, "");
+        got = feed(filter, {c.laterRequest});
+        EXPECT_EQ(got.replies, c.laterReply);
+    }
+}
+
 TEST(TelnetFilterTest, AnswersARequestSplitAcrossReads) {
     TelnetFilter filter;
     const Received got =

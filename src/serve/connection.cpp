@@ -1,0 +1,80 @@
+#include "serve/connection.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace tarnwell {
+
+namespace {
+
+int millisecondsUntil(ServeClock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - ServeClock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, 60'000));
+}
+
+bool isSocketDescriptor(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+// Waits for `events` on `fd` until `deadline`: 1 ready, 0 time out, -1 hung up or failed.
+int waitFor(int fd, short events, ServeClock::time_point deadline) {
+    for (;;) {
+        pollfd entry{fd, events, 0};
+        const int ready = ::poll(&entry, 1, millisecondsUntil(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return -1;
+        if (ready == 0) {
+            if (ServeClock::now() >= deadline) return 0;
+            continue;  // the wait was cut to a minute; go on waiting
+        }
+        if (entry.revents & events) return 1;
+        return -1;  // POLLHUP, POLLERR or POLLNVAL alone
+    }
+}
+
+}  // namespace
+
+Connection::Connection(int in, int out)
+    : in_(in), out_(out), socket_(isSocketDescriptor(in)), terminal_(::isatty(in) == 1) {}
+
+Connection::Read Connection::readByte(ServeClock::time_point deadline, uint8_t& byte) {
+    for (;;) {
+        const int ready = waitFor(in_, POLLIN, deadline);
+        if (ready == 0) return Read::Timeout;
+        if (ready < 0) return Read::Closed;
+        const ssize_t got = ::read(in_, &byte, 1);
+        if (got == 1) return Read::Byte;
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return Read::Closed;
+    }
+}
+
+std::optional<uint8_t> Connection::peekByte(std::chrono::milliseconds wait) {
+    if (!socket_) return std::nullopt;
+    if (waitFor(in_, POLLIN, ServeClock::now() + wait) != 1) return std::nullopt;
+    uint8_t byte = 0;
+    if (::recv(in_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) != 1) return std::nullopt;
+    return byte;
+}
+
+bool Connection::write(std::string_view bytes) {
+    const auto deadline = ServeClock::now() + kWriteLimit;
+    while (!bytes.empty()) {
+        if (waitFor(out_, POLLOUT, deadline) != 1) return false;
+        const ssize_t put = socket_ ? ::send(out_, bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                                    : ::write(out_, bytes.data(), bytes.size());
+        if (put < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (put <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(put));
+    }
+    return true;
+}
+
+}  // namespace tarnwell

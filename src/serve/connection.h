@@ -1,0 +1,49 @@
+// The caller's connection as tarnwell-serve meets it, before the door takes
+// it over: bytes read one at a time (so that whatever the caller typed ahead
+// stays unread for the door), writes that give up on a caller who does not
+// read, and every wait bounded by a deadline.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tarnwell {
+
+using ServeClock = std::chrono::steady_clock;
+
+class Connection {
+public:
+    // How long a write may wait for a connection that takes no bytes.
+    static constexpr std::chrono::seconds kWriteLimit{10};
+
+    // Reads from `in`, writes to `out` (the same descriptor for a socket).
+    // The descriptors are not closed.
+    Connection(int in, int out);
+
+    enum class Read { Byte, Timeout, Closed };
+    // Waits until `deadline` for one byte and takes it. Closed at end of
+    // file, on a hang-up or a read error.
+    Read readByte(ServeClock::time_point deadline, uint8_t& byte);
+
+    // On a socket, the next byte, left unread, when one arrives within
+    // `wait`; nothing otherwise, and always nothing for a terminal or pipe
+    // (which cannot give a byte back).
+    std::optional<uint8_t> peekByte(std::chrono::milliseconds wait);
+
+    // Writes all bytes; false when the caller is gone or takes nothing for
+    // kWriteLimit.
+    bool write(std::string_view bytes);
+
+    bool isSocket() const { return socket_; }
+    bool isTerminal() const { return terminal_; }
+
+private:
+    int in_;
+    int out_;
+    bool socket_;
+    bool terminal_;
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,182 @@
+#include "serve/door_start.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+
+namespace tarnwell {
+
+namespace {
+
+std::runtime_error systemError(const std::string& what, const std::string& path, int reason) {
+    return std::runtime_error(what + " " + path + ": " + std::strerror(reason));
+}
+
+std::string temporaryBase() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir == nullptr || *tmpdir != '/' || std::strchr(tmpdir, ' ') != nullptr) return "/tmp";
+    return tmpdir;
+}
+
+// The door's process, for the handler that passes signals on; 0 when none.
+std::atomic<pid_t> doorPid{0};
+
+void passOn(int signal) {
+    const pid_t pid = doorPid.load();
+    if (pid > 0) ::kill(pid, signal);
+}
+
+constexpr int kPassedSignals[] = {SIGHUP, SIGTERM, SIGINT};
+
+void passSignalsOn() {
+    struct sigaction action {};
+    action.sa_handler = passOn;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : kPassedSignals) ::sigaction(signal, &action, nullptr);
+}
+
+// In the child, before exec: signals as a freshly started program has them.
+void defaultSignals() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int signal : kPassedSignals) ::sigaction(signal, &action, nullptr);
+    ::sigaction(SIGPIPE, &action, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// The child's side: never returns. A failure before the door runs is
+// written to `report` (the errno, then the step) and ends the child.
+[[noreturn]] void becomeDoor(const DoorStart& start, int report) {
+    defaultSignals();
+    for (const auto& [name, value] : start.environment) ::setenv(name.c_str(), value.c_str(), 1);
+    int reason = 0;
+    char step = 'd';
+    if (::chdir(start.directory.c_str()) != 0) {
+        reason = errno;
+    } else {
+        std::vector<char*> argv;
+        std::string program = start.program;
+        argv.push_back(program.data());
+        std::vector<std::string> arguments = start.arguments;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(start.program.c_str(), argv.data());
+        reason = errno;
+        step = 'x';
+    }
+    char message[1 + sizeof reason];
+    message[0] = step;
+    std::memcpy(message + 1, &reason, sizeof reason);
+    [[maybe_unused]] const ssize_t written = ::write(report, message, sizeof message);
+    ::_exit(127);
+}
+
+// What the child reported through the pipe; throws for a failed start.
+void checkStarted(int report, const DoorStart& start) {
+    char message[1 + sizeof(int)];
+    ssize_t got;
+    do {
+        got = ::read(report, message, sizeof message);
+    } while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(sizeof message)) return;  // closed by exec: started
+    int reason = 0;
+    std::memcpy(&reason, message + 1, sizeof reason);
+    if (message[0] == 'd') throw systemError("cannot enter the door directory", start.directory, reason);
+    throw systemError("cannot start the door", start.program, reason);
+}
+
+int waitForDoor(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return 1;
+    }
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+PrivateFolder::PrivateFolder() {
+    std::string pattern = temporaryBase() + "/tarnwell-serve.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw systemError("cannot make a folder like", pattern, errno);
+    }
+    path_ = pattern;
+}
+
+PrivateFolder::~PrivateFolder() {
+    for (const std::string& file : files_) ::unlink(file.c_str());
+    ::rmdir(path_.c_str());
+}
+
+std::string PrivateFolder::writeFile(const std::string& name, const std::string& content) {
+    const std::string path = path_ + "/" + name;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) throw systemError("cannot write", path, errno);
+    files_.push_back(path);
+    const bool written = ::write(fd, content.data(), content.size()) ==
+                         static_cast<ssize_t>(content.size());
+    const int reason = errno;
+    if (::close(fd) != 0 || !written) throw systemError("cannot write", path, written ? errno : reason);
+    return path;
+}
+
+int runDoor(const DoorStart& start) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) throw systemError("cannot make a pipe for", start.program, errno);
+    passSignalsOn();
+    // Held back until the door's process id is known, so that none is lost.
+    sigset_t passed, before;
+    sigemptyset(&passed);
+    for (int signal : kPassedSignals) sigaddset(&passed, signal);
+    ::sigprocmask(SIG_BLOCK, &passed, &before);
+    const pid_t pid = ::fork();
+    if (pid > 0) doorPid = pid;
+    if (pid != 0) ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (pid < 0) {
+        const int reason = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        throw systemError("cannot start a process for", start.program, reason);
+    }
+    if (pid == 0) {
+        ::close(report[0]);
+        becomeDoor(start, report[1]);
+    }
+    ::close(report[1]);
+    try {
+        checkStarted(report[0], start);
+    } catch (...) {
+        ::close(report[0]);
+        waitForDoor(pid);
+        doorPid = 0;
+        throw;
+    }
+    ::close(report[0]);
+    const int code = waitForDoor(pid);
+    doorPid = 0;
+    return code;
+}
+
+std::string doorBesideThisProgram() {
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return "tarnwell";
+    std::string path(self, static_cast<size_t>(length));
+    return path.substr(0, path.rfind('/') + 1) + "tarnwell";
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,16 @@
+// One connection from its first byte to its end: the transport's handshake,
+// the caller's name, a node number, the drop file, and the door.
+#pragma once
+
+#include "serve/serve_options.h"
+
+namespace tarnwell {
+
+// Serves the caller on `in` and `out` (standard input and output, as systemd
+// or inetd hand them over) with the door, and returns the exit code: 0 once
+// the caller is gone (also when the connection was refused: no handshake or
+// name in time, a malformed handshake, all nodes taken), 1 when the door
+// could not be started. Messages for the sysop go to standard error.
+int serveConnection(const ServeOptions& options, int in, int out);
+
+}  // namespace tarnwell

@@ -1,0 +1,49 @@
+// tarnwell-serve's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnwell {
+
+// How the caller's bytes come.
+enum class Transport { Telnet, Rlogin, Raw, Stdio };
+
+struct ServeOptions {
+    Transport transport = Transport::Telnet;
+    std::string doorDirectory;
+    std::optional<std::string> guest;  // --guest NAME: no question
+    bool sshUser = false;               // --ssh-user: named by $USER (with --stdio)
+    bool utf8 = false;                  // --utf8: the caller's terminal speaks UTF-8
+    int minutes = 60;                   // --minutes: written as the minutes left
+    int security = 10;                  // --security: the caller's security level
+    std::string stateDirectory;         // --state-dir, else $STATE_DIRECTORY
+    int nodes = 64;                     // --nodes: callers served at once
+    int waitSeconds = 60;               // --wait: for the handshake and the name
+    std::string doorProgram;            // --door, else tarnwell beside tarnwell-serve
+};
+
+enum class ServeCommand { Run, Help, Version, UsageError };
+
+struct ServeArguments {
+    ServeCommand command = ServeCommand::Run;
+    ServeOptions options;  // for Run
+    std::string error;     // for UsageError: what is wrong, as a sentence
+};
+
+// Reads the arguments after the program name. Options take their value as
+// the next argument or after "=" (--guest=NAME). Exactly one transport and
+// one door directory are needed. `stateDirectory` is what the environment's
+// STATE_DIRECTORY gives (systemd's StateDirectory=; its first path when it
+// names several), used when --state-dir is not given; without either it is a
+// usage error.
+ServeArguments parseServeArguments(const std::vector<std::string>& arguments,
+                                   const std::string& stateDirectoryFromEnvironment);
+
+// The text of --help.
+std::string serveUsageText();
+
+inline constexpr int kServeUsage = 2;  // exit code of a usage error
+
+}  // namespace tarnwell

@@ -1,0 +1,484 @@
+#include "serve_harness.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "door_process.h"
+
+namespace tarnwell::testing::serve {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs argv in the child after fork; never returns.
+[[noreturn]] void execute(const std::vector<std::string>& command) {
+    std::vector<std::string> copy = command;
+    std::vector<char*> argv;
+    for (std::string& word : copy) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+// Ends a process group the test started: SIGTERM, then SIGKILL.
+void endGroup(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(-pid, SIGTERM);
+    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < deadline) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            ::kill(-pid, SIGKILL);  // instances still running
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(-pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+std::string binary(const std::string& name) {
+    return std::string(TARNWELL_BINARY_DIR) + "/" + name;
+}
+
+std::string findProgram(const std::vector<std::string>& names) {
+    std::vector<std::string> folders{"/usr/bin", "/usr/sbin", "/bin", "/sbin"};
+    if (const char* path = std::getenv("PATH")) {
+        std::stringstream list(path);
+        std::string folder;
+        while (std::getline(list, folder, ':')) folders.insert(folders.begin(), folder);
+    }
+    for (const std::string& name : names) {
+        for (const std::string& folder : folders) {
+            const std::string candidate = folder + "/" + name;
+            if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        }
+    }
+    return "";
+}
+
+ServeDirectories::ServeDirectories() {
+    char pattern[] = "/tmp/tarnwell-serve-test-XXXXXX";
+    base_ = ::mkdtemp(pattern);
+    const std::filesystem::path door = base_ / "door";
+    std::filesystem::create_directories(door);
+    std::filesystem::create_directories(base_ / "state");
+    std::filesystem::create_directories(base_ / "tmp");
+    const std::filesystem::path demo = std::filesystem::path(TARNWELL_BINARY_DIR) / "demo";
+    for (const auto& entry : std::filesystem::directory_iterator(demo)) {
+        std::filesystem::copy_file(entry.path(), door / entry.path().filename());
+    }
+    made_ = std::filesystem::exists(door / "ELEMENTS.DBF") &&
+            std::filesystem::exists(door / "TARNWELL.DEF");
+}
+
+ServeDirectories::~ServeDirectories() {
+    std::error_code ignored;
+    std::filesystem::remove_all(base_, ignored);
+}
+
+std::map<std::string, std::string> ServeDirectories::doorSnapshot() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(door())) {
+        files[entry.path().filename().string()] = readWholeFile(entry.path());
+    }
+    return files;
+}
+
+std::vector<std::string> ServeDirectories::leftInTemporary() const {
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(temporary())) {
+        left.push_back(entry.path().filename().string());
+    }
+    return left;
+}
+
+void ServeDirectories::openToAll() const {
+    ::chmod(temporary().c_str(), 01777);
+    ::chmod(base_.c_str(), 0755);
+    ::chmod(door().c_str(), 0755);
+    ::chmod(state().c_str(), 01777);
+}
+
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(fd);
+    return port;
+}
+
+SocketActivation::SocketActivation(
+    const std::vector<std::string>& command,
+    const std::vector<std::pair<std::string, std::string>>& environment) {
+    const std::string activate = findProgram({"systemd-socket-activate"});
+    if (activate.empty()) return;
+    char pattern[] = "/tmp/tarnwell-activate-XXXXXX.log";
+    const int logFd = ::mkstemps(pattern, 4);
+    logPath_ = pattern;
+    // A port taken between the probe and the listen is tried again.
+    for (int attempt = 0; attempt < 5 && !listening_; ++attempt) {
+        port_ = freePort();
+        ::ftruncate(logFd, 0);
+        std::vector<std::string> argv{activate, "-l", "127.0.0.1:" + std::to_string(port_),
+                                      "--accept", "--inetd", "--"};
+        argv.insert(argv.end(), command.begin(), command.end());
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setpgid(0, 0);
+            for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+            const int null = ::open("/dev/null", O_RDONLY);
+            ::dup2(null, 0);
+            ::dup2(logFd, 1);
+            ::dup2(logFd, 2);
+            execute(argv);
+        }
+        ::setpgid(pid_, pid_);
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < deadline) {
+            if (log().find("Listening on") != std::string::npos) {
+                listening_ = true;
+                break;
+            }
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!listening_) {
+            endGroup(pid_);
+            pid_ = -1;
+        }
+    }
+    ::close(logFd);
+}
+
+SocketActivation::~SocketActivation() {
+    endGroup(pid_);
+    if (!logPath_.empty()) ::unlink(logPath_.c_str());
+}
+
+std::string SocketActivation::log() const {
+    return readWholeFile(logPath_);
+}
+
+PtyClient::PtyClient(const std::vector<std::string>& command, bool utf8,
+                     const std::vector<std::pair<std::string, std::string>>& environment)
+    : utf8_(utf8) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+        ::setenv("TERM", "xterm", 1);
+        for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
+        execute(command);
+    }
+    if (master_ >= 0) ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtyClient::~PtyClient() {
+    if (pid_ > 0 && !ended_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+}
+
+void PtyClient::pump(std::chrono::milliseconds wait) {
+    pollfd watch{master_, POLLIN, 0};
+    if (::poll(&watch, 1, static_cast<int>(wait.count())) <= 0) return;
+    char buffer[4096];
+    const ssize_t got = ::read(master_, buffer, sizeof buffer);
+    if (got <= 0) return;
+    const std::string_view piece(buffer, static_cast<size_t>(got));
+    bytes_.append(piece);
+    if (utf8_) {
+        screen_.feed(utf8ToCp437(piece, pending_));
+    } else {
+        screen_.feed(piece);
+    }
+}
+
+bool PtyClient::waitForText(std::string_view text, std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    for (;;) {
+        if (screen_.dump().find(text) != std::string::npos ||
+            bytes_.find(text) != std::string::npos) {
+            return true;
+        }
+        if (Clock::now() >= deadline) return false;
+        pump(std::chrono::milliseconds(20));
+        if (!ended_ && ::waitpid(pid_, nullptr, WNOHANG) == pid_) ended_ = true;
+    }
+}
+
+void PtyClient::type(std::string_view bytes) {
+    const auto deadline = Clock::now() + kServeTimeout;
+    while (!bytes.empty() && Clock::now() < deadline) {
+        const ssize_t put = ::write(master_, bytes.data(), bytes.size());
+        if (put > 0) {
+            bytes.remove_prefix(static_cast<size_t>(put));
+        } else {
+            pump(std::chrono::milliseconds(5));
+        }
+    }
+}
+
+bool PtyClient::waitForEnd(std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    while (!ended_ && Clock::now() < deadline) {
+        pump(std::chrono::milliseconds(20));
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) ended_ = true;
+    }
+    return ended_;
+}
+
+int connectTo(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool readUntilText(int fd, std::string_view text, std::string& received,
+                   std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    while (received.find(text) == std::string::npos) {
+        if (Clock::now() >= deadline) return false;
+        pollfd watch{fd, POLLIN, 0};
+        if (::poll(&watch, 1, 20) <= 0) continue;
+        char buffer[4096];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) return received.find(text) != std::string::npos;
+        received.append(buffer, static_cast<size_t>(got));
+    }
+    return true;
+}
+
+bool readUntilClosed(int fd, std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    while (Clock::now() < deadline) {
+        pollfd watch{fd, POLLIN, 0};
+        if (::poll(&watch, 1, 20) <= 0) continue;
+        char buffer[4096];
+        if (::recv(fd, buffer, sizeof buffer, 0) <= 0) return true;
+    }
+    return false;
+}
+
+bool writeAll(int fd, std::string_view bytes, std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    while (!bytes.empty()) {
+        if (Clock::now() >= deadline) return false;
+        pollfd watch[1]{{fd, POLLIN | POLLOUT, 0}};
+        if (::poll(watch, 1, 20) <= 0) continue;
+        if (watch[0].revents & POLLIN) {
+            char buffer[4096];
+            if (::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) == 0) return false;
+        }
+        if (watch[0].revents & (POLLERR | POLLHUP)) return false;
+        if (watch[0].revents & POLLOUT) {
+            const ssize_t put = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (put < 0 && errno != EAGAIN) return false;
+            if (put > 0) bytes.remove_prefix(static_cast<size_t>(put));
+        }
+    }
+    return true;
+}
+
+}  // namespace tarnwell::testing::serve
+
+#include <pwd.h>
+#include <sys/file.h>
+
+namespace tarnwell::testing::serve {
+
+int heldNodes(const std::string& folder) {
+    int held = 0;
+    if (!std::filesystem::exists(folder)) return 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) ++held;
+        ::close(fd);
+    }
+    return held;
+}
+
+SshServer::SshServer(const std::string& forceCommand, const std::string& temporaryFolder) {
+    running_ = setUp(forceCommand, temporaryFolder);
+}
+
+bool SshServer::run(const std::string& command) {
+    if (std::system((command + " >>'" + (folder_ / "setup.log").string() + "' 2>&1").c_str()) == 0) {
+        return true;
+    }
+    failure_ = "failed: " + command + "\n" + readWholeFile(folder_ / "setup.log");
+    return false;
+}
+
+bool SshServer::setUp(const std::string& forceCommand, const std::string& temporaryFolder) {
+    const std::string sshd = findProgram({"sshd"});
+    const std::string keygen = findProgram({"ssh-keygen"});
+    const std::string useradd = findProgram({"useradd"});
+    if (sshd.empty() || keygen.empty() || findProgram({"ssh"}).empty() || useradd.empty()) {
+        failure_ = "OpenSSH (openssh-server, openssh-client) or useradd is missing";
+        return false;
+    }
+    if (::geteuid() != 0) {
+        failure_ = "the SSH test makes an account: needs root";
+        return false;
+    }
+    char pattern[] = "/tmp/tarnwell-sshd-XXXXXX";
+    folder_ = ::mkdtemp(pattern);
+    ::chmod(folder_.c_str(), 0755);
+    user_ = "twserve" + std::to_string(::getpid() % 100000);
+    const std::string folder = folder_.string();
+    // '*': no password, but not a locked account, which sshd would refuse.
+    if (!run(useradd + " -M -d /nonexistent -s /bin/sh -p '*' " + user_)) return false;
+    userMade_ = true;
+    if (!run(keygen + " -q -t ed25519 -N '' -f " + folder + "/host_key") ||
+        !run(keygen + " -q -t ed25519 -N '' -f " + folder + "/user_key") ||
+        !run("cp " + folder + "/user_key.pub " + folder + "/authorized_keys") ||
+        !run("chmod 644 " + folder + "/authorized_keys")) {
+        return false;
+    }
+    ::mkdir("/run/sshd", 0755);  // the privilege separation folder Debian's package makes
+    port_ = freePort();
+    const std::string config = folder + "/sshd_config";
+    std::ofstream(config) << "Port " << port_ << "\n"
+                          << "ListenAddress 127.0.0.1\n"
+                          << "HostKey " << folder << "/host_key\n"
+                          << "PidFile " << folder << "/sshd.pid\n"
+                          << "AuthorizedKeysFile " << folder << "/authorized_keys\n"
+                          << "StrictModes no\n"
+                          << "UsePAM no\n"
+                          << "PasswordAuthentication no\n"
+                          << "KbdInteractiveAuthentication no\n"
+                          << "PubkeyAuthentication yes\n"
+                          << "PermitRootLogin no\n"
+                          << "AllowUsers " << user_ << "\n"
+                          << "AllowTcpForwarding no\n"
+                          << "X11Forwarding no\n"
+                          << "PrintMotd no\n"
+                          << "PrintLastLog no\n"
+                          << "SetEnv TMPDIR=" << temporaryFolder << "\n"
+                          << "Match User " << user_ << "\n"
+                          << "    ForceCommand " << forceCommand << "\n";
+    if (!run(sshd + " -t -f " + config)) return false;
+    const std::string log = folder + "/sshd.log";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::setpgid(0, 0);
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        execute({sshd, "-D", "-e", "-f", config});
+    }
+    ::setpgid(pid_, pid_);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+        const int fd = connectTo(port_);
+        if (fd >= 0) {
+            std::string banner;
+            const bool spoke = readUntilText(fd, "SSH-2.0", banner, std::chrono::seconds(2));
+            ::close(fd);
+            if (spoke) return true;
+        }
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    failure_ = "sshd did not come up: " + readWholeFile(log);
+    return false;
+}
+
+std::vector<std::string> SshServer::clientCommand() const {
+    return {findProgram({"ssh"}), "-t", "-F", "/dev/null", "-i", (folder_ / "user_key").string(),
+            "-p", std::to_string(port_), "-o", "StrictHostKeyChecking=no",
+            "-o", "UserKnownHostsFile=/dev/null", "-o", "BatchMode=yes",
+            "-o", "IdentitiesOnly=yes", "-o", "LogLevel=ERROR", user_ + "@127.0.0.1"};
+}
+
+std::string SshServer::log() const {
+    return readWholeFile(folder_ / "sshd.log");
+}
+
+// The account's processes (a door still ending) are this test's: each is
+// ended by its id before the account goes.
+void SshServer::endUsersProcesses() {
+    const passwd* account = ::getpwnam(user_.c_str());
+    if (account == nullptr) return;
+    const uid_t uid = account->pw_uid;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    for (int round = 0; Clock::now() < deadline; ++round) {
+        std::vector<pid_t> left;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            struct stat status {};
+            if (::stat(entry.path().c_str(), &status) == 0 && status.st_uid == uid) {
+                left.push_back(std::stoi(name));
+            }
+        }
+        if (left.empty()) return;
+        for (pid_t pid : left) ::kill(pid, round < 50 ? SIGTERM : SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+SshServer::~SshServer() {
+    if (pid_ > 0) {
+        ::kill(-pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (userMade_) {
+        endUsersProcesses();
+        const std::string userdel = findProgram({"userdel"});
+        std::system((userdel + " -f " + user_ + " >/dev/null 2>&1").c_str());
+    }
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+}
+
+}  // namespace tarnwell::testing::serve

@@ -1,0 +1,169 @@
+// tarnwell-serve as systemd's socket activation runs it, without systemd as
+// process 1: systemd-socket-activate --accept --inetd listens on a loopback
+// port and starts one tarnwell-serve per connection, the connection on its
+// standard input and output. Callers are the real clients (Debian's telnet,
+// rsh-redone's rlogin, OpenSSH's ssh) on a pseudo-terminal of their own, read
+// through libvterm, or plain sockets of the test. Every wait is bounded, and
+// everything talks to 127.0.0.1 only.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/vterm_screen.h"
+
+namespace tarnwell::testing::serve {
+
+inline constexpr std::chrono::milliseconds kServeTimeout{15000};
+
+// The built programs.
+std::string binary(const std::string& name);
+// The first of `names` found on PATH or in /usr/bin and /usr/sbin, or empty.
+std::string findProgram(const std::vector<std::string>& names);
+
+// A door directory with the demo's database, its TARNWELL.DEF naming a local
+// caller (DORINFO1.DEF, COM0) as the demo's does: tarnwell-serve's drop file
+// and line must win over both. A state folder beside it. Both removed at the
+// end.
+class ServeDirectories {
+public:
+    ServeDirectories();
+    ~ServeDirectories();
+    ServeDirectories(const ServeDirectories&) = delete;
+    ServeDirectories& operator=(const ServeDirectories&) = delete;
+
+    bool made() const { return made_; }
+    std::string door() const { return (base_ / "door").string(); }
+    std::string state() const { return (base_ / "state").string(); }
+    // The folder given to tarnwell-serve as TMPDIR: its private folders go there.
+    std::string temporary() const { return (base_ / "tmp").string(); }
+    // What is left in temporary(): nothing once every connection has ended.
+    std::vector<std::string> leftInTemporary() const;
+    // Every file of the door directory with its content.
+    std::map<std::string, std::string> doorSnapshot() const;
+    // Opens both to every user (for a door run as another user).
+    void openToAll() const;
+
+private:
+    std::filesystem::path base_;
+    bool made_ = false;
+};
+
+// systemd-socket-activate on a free loopback port, started in a process group
+// of its own so that it ends with every instance it started.
+class SocketActivation {
+public:
+    // Starts `command` (program first) per connection; waits until it
+    // listens. listening() tells whether it came up.
+    SocketActivation(const std::vector<std::string>& command,
+                     const std::vector<std::pair<std::string, std::string>>& environment = {});
+    ~SocketActivation();
+    SocketActivation(const SocketActivation&) = delete;
+    SocketActivation& operator=(const SocketActivation&) = delete;
+
+    bool listening() const { return listening_; }
+    int port() const { return port_; }
+    // What systemd-socket-activate and the instances wrote to standard error.
+    std::string log() const;
+
+private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+    bool listening_ = false;
+    std::string logPath_;
+};
+
+// A free TCP port on 127.0.0.1 (bound and let go).
+int freePort();
+
+// A client program on a pseudo-terminal of 80x25, what it shows fed into a
+// VtermScreen (as UTF-8 when `utf8`).
+class PtyClient {
+public:
+    PtyClient(const std::vector<std::string>& command, bool utf8,
+              const std::vector<std::pair<std::string, std::string>>& environment = {});
+    ~PtyClient();
+    PtyClient(const PtyClient&) = delete;
+    PtyClient& operator=(const PtyClient&) = delete;
+
+    // Reads output until `text` shows anywhere on the screen or in the bytes
+    // (for text a clear has wiped), or the bound passes.
+    bool waitForText(std::string_view text, std::chrono::milliseconds bound = kServeTimeout);
+    void type(std::string_view bytes);
+    // Whether the client has ended within the bound.
+    bool waitForEnd(std::chrono::milliseconds bound = kServeTimeout);
+    const VtermScreen& screen() const { return screen_; }
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    void pump(std::chrono::milliseconds wait);
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    bool utf8_;
+    bool ended_ = false;
+    VtermScreen screen_;
+    std::string bytes_;
+    std::string pending_;
+};
+
+// A plain TCP connection of the test to 127.0.0.1:port; -1 when refused.
+int connectTo(int port);
+// Reads what arrives until `text` is among it, the peer closes or the bound
+// passes; appends to `received`. True when `text` came.
+bool readUntilText(int fd, std::string_view text, std::string& received,
+                   std::chrono::milliseconds bound = kServeTimeout);
+// Reads (and drops) until the peer closes or the bound passes. True when it
+// closed.
+bool readUntilClosed(int fd, std::chrono::milliseconds bound = kServeTimeout);
+// Writes all bytes while reading (and dropping) what comes back, so that a
+// large write does not stall on the echo; false when the peer went away.
+bool writeAll(int fd, std::string_view bytes, std::chrono::milliseconds bound = kServeTimeout);
+
+}  // namespace tarnwell::testing::serve
+
+namespace tarnwell::testing::serve {
+
+// How many of the node lock files in `folder` another process holds now.
+int heldNodes(const std::string& folder);
+
+// Debian's OpenSSH server on a free loopback port, with an account of its own
+// (made with useradd, removed after), its own host key, the test's user key
+// and a configuration whose Match block runs `forceCommand` for that account.
+// Needs root; running() tells whether it came up, failure() why not.
+class SshServer {
+public:
+    SshServer(const std::string& forceCommand, const std::string& temporaryFolder);
+    ~SshServer();
+    SshServer(const SshServer&) = delete;
+    SshServer& operator=(const SshServer&) = delete;
+
+    bool running() const { return running_; }
+    const std::string& failure() const { return failure_; }
+    const std::string& user() const { return user_; }
+    // The OpenSSH client's command line for a caller with a pseudo-terminal.
+    std::vector<std::string> clientCommand() const;
+    std::string log() const;
+
+private:
+    bool setUp(const std::string& forceCommand, const std::string& temporaryFolder);
+    bool run(const std::string& command);
+    void endUsersProcesses();
+
+    std::filesystem::path folder_;
+    std::string user_;
+    bool userMade_ = false;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    bool running_ = false;
+    std::string failure_;
+};
+
+}  // namespace tarnwell::testing::serve
