@@ -9,7 +9,7 @@
 #include "serve/door32_writer.h"
 #include "serve/name_prompt.h"
 #include "serve/rlogin_handshake.h"
-#include "startup/board_drop_files.h"
+#include "dropfile/board_drop_files.h"
 
 namespace tarnwell {
 namespace {
@@ -250,8 +250,9 @@ TEST(NameRulesTest, PlainAndAcceptableNames) {
 TEST(Door32WriterTest, AUtf8NameReachesTheDoorInCodePage437) {
     Door32Caller written;
     written.name = "J\xc3\xb6rg Bj\xc3\xb8rn";
-    CallerFields caller;
-    readDoor32File(door32Text(written), DropFileContext{}, caller);
+    Caller caller;
+    LineSpec line;
+    readDoor32File(door32Text(written), DropFileContext{}, caller, line);
     EXPECT_EQ(caller.userName, "J\x94rg Bjorn   ");
 }
 
@@ -266,11 +267,12 @@ TEST(Door32WriterTest, TheDoorReadsWhatIsWritten) {
     const std::string text = door32Text(written);
     EXPECT_EQ(text, "2\n0\n38400\ntarnwell-serve 1.92\n0\nAnn Lee\nAnn Lee\n20\n45\n1\n7\n");
 
-    CallerFields caller;
-    readDoor32File(text, DropFileContext{}, caller);
+    Caller caller;
+    LineSpec line;
+    readDoor32File(text, DropFileContext{}, caller, line);
     EXPECT_EQ(caller.userName, "Ann Lee   ");
     EXPECT_EQ(caller.securityLevel, "20");
-    EXPECT_EQ(caller.socketHandle, 0);
+    EXPECT_EQ(line.socketHandle, 0);
     EXPECT_EQ(caller.graphicsMode, 2);
     EXPECT_EQ(caller.nodeNumber, " 7");
     EXPECT_EQ(caller.connectSpeed, " 38400");
