@@ -96,11 +96,4 @@ const DropFileFormat* findDropFileFormat(ErrorScope scope) {
     return nullptr;
 }
 
-DropFileKind detectDropFileKind(std::string_view path) {
-    for (const DropFileFormat& format : kDropFileFormats) {
-        if (format.namedSo(path)) return format.kind;
-    }
-    return DropFileKind::None;
-}
-
 }  // namespace tarnwell
