@@ -75,6 +75,33 @@ std::string utf8Encode(char32_t cp) {
     return out;
 }
 
+size_t utf8SequenceLength(uint8_t lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+std::optional<Utf8Character> decodeUtf8(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    const auto lead = static_cast<uint8_t>(text[0]);
+    const size_t length = utf8SequenceLength(lead);
+    if (length == 0 || length > text.size()) return std::nullopt;
+    if (length == 1) return Utf8Character{lead, 1};
+    char32_t point = lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<uint8_t>(text[k]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        point = (point << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    return Utf8Character{point, length};
+}
+
 std::string cp437ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -157,25 +184,13 @@ bool convertUtf8(std::string_view text, bool transliterate, char unmapped, std::
             ++i;
             continue;
         }
-        const int length = (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > text.size()) {
+        const std::optional<Utf8Character> character = decodeUtf8(text.substr(i));
+        if (!character) {
             problem = "not valid UTF-8";
             return false;
         }
-        char32_t point = lead & (0x7F >> length);
-        for (int k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                problem = "not valid UTF-8";
-                return false;
-            }
-            point = (point << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-            problem = "not valid UTF-8";
-            return false;
-        }
+        const char32_t point = character->codePoint;
+        const size_t length = character->length;
         if (const auto byte = unicodeToCp437(point)) {
             out.push_back(static_cast<char>(*byte));
         } else {

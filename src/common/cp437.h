@@ -21,6 +21,24 @@ std::optional<uint8_t> unicodeToCp437(char32_t codePoint);
 // The UTF-8 form of one code point.
 std::string utf8Encode(char32_t codePoint);
 
+// The length of the UTF-8 sequence that `lead` begins: 1 for ASCII, 2 for
+// C2h to DFh, 3 for E0h to EFh, 4 for F0h to F4h; 0 for a byte that begins
+// none (a continuation byte 80h to BFh, C0h and C1h, which could only begin
+// an overlong form, and F5h and above, which could only begin a code point
+// past U+10FFFF).
+size_t utf8SequenceLength(uint8_t lead);
+
+// One character decoded from UTF-8, and the bytes it took.
+struct Utf8Character {
+    char32_t codePoint = 0;
+    size_t length = 0;
+};
+
+// The character the UTF-8 text begins with; none when the text is empty or
+// does not begin with a whole valid sequence (a byte that begins none, a
+// missing continuation byte, an overlong form, a surrogate).
+std::optional<Utf8Character> decodeUtf8(std::string_view text);
+
 // Code page 437 text as UTF-8, byte by byte through kCp437ToUnicode, except
 // that bytes below 32 and 127 stay as they are (they are control codes on a
 // line or in a file, not glyphs).

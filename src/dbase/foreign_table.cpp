@@ -294,17 +294,9 @@ struct ForeignTable::State {
                     const auto lead = static_cast<unsigned char>(text[i]);
                     if (lead < 0x80) continue;
                     wide = true;
-                    const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                                          : lead >= 0xE0 && lead <= 0xEF ? 3
-                                          : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                                         : 0;
-                    if (length == 0 || i + length > text.size()) return TextKind::Other;
-                    for (size_t k = 1; k < length; ++k) {
-                        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-                            return TextKind::Other;
-                        }
-                    }
-                    i += length - 1;
+                    const std::optional<Utf8Character> character = decodeUtf8(text.substr(i));
+                    if (!character) return TextKind::Other;
+                    i += character->length - 1;
                 }
             }
         }

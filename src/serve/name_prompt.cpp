@@ -14,13 +14,10 @@ bool printable(uint8_t byte) {
     return byte >= 0x20 && byte <= 0x7E;
 }
 
-// The length of the UTF-8 sequence a lead byte begins; 0 for a byte that
-// begins none (a continuation byte, C0, C1, F5h and above).
+// The length of the UTF-8 sequence a byte above 127 begins; 0 for a byte
+// that begins none (a continuation byte, C0, C1, F5h and above).
 size_t sequenceLength(uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
+    return lead < 0x80 ? 0 : utf8SequenceLength(lead);
 }
 
 // The code page 437 bytes a name may hold beyond ASCII: the accented

@@ -45,3 +45,47 @@ TEST(Utf8ToCp437, RefusesWhatHasNoFormAndCountsNearForms) {
 
 }  // namespace
 }  // namespace tarnwell
+
+namespace tarnwell {
+namespace {
+
+TEST(DecodeUtf8, OneRuleForEveryLeadByte) {
+    const struct {
+        const char* bytes;
+        char32_t codePoint;  // 0 with length 0: no character
+        size_t length;
+    } cases[] = {
+        {"A", U'A', 1},
+        {"\xc3\xa9x", U'\u00e9', 2},
+        {"\xe2\x82\xac", U'\u20ac', 3},
+        {"\xf0\x9f\x98\x80", U'\U0001F600', 4},
+        {"\xf4\x8f\xbf\xbf", U'\U0010FFFF', 4},
+        {"\x80", 0, 0},              // a continuation byte begins nothing
+        {"\xc0\x80", 0, 0},          // C0 and C1 could only begin overlong forms
+        {"\xc1\xbf", 0, 0},
+        {"\xe0\x80\x80", 0, 0},      // an overlong three-byte NUL
+        {"\xed\xa0\x80", 0, 0},      // a surrogate
+        {"\xf4\x90\x80\x80", 0, 0},  // past U+10FFFF
+        {"\xf5\x80\x80\x80", 0, 0},  // F5 to F7 begin nothing
+        {"\xf7\xbf\xbf\xbf", 0, 0},
+        {"\xe2\x82", 0, 0},          // cut short
+        {"\xe2\x41\x82", 0, 0},      // a missing continuation byte
+        {"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.bytes)));
+        const std::optional<Utf8Character> character = decodeUtf8(c.bytes);
+        ASSERT_EQ(character.has_value(), c.length != 0);
+        if (!character) continue;
+        EXPECT_EQ(character->codePoint, c.codePoint);
+        EXPECT_EQ(character->length, c.length);
+    }
+    EXPECT_EQ(utf8SequenceLength(0x41), 1u);
+    EXPECT_EQ(utf8SequenceLength(0xC1), 0u);
+    EXPECT_EQ(utf8SequenceLength(0xC2), 2u);
+    EXPECT_EQ(utf8SequenceLength(0xF4), 4u);
+    EXPECT_EQ(utf8SequenceLength(0xF5), 0u);
+}
+
+}  // namespace
+}  // namespace tarnwell

@@ -63,6 +63,8 @@ TEST_F(Utf8CallerTest, TypedUtf8BecomesCodePage437AndIsEchoedAsUtf8) {
         {"a sequence cut short by a new one", "\xe2\xc3\xa9\r", "?\x82", "?\xc3\xa9"},
         {"bytes that never start a sequence", "\xc0\xc1\xf5\xff\r", "????", "????"},
         {"an invalid lead then a continuation", "\xc0\x80x\r", "??x", "??x"},
+        {"an overlong form is no character, not a NUL", "\xe0\x80\x80x\r", "?x", "?x"},
+        {"a surrogate is no character", "\xed\xa0\x80x\r", "?x", "?x"},
         {"DEL, the Backspace key of a UTF-8 terminal, rubs out",
          "ax\x7f"
          "b\r",
