@@ -45,6 +45,4 @@ RunTimeError posixError(const std::string& file, const std::string& action, int 
     return posixError(errorCodeFromErrno(error), file, action, error);
 }
 
-void throwRunTimeError(ErrorCode code, const std::string& what) { throw RunTimeError(code, what); }
-
 }  // namespace tarnwell

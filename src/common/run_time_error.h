@@ -97,6 +97,4 @@ RunTimeError posixError(const std::string& file, const std::string& action, int 
 RunTimeError posixError(ErrorCode code, const std::string& file, const std::string& action,
                         int error);
 
-[[noreturn]] void throwRunTimeError(ErrorCode code, const std::string& what = "");
-
 }  // namespace tarnwell

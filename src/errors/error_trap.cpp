@@ -96,7 +96,7 @@ void writeErrorLog(Door& door) {
     const std::string entry = logEntry(door);
     door.trap.report = entry;
     printOutput(door, entry, true);
-    closeAllFiles(door);
+    closeCallerLine(door);
     try {
         door.platform.files.appendFile(door.errorLogPath, entry + "\r\n");
         door.trap.report = entry + " (written to " + door.errorLogPath + ")";

@@ -37,7 +37,7 @@ void closeDatabase(Door& door, bool withMemo) {
     if (door.database.tableHandle != 0) dbase.CloseTable(door.database.tableHandle);
 }
 
-void closeAllFiles(Door& door) { door.line->close(); }
+void closeCallerLine(Door& door) { door.line->close(); }
 
 void returnToBoard(Door& door) {
     ScopeGuard scope(door, ErrorScope::ReturnToBoard);
@@ -48,14 +48,14 @@ void returnToBoard(Door& door) {
     door.output.printRow = 22;
     door.output.printColumn = 1;
     printLine(door, "Returning to " + door.config.bbsName);
-    closeAllFiles(door);
+    closeCallerLine(door);
     endProgram();
 }
 
 void carrierLostExit(Door& door) {
     ScopeGuard scope(door, ErrorScope::Session);
     door.time.sessionEnding = true;
-    closeAllFiles(door);
+    closeCallerLine(door);
     closeDatabase(door, false);
     endProgram();
 }
@@ -63,7 +63,7 @@ void carrierLostExit(Door& door) {
 void dropFileErrorExit(Door& door) {
     ScopeGuard scope(door, ErrorScope::Session);
     beginExit(door);
-    closeAllFiles(door);
+    closeCallerLine(door);
     door.line->release();
     returnToBoard(door);
 }
@@ -83,7 +83,7 @@ void idleLogoffExit(Door& door) {
     tellCallerAndSysop(door, "Time has expired!!!!");
     pauseSeconds(door, 2);
     tellCallerAndSysop(door, "Returning to the board.");
-    closeAllFiles(door);
+    closeCallerLine(door);
     endProgram();
 }
 

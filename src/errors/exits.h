@@ -31,7 +31,8 @@ namespace tarnwell {
 // then the table. Failures are ignored.
 void closeDatabase(Door& door, bool withMemo);
 
-// Closes every open file, the caller's line included (DTR stays raised).
-void closeAllFiles(Door& door);
+// Closes the caller's line (DTR stays raised). The files the door reads are
+// closed as they go out of scope, and the database by closeDatabase.
+void closeCallerLine(Door& door);
 
 }  // namespace tarnwell

@@ -15,8 +15,8 @@ namespace tarnwell {
 
 namespace {
 
-constexpr uint8_t kStreamModemStatus = 0x80 | 0x20 | 0x10;   // carrier, DSR, CTS
-constexpr uint8_t kStreamModemControl = 0x01 | 0x02 | 0x08;  // DTR, RTS, OUT2
+constexpr uint8_t kStreamModemStatus = kModemStatusCarrier | kModemStatusDsr | kModemStatusCts;
+constexpr uint8_t kStreamModemControl = kModemControlDtr | kModemControlRts | kModemControlOut2;
 
 // The backend's name: the text before the colon, blanks around it dropped,
 // in upper case.

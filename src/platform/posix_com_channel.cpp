@@ -87,7 +87,7 @@ void PosixComChannel::write(std::string_view bytes) {
 }
 
 void PosixComChannel::close() {
-    if (device_.isOpen()) device_.setModemControl(kControlDtr);
+    if (device_.isOpen()) device_.setModemControl(kModemControlDtr);
     device_.close();
     port_ = 0;
 }

@@ -36,7 +36,7 @@ void PosixFossilDriver::setDtr(int port, bool raise) {
     if (!hasDevice(port)) return;
     auto apply = [raise](SerialDevice& line) {
         const uint8_t control = line.modemControl();
-        line.setModemControl(raise ? (control | kControlDtr) : (control & ~kControlDtr));
+        line.setModemControl(raise ? (control | kModemControlDtr) : (control & ~kModemControlDtr));
     };
     if (SerialDevice* line = device(port)) {
         apply(*line);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/uart_bits.h"
+
 namespace tarnwell {
 
 // UART register addresses of the two ports.
@@ -15,8 +17,6 @@ constexpr uint16_t kCom1ModemControl = 0x3FC;
 constexpr uint16_t kCom1ModemStatus = 0x3FE;
 constexpr uint16_t kCom2ModemControl = 0x2FC;
 constexpr uint16_t kCom2ModemStatus = 0x2FE;
-constexpr uint8_t kModemStatusCarrier = 0x80;  // bit 7 of the modem-status register
-constexpr uint8_t kModemControlDtr = 0x01;     // bit 0 of the modem-control register
 
 // The COM channel of ComDevice mode.
 class ComChannel {

@@ -52,7 +52,7 @@ int SerialDevice::open(const std::string& path, OpenMode mode) {
     inputStart_ = 0;
     int lines = 0;
     hasModemLines_ = ::ioctl(fd_, TIOCMGET, &lines) == 0;
-    shadowControl_ = kControlDtr | kControlRts | kControlOut2;
+    shadowControl_ = kModemControlDtr | kModemControlRts | kModemControlOut2;
     if (mode == OpenMode::Line && hasModemLines_) {
         int raise = TIOCM_DTR | TIOCM_RTS;
         ::ioctl(fd_, TIOCMBIS, &raise);
@@ -108,15 +108,15 @@ uint8_t SerialDevice::modemStatus() {
     if (!hasModemLines_) {
         // A null-modem view of the other end: while it is open, it holds
         // carrier, CTS and DSR up.
-        return otherEndOpen() ? (kStatusCarrier | kStatusDsr | kStatusCts) : 0;
+        return otherEndOpen() ? (kModemStatusCarrier | kModemStatusDsr | kModemStatusCts) : 0;
     }
     int lines = 0;
     if (::ioctl(fd_, TIOCMGET, &lines) != 0) return 0;
     uint8_t status = 0;
-    if (lines & TIOCM_CAR) status |= kStatusCarrier;
-    if (lines & TIOCM_RNG) status |= kStatusRing;
-    if (lines & TIOCM_DSR) status |= kStatusDsr;
-    if (lines & TIOCM_CTS) status |= kStatusCts;
+    if (lines & TIOCM_CAR) status |= kModemStatusCarrier;
+    if (lines & TIOCM_RNG) status |= kModemStatusRing;
+    if (lines & TIOCM_DSR) status |= kModemStatusDsr;
+    if (lines & TIOCM_CTS) status |= kModemStatusCts;
     return status;
 }
 
@@ -125,9 +125,9 @@ uint8_t SerialDevice::modemControl() {
     if (!hasModemLines_) return shadowControl_;
     int lines = 0;
     if (::ioctl(fd_, TIOCMGET, &lines) != 0) return shadowControl_;
-    uint8_t control = shadowControl_ & ~(kControlDtr | kControlRts);
-    if (lines & TIOCM_DTR) control |= kControlDtr;
-    if (lines & TIOCM_RTS) control |= kControlRts;
+    uint8_t control = shadowControl_ & ~(kModemControlDtr | kModemControlRts);
+    if (lines & TIOCM_DTR) control |= kModemControlDtr;
+    if (lines & TIOCM_RTS) control |= kModemControlRts;
     return control;
 }
 
@@ -136,8 +136,8 @@ void SerialDevice::setModemControl(uint8_t value) {
     shadowControl_ = value;
     if (!hasModemLines_) return;
     int raise = 0, lower = 0;
-    ((value & kControlDtr) ? raise : lower) |= TIOCM_DTR;
-    ((value & kControlRts) ? raise : lower) |= TIOCM_RTS;
+    ((value & kModemControlDtr) ? raise : lower) |= TIOCM_DTR;
+    ((value & kModemControlRts) ? raise : lower) |= TIOCM_RTS;
     if (raise != 0) ::ioctl(fd_, TIOCMBIS, &raise);
     if (lower != 0) ::ioctl(fd_, TIOCMBIC, &lower);
 }

@@ -16,18 +16,9 @@
 #include <string_view>
 
 #include "platform/line_settings.h"
+#include "platform/uart_bits.h"
 
 namespace tarnwell {
-
-// UART modem-status bits (register base + 6).
-constexpr uint8_t kStatusCts = 0x10;
-constexpr uint8_t kStatusDsr = 0x20;
-constexpr uint8_t kStatusRing = 0x40;
-constexpr uint8_t kStatusCarrier = 0x80;
-// UART modem-control bits (register base + 4).
-constexpr uint8_t kControlDtr = 0x01;
-constexpr uint8_t kControlRts = 0x02;
-constexpr uint8_t kControlOut2 = 0x08;
 
 // The device of COMn: the environment variable TARNWELL_COMn when set and
 // not empty, else /dev/ttyS(n-1).
@@ -73,7 +64,7 @@ public:
     uint8_t modemStatus();
     uint8_t modemControl();
     void setModemControl(uint8_t value);
-    bool carrier() { return (modemStatus() & kStatusCarrier) != 0; }
+    bool carrier() { return (modemStatus() & kModemStatusCarrier) != 0; }
     bool hasModemLines() const { return hasModemLines_; }
 
     // True when a received byte is waiting. Never blocks.
@@ -101,7 +92,7 @@ private:
     int fd_ = -1;
     bool hasModemLines_ = false;
     bool hungUp_ = false;
-    uint8_t shadowControl_ = kControlDtr | kControlRts | kControlOut2;
+    uint8_t shadowControl_ = kModemControlDtr | kModemControlRts | kModemControlOut2;
     std::string input_;
     size_t inputStart_ = 0;
 };
