@@ -61,7 +61,8 @@ std::string readDefinitionFile(Door& door) {
 
 void openMemoFile(Door& door, const std::string& tableName) {
     door.database.memoOpen = true;
-    if (door.dbase.OpenMemo(memoFileName(tableName), door.database.memoHandle) != 0) {
+    door.database.memoFile = memoFileName(tableName);
+    if (door.dbase.OpenMemo(door.database.memoFile, door.database.memoHandle) != 0) {
         memoOpenFailure(door);
     }
 }
@@ -140,6 +141,7 @@ bool oneBuild(BuildStamps before, BuildStamps after, bool memoOpen) {
 void openDatabaseFiles(Door& door, const std::string& tableName) {
     DatabaseSession& database = door.database;
     DbaseLibrary& dbase = door.dbase;
+    database.tableFile = tableName;
     if (dbase.OpenTable(tableName, database.tableHandle) != 0) {
         openFailureExit(door, "An error has occured in the opening of the database.");
     }
