@@ -530,7 +530,7 @@ bool commitInOrder(const std::vector<TemporaryFile*>& files, const std::vector<s
     const SignalsHeld held;
     for (size_t k = 0; k < files.size(); ++k) {
         if (!files[k]->commit(error)) return false;
-        if (plan.afterRename) plan.afterRename(paths[k]);
+        if (plan.atStep) plan.atStep(DatabaseSpec::Step::Renamed, paths[k]);
     }
     if (!plan.syncFiles) return true;
     for (const std::string& folder : folders.folders) {
@@ -629,7 +629,7 @@ bool DatabaseBuilder::begin(const DatabaseSpec& input, std::string& error) {
                              [](const FieldSpec& f) { return f.type == 'M'; });
     s.stamp = stampOf(input);
     plan.syncFiles = input.syncFiles;
-    plan.afterRename = input.afterRename;
+    plan.atStep = input.atStep;
     std::vector<std::string> paths{plan.tablePath};
     if (s.withMemo) paths.push_back(replaceExtension(plan.tablePath, "DBT"));
     for (const PlannedIndex& p : planned) paths.push_back(p.path);
@@ -773,6 +773,7 @@ bool DatabaseBuilder::finish(std::string& error) {
             error = index.path + ": " + error;
             return false;
         }
+        if (s.plan.atStep) s.plan.atStep(DatabaseSpec::Step::IndexSorted, index.path);
         IndexTreeWriter tree(*index.file, index.keyLength, sorter.count());
         const char* key;
         uint32_t record;

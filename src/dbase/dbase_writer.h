@@ -40,9 +40,12 @@ struct DatabaseSpec {
     // place, and each folder after the renames, as a database must be before
     // it is called written. Only tests turn it off, for speed.
     bool syncFiles = true;
-    // Called after each file is renamed into place, with its final path:
-    // a seam for tests that stop a build between two renames.
-    std::function<void(const std::string& path)> afterRename;
+    // Called at steps of a build with the file concerned (a seam for tests
+    // that stop a build between two renames, or damage its scratch files):
+    // IndexSorted when the entries of an index are sorted, before its tree
+    // is written; Renamed after a file is renamed into place.
+    enum class Step { IndexSorted, Renamed };
+    std::function<void(Step step, const std::string& path)> atStep;
 };
 
 // Builds a database one row at a time, for tables of any size: the rows

@@ -77,6 +77,21 @@ int inChild(const std::function<void()>& step) {
     return status;
 }
 
+TEST(BuildFolder, EachBuildGetsAStampOfItsOwn) {
+    // The door tells a mixed set by its stamps: two builds of the same rows
+    // must not share one.
+    TempFolder folder;
+    std::string error;
+    ASSERT_TRUE(build(peoplePlan(folder, ""), error)) << error;
+    const std::vector<std::string> first = stamps(folder);
+    ASSERT_TRUE(build(peoplePlan(folder, ""), error)) << error;
+    const std::vector<std::string> second = stamps(folder);
+    ASSERT_EQ(first[0].size(), 8u);
+    EXPECT_EQ(first, std::vector<std::string>(3, first[0]));
+    EXPECT_EQ(second, std::vector<std::string>(3, second[0]));
+    EXPECT_NE(first[0], second[0]);
+}
+
 TEST(BuildFolder, TheTableIsRenamedLast) {
     // The door takes a table whose stamp differs from its memo file's and
     // indexes' for a build being renamed: the table, which every visit opens
@@ -86,7 +101,9 @@ TEST(BuildFolder, TheTableIsRenamedLast) {
         TempFolder folder;
         DatabaseSpec plan = peoplePlan(folder, "NEWBUILD");
         std::vector<std::string> renamed;
-        plan.afterRename = [&](const std::string& path) { renamed.push_back(path); };
+        plan.atStep = [&](DatabaseSpec::Step step, const std::string& path) {
+            if (step == DatabaseSpec::Step::Renamed) renamed.push_back(path);
+        };
         std::string error;
         ASSERT_TRUE(streaming ? build(plan, error) : writeDatabase(plan, error)) << error;
         ASSERT_EQ(renamed.size(), 3u);
@@ -99,7 +116,9 @@ TEST(BuildFolder, ABuildStoppedBetweenTwoRenamesLeavesAMixedSetAndNoTemporaryNam
     std::string error;
     ASSERT_TRUE(build(peoplePlan(folder, "OLDBUILD"), error)) << error;
     DatabaseSpec next = peoplePlan(folder, "NEWBUILD");
-    next.afterRename = [](const std::string&) { _exit(0); };  // killed after the first
+    next.atStep = [](DatabaseSpec::Step step, const std::string&) {
+        if (step == DatabaseSpec::Step::Renamed) _exit(0);  // killed after the first rename
+    };
     const int status = inChild([&] {
         std::string failed;
         build(next, failed);
@@ -108,7 +127,7 @@ TEST(BuildFolder, ABuildStoppedBetweenTwoRenamesLeavesAMixedSetAndNoTemporaryNam
     EXPECT_EQ(namesIn(folder), kFinalNames);
     EXPECT_EQ(stamps(folder), (std::vector<std::string>{"OLDBUILD", "OLDBUILD", "NEWBUILD"}));
     // The next build puts a whole set in place.
-    next.afterRename = nullptr;
+    next.atStep = nullptr;
     std::vector<std::string> notes;
     ASSERT_TRUE(build(next, error, &notes)) << error;
     EXPECT_TRUE(notes.empty());
@@ -136,7 +155,9 @@ TEST(BuildFolder, StopSignalsLeaveNoTemporaryName) {
         ASSERT_TRUE(build(peoplePlan(folder, "OLDBUILD"), error)) << error;
         DatabaseSpec next = peoplePlan(folder, "NEWBUILD");
         if (c.duringRenames) {
-            next.afterRename = [&](const std::string&) { ::raise(c.signal); };
+            next.atStep = [&](DatabaseSpec::Step step, const std::string&) {
+                if (step == DatabaseSpec::Step::Renamed) ::raise(c.signal);
+            };
         }
         const int status = inChild([&] {
             removeTemporaryNamesOnSignals();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -348,6 +349,58 @@ TEST(TableScan, RecordsPastACutFailHoweverTheyAreReached) {
             }
         }
     }
+}
+
+// A file whose views keep the bytes it had at the open (as a mapping can
+// keep pages another program cut off) while its reads see the cut.
+class StaleViewFile : public RandomAccessFile {
+public:
+    StaleViewFile(std::string bytes, uint64_t cut) : bytes_(std::move(bytes)), cut_(cut) {}
+    uint64_t size() const override { return bytes_.size(); }
+    size_t readAt(uint64_t offset, void* buffer, size_t length) const override {
+        if (offset >= cut_) return 0;
+        const size_t got = size_t(std::min<uint64_t>(length, cut_ - offset));
+        std::memcpy(buffer, bytes_.data() + offset, got);
+        return got;
+    }
+    const char* view(uint64_t offset, size_t length) const override {
+        return offset + length <= bytes_.size() ? bytes_.data() + offset : nullptr;
+    }
+
+private:
+    std::string bytes_;
+    uint64_t cut_;
+};
+
+class StaleViewFileSystem : public FileSystem {
+public:
+    StaleViewFileSystem(std::string bytes, uint64_t cut) : bytes_(std::move(bytes)), cut_(cut) {}
+    std::string readFile(std::string_view) override { return {}; }
+    void appendFile(std::string_view, std::string_view) override {}
+    int openForReading(std::string_view, std::unique_ptr<RandomAccessFile>& file) override {
+        file = std::make_unique<StaleViewFile>(bytes_, cut_);
+        return 0;
+    }
+
+private:
+    std::string bytes_;
+    uint64_t cut_;
+};
+
+// Once a read found the table cut, no record is taken from a view any more:
+// a record past the cut is cut, whatever an old view would still show.
+TEST(TableScan, OnceAReadMetTheCutRecordsAreReadNotViewed) {
+    const size_t headerLength = 32 + 32 + 1, recordLength = 41;
+    std::vector<std::string> rows;
+    for (int r = 1; r <= 100; ++r) rows.push_back("record " + std::to_string(r));
+    StaleViewFileSystem files(tableBytes({{"TEXT", 'C', 40}}, rows),
+                              headerLength + 50 * recordLength);
+    DbaseLibrary library(files);
+    int table = 0;
+    ASSERT_EQ(library.OpenTable("CUT", table), 0);
+    std::string_view view;
+    EXPECT_EQ(library.ViewRecord(table, 1, view), 0);  // a walk's window: a read, short
+    EXPECT_EQ(library.ViewRecord(table, 80, view), 114);
 }
 
 // A table on disk cut by another program while it is open: no read ends
