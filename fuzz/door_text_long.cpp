@@ -3,8 +3,8 @@
 // is given all of it), so that every run meets lines and items of megabytes
 // or hundreds of thousands of short entries. Byte 0 picks the reader (the
 // text reader's items to the end, TARNWELL.DEF, the definition file, a
-// screen file, a layout file, the title file); three bytes (low first) the
-// length; the rest is the piece repeated to that length. Every reader must
+// screen file, a layout file, the title file); two bytes (low first) and a
+// shift of 0 to 6 the length; the rest is the piece repeated to that length. Every reader must
 // end, and within the time a run may take: work that grows with the square
 // of the file shows here as a hang.
 #include <algorithm>
@@ -85,8 +85,10 @@ void readWith(uint8_t reader, const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FuzzBytes in(data, size);
     const uint8_t reader = in.byte();
-    const size_t low = in.byte(), middle = in.byte(), high = in.byte();
-    const size_t length = (low | middle << 8 | high << 16) % (kMostBytes + 1);
+    // A 16-bit count shifted by 0 to 6 places: lengths of every order of
+    // size, up to 4 MB, so that runs of small files keep the rate up.
+    const size_t count = in.word();
+    const size_t length = std::min(kMostBytes, count << (in.byte() % 7));
     const std::string piece = in.rest();
     if (piece.empty()) return 0;
     try {

@@ -207,9 +207,10 @@ def seeds_foreign_table():
 
 
 def seeds_long():
-    # door_text_long: reader, a 24-bit length, the piece it repeats.
+    # door_text_long: reader, a 16-bit count and a shift (the length), the
+    # piece it repeats.
     def grown(reader, length, piece):
-        return bytes([reader]) + struct.pack("<I", length)[:3] + piece
+        return bytes([reader]) + struct.pack("<HB", length >> 6, 6) + piece
     write("door_text_long", "items-of-one-line", grown(0, 3 << 20, b"x,"))
     write("door_text_long", "config-one-long-line", grown(1, 2 << 20, b"Sysop "))
     write("door_text_long", "definition-many-groups", grown(2 + 6 * 3, 1 << 20, b"1,0,0\r\n"))
