@@ -351,6 +351,30 @@ TEST(TableScan, RecordsPastACutFailHoweverTheyAreReached) {
     }
 }
 
+// A table already cut short when it is opened: the records the header counts
+// past those the file holds are cut (114), not out of range; the count given
+// is what the file holds.
+TEST(TableScan, RecordsTheHeaderCountsButTheFileLacksAreCut) {
+    const size_t headerLength = 32 + 32 + 1, recordLength = 41;
+    std::vector<std::string> rows;
+    for (int r = 1; r <= 100; ++r) rows.push_back("record " + std::to_string(r));
+    tarnwell::testing::MemoryFileSystem files;
+    files.files["SHORT.DBF"] = tableBytes({{"TEXT", 'C', 40}}, rows)
+                                   .substr(0, headerLength + 60 * recordLength + 7);
+    DbaseLibrary library(files);
+    int table = 0;
+    ASSERT_EQ(library.OpenTable("SHORT", table), 0);
+    double count = 0;
+    int fields = 0;
+    ASSERT_EQ(library.TableInfo(table, count, fields), 0);
+    EXPECT_EQ(count, 60);
+    std::string_view view;
+    EXPECT_EQ(library.ViewRecord(table, 60, view), 0);
+    EXPECT_EQ(library.ViewRecord(table, 61, view), 114);
+    EXPECT_EQ(library.ViewRecord(table, 100, view), 114);
+    EXPECT_EQ(library.ViewRecord(table, 101, view), 113);
+}
+
 // A file whose views keep the bytes it had at the open (as a mapping can
 // keep pages another program cut off) while its reads see the cut.
 class StaleViewFile : public RandomAccessFile {
