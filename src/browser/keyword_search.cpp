@@ -7,6 +7,7 @@
 #endif
 
 #include "browser/browse.h"
+#include "browser/database_damage.h"
 #include "browser/record_view.h"
 #include "common/basic_text.h"
 #include "common/time_of_day.h"
@@ -188,7 +189,9 @@ bool recordMatches(Door& door, double recordNumber, const std::string& first,
     // matches nothing. The views stand in the table's read buffer: nothing is
     // copied.
     std::string_view record;
-    if (door.dbase.ViewRecord(table, recordNumber, record) != 0) return false;
+    if (tableStatus(door, door.dbase.ViewRecord(table, recordNumber, record), recordNumber) != 0) {
+        return false;
+    }
     std::string_view field;
     if (door.dbase.ViewField(table, door.database.keywordField, record, field) != 0) return false;
     return fieldMatches(field, first, second, mode);
@@ -290,7 +293,14 @@ Screen keywordSearch(Door& door) {
             printAt(door, 23, 1, door.controls.blankLine);
             showSearching(door);
         }
-        if (scanPosition > door.database.recordCount) return endOfDatabase(door);
+        if (scanPosition > door.database.recordCount) {
+            // Records that the header counts past those the file holds are
+            // missing, not records that did not match.
+            std::string_view record;
+            tableStatus(door, door.dbase.ViewRecord(door.database.tableHandle, scanPosition, record),
+                        scanPosition);
+            return endOfDatabase(door);
+        }
         if (scanPosition < 1) {
             if (!proceedFromBeginning(door)) return Screen::SearchMenu;
             direction = +1;

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "dbase/dbase_status.h"
+#include "browser/database_damage.h"
 #include "common/basic_text.h"
 #include "common/text_reader.h"
+#include "dbase/dbase_status.h"
 #include "terminal/output.h"
 
 namespace tarnwell {
@@ -62,7 +63,7 @@ FieldText readFieldText(Door& door, double recordNumber, int field) {
     // Views into the table's read buffer: only the field is copied.
     std::string_view record;
     std::string_view text;
-    door.dbase.ViewRecord(table, recordNumber, record);
+    tableStatus(door, door.dbase.ViewRecord(table, recordNumber, record), recordNumber);
     if (field < 1 || field > kMaxFields) return {std::string(), dbase_status::kNoSuchField};
     const int status = door.dbase.ViewField(table, field, record, text);
     return {std::string(text), status};
@@ -72,7 +73,8 @@ FieldText readFieldText(Door& door, double recordNumber, int field) {
 // either way the display does not count as failed.
 std::string memoTextToShow(Door& door, const std::string& label, const std::string& fieldText) {
     std::string memo;
-    const int status = door.dbase.GetMemo(door.database.memoHandle, fieldText, memo);
+    const int status =
+        memoStatus(door, door.dbase.GetMemo(door.database.memoHandle, fieldText, memo), fieldText);
     if (status != 0) return label;
     return label + trimBlanks(removeLineBreaks(std::move(memo)));
 }

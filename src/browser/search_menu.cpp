@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "browser/browse.h"
+#include "browser/database_damage.h"
 #include "browser/screen_file.h"
 #include "common/basic_text.h"
 #include "door/search_entry.h"
@@ -64,8 +65,9 @@ Screen indexSearch(Door& door) {
     if (key.size() > keyLength) key.resize(keyLength);
     BrowseState& browse = door.browse;
     browse.currentKey = key;
-    const int status =
-        door.dbase.IndexMove(door.database.searchIndex, browse.currentKey, 0, browse.currentRecord);
+    const int index = door.database.searchIndex;
+    const int status = indexStatus(
+        door, door.dbase.IndexMove(index, browse.currentKey, 0, browse.currentRecord), index);
     browse.shortPrompt = false;
     return browseOrNotFound(status);
 }

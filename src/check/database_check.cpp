@@ -206,12 +206,13 @@ void Checker::checkIndexes(const DefinitionFile& definition, const std::string& 
             readBuildStamp(files_, tableName_, DatabaseFileKind::Table);
         const std::string indexStamp = readBuildStamp(files_, opened, DatabaseFileKind::Index);
         if (!tableStamp.empty() && !indexStamp.empty() && tableStamp != indexStamp) {
-            warning(definitionName, line,
+            problem(definitionName, line,
                     "The index " + name + " was written by another run of tarnwell-makedb "
                     "than the table " + definition.tableName +
                         " (their build stamps differ): the door takes it for a database being "
-                        "rebuilt and tries again for a third of a second at every visit. "
-                        "Rebuild the table with --index for each of its indexes.");
+                        "rebuilt, tries again for a third of a second, then tells every caller "
+                        "that the database cannot be opened. Rebuild the table with --index for "
+                        "each of its indexes.");
         }
         note(definitionName, "topic " + std::to_string(t + 1) + ": " + name + ", key \"" +
                                  trimBlanks(expression) + "\", key length " +
@@ -233,9 +234,9 @@ void Checker::checkTableLength(const std::string& definitionName) {
                 std::to_string(counts.promised) + " records but the file holds " +
                 std::to_string(counts.held) + "; records " + std::to_string(counts.held + 1) +
                 " to " + std::to_string(counts.promised) +
-                " are missing, and index entries that lead to them show callers blank rows in "
-                "the numbered list and no record. Copy the whole table again (or make it again "
-                "with tarnwell-makedb), and its indexes with it.");
+                " are missing. A caller whose keyword search or index entry reaches them ends "
+                "the visit (error 101, a damaged database, in ERRORS.DOR). Copy the whole table "
+                "again (or make it again with tarnwell-makedb), and its indexes with it.");
 }
 
 void Checker::checkDatabase() {

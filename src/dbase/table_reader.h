@@ -32,12 +32,16 @@ public:
     // records than the file holds, so that a damaged count cannot send a
     // caller through millions of missing records.
     uint32_t recordCount() const { return recordCount_; }
+    // The count the header states; above recordCount() when the file is cut
+    // short (the records between are missing).
+    uint32_t statedRecordCount() const { return statedCount_; }
     uint32_t recordLength() const { return recordLength_; }
     const std::vector<FieldDescriptor>& fields() const { return fields_; }
 
     // Copies record `number` (1 to recordCount) into `record`, deletion flag
-    // first. Returns 0, or 113 for a number out of range or a failed read (then
-    // `record` is unchanged).
+    // first. Returns 0, 113 for a number out of range, or 114 when the file no
+    // longer holds a record the header counts (another program cut it since
+    // the open or before, or a read failed); then `record` is unchanged.
     int readRecord(uint32_t number, std::string& record);
 
     // readRecord without the copy: `record` views the reader's buffer (or
@@ -49,7 +53,7 @@ public:
     // table makes one read per window and holds one window's memory however
     // large the table is. When the file's views stop (another program cut
     // it), records are read from the file again: those past the cut fail
-    // with 113; a view handed out before may read as zeros.
+    // with 114; a view handed out before may read as zeros.
     int viewRecord(uint32_t number, std::string_view& record) {
         // A record of the window in hand is the walk's common case: no call.
         if (number >= windowFirst_ && number - windowFirst_ < windowCount_ && number >= 1 &&
@@ -70,6 +74,7 @@ private:
     uint32_t headerLength_ = 0;
     uint32_t recordLength_ = 0;
     uint32_t recordCount_ = 0;
+    uint32_t statedCount_ = 0;
     std::vector<FieldDescriptor> fields_;
     std::vector<char> window_;  // the window, when it is a copy
     const char* windowBytes_ = nullptr;  // records windowFirst_ .. + windowCount_ - 1

@@ -178,7 +178,7 @@ TEST_F(DoorFilesTest, ARunAgainKeepsEditedFilesAndNamesWhatNoLongerMatches) {
              "does not match the table: DATABASE.DEF (kept) names TITLE.NDX for topic 1; this "
              "build wrote YEAR.NDX",
              "DATABASE.DEF (kept) has 5 field groups; the table has 4 fields",
-             "DATABASE.DEF:2: warning: The index TITLE.NDX was written by another run",
+             "DATABASE.DEF:2: The index TITLE.NDX was written by another run",
              "4 mismatches among its 4 entries for 1 record (the index was not rebuilt",
              "LAYOUT1.LAY:5: warning: The label \"YEAR:\" names the field YEAR (field 2), but "
              "the entry shows field 3 (READ)",
