@@ -167,9 +167,21 @@ struct ForeignTable::State {
     uint64_t bufferFirst = 0;
     uint64_t deleted = 0;
 
+    uint64_t fileSize = 0;  // of the table file
+
     ~State() {
         if (converter != iconv_t(-1)) iconv_close(converter);
     }
+
+    bool openTable(FileSystem& files, const std::string& name, std::string& error);
+    bool readHeader(unsigned char (&header)[dbf::kHeaderSize], std::string& error);
+    bool takeVersion(const unsigned char* header, MemoKind& memoKind, std::string& error);
+    bool takeLengths(const unsigned char* header, std::string& error);
+    bool readFields(bool& needsMemo, std::string& error);
+    FieldSpec dBaseIIIForm(const Source& source, std::string& note, bool& memo) const;
+    void countRecords();
+    bool chooseCodePage(const std::string& asked, unsigned char driver, std::string& error);
+    bool openMemo(FileSystem& files, const std::string& name, MemoKind kind, std::string& error);
 
     // Table text as UTF-8. False with `problem` for a byte the code page
     // lacks.
@@ -445,54 +457,66 @@ bool ForeignTable::State::value(const Source& source, const char* record, std::s
 ForeignTable::ForeignTable() = default;
 ForeignTable::~ForeignTable() = default;
 
-bool ForeignTable::open(FileSystem& files, const std::string& name, const std::string& codePage,
-                        std::string& error) {
-    state_ = std::make_unique<State>();
-    State& s = *state_;
-    const int status = files.openForReading(name, s.table);
-    if (status != 0 || !s.table) {
+// The steps of ForeignTable::open, each on the state it fills. Each gives
+// false with `error` saying why the table cannot be read.
+
+bool ForeignTable::State::openTable(FileSystem& files, const std::string& name,
+                                    std::string& error) {
+    const int status = files.openForReading(name, table);
+    if (status != 0 || !table) {
         error = status == 2   ? "the table is not there"
                 : status == 3 ? "the table is not there: a directory on its path is missing"
                 : status == 5 ? "the table cannot be read: permission denied, or not a regular file"
                               : "the table cannot be read";
         return false;
     }
-    const uint64_t size = s.table->size();
-    unsigned char header[dbf::kHeaderSize] = {};
-    if (size < dbf::kSmallestHeaderLength ||
-        s.table->readAt(0, header, sizeof header) != sizeof header) {
+    return true;
+}
+
+// The fixed header; the file's size is kept for the checks that follow.
+bool ForeignTable::State::readHeader(unsigned char (&header)[dbf::kHeaderSize],
+                                     std::string& error) {
+    fileSize = table->size();
+    if (fileSize < dbf::kSmallestHeaderLength ||
+        table->readAt(0, header, sizeof header) != sizeof header) {
         error = "too short for a table";
         return false;
     }
-    s.version = header[dbf::kVersion];
-    MemoKind memoKind = MemoKind::Dbt;
-    switch (s.version) {
+    return true;
+}
+
+// The version byte names the writer, and the kind of memo file it keeps.
+bool ForeignTable::State::takeVersion(const unsigned char* header, MemoKind& memoKind,
+                                      std::string& error) {
+    version = header[dbf::kVersion];
+    memoKind = MemoKind::Dbt;
+    switch (version) {
         case 0x02:
-            s.kind = "FoxBASE";
+            kind = "FoxBASE";
             break;
         case 0x03:
-            s.kind = "dBASE III, or a table without memo of dBASE IV, FoxPro or Clipper";
+            kind = "dBASE III, or a table without memo of dBASE IV, FoxPro or Clipper";
             break;
         case 0x83:
-            s.kind = "dBASE III with memo (or Clipper)";
+            kind = "dBASE III with memo (or Clipper)";
             break;
         case 0x7B:
         case 0x8B:
         case 0xCB:
         case 0x43:
         case 0x63:
-            s.kind = "dBASE IV";
+            kind = "dBASE IV";
             break;
         case 0xF5:
         case 0xFB:
-            s.kind = "FoxPro";
+            kind = "FoxPro";
             memoKind = MemoKind::Fpt;
             break;
         case 0x30:
         case 0x31:
         case 0x32:
-            s.kind = "Visual FoxPro";
-            s.visualFoxPro = true;
+            kind = "Visual FoxPro";
+            visualFoxPro = true;
             memoKind = MemoKind::Fpt;
             break;
         case 0x04:
@@ -501,36 +525,125 @@ bool ForeignTable::open(FileSystem& files, const std::string& name, const std::s
                     "or dBASE III table first";
             return false;
         default:
-            error = "not a dBASE table (its first byte is " + hexByte(s.version) + ")";
+            error = "not a dBASE table (its first byte is " + hexByte(version) + ")";
             return false;
     }
-    s.statedRecords = read32(header + dbf::kRecordCount);
-    s.headerLength = read16(header + dbf::kHeaderLength);
-    s.recordLength = read16(header + dbf::kRecordLength);
-    if (s.headerLength < dbf::kSmallestHeaderLength) {
-        error = "damaged: the header length " + std::to_string(s.headerLength) +
+    return true;
+}
+
+bool ForeignTable::State::takeLengths(const unsigned char* header, std::string& error) {
+    statedRecords = read32(header + dbf::kRecordCount);
+    headerLength = read16(header + dbf::kHeaderLength);
+    recordLength = read16(header + dbf::kRecordLength);
+    if (headerLength < dbf::kSmallestHeaderLength) {
+        error = "damaged: the header length " + std::to_string(headerLength) +
                 " is too small for a table";
         return false;
     }
-    if (s.headerLength > size) {
-        error = "damaged: the header (" + std::to_string(s.headerLength) +
-                " bytes) is longer than the file (" + std::to_string(size) + " bytes)";
+    if (headerLength > fileSize) {
+        error = "damaged: the header (" + std::to_string(headerLength) +
+                " bytes) is longer than the file (" + std::to_string(fileSize) + " bytes)";
         return false;
     }
-    if (s.recordLength < 2) {
-        error = "damaged: the record length is " + std::to_string(s.recordLength);
+    if (recordLength < 2) {
+        error = "damaged: the record length is " + std::to_string(recordLength);
         return false;
     }
 
-    std::string descriptors(s.headerLength - dbf::kHeaderSize, '\0');
-    if (s.table->readAt(dbf::kHeaderSize, descriptors.data(), descriptors.size()) !=
+    return true;
+}
+
+// The dBASE III form of a field of another writer, with a note for the
+// report when it changes (a width of 0: none, the field is left out).
+// `memo`: the field is a memo field of the table's own.
+FieldSpec ForeignTable::State::dBaseIIIForm(const Source& source, std::string& note,
+                                            bool& memo) const {
+    FieldSpec field;
+    field.name = source.name;
+    switch (source.type) {
+        case 'C':
+            if (source.width <= 254) {
+                field = {source.name, 'C', int(source.width), 0};
+            } else {
+                field = {source.name, 'M', 10, 0};
+                note = "a character field of " + std::to_string(source.width) +
+                       " characters, longer than dBASE III's 254: it becomes a memo field";
+            }
+            break;
+        case 'V':
+            field = {source.name, 'C', int(source.width), 0};
+            note = "a variable-length character field (V): it becomes a character field";
+            break;
+        case 'N':
+        case 'F': {
+            int width = int(std::min<size_t>(source.width, 19));
+            int decimals = source.decimals;
+            if (decimals > 0 && decimals > width - 2) width = std::min(19, decimals + 2);
+            if (decimals > width - 2) decimals = std::max(0, width - 2);
+            field = {source.name, 'N', width, decimals};
+            if (source.type == 'F') {
+                note = "a floating point field (F): it becomes a numeric field";
+            } else if (width != int(source.width) || decimals != source.decimals) {
+                note = "numeric " + std::to_string(source.width) + "." +
+                       std::to_string(source.decimals) + " becomes " + std::to_string(width) +
+                       "." + std::to_string(decimals) + ", the nearest dBASE III has";
+            }
+            break;
+        }
+        case 'D':
+            field = {source.name, 'D', 8, 0};
+            break;
+        case 'L':
+            field = {source.name, 'L', 1, 0};
+            break;
+        case 'M':
+            field = {source.name, 'M', 10, 0};
+            memo = true;
+            break;
+        case 'I':
+            if (source.width == 4) {
+                field = {source.name, 'N', 11, 0};
+                note = "an integer field (I): it becomes numeric 11";
+            }
+            break;
+        case 'Y':
+            if (source.width == 8) {
+                field = {source.name, 'N', 19, 4};
+                note = "a currency field (Y): it becomes numeric 19.4";
+            }
+            break;
+        case 'B':
+            if (visualFoxPro && source.width == 8) {
+                field = {source.name, 'N', 19, bDecimals(source.decimals)};
+                note = "a double field (B): it becomes numeric 19." +
+                       std::to_string(field.decimals);
+            }
+            break;
+        case 'T':
+            if (source.width == 8) {
+                field = {source.name, 'C', 19, 0};
+                note = "a date and time field (T): it becomes character 19, "
+                       "YYYY-MM-DD hh:mm:ss";
+            }
+            break;
+        default:
+            break;
+    }
+    return field;
+}
+
+// The field descriptors: where each field's bytes stand, and its dBASE III
+// form (or none). `needsMemo`: a memo field was found.
+bool ForeignTable::State::readFields(bool& needsMemo, std::string& error) {
+    std::string descriptors(headerLength - dbf::kHeaderSize, '\0');
+    if (table->readAt(dbf::kHeaderSize, descriptors.data(), descriptors.size()) !=
         descriptors.size()) {
         error = "the header cannot be read";
         return false;
     }
     size_t offset = 1;
     int flagBits = 0;
-    bool needsMemo = false;
+    needsMemo = false;
     for (size_t at = 0; at + dbf::kDescriptorSize <= descriptors.size() &&
                         descriptors[at] != dbf::kDescriptorsEnd;
          at += dbf::kDescriptorSize) {
@@ -542,8 +655,8 @@ bool ForeignTable::open(FileSystem& files, const std::string& name, const std::s
         source.type = char(std::toupper(d[dbf::kFieldType]));
         source.width = d[dbf::kFieldLength];
         source.decimals = d[dbf::kFieldDecimals];
-        const unsigned char flags = s.visualFoxPro ? d[18] : 0;
-        if (source.type == 'C' && !s.visualFoxPro) {
+        const unsigned char flags = visualFoxPro ? d[18] : 0;
+        if (source.type == 'C' && !visualFoxPro) {
             // Clipper keeps the high byte of a long character field's
             // width in the decimal count.
             source.width += size_t(source.decimals) << 8;
@@ -555,191 +668,153 @@ bool ForeignTable::open(FileSystem& files, const std::string& name, const std::s
             error = "damaged: field " + source.name + " has width 0";
             return false;
         }
-        if (offset > s.recordLength) {
+        if (offset > recordLength) {
             error = "damaged: the fields need more than the record length of " +
-                    std::to_string(s.recordLength) + " bytes";
+                    std::to_string(recordLength) + " bytes";
             return false;
         }
-        if (s.visualFoxPro && (source.type == '0' || upperName(source.name) == "_NULLFLAGS")) {
-            s.nullFlagsOffset = long(source.offset);
-            s.nullFlagsWidth = source.width;
+        if (visualFoxPro && (source.type == '0' || upperName(source.name) == "_NULLFLAGS")) {
+            nullFlagsOffset = long(source.offset);
+            nullFlagsWidth = source.width;
             continue;
         }
         // Visual FoxPro gives each variable-length field a bit in _NullFlags
         // (set: the length is in the field's last byte), then each nullable
         // field one (set: the value is null).
-        if (s.visualFoxPro && (source.type == 'V' || source.type == 'Q')) {
+        if (visualFoxPro && (source.type == 'V' || source.type == 'Q')) {
             source.lengthBit = flagBits++;
         }
         if (flags & 0x02) source.nullBit = flagBits++;
 
-        FieldSpec field;
-        field.name = source.name;
         std::string note;
-        switch (source.type) {
-            case 'C':
-                if (source.width <= 254) {
-                    field = {source.name, 'C', int(source.width), 0};
-                } else {
-                    field = {source.name, 'M', 10, 0};
-                    note = "a character field of " + std::to_string(source.width) +
-                           " characters, longer than dBASE III's 254: it becomes a memo field";
-                }
-                break;
-            case 'V':
-                field = {source.name, 'C', int(source.width), 0};
-                note = "a variable-length character field (V): it becomes a character field";
-                break;
-            case 'N':
-            case 'F': {
-                int width = int(std::min<size_t>(source.width, 19));
-                int decimals = source.decimals;
-                if (decimals > 0 && decimals > width - 2) width = std::min(19, decimals + 2);
-                if (decimals > width - 2) decimals = std::max(0, width - 2);
-                field = {source.name, 'N', width, decimals};
-                if (source.type == 'F') {
-                    note = "a floating point field (F): it becomes a numeric field";
-                } else if (width != int(source.width) || decimals != source.decimals) {
-                    note = "numeric " + std::to_string(source.width) + "." +
-                           std::to_string(source.decimals) + " becomes " + std::to_string(width) +
-                           "." + std::to_string(decimals) + ", the nearest dBASE III has";
-                }
-                break;
-            }
-            case 'D':
-                field = {source.name, 'D', 8, 0};
-                break;
-            case 'L':
-                field = {source.name, 'L', 1, 0};
-                break;
-            case 'M':
-                field = {source.name, 'M', 10, 0};
-                needsMemo = true;
-                break;
-            case 'I':
-                if (source.width == 4) {
-                    field = {source.name, 'N', 11, 0};
-                    note = "an integer field (I): it becomes numeric 11";
-                }
-                break;
-            case 'Y':
-                if (source.width == 8) {
-                    field = {source.name, 'N', 19, 4};
-                    note = "a currency field (Y): it becomes numeric 19.4";
-                }
-                break;
-            case 'B':
-                if (s.visualFoxPro && source.width == 8) {
-                    field = {source.name, 'N', 19, bDecimals(source.decimals)};
-                    note = "a double field (B): it becomes numeric 19." +
-                           std::to_string(field.decimals);
-                }
-                break;
-            case 'T':
-                if (source.width == 8) {
-                    field = {source.name, 'C', 19, 0};
-                    note = "a date and time field (T): it becomes character 19, "
-                           "YYYY-MM-DD hh:mm:ss";
-                }
-                break;
-            default:
-                break;
-        }
+        bool memo = false;
+        const FieldSpec field = dBaseIIIForm(source, note, memo);
+        needsMemo = needsMemo || memo;
         if (field.width == 0) {
-            s.notes.push_back("field " + source.name + " (type " + std::string(1, source.type) +
+            notes.push_back("field " + source.name + " (type " + std::string(1, source.type) +
                               ") has no dBASE III form and is left out");
         } else {
-            if (!note.empty()) s.notes.push_back("field " + source.name + ": " + note);
-            source.target = int(s.fields.size());
-            s.fields.push_back(field);
+            if (!note.empty()) notes.push_back("field " + source.name + ": " + note);
+            source.target = int(fields.size());
+            fields.push_back(field);
         }
-        s.sources.push_back(source);
+        sources.push_back(source);
     }
-    if (s.sources.empty()) {
+    if (sources.empty()) {
         error = "damaged: the header describes no field";
         return false;
     }
-    if (s.fields.empty()) {
+    if (fields.empty()) {
         error = "no field of the table has a dBASE III form";
         return false;
     }
-    if (s.visualFoxPro && flagBits > 0 && size_t(flagBits) > s.nullFlagsWidth * 8) {
+    if (visualFoxPro && flagBits > 0 && size_t(flagBits) > nullFlagsWidth * 8) {
         error = "damaged: the fields need " + std::to_string(flagBits) +
-                " bits of _NullFlags, the table has " + std::to_string(s.nullFlagsWidth * 8);
+                " bits of _NullFlags, the table has " + std::to_string(nullFlagsWidth * 8);
         return false;
     }
-    const uint64_t room = (size - s.headerLength) / s.recordLength;
-    s.records = std::min(s.statedRecords, room);
-    if (s.records < s.statedRecords) {
-        s.notes.push_back("the header states " + std::to_string(s.statedRecords) +
-                          " records, the file holds " + std::to_string(s.records) +
+    return true;
+}
+
+// The records the file holds: those the header states, or as many as the
+// bytes after the header hold when it is cut short.
+void ForeignTable::State::countRecords() {
+    const uint64_t room = (fileSize - headerLength) / recordLength;
+    records = std::min(statedRecords, room);
+    if (records < statedRecords) {
+        notes.push_back("the header states " + std::to_string(statedRecords) +
+                          " records, the file holds " + std::to_string(records) +
                           ": the rest is cut off");
     }
 
-    // The code page of the text.
-    s.codePage = codePage.empty() ? codePageOfDriver(header[29]) : upperName(codePage);
-    if (s.codePage.empty()) {
+}
+
+// The code page of the text: the one asked for, the language driver's, or
+// (neither named) what the text shows.
+bool ForeignTable::State::chooseCodePage(const std::string& asked, unsigned char driver,
+                                         std::string& error) {
+    codePage = asked.empty() ? codePageOfDriver(driver) : upperName(asked);
+    if (codePage.empty()) {
         // No code page named: dBASE III and Clipper wrote the DOS one, and
         // LibreOffice writes UTF-8 by default, which its text shows.
         using TextKind = State::TextKind;
-        const TextKind text = s.textKind();
-        s.codePage = text == TextKind::Utf8 ? "UTF-8" : "CP437";
-        if (header[29] != 0) {
-            s.notes.push_back("the language driver byte " + hexByte(header[29]) +
+        const TextKind text = textKind();
+        codePage = text == TextKind::Utf8 ? "UTF-8" : "CP437";
+        if (driver != 0) {
+            notes.push_back("the language driver byte " + hexByte(driver) +
                               " names no code page known here: the text is read as code page "
                               "437 (--codepage chooses another)");
         } else if (text == TextKind::Utf8) {
-            s.notes.push_back("the table names no code page, and its text is UTF-8");
+            notes.push_back("the table names no code page, and its text is UTF-8");
         } else if (text == TextKind::Other) {
-            s.notes.push_back("the table names no code page: its text is read as code page 437 "
+            notes.push_back("the table names no code page: its text is read as code page 437 "
                               "(--codepage chooses another)");
         }
     }
-    s.cp437 = s.codePage == "CP437" || s.codePage == "IBM437" || s.codePage == "437";
-    s.utf8 = s.codePage == "UTF-8" || s.codePage == "UTF8";
-    if (!s.cp437 && !s.utf8) {
-        s.converter = iconv_open("UTF-8", s.codePage.c_str());
-        if (s.converter == iconv_t(-1)) {
-            error = "the code page " + s.codePage +
+    cp437 = codePage == "CP437" || codePage == "IBM437" || codePage == "437";
+    utf8 = codePage == "UTF-8" || codePage == "UTF8";
+    if (!cp437 && !utf8) {
+        converter = iconv_open("UTF-8", codePage.c_str());
+        if (converter == iconv_t(-1)) {
+            error = "the code page " + codePage +
                     " is not one the C library converts (--codepage chooses another)";
             return false;
         }
-        s.notes.push_back("the text is in code page " + s.codePage);
-    }
-
-    // The memo file.
-    if (needsMemo) {
-        const std::string first = memoKind == MemoKind::Fpt ? "FPT" : "DBT";
-        const std::string second = memoKind == MemoKind::Fpt ? "DBT" : "FPT";
-        std::string memoName = withExtension(name, first);
-        if (files.openForReading(memoName, s.memo) != 0 || !s.memo) {
-            const std::string other = withExtension(name, second);
-            if (files.openForReading(other, s.memo) == 0 && s.memo) {
-                memoKind = memoKind == MemoKind::Fpt ? MemoKind::Dbt : MemoKind::Fpt;
-                memoName = other;
-            } else {
-                error = "its memo file " + memoName + " cannot be read";
-                return false;
-            }
-        }
-        unsigned char memoHeader[32] = {};
-        if (s.memo->readAt(0, memoHeader, sizeof memoHeader) < 8) {
-            error = "the memo file " + memoName + " is too short";
-            return false;
-        }
-        s.memoKind = memoKind;
-        if (memoKind == MemoKind::Fpt) {
-            s.memoBlockSize = uint32_t(memoHeader[6]) << 8 | memoHeader[7];
-            if (s.memoBlockSize == 0) {
-                error = "damaged: the memo file " + memoName + " gives a block size of 0";
-                return false;
-            }
-        } else if (s.version == 0x8B || s.version == 0x7B || s.version == 0xCB) {
-            const uint32_t blockSize = read16(memoHeader + 20);
-            s.memoBlockSize = blockSize >= 32 ? blockSize : dbt::kBlockSize;
-        }
+        notes.push_back("the text is in code page " + codePage);
     }
     return true;
+}
+
+// The memo file beside the table: the writer's kind first, else the other.
+bool ForeignTable::State::openMemo(FileSystem& files, const std::string& name, MemoKind kind,
+                                   std::string& error) {
+    const std::string first = kind == MemoKind::Fpt ? "FPT" : "DBT";
+    const std::string second = kind == MemoKind::Fpt ? "DBT" : "FPT";
+    std::string memoName = withExtension(name, first);
+    if (files.openForReading(memoName, memo) != 0 || !memo) {
+        const std::string other = withExtension(name, second);
+        if (files.openForReading(other, memo) == 0 && memo) {
+            kind = kind == MemoKind::Fpt ? MemoKind::Dbt : MemoKind::Fpt;
+            memoName = other;
+        } else {
+            error = "its memo file " + memoName + " cannot be read";
+            return false;
+        }
+    }
+    unsigned char memoHeader[32] = {};
+    if (memo->readAt(0, memoHeader, sizeof memoHeader) < 8) {
+        error = "the memo file " + memoName + " is too short";
+        return false;
+    }
+    memoKind = kind;
+    if (kind == MemoKind::Fpt) {
+        memoBlockSize = uint32_t(memoHeader[6]) << 8 | memoHeader[7];
+        if (memoBlockSize == 0) {
+            error = "damaged: the memo file " + memoName + " gives a block size of 0";
+            return false;
+        }
+    } else if (version == 0x8B || version == 0x7B || version == 0xCB) {
+        const uint32_t blockSize = read16(memoHeader + 20);
+        memoBlockSize = blockSize >= 32 ? blockSize : dbt::kBlockSize;
+    }
+    return true;
+}
+
+bool ForeignTable::open(FileSystem& files, const std::string& name, const std::string& codePage,
+                        std::string& error) {
+    state_ = std::make_unique<State>();
+    State& s = *state_;
+    unsigned char header[dbf::kHeaderSize] = {};
+    MemoKind memoKind = MemoKind::Dbt;
+    bool needsMemo = false;
+    if (!s.openTable(files, name, error) || !s.readHeader(header, error) ||
+        !s.takeVersion(header, memoKind, error) || !s.takeLengths(header, error) ||
+        !s.readFields(needsMemo, error)) {
+        return false;
+    }
+    s.countRecords();
+    if (!s.chooseCodePage(codePage, header[29], error)) return false;
+    return !needsMemo || s.openMemo(files, name, memoKind, error);
 }
 
 const std::string& ForeignTable::kind() const { return state_->kind; }
