@@ -432,162 +432,241 @@ uint64_t replaceUnmappableIn(std::vector<std::string>& values, const ValueOption
     return replaced;
 }
 
-}  // namespace
-
-int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+// One run of tarnwell-makedb: the request, the input it reads rows from and
+// what it says on the way.
+struct MakeDbRun {
     MakeDbRequest request;
-    request.plan.options.transliterate = true;
-    if (const int code = readArguments(arguments, request, out, err); code >= 0) return code;
-    DatabaseSpec& plan = request.plan;
-    const std::string& inputName = request.files[0];
-    const std::string prefix = "tarnwell-makedb: " + inputName + ": ";
-    plan.tablePath = request.files[1];
-
-    CsvInput csvInput;
-    CsvColumns columns;
-    std::unique_ptr<CsvSource> csv;
+    std::string inputName;
+    std::string prefix;  // "tarnwell-makedb: INPUT: ", before each line about the input
+    bool fromTable = false;
     PosixFileSystem fileSystem;
     ForeignTable table;
-    std::unique_ptr<RowSource> source;
-    std::string error;
-    const bool fromTable = isTableFileName(inputName);
-    struct stat inputInfo;
-    if (::stat(inputName.c_str(), &inputInfo) == 0 && S_ISDIR(inputInfo.st_mode)) {
-        err << "tarnwell-makedb: " << inputName << " is a folder, not "
-            << (fromTable ? "a table" : "a CSV file") << "\n";
-        return 1;
-    }
-    if (fromTable) {
-        if (!table.open(fileSystem, inputName, request.codePage, error)) {
-            err << prefix << error << "\n";
-            return 1;
-        }
-        plan.fields = table.fields();
-        for (const std::string& note : table.notes()) err << prefix << note << "\n";
-        source = std::make_unique<TableSource>(table);
-    } else {
-        const std::string outputFolder =
-            request.doorFolder.empty() ? folderOf(plan.tablePath) : request.doorFolder;
-        if (!csvInput.open(inputName, outputFolder, error)) {
-            err << "tarnwell-makedb: " << error << "\n";
-            return 1;
-        }
-        char separator = request.separator;
-        if (separator == 0 && endsWithIgnoringCase(inputName, ".tsv")) separator = '\t';
-        if (separator == 0) separator = guessSeparator(readFirstLine(csvInput.fromStart()));
-        std::vector<std::string> names;
-        int line = 0;
-        {
-            CsvReader reader(csvInput.fromStart(), separator);
-            reader.passOverFaults(false);  // a header too long ends the run at once
-            const CsvReader::Read got = reader.read(names, line, error);
-            if (got != CsvReader::Read::Row) {
-                if (got == CsvReader::Read::Fault) {
-                    error = "line " + std::to_string(line) + ": " + error;
-                } else if (error.empty()) {
-                    error = "line 1: the first line must name the columns, such as "
-                            "NAME,BORN or NAME:C:25,BORN:D";
-                }
-                err << prefix << error << "\n";
-                return 1;
-            }
-        }
-        if (!columns.readHeader(names, line, separator, plan.options, request.fieldSettings,
-                                error)) {
-            err << prefix << error << "\n";
-            return 1;
-        }
-        if (columns.needsData()) {
-            CsvSource first(csvInput.fromStart(), separator, columns);
-            first.skipHeader();
-            std::vector<std::string> values;
-            std::string where, fault;
-            while (first.next(values, where, fault, error)) {
-                if (fault.empty()) columns.look(values);
-            }
-            error.clear();
-        }
-        columns.decide();
-        plan.fields = columns.fields();
-        csv = std::make_unique<CsvSource>(csvInput.fromStart(), separator, columns);
-        csv->skipHeader();
-    }
-    if (!request.doorFolder.empty() && !placeInDoor(request, error)) {
-        err << "tarnwell-makedb: " << error << "\n";
-        return 1;
-    }
-    DatabaseBuilder builder;
-    if (!builder.begin(plan, error)) {
-        err << prefix << error << "\n";
-        return 1;
-    }
-    for (const std::string& note : builder.notes()) err << "tarnwell-makedb: " << note << "\n";
+    std::unique_ptr<RowSource> tableRows;
+    CsvInput csvInput;
+    CsvColumns columns;
+    std::unique_ptr<CsvSource> csvRows;
 
+    RowSource& rows() { return fromTable ? *tableRows : static_cast<RowSource&>(*csvRows); }
+};
+
+// What the rows gave: how many, the faults found and the characters replaced
+// by --unmappable.
+struct RowCounts {
+    uint64_t rows = 0;
+    uint64_t faults = 0;
+    uint64_t faultyRows = 0;
+    uint64_t unmapped = 0;
+};
+
+bool refuseFolder(const MakeDbRun& run, std::ostream& err) {
+    struct stat inputInfo;
+    if (::stat(run.inputName.c_str(), &inputInfo) != 0 || !S_ISDIR(inputInfo.st_mode)) {
+        return false;
+    }
+    err << "tarnwell-makedb: " << run.inputName << " is a folder, not "
+        << (run.fromTable ? "a table" : "a CSV file") << "\n";
+    return true;
+}
+
+// A table of another writer: its fields become the plan's.
+bool openTableInput(MakeDbRun& run, std::ostream& err) {
+    DatabaseSpec& plan = run.request.plan;
+    std::string error;
+    if (!run.table.open(run.fileSystem, run.inputName, run.request.codePage, error)) {
+        err << run.prefix << error << "\n";
+        return false;
+    }
+    plan.fields = run.table.fields();
+    for (const std::string& note : run.table.notes()) err << run.prefix << note << "\n";
+    run.tableRows = std::make_unique<TableSource>(run.table);
+    return true;
+}
+
+// The CSV file's separator: the one asked for, a tab for a .tsv file, else
+// the one its first line shows.
+char csvSeparator(MakeDbRun& run) {
+    char separator = run.request.separator;
+    if (separator == 0 && endsWithIgnoringCase(run.inputName, ".tsv")) separator = '\t';
+    if (separator == 0) separator = guessSeparator(readFirstLine(run.csvInput.fromStart()));
+    return separator;
+}
+
+// The first line, which names the columns.
+bool readCsvHeader(MakeDbRun& run, char separator, std::ostream& err) {
+    std::vector<std::string> names;
+    int line = 0;
+    std::string error;
+    CsvReader reader(run.csvInput.fromStart(), separator);
+    reader.passOverFaults(false);  // a header too long ends the run at once
+    const CsvReader::Read got = reader.read(names, line, error);
+    if (got != CsvReader::Read::Row) {
+        if (got == CsvReader::Read::Fault) {
+            error = "line " + std::to_string(line) + ": " + error;
+        } else if (error.empty()) {
+            error = "line 1: the first line must name the columns, such as "
+                    "NAME,BORN or NAME:C:25,BORN:D";
+        }
+        err << run.prefix << error << "\n";
+        return false;
+    }
+    DatabaseSpec& plan = run.request.plan;
+    if (!run.columns.readHeader(names, line, separator, plan.options, run.request.fieldSettings,
+                                error)) {
+        err << run.prefix << error << "\n";
+        return false;
+    }
+    return true;
+}
+
+// Columns whose type or width the header leaves open are guessed from a
+// first pass over the rows.
+void guessCsvColumns(MakeDbRun& run, char separator) {
+    if (!run.columns.needsData()) return;
+    CsvSource first(run.csvInput.fromStart(), separator, run.columns);
+    first.skipHeader();
+    std::vector<std::string> values;
+    std::string where, fault, error;
+    while (first.next(values, where, fault, error)) {
+        if (fault.empty()) run.columns.look(values);
+    }
+}
+
+// A CSV file: the header, the guess, then the rows from the top again.
+bool openCsvInput(MakeDbRun& run, std::ostream& err) {
+    DatabaseSpec& plan = run.request.plan;
+    const std::string outputFolder =
+        run.request.doorFolder.empty() ? folderOf(plan.tablePath) : run.request.doorFolder;
+    std::string error;
+    if (!run.csvInput.open(run.inputName, outputFolder, error)) {
+        err << "tarnwell-makedb: " << error << "\n";
+        return false;
+    }
+    const char separator = csvSeparator(run);
+    if (!readCsvHeader(run, separator, err)) return false;
+    guessCsvColumns(run, separator);
+    run.columns.decide();
+    plan.fields = run.columns.fields();
+    run.csvRows = std::make_unique<CsvSource>(run.csvInput.fromStart(), separator, run.columns);
+    run.csvRows->skipHeader();
+    return true;
+}
+
+// Every row into the builder; each fault found is told (up to kFaultsShown),
+// and a fault of the input itself ends the rows as one more.
+RowCounts addRows(MakeDbRun& run, DatabaseBuilder& builder, std::ostream& err) {
+    const DatabaseSpec& plan = run.request.plan;
     Progress progress(err, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
     std::vector<std::string> values;
-    std::string where, fault, problem;
-    uint64_t rows = 0, faults = 0, faultyRows = 0, unmapped = 0;
-    RowSource& input = fromTable ? *source : static_cast<RowSource&>(*csv);
+    std::string where, fault, problem, error;
+    RowCounts counts;
+    RowSource& input = run.rows();
     while (input.next(values, where, fault, error)) {
-        ++rows;
-        progress.row(rows);
-        if (request.unmappable != 0 && fault.empty()) {
-            unmapped += replaceUnmappableIn(values, plan.options, request.unmappable);
+        ++counts.rows;
+        progress.row(counts.rows);
+        if (run.request.unmappable != 0 && fault.empty()) {
+            counts.unmapped += replaceUnmappableIn(values, plan.options, run.request.unmappable);
         }
         if (fault.empty() && builder.addRow(values, problem)) continue;
         const std::vector<std::string> found =
             fault.empty() ? rowFaults(plan.fields, values, plan.options, problem)
                           : std::vector<std::string>{fault};
-        ++faultyRows;
+        ++counts.faultyRows;
         for (const std::string& text : found) {
-            if (++faults > kFaultsShown) continue;
+            if (++counts.faults > kFaultsShown) continue;
             progress.clear();
             const bool column = text.rfind("column ", 0) == 0;
-            err << prefix << where << (column ? ", " : ": ") << text << "\n";
+            err << run.prefix << where << (column ? ", " : ": ") << text << "\n";
         }
     }
-    progress.done(rows);
+    progress.done(counts.rows);
     if (!error.empty()) {
-        err << prefix << error << "\n";
-        ++faults;
-        ++faultyRows;
+        err << run.prefix << error << "\n";
+        ++counts.faults;
+        ++counts.faultyRows;
     }
-    if (faults > 0) {
-        if (faults > kFaultsShown) {
-            err << prefix << "and " << faults - kFaultsShown << " more faults\n";
-        }
-        err << prefix << plural(faults, "fault", "faults");
-        if (faultyRows != faults) err << " in " << plural(faultyRows, "row", "rows");
-        err << ", nothing written\n";
-        return 1;
+    return counts;
+}
+
+// True when there were faults: they are summed up and nothing is written.
+bool reportFaults(const MakeDbRun& run, const RowCounts& counts, std::ostream& err) {
+    if (counts.faults == 0) return false;
+    if (counts.faults > kFaultsShown) {
+        err << run.prefix << "and " << counts.faults - kFaultsShown << " more faults\n";
     }
-    if (!builder.finish(error)) {
-        err << prefix << error << "\n";
-        return 1;
+    err << run.prefix << plural(counts.faults, "fault", "faults");
+    if (counts.faultyRows != counts.faults) {
+        err << " in " << plural(counts.faultyRows, "row", "rows");
     }
+    err << ", nothing written\n";
+    return true;
+}
+
+// What was changed on the way: characters replaced, records left out.
+void reportChanges(MakeDbRun& run, const DatabaseBuilder& builder, const RowCounts& counts,
+                   std::ostream& err) {
     if (const uint64_t replaced = builder.replacedCharacters(); replaced > 0) {
         err << "tarnwell-makedb: warning: " << plural(replaced, "character", "characters")
             << " had no code page 437 form and " << (replaced == 1 ? "was" : "were")
             << " replaced by the nearest (--strict refuses them)\n";
     }
-    if (unmapped > 0) {
-        err << "tarnwell-makedb: warning: " << plural(unmapped, "character", "characters")
+    if (counts.unmapped > 0) {
+        err << "tarnwell-makedb: warning: " << plural(counts.unmapped, "character", "characters")
             << " had no code page 437 form nor a near one and "
-            << (unmapped == 1 ? "was" : "were") << " replaced by \"" << request.unmappable
-            << "\"\n";
+            << (counts.unmapped == 1 ? "was" : "were") << " replaced by \""
+            << run.request.unmappable << "\"\n";
     }
-    if (fromTable && table.deletedRecords() > 0) {
-        err << prefix << table.deletedRecords()
-            << (table.deletedRecords() == 1 ? " record marked deleted was" : " records marked deleted were")
+    if (run.fromTable && run.table.deletedRecords() > 0) {
+        err << run.prefix << run.table.deletedRecords()
+            << (run.table.deletedRecords() == 1 ? " record marked deleted was"
+                                                : " records marked deleted were")
             << " left out\n";
     }
+}
+
+void reportWritten(MakeDbRun& run, const DatabaseBuilder& builder, std::ostream& out) {
+    const DatabaseSpec& plan = run.request.plan;
     out << "wrote " << plan.tablePath << ": " << plural(builder.rowCount(), "record", "records")
         << ", " << plural(plan.fields.size(), "field", "fields") << ", "
         << plural(plan.indexes.size(), "index", "indexes") << "\n";
-    if (const std::string chosen = fromTable ? std::string() : columns.chosenFields();
+    if (const std::string chosen = run.fromTable ? std::string() : run.columns.chosenFields();
         !chosen.empty()) {
         out << "fields: " << chosen << "\n";
     }
+}
+
+}  // namespace
+
+int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    MakeDbRun run;
+    MakeDbRequest& request = run.request;
+    request.plan.options.transliterate = true;
+    if (const int code = readArguments(arguments, request, out, err); code >= 0) return code;
+    run.inputName = request.files[0];
+    run.prefix = "tarnwell-makedb: " + run.inputName + ": ";
+    run.fromTable = isTableFileName(run.inputName);
+    request.plan.tablePath = request.files[1];
+
+    if (refuseFolder(run, err)) return 1;
+    if (!(run.fromTable ? openTableInput(run, err) : openCsvInput(run, err))) return 1;
+    std::string error;
+    if (!request.doorFolder.empty() && !placeInDoor(request, error)) {
+        err << "tarnwell-makedb: " << error << "\n";
+        return 1;
+    }
+    DatabaseBuilder builder;
+    if (!builder.begin(request.plan, error)) {
+        err << run.prefix << error << "\n";
+        return 1;
+    }
+    for (const std::string& note : builder.notes()) err << "tarnwell-makedb: " << note << "\n";
+    const RowCounts counts = addRows(run, builder, err);
+    if (reportFaults(run, counts, err)) return 1;
+    if (!builder.finish(error)) {
+        err << run.prefix << error << "\n";
+        return 1;
+    }
+    reportChanges(run, builder, counts, err);
+    reportWritten(run, builder, out);
     if (!request.doorFolder.empty()) {
         return writeDoorFiles(doorTableOf(request, builder.rowCount()), out, err) ? 0 : 1;
     }
