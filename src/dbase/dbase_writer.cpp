@@ -381,24 +381,18 @@ bool writeIndexFile(const std::string& path, int keyLength, bool numeric,
     return file.finish(error) && file.commit(error);
 }
 
-bool makeDatabaseFiles(const DatabaseSpec& input, std::vector<DatabaseFile>& files,
-                       std::string& error) {
-    // The fields get their fixed widths filled in here; the rows are read
-    // where they stand, never copied.
-    DatabaseSpec plan;
-    plan.tablePath = input.tablePath;
-    plan.fields = input.fields;
-    plan.indexes = input.indexes;
-    plan.options = input.options;
-    const std::vector<std::vector<std::string>>& rows = input.rows;
-    const std::vector<int>& rowLines = input.rowLines;
-    std::set<std::string> names;
-    if (plan.fields.empty() || plan.fields.size() > 128) {
+namespace {
+
+// The fields of a plan: 1 to 128, each valid and named once, and a record
+// (with its deletion flag) of at most 65535 bytes. Fills in the fixed widths.
+bool checkPlannedFields(std::vector<FieldSpec>& fields, std::string& error) {
+    if (fields.empty() || fields.size() > 128) {
         error = "a table has 1 to 128 fields";
         return false;
     }
+    std::set<std::string> names;
     uint32_t recordLength = 1;
-    for (FieldSpec& field : plan.fields) {
+    for (FieldSpec& field : fields) {
         if (!checkFieldSpec(field, error)) return false;
         if (!names.insert(field.name).second) {
             error = "field " + field.name + " is named twice";
@@ -410,65 +404,76 @@ bool makeDatabaseFiles(const DatabaseSpec& input, std::vector<DatabaseFile>& fil
         error = "the record is longer than 65535 bytes";
         return false;
     }
-    std::vector<PlannedIndex> indexes;
-    if (!planIndexes(plan, indexes, error)) return false;
-    const bool withMemo = std::any_of(plan.fields.begin(), plan.fields.end(),
-                                      [](const FieldSpec& f) { return f.type == 'M'; });
+    return true;
+}
 
-    std::string table = tableHeader(plan, 0, withMemo);
-    std::string memo;
-    uint32_t memoBlocks = 1;
-    if (withMemo) memo.assign(kMemoBlockSize, '\0');
+// The memo file as it grows: block 0 is the header, each memo text takes
+// whole blocks after it, ended by two end marks.
+struct MemoFileBytes {
+    std::string bytes = std::string(kMemoBlockSize, '\0');
+    uint32_t nextBlock = 1;
 
-    std::string record, stored, memoText, problem;
-    for (size_t row = 0; row < rows.size(); ++row) {
-        const std::vector<std::string>& values = rows[row];
-        const int line = row < rowLines.size() ? rowLines[row] : int(row) + 2;
-        if (values.size() != plan.fields.size()) {
-            error = "line " + std::to_string(line) + ": " + std::to_string(values.size()) +
-                    " values for " + std::to_string(plan.fields.size()) + " fields";
+    // Appends `text`; returns the field's stored form, the block number.
+    std::string add(std::string text) {
+        char number[40];
+        std::snprintf(number, sizeof number, "%10u", nextBlock);
+        text.append(2, dbt::kMemoEnd);
+        text.resize((text.size() + kMemoBlockSize - 1) / kMemoBlockSize * kMemoBlockSize, '\0');
+        bytes += text;
+        nextBlock += static_cast<uint32_t>(text.size() / kMemoBlockSize);
+        return number;
+    }
+};
+
+// The record of one row (from the deletion flag on), its memo texts added
+// to `memo`. `line` names the row in an error.
+bool encodeRecord(const DatabaseSpec& plan, const std::vector<std::string>& values, int line,
+                  MemoFileBytes& memo, std::string& record, std::string& error) {
+    if (values.size() != plan.fields.size()) {
+        error = "line " + std::to_string(line) + ": " + std::to_string(values.size()) +
+                " values for " + std::to_string(plan.fields.size()) + " fields";
+        return false;
+    }
+    std::string stored, memoText, problem;
+    record.assign(1, ' ');
+    for (size_t column = 0; column < values.size(); ++column) {
+        const FieldSpec& field = plan.fields[column];
+        if (!encodeValue(field, values[column], plan.options, stored, memoText, problem)) {
+            error = "line " + std::to_string(line) + ", column " + std::to_string(column + 1) +
+                    " (" + field.name + "): " + problem;
             return false;
         }
-        record.assign(1, ' ');
-        for (size_t column = 0; column < values.size(); ++column) {
-            const FieldSpec& field = plan.fields[column];
-            if (!encodeValue(field, values[column], plan.options, stored, memoText, problem)) {
-                error = "line " + std::to_string(line) + ", column " + std::to_string(column + 1) +
-                        " (" + field.name + "): " + problem;
-                return false;
-            }
-            if (field.type == 'M' && !memoText.empty()) {
-                char number[40];
-                std::snprintf(number, sizeof number, "%10u", memoBlocks);
-                stored = number;
-                memoText.append(2, dbt::kMemoEnd);
-                memoText.resize(
-                    (memoText.size() + kMemoBlockSize - 1) / kMemoBlockSize * kMemoBlockSize, '\0');
-                memo += memoText;
-                memoBlocks += static_cast<uint32_t>(memoText.size() / kMemoBlockSize);
-            }
-            record += stored;
-        }
-        table += record;
-        for (PlannedIndex& index : indexes) {
-            const FieldSpec& field = plan.fields[index.field];
-            index.entries.push_back({indexKey(field, record.substr(index.offset, field.width)),
-                                     static_cast<uint32_t>(row + 1)});
-        }
+        if (field.type == 'M' && !memoText.empty()) stored = memo.add(std::move(memoText));
+        record += stored;
     }
-    table += dbf::kEndOfFile;
-    const std::string header = tableHeader(plan, static_cast<uint32_t>(rows.size()), withMemo);
-    table.replace(0, header.size(), header);
+    return true;
+}
 
-    const std::string stamp = stampOf(input);
+void addIndexEntries(const DatabaseSpec& plan, const std::string& record, uint32_t recordNumber,
+                     std::vector<PlannedIndex>& indexes) {
+    for (PlannedIndex& index : indexes) {
+        const FieldSpec& field = plan.fields[index.field];
+        index.entries.push_back(
+            {indexKey(field, record.substr(index.offset, field.width)), recordNumber});
+    }
+}
+
+// The finished files, each with the build's stamp: the table, the memo file
+// when there is one, and the indexes.
+void collectFiles(const DatabaseSpec& plan, std::string table, uint32_t recordCount,
+                  bool withMemo, MemoFileBytes memo, std::vector<PlannedIndex>& indexes,
+                  const std::string& stamp, std::vector<DatabaseFile>& files) {
+    table += dbf::kEndOfFile;
+    const std::string header = tableHeader(plan, recordCount, withMemo);
+    table.replace(0, header.size(), header);
     table.replace(dbf::kBuildStamp, stamp.size(), stamp);
     files.clear();
     files.push_back({plan.tablePath, std::move(table)});
     if (withMemo) {
-        write32(memo, dbt::kNextFreeBlock, memoBlocks);
-        memo[dbt::kVersion] = dbt::kVersionDbase3;
-        memo.replace(dbt::kBuildStamp, stamp.size(), stamp);
-        files.push_back({replaceExtension(plan.tablePath, "DBT"), std::move(memo)});
+        write32(memo.bytes, dbt::kNextFreeBlock, memo.nextBlock);
+        memo.bytes[dbt::kVersion] = dbt::kVersionDbase3;
+        memo.bytes.replace(dbt::kBuildStamp, stamp.size(), stamp);
+        files.push_back({replaceExtension(plan.tablePath, "DBT"), std::move(memo.bytes)});
     }
     for (PlannedIndex& index : indexes) {
         const FieldSpec& field = plan.fields[index.field];
@@ -478,6 +483,37 @@ bool makeDatabaseFiles(const DatabaseSpec& input, std::vector<DatabaseFile>& fil
         bytes.replace(ndx::kBuildStamp, stamp.size(), stamp);
         files.push_back({index.path, std::move(bytes)});
     }
+}
+
+}  // namespace
+
+bool makeDatabaseFiles(const DatabaseSpec& input, std::vector<DatabaseFile>& files,
+                       std::string& error) {
+    // The fields get their fixed widths filled in here; the rows are read
+    // where they stand, never copied.
+    DatabaseSpec plan;
+    plan.tablePath = input.tablePath;
+    plan.fields = input.fields;
+    plan.indexes = input.indexes;
+    plan.options = input.options;
+    if (!checkPlannedFields(plan.fields, error)) return false;
+    std::vector<PlannedIndex> indexes;
+    if (!planIndexes(plan, indexes, error)) return false;
+    const bool withMemo = std::any_of(plan.fields.begin(), plan.fields.end(),
+                                      [](const FieldSpec& f) { return f.type == 'M'; });
+
+    std::string table = tableHeader(plan, 0, withMemo);
+    MemoFileBytes memo;
+    std::string record;
+    const std::vector<std::vector<std::string>>& rows = input.rows;
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const int line = row < input.rowLines.size() ? input.rowLines[row] : int(row) + 2;
+        if (!encodeRecord(plan, rows[row], line, memo, record, error)) return false;
+        table += record;
+        addIndexEntries(plan, record, static_cast<uint32_t>(row + 1), indexes);
+    }
+    collectFiles(plan, std::move(table), static_cast<uint32_t>(rows.size()), withMemo,
+                 std::move(memo), indexes, stampOf(input), files);
     return true;
 }
 
