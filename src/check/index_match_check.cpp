@@ -105,150 +105,201 @@ bool keysAgree(IndexKeyKind kind, uint64_t kept, uint64_t expected) {
 
 std::string shown(std::string_view text) { return "\"" + trimBlanks(std::string(text)) + "\""; }
 
-}  // namespace
-
-void Checker::checkIndexMatchesTable(const std::string& definitionName, size_t line, int topic,
-                                     const std::string& indexName, int handle, int keyLength) {
-    DbaseLibrary& dbase = dbase_;
-    std::string expression;
-    dbase.IndexExpression(handle, expression);
-    const std::string key = upperCase(trimBlanks(expression));
-    const auto named = std::find(fieldNames_.begin(), fieldNames_.end(), key);
-    const int field =
-        named == fieldNames_.end() ? 0 : static_cast<int>(named - fieldNames_.begin()) + 1;
+// How to read an index's key against its table: which field it names, and
+// whether its entries' keys can be worked out from that field.
+struct IndexKey {
     IndexKeyKind kind = IndexKeyKind::Character;
-    dbase.IndexKind(handle, kind);
-    std::string letter;
-    if (field != 0) dbase.FieldInfo(tableHandle_, field, letter);
+    int field = 0;  // the field the key expression names; 0 for a computed key
+    std::string fieldName;
     // A computed key cannot be worked out here: only that every record has
     // one entry is checked then.
-    const bool comparable = field != 0 && ((kind == IndexKeyKind::Character && letter != "M") ||
-                                           (kind == IndexKeyKind::Numeric && letter == "N") ||
-                                           (kind == IndexKeyKind::Date && letter == "D"));
-    const std::string fieldName = field != 0 ? fieldNames_[static_cast<size_t>(field - 1)] : "";
-    const uint32_t records = static_cast<uint32_t>(recordCount_);
-    const size_t length = static_cast<size_t>(std::max(keyLength, 0));
+    bool comparable = false;
+};
 
+IndexKey indexKeyOf(DbaseLibrary& dbase, int handle, int tableHandle,
+                    const std::vector<std::string>& fieldNames) {
+    IndexKey key;
+    std::string expression;
+    dbase.IndexExpression(handle, expression);
+    const std::string name = upperCase(trimBlanks(expression));
+    const auto named = std::find(fieldNames.begin(), fieldNames.end(), name);
+    key.field = named == fieldNames.end() ? 0 : static_cast<int>(named - fieldNames.begin()) + 1;
+    dbase.IndexKind(handle, key.kind);
+    std::string letter;
+    if (key.field != 0) dbase.FieldInfo(tableHandle, key.field, letter);
+    key.comparable = key.field != 0 &&
+                     ((key.kind == IndexKeyKind::Character && letter != "M") ||
+                      (key.kind == IndexKeyKind::Numeric && letter == "N") ||
+                      (key.kind == IndexKeyKind::Date && letter == "D"));
+    key.fieldName = key.field != 0 ? fieldNames[static_cast<size_t>(key.field - 1)] : "";
+    return key;
+}
+
+// The mismatches found, the first few of them with the text the report shows.
+struct Mismatches {
     struct Shown {
         std::string text;
         uint32_t entry = 0;  // a key mismatch, whose key the last walk fetches
         std::string field;   // its record's field, as the report shows it
     };
     std::vector<Shown> details;
-    uint64_t mismatches = 0;
-    const auto mismatch = [&](std::string text, uint32_t entryWithKey = 0,
-                              std::string fieldText = {}) {
-        ++mismatches;
+    uint64_t count = 0;
+
+    void add(std::string text, uint32_t entryWithKey = 0, std::string fieldText = {}) {
+        ++count;
         if (details.size() < kShownMismatches) {
             details.push_back({std::move(text), entryWithKey, std::move(fieldText)});
         }
-    };
+    }
+};
 
-    // The index walk: for each record its entry (0: none) and key.
-    std::vector<uint32_t> entryOf(static_cast<size_t>(records) + 1, 0);
-    std::vector<uint64_t> keyOf(comparable ? static_cast<size_t>(records) + 1 : 0, 0);
+// What the index walk keeps: for each record its entry (0: none) and key.
+struct IndexEntries {
+    std::vector<uint32_t> entryOf;
+    std::vector<uint64_t> keyOf;
+    uint32_t count = 0;
+};
+
+// The index walk. Empty on success; else the sentence that begins the
+// problem: the index is damaged, or holds far more entries than records.
+std::string walkIndex(DbaseLibrary& dbase, int handle, const IndexKey& key, uint32_t records,
+                      size_t keyLength, IndexEntries& entries, Mismatches& mismatches) {
+    entries.entryOf.assign(static_cast<size_t>(records) + 1, 0);
+    entries.keyOf.assign(key.comparable ? static_cast<size_t>(records) + 1 : 0, 0);
     // One entry per record; far more means a damaged index that loops.
     const uint64_t mostEntries = uint64_t{records} * 2 + 1000;
-    uint32_t entries = 0;
     std::string keyText;
     for (;;) {
         double recordNumber = 0;
         const int status = dbase.IndexMove(handle, keyText, +1, recordNumber);
-        if (status == dbase_status::kNoMoreEntries) break;
+        if (status == dbase_status::kNoMoreEntries) return {};
         if (status != dbase_status::kOk) {
-            problem(definitionName, line,
-                    "The index " + indexName + " is damaged after entry " +
-                        std::to_string(entries) + " (status " + std::to_string(status) +
-                        "): searches of topic " + std::to_string(topic) +
-                        " that reach it fail. Rebuild the index (REINDEX in dBASE, or make the "
-                        "database again with tarnwell-makedb).");
-            return;
+            return "is damaged after entry " + std::to_string(entries.count) + " (status " +
+                   std::to_string(status) + ")";
         }
-        if (entries >= mostEntries) {
-            problem(definitionName, line,
-                    "The index " + indexName + " holds more than " +
-                        std::to_string(mostEntries) + " entries for a table of " +
-                        countOf(records, "record", "records") +
-                        ", so it is damaged or belongs to another table; the check "
-                        "stops there. Rebuild the index (REINDEX in dBASE, or make the database "
-                        "again with tarnwell-makedb).");
-            return;
+        if (entries.count >= mostEntries) {
+            return "holds more than " + std::to_string(mostEntries) + " entries for a table of " +
+                   countOf(records, "record", "records");
         }
-        ++entries;
+        const uint32_t entry = ++entries.count;
         const double r = recordNumber;
         if (r < 1 || r > records) {
-            mismatch("entry " + std::to_string(entries) + " (key " + shown(keyText) +
-                     ") leads to record " + std::to_string(static_cast<long long>(r)) +
-                     ", past the table's " + countOf(records, "record", "records"));
+            mismatches.add("entry " + std::to_string(entry) + " (key " + shown(keyText) +
+                           ") leads to record " + std::to_string(static_cast<long long>(r)) +
+                           ", past the table's " + countOf(records, "record", "records"));
             continue;
         }
         const auto record = static_cast<size_t>(r);
-        if (entryOf[record] != 0) {
-            mismatch("entries " + std::to_string(entryOf[record]) + " and " +
-                     std::to_string(entries) + " both lead to record " + std::to_string(record));
+        if (entries.entryOf[record] != 0) {
+            mismatches.add("entries " + std::to_string(entries.entryOf[record]) + " and " +
+                           std::to_string(entry) + " both lead to record " +
+                           std::to_string(record));
             continue;
         }
-        entryOf[record] = entries;
-        if (comparable) keyOf[record] = keptKey(kind, keyText, length);
+        entries.entryOf[record] = entry;
+        if (key.comparable) entries.keyOf[record] = keptKey(key.kind, keyText, keyLength);
     }
+}
 
-    // The table walk: each record against its entry. A record is shown by
-    // the key's field, or by its first field when the key is computed.
-    const int shownField = field != 0 ? field : (fieldCount_ > 0 ? 1 : 0);
+// The table walk: each record against its entry. A record is shown by the
+// key's field, or by its first field when the key is computed.
+void walkTable(DbaseLibrary& dbase, int tableHandle, const IndexKey& key, int fieldCount,
+               const std::vector<std::string>& fieldNames, int topic, size_t keyLength,
+               const IndexEntries& entries, Mismatches& mismatches) {
+    const int shownField = key.field != 0 ? key.field : (fieldCount > 0 ? 1 : 0);
     const std::string shownName =
-        shownField != 0 ? fieldNames_[static_cast<size_t>(shownField - 1)] : "";
+        shownField != 0 ? fieldNames[static_cast<size_t>(shownField - 1)] : "";
+    const auto records = static_cast<uint32_t>(entries.entryOf.size() - 1);
     for (uint32_t record = 1; record <= records; ++record) {
         std::string_view bytes;
         std::string_view text;
-        const bool read = dbase.ViewRecord(tableHandle_, record, bytes) == dbase_status::kOk &&
+        const bool read = dbase.ViewRecord(tableHandle, record, bytes) == dbase_status::kOk &&
                           shownField != 0 &&
-                          dbase.ViewField(tableHandle_, shownField, bytes, text) ==
+                          dbase.ViewField(tableHandle, shownField, bytes, text) ==
                               dbase_status::kOk;
-        if (entryOf[record] == 0) {
-            mismatch("record " + std::to_string(record) +
-                     (read ? " (" + shownName + " " + shown(text) + ")" : "") +
-                     " has no entry: no search of topic " + std::to_string(topic) + " finds it");
+        const uint32_t entry = entries.entryOf[record];
+        if (entry == 0) {
+            mismatches.add("record " + std::to_string(record) +
+                           (read ? " (" + shownName + " " + shown(text) + ")" : "") +
+                           " has no entry: no search of topic " + std::to_string(topic) +
+                           " finds it");
             continue;
         }
-        if (!comparable || !read) continue;
-        if (!keysAgree(kind, keyOf[record], expectedKey(kind, text, length))) {
-            mismatch("record " + std::to_string(record) + " holds " + fieldName + " " +
-                         shown(text) + ", which its entry " + std::to_string(entryOf[record]) +
-                         " does not",
-                     entryOf[record], shown(text));
+        if (!key.comparable || !read) continue;
+        if (!keysAgree(key.kind, entries.keyOf[record], expectedKey(key.kind, text, keyLength))) {
+            mismatches.add("record " + std::to_string(record) + " holds " + key.fieldName + " " +
+                               shown(text) + ", which its entry " + std::to_string(entry) +
+                               " does not",
+                           entry, shown(text));
         }
     }
-    if (mismatches == 0) return;
+}
 
-    // The keys of the key mismatches shown, from one more walk.
+// The keys of the key mismatches shown, from one more walk.
+void fetchShownKeys(DbaseLibrary& dbase, int handle, const IndexKey& key,
+                    Mismatches& mismatches) {
     uint32_t lastWanted = 0;
-    for (const Shown& d : details) lastWanted = std::max(lastWanted, d.entry);
+    for (const Mismatches::Shown& d : mismatches.details) lastWanted = std::max(lastWanted, d.entry);
     std::string moved;  // empty: the seek finds the first entry
     double recordNumber = 0;
     int status = lastWanted != 0 ? dbase.IndexMove(handle, moved, 0, recordNumber) : 1;
     for (uint32_t entry = 1; status == dbase_status::kOk && entry <= lastWanted; ++entry) {
         if (entry > 1) status = dbase.IndexMove(handle, moved, +1, recordNumber);
         if (status != dbase_status::kOk) break;
-        for (Shown& d : details) {
+        for (Mismatches::Shown& d : mismatches.details) {
             if (d.entry != entry) continue;
             d.text = "entry " + std::to_string(entry) + " (key " + shown(moved) +
                      ") leads to record " +
                      std::to_string(static_cast<long long>(recordNumber)) + ", whose " +
-                     fieldName + " is " + d.field;
+                     key.fieldName + " is " + d.field;
         }
     }
+}
+
+}  // namespace
+
+void Checker::checkIndexMatchesTable(const std::string& definitionName, size_t line, int topic,
+                                     const std::string& indexName, int handle, int keyLength) {
+    const IndexKey key = indexKeyOf(dbase_, handle, tableHandle_, fieldNames_);
+    const uint32_t records = static_cast<uint32_t>(recordCount_);
+    const size_t length = static_cast<size_t>(std::max(keyLength, 0));
+    const std::string rebuild =
+        " Rebuild the index (REINDEX in dBASE, or make the database again with "
+        "tarnwell-makedb).";
+
+    IndexEntries entries;
+    Mismatches mismatches;
+    if (const std::string damage =
+            walkIndex(dbase_, handle, key, records, length, entries, mismatches);
+        !damage.empty()) {
+        const bool loops = damage.rfind("holds", 0) == 0;
+        problem(definitionName, line,
+                "The index " + indexName + " " + damage +
+                    (loops ? ", so it is damaged or belongs to another table; the check stops "
+                             "there."
+                           : ": searches of topic " + std::to_string(topic) +
+                                 " that reach it fail.") +
+                    rebuild);
+        return;
+    }
+    walkTable(dbase_, tableHandle_, key, fieldCount_, fieldNames_, topic, length, entries,
+              mismatches);
+    if (mismatches.count == 0) return;
+    fetchShownKeys(dbase_, handle, key, mismatches);
 
     problem(definitionName, line,
             "The index " + indexName + " does not match the table " + shownTableName_ + ": " +
-                std::to_string(mismatches) + (mismatches == 1 ? " mismatch" : " mismatches") +
-                " among its " + countOf(entries, "entry", "entries") + " for " +
-                countOf(records, "record", "records") + " (the index was not rebuilt when the table changed); searches of topic " +
-                std::to_string(topic) +
-                " lead callers to the wrong records or miss some. Rebuild the index (REINDEX "
-                "in dBASE, or make the database again with tarnwell-makedb).");
-    for (const Shown& d : details) note(indexName, d.text);
-    if (mismatches > details.size()) {
-        note(indexName, "and " + std::to_string(mismatches - details.size()) + " more");
+                std::to_string(mismatches.count) +
+                (mismatches.count == 1 ? " mismatch" : " mismatches") + " among its " +
+                countOf(entries.count, "entry", "entries") + " for " +
+                countOf(records, "record", "records") +
+                " (the index was not rebuilt when the table changed); searches of topic " +
+                std::to_string(topic) + " lead callers to the wrong records or miss some." +
+                rebuild);
+    for (const Mismatches::Shown& d : mismatches.details) note(indexName, d.text);
+    if (mismatches.count > mismatches.details.size()) {
+        note(indexName, "and " + std::to_string(mismatches.count - mismatches.details.size()) +
+                            " more");
     }
 }
 
