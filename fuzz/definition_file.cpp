@@ -3,7 +3,7 @@
 // file.
 #include <cstdint>
 
-#include "browser/database_setup.h"
+#include "doorfiles/definition_file.h"
 #include "fuzz_bytes.h"
 
 using namespace tarnwell;

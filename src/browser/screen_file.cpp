@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "common/basic_text.h"
-#include "common/text_reader.h"
 #include "terminal/output.h"
 
 namespace tarnwell {
@@ -16,20 +15,6 @@ std::vector<ScreenItem> readScreenFile(Door& door, const std::string& name) {
 }
 
 }  // namespace
-
-std::vector<ScreenItem> readScreenItems(std::string content) {
-    TextReader reader(std::move(content));
-    std::vector<ScreenItem> items;
-    do {
-        ScreenItem item;
-        item.line = reader.lineOfNextEntry();
-        item.row = roundToInt(reader.readNumber());
-        item.column = roundToInt(reader.readNumber());
-        item.text = reader.readItem();
-        items.push_back(std::move(item));
-    } while (!reader.atEndOfEntries());
-    return items;
-}
 
 void showScreenFile(Door& door, const std::string& name) {
     // All items are read before the first is printed, so a faulty file

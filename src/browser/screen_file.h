@@ -3,23 +3,11 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "door/door.h"
+#include "doorfiles/screen_items.h"
 
 namespace tarnwell {
-
-// One item of a screen file, and the line where it starts.
-struct ScreenItem {
-    int row = 0;
-    int column = 0;
-    std::string text;
-    size_t line = 0;
-};
-
-// The items of a screen file's text, at least one. Throws RunTimeError 62
-// for an empty text or one cut short inside an item.
-std::vector<ScreenItem> readScreenItems(std::string content);
 
 // Makes `name` the current file, reads all its items (at least one; an empty
 // or cut-short file is a file error for the trap) and prints each item's text

@@ -85,13 +85,6 @@ int menuChoice(const std::string& answer, int searchCount) {
     return roundToInt(value);
 }
 
-std::string searchFileName(const std::string& baseName, const std::string& answer) {
-    const size_t dot = baseName.find('.');
-    const std::string stem = baseName.substr(0, dot).substr(0, 7);
-    const std::string rest = dot == std::string::npos ? "" : baseName.substr(dot);
-    return stem + answer + rest;
-}
-
 Screen searchMenu(Door& door) {
     int searchCount = 0;
     const std::string answer = askMenuAnswer(door, searchCount);

@@ -6,6 +6,7 @@
 
 #include "door/door.h"
 #include "door/screen.h"
+#include "doorfiles/search_files.h"
 
 namespace tarnwell {
 
@@ -25,9 +26,5 @@ std::string menuPrompt(const Door& door, int searchCount);
 // is refused: too long, out of range, or holding a path separator (the
 // answer becomes part of a file name).
 int menuChoice(const std::string& answer, int searchCount);
-
-// `baseName` with `answer` inserted after at most 7 characters of the part
-// before its first ".": MENU.SCR and 3 give MENU3.SCR.
-std::string searchFileName(const std::string& baseName, const std::string& answer);
 
 }  // namespace tarnwell

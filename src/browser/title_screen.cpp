@@ -46,15 +46,6 @@ void showCredits(Door& door) {
 
 }  // namespace
 
-std::vector<std::string> readTitleLines(std::string content) {
-    TextReader reader(std::move(content));
-    std::vector<std::string> lines;
-    do {
-        lines.push_back(reader.readLine());
-    } while (!reader.atEnd());
-    return lines;
-}
-
 Screen titleScreen(Door& door) {
     clearScreen(door);
     showTitleLines(door, readTitleFile(door));

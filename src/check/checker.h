@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "browser/database_setup.h"
-#include "browser/record_view.h"
-#include "browser/screen_file.h"
 #include "check/configuration_check.h"
 #include "common/run_time_error.h"
 #include "dbase/dbase_library.h"
 #include "door/door_config.h"
+#include "doorfiles/definition_file.h"
+#include "doorfiles/layout_file.h"
+#include "doorfiles/screen_items.h"
 #include "dropfile/drop_file_reader.h"
 #include "platform/files.h"
 #include "startup/command_line.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "browser/database_setup.h"
+#include "doorfiles/definition_file.h"
 #include "check/checker.h"
 #include "common/basic_text.h"
 #include "dbase/build_stamp.h"

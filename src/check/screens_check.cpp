@@ -3,13 +3,13 @@
 #include <cctype>
 #include <vector>
 
-#include "browser/record_view.h"
-#include "browser/screen_file.h"
-#include "browser/search_menu.h"
-#include "browser/title_screen.h"
 #include "check/checker.h"
 #include "common/basic_text.h"
 #include "door/search_entry.h"
+#include "doorfiles/layout_file.h"
+#include "doorfiles/screen_items.h"
+#include "doorfiles/search_files.h"
+#include "doorfiles/title_file.h"
 
 namespace tarnwell {
 

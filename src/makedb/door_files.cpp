@@ -9,12 +9,12 @@
 #include <cstring>
 #include <vector>
 
-#include "browser/database_setup.h"
-#include "browser/search_menu.h"
 #include "check/configuration_check.h"
 #include "common/basic_text.h"
 #include "common/run_time_error.h"
 #include "door/search_entry.h"
+#include "doorfiles/definition_file.h"
+#include "doorfiles/search_files.h"
 #include "platform/dos_path.h"
 #include "platform/posix_file_system.h"
 #include "startup/config_file.h"

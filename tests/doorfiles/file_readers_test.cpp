@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "browser/database_setup.h"
 #include "browser/record_view.h"
-#include "browser/screen_file.h"
-#include "browser/title_screen.h"
 #include "common/run_time_error.h"
+#include "doorfiles/definition_file.h"
+#include "doorfiles/layout_file.h"
+#include "doorfiles/screen_items.h"
+#include "doorfiles/title_file.h"
 #include "support/door_fixture.h"
 
 namespace tarnwell {
