@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/stream_line.h"
 #include "platform/telnet_filter.h"
+#include "platform/telnet_stream.h"
 
 using namespace tarnwell;
 
@@ -43,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return 0;
     std::string data, replies;
     {
-        StreamLine line(pair[0], pair[0], StreamLine::Kind::Socket, true);
+        TelnetStream line(std::make_unique<StreamLine>(pair[0], pair[0], StreamLine::Kind::Socket));
         for (size_t at = 0; at < stream.size(); at += pieceLength) {
             const std::string_view piece = stream.substr(at, pieceLength);
             if (::send(pair[1], piece.data(), piece.size(), MSG_NOSIGNAL) !=

@@ -10,6 +10,8 @@
 #include "common/run_time_error.h"
 #include "platform/serial_device.h"
 #include "platform/stop_signals.h"
+#include "platform/stream_line.h"
+#include "platform/telnet_stream.h"
 
 namespace tarnwell {
 
@@ -62,12 +64,14 @@ Handle handleNumber(std::string_view rest) {
 // on a terminal or pipe plain bytes, as on standard input and output. A pipe
 // runs one way, and descriptor 0 is standard input: both are answered on
 // standard output.
-std::unique_ptr<StreamLine> handleStream(const Handle& handle, bool telnet) {
+std::unique_ptr<ByteStream> handleStream(const Handle& handle, bool telnet) {
     if (handle.socket) {
-        return std::make_unique<StreamLine>(handle.fd, handle.fd, StreamLine::Kind::Socket, telnet);
+        auto socket = std::make_unique<StreamLine>(handle.fd, handle.fd, StreamLine::Kind::Socket);
+        if (!telnet) return socket;
+        return std::make_unique<TelnetStream>(std::move(socket));
     }
     const int out = handle.fd == STDIN_FILENO || handle.pipe ? STDOUT_FILENO : handle.fd;
-    return std::make_unique<StreamLine>(handle.fd, out, StreamLine::Kind::StandardIo, false);
+    return std::make_unique<StreamLine>(handle.fd, out, StreamLine::Kind::StandardIo);
 }
 
 bool startsWith(const std::string& text, std::string_view prefix) {
@@ -108,7 +112,7 @@ void LineChannel::open(std::string_view deviceText) {
     streamControl_ = kStreamModemControl;
     if (name == "STDIO") {
         stream_ = std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO,
-                                               StreamLine::Kind::StandardIo, false);
+                                               StreamLine::Kind::StandardIo);
     } else if (startsWith(name, "TELNET")) {
         stream_ = handleStream(handleNumber(std::string_view(name).substr(6)), true);
     } else if (startsWith(name, "SOCKET")) {

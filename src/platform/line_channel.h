@@ -19,7 +19,7 @@
 
 #include "platform/posix_com_channel.h"
 #include "platform/serial.h"
-#include "platform/stream_line.h"
+#include "platform/byte_stream.h"
 
 namespace tarnwell {
 
@@ -53,7 +53,7 @@ public:
 
 private:
     PosixComChannel serial_;
-    std::unique_ptr<StreamLine> stream_;
+    std::unique_ptr<ByteStream> stream_;
     uint8_t streamControl_ = 0;
 };
 

@@ -20,13 +20,11 @@ namespace {
 // poll called writable takes it at once.
 constexpr size_t kStreamChunk = 512;
 constexpr short kGone = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
-// How much typed input the carrier check takes in ahead of the door's reads.
-constexpr size_t kTelnetLookAhead = 64 * 1024;
 
 }  // namespace
 
-StreamLine::StreamLine(int inFd, int outFd, Kind kind, bool telnet)
-    : inFd_(inFd), outFd_(outFd), kind_(kind), telnet_(telnet) {
+StreamLine::StreamLine(int inFd, int outFd, Kind kind)
+    : inFd_(inFd), outFd_(outFd), kind_(kind) {
     if (kind_ == Kind::StandardIo) {
         // A descriptor of our own on the same terminal or pipe, not blocking:
         // the board's descriptor keeps its mode, and a full stream makes the
@@ -56,10 +54,6 @@ void StreamLine::close() {
 bool StreamLine::carrier() {
     if (!open_ || hungUp_) return false;
     if (stopSignalled()) return false;
-    // Under telnet the client's option requests are answered here too, so
-    // that they are answered while the door is busy writing (it checks the
-    // carrier after every print) and not only when it reads.
-    if (telnet_ && input_.size() - inputStart_ < kTelnetLookAhead) fill();
     pollfd watch{inFd_, POLLIN | POLLRDHUP, 0};
     if (!hungUp_ && ::poll(&watch, 1, 0) > 0 && (watch.revents & kGone)) hungUp_ = true;
     return !hungUp_;
@@ -85,14 +79,7 @@ void StreamLine::fill() {
         hungUp_ = true;  // end of file, or a read error (EIO once a pty's other end is gone)
         return;
     }
-    const std::string_view received(buffer, static_cast<size_t>(got));
-    if (!telnet_) {
-        input_.append(received);
-        return;
-    }
-    std::string replies;
-    filter_.receive(received, input_, replies);
-    if (!replies.empty()) writeWire(replies);
+    input_.append(buffer, static_cast<size_t>(got));
 }
 
 bool StreamLine::hasInput() {
@@ -107,11 +94,7 @@ uint8_t StreamLine::readByte() {
 }
 
 void StreamLine::write(std::string_view bytes) {
-    if (telnet_) {
-        writeWire(TelnetFilter::escape(bytes));
-    } else {
-        writeWire(bytes);
-    }
+    writeWire(bytes);
 }
 
 ssize_t StreamLine::put(const char* bytes, size_t count) {

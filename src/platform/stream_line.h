@@ -1,7 +1,8 @@
-// The caller's line over a byte stream: standard input and output (the board
+// The caller's line over a descriptor: standard input and output (the board
 // runs the door on a pseudo-terminal or pipes to the caller) or an inherited
-// socket, with or without telnet. There are no modem lines: "carrier" means
-// the stream is still open and no SIGHUP or SIGTERM has arrived.
+// socket, bytes as they are (telnet stacks on it: TelnetStream). There are
+// no modem lines: "carrier" means the stream is still open and no SIGHUP or
+// SIGTERM has arrived.
 #pragma once
 
 #include <termios.h>
@@ -12,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/telnet_filter.h"
+#include "platform/byte_stream.h"
 
 namespace tarnwell {
 
-class StreamLine {
+class StreamLine : public ByteStream {
 public:
     enum class Kind { StandardIo, Socket };
     // How long a write may wait for a full stream to take its bytes.
@@ -26,25 +27,24 @@ public:
     // Socket). A terminal on `inFd` is put into raw mode until close(). The
     // descriptors are not closed: they belong to the board, which keeps the
     // caller connected after the door ends.
-    StreamLine(int inFd, int outFd, Kind kind, bool telnet);
-    ~StreamLine() { close(); }
+    StreamLine(int inFd, int outFd, Kind kind);
+    ~StreamLine() override { close(); }
     StreamLine(const StreamLine&) = delete;
     StreamLine& operator=(const StreamLine&) = delete;
 
     // False once the other end has closed (end of file, hang-up, a read or
     // write error) or a stop signal has arrived. Never blocks.
-    bool carrier();
+    bool carrier() override;
     // True when a data byte is waiting. Never blocks.
-    bool hasInput();
+    bool hasInput() override;
     // The next data byte; 0 when none waits.
-    uint8_t readByte();
-    // Writes all bytes (FFh doubled under telnet). Bytes written after the
-    // caller has gone are dropped; the carrier check is what notices it.
-    // Throws RunTimeError 24 (device timeout) when the stream stays full for
-    // kWriteLimit.
-    void write(std::string_view bytes);
+    uint8_t readByte() override;
+    // Writes all bytes. Bytes written after the caller has gone are dropped;
+    // the carrier check is what notices it. Throws RunTimeError 24 (device
+    // timeout) when the stream stays full for kWriteLimit.
+    void write(std::string_view bytes) override;
     // Puts a terminal's modes back; the stream itself stays open.
-    void close();
+    void close() override;
 
 private:
     void fill();
@@ -55,11 +55,9 @@ private:
     int outFd_;
     int ownOutFd_ = -1;  // standard output opened again without blocking, when it can be
     Kind kind_;
-    bool telnet_;
     bool open_ = true;
     bool hungUp_ = false;
     std::optional<termios> savedModes_;
-    TelnetFilter filter_;
     std::string input_;
     size_t inputStart_ = 0;
 };

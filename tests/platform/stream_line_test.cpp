@@ -193,7 +193,7 @@ TEST_F(PtyStreamTest, RawModeWhileOpenBytesBothWaysAndModesBackAfter) {
     ASSERT_EQ(::tcgetattr(slave_, &before), 0);
     ASSERT_TRUE(before.c_lflag & ECHO);
     {
-        StreamLine line(slave_, slave_, StreamLine::Kind::StandardIo, false);
+        StreamLine line(slave_, slave_, StreamLine::Kind::StandardIo);
         termios during{};
         ASSERT_EQ(::tcgetattr(slave_, &during), 0);
         EXPECT_FALSE(during.c_lflag & (ECHO | ICANON | ISIG));
@@ -252,7 +252,7 @@ TEST(LineChannelTest, AHandleThatIsAPipeIsServedAsPlainBytes) {
 }
 
 TEST_F(PtyStreamTest, CarrierIsLostWhenTheCallersSideCloses) {
-    StreamLine line(slave_, slave_, StreamLine::Kind::StandardIo, false);
+    StreamLine line(slave_, slave_, StreamLine::Kind::StandardIo);
     EXPECT_TRUE(line.carrier());
     ::close(master_);
     master_ = -1;
@@ -264,7 +264,7 @@ TEST(StreamLineTest, CarrierIsLostAtEndOfFile) {
     ASSERT_EQ(::pipe(pipeEnds), 0);
     int sink[2];
     ASSERT_EQ(::pipe(sink), 0);
-    StreamLine line(pipeEnds[0], sink[1], StreamLine::Kind::StandardIo, false);
+    StreamLine line(pipeEnds[0], sink[1], StreamLine::Kind::StandardIo);
     ASSERT_EQ(::write(pipeEnds[1], "x", 1), 1);
     ::close(pipeEnds[1]);
     EXPECT_TRUE(eventually([&] { return line.hasInput(); }));
@@ -340,7 +340,7 @@ TEST_F(StopSignalTest, AFullPipeOnStandardOutputStopsWaitingOnSighup) {
     int input[2], output[2];
     ASSERT_EQ(::pipe(input), 0);
     ASSERT_EQ(::pipe(output), 0);
-    StreamLine line(input[0], output[1], StreamLine::Kind::StandardIo, false);
+    StreamLine line(input[0], output[1], StreamLine::Kind::StandardIo);
     std::thread board([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ::kill(::getpid(), SIGHUP);
