@@ -9,6 +9,7 @@
 #include "errors/exits.h"
 #include "common/run_time_error.h"
 #include "terminal/carrier.h"
+#include "terminal/line.h"
 #include "terminal/output.h"
 
 namespace tarnwell {
@@ -224,6 +225,7 @@ Screen openDatabase(Door& door) {
             break;
         }
         closeDatabaseFiles(door);
+        sendGathered(door);
         door.platform.clock.pauseTicks(kTicksBetweenTries);
     }
     int fieldCount = 0;

@@ -144,6 +144,7 @@ void FakeLine::write(std::string_view bytes) {
         throw RunTimeError(ErrorCode::DeviceIoError);
     }
     sent.append(bytes);
+    ++writes;
     if (onWrite) onWrite();
 }
 
@@ -201,6 +202,7 @@ uint8_t FakeLine::receive(int) { return readByte(); }
 
 uint16_t FakeLine::writeBlock(int, std::string_view bytes) {
     sent.append(bytes);
+    ++writes;
     if (onWrite) onWrite();
     return static_cast<uint16_t>(bytes.size());
 }

@@ -107,6 +107,7 @@ public:
     int closes = 0;
     std::string deviceText;
     std::string sent;
+    int writes = 0;  // calls of write and writeBlock: the line's system calls
     std::string toDoor;
     // RTS and OUT2 up, DTR down: an exit that is to raise DTR must do so.
     uint8_t modemControl = 0x0A;
