@@ -1,5 +1,6 @@
 #include "browser/browse.h"
 
+#include "browser/database_damage.h"
 #include "browser/record_view.h"
 #include "common/basic_text.h"
 #include "errors/exits.h"
@@ -14,8 +15,10 @@ constexpr int kRed = 1;
 
 Screen stepIndex(Door& door, int direction) {
     BrowseState& browse = door.browse;
-    browse.lastStatus = door.dbase.IndexMove(door.database.searchIndex, browse.currentKey,
-                                             direction, browse.currentRecord);
+    const int index = door.database.searchIndex;
+    browse.lastStatus = indexStatus(
+        door, door.dbase.IndexMove(index, browse.currentKey, direction, browse.currentRecord),
+        index);
     browse.shortPrompt = true;
     return Screen::BrowseRecord;
 }

@@ -62,7 +62,8 @@ std::string readDefinitionFile(Door& door) {
 
 void openMemoFile(Door& door, const std::string& tableName) {
     door.database.memoOpen = true;
-    if (door.dbase.OpenMemo(memoFileName(tableName), door.database.memoHandle) != 0) {
+    door.database.memoFile = memoFileName(tableName);
+    if (door.dbase.OpenMemo(door.database.memoFile, door.database.memoHandle) != 0) {
         memoOpenFailure(door);
     }
 }
@@ -141,6 +142,7 @@ bool oneBuild(BuildStamps before, BuildStamps after, bool memoOpen) {
 void openDatabaseFiles(Door& door, const std::string& tableName) {
     DatabaseSession& database = door.database;
     DbaseLibrary& dbase = door.dbase;
+    database.tableFile = tableName;
     if (dbase.OpenTable(tableName, database.tableHandle) != 0) {
         openFailureExit(door, "An error has occured in the opening of the database.");
     }
@@ -164,11 +166,41 @@ void closeDatabaseFiles(Door& door) {
 
 // A build renames its files into place one after the other, within a few
 // milliseconds: a door that opened some files before the renames and some
-// after tries again after a pause, a few times; then it goes on with what it
-// has, as it would with files that never belonged together (an index left
-// from an earlier build).
+// after tries again after a pause, a few times. A set that is still mixed
+// then (a build stopped between two renames, an index left from an earlier
+// build) is never served: a record of one build shown with the memo text or
+// the index of another is a wrong answer.
 constexpr int kOpenTries = 4;
 constexpr long kTicksBetweenTries = 2;
+
+std::string stampText(const std::string& stamp) {
+    static const char digits[] = "0123456789abcdef";
+    if (stamp.empty()) return "none";
+    std::string text;
+    for (const char byte : stamp) {
+        text += digits[(static_cast<unsigned char>(byte) >> 4) & 0xF];
+        text += digits[static_cast<unsigned char>(byte) & 0xF];
+    }
+    return text;
+}
+
+// For the sysop: each file with the stamp it carries now, and those whose
+// stamp changed while the door opened them.
+std::string mixedSetReport(Door& door, const BuildStamps& before, const BuildStamps& after) {
+    std::vector<std::pair<std::string, const std::string*>> files;
+    files.emplace_back(door.database.tableFile, &after.table);
+    if (door.database.memoOpen) files.emplace_back(door.database.memoFile, &after.memo);
+    for (int topic = 1; topic <= door.config.topicCount; ++topic) {
+        files.emplace_back(door.topics[topic].indexFile, &after.indexes[size_t(topic - 1)]);
+    }
+    std::string report = "the database files are of different builds (a build stopped between "
+                         "two renames, or a file left from another build):";
+    for (size_t i = 0; i < files.size(); ++i) {
+        report += (i == 0 ? " " : ", ") + files[i].first + " build " + stampText(*files[i].second);
+    }
+    if (before != after) report += "; stamps changed while the door opened the files";
+    return report;
+}
 
 }  // namespace
 
@@ -220,9 +252,11 @@ Screen openDatabase(Door& door) {
     for (int tries = 1;; ++tries) {
         const BuildStamps before = readBuildStamps(door, tableName);
         openDatabaseFiles(door, tableName);
-        if (tries == kOpenTries ||
-            oneBuild(before, readBuildStamps(door, tableName), database.memoOpen)) {
-            break;
+        const BuildStamps after = readBuildStamps(door, tableName);
+        if (oneBuild(before, after, database.memoOpen)) break;
+        if (tries == kOpenTries) {
+            door.trap.report = mixedSetReport(door, before, after);
+            openFailureExit(door, "An error has occured in the opening of the database.");
         }
         closeDatabaseFiles(door);
         sendGathered(door);

@@ -7,6 +7,7 @@
 #endif
 
 #include "browser/browse.h"
+#include "browser/database_damage.h"
 #include "browser/record_view.h"
 #include "common/basic_text.h"
 #include "common/time_of_day.h"
@@ -190,7 +191,8 @@ bool recordMatches(Door& door, double recordNumber, const std::string& first,
     // matches nothing. The views stand in the table's read buffer: nothing is
     // copied.
     std::string_view record;
-    door.browse.lastStatus = door.dbase.ViewRecord(table, recordNumber, record);
+    door.browse.lastStatus =
+        tableStatus(door, door.dbase.ViewRecord(table, recordNumber, record), recordNumber);
     if (door.browse.lastStatus != 0) return false;
     std::string_view field;
     door.browse.lastStatus = door.dbase.ViewField(table, door.database.keywordField, record, field);

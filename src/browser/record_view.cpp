@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "dbase/dbase_status.h"
+#include "browser/database_damage.h"
 #include "common/basic_text.h"
 #include "common/text_reader.h"
+#include "dbase/dbase_status.h"
 #include "terminal/output.h"
 
 namespace tarnwell {
@@ -58,7 +59,8 @@ std::string readFieldText(Door& door, int field) {
     // Views into the table's read buffer: only the field is copied.
     std::string_view record;
     std::string_view text;
-    browse.lastStatus = door.dbase.ViewRecord(table, browse.currentRecord, record);
+    browse.lastStatus = tableStatus(
+        door, door.dbase.ViewRecord(table, browse.currentRecord, record), browse.currentRecord);
     if (field < 1 || field > kMaxFields) {
         browse.lastStatus = dbase_status::kNoSuchField;
         return std::string();
@@ -71,7 +73,8 @@ std::string readFieldText(Door& door, int field) {
 // either way the display does not count as failed.
 std::string memoTextToShow(Door& door, const std::string& label, const std::string& fieldText) {
     std::string memo;
-    const int status = door.dbase.GetMemo(door.database.memoHandle, fieldText, memo);
+    const int status =
+        memoStatus(door, door.dbase.GetMemo(door.database.memoHandle, fieldText, memo), fieldText);
     door.browse.lastStatus = 0;
     if (status != 0) return label;
     return label + trimBlanks(removeLineBreaks(std::move(memo)));

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "browser/browse.h"
+#include "browser/database_damage.h"
 #include "browser/record_view.h"
 #include "browser/screen_file.h"
 #include "common/basic_text.h"
@@ -27,7 +28,8 @@ struct Page {
 std::vector<std::string> rowFieldTexts(Door& door, int fieldCount) {
     const int table = door.database.tableHandle;
     std::string record;
-    door.dbase.ReadRecord(table, door.browse.currentRecord, record);
+    tableStatus(door, door.dbase.ReadRecord(table, door.browse.currentRecord, record),
+                door.browse.currentRecord);
     std::vector<std::string> texts;
     for (int field = 1; field <= fieldCount; ++field) {
         std::string text;
@@ -46,8 +48,9 @@ std::string rowNumber(int row) {
 bool takeRowEntry(Door& door, Page& page, int row) {
     BrowseState& browse = door.browse;
     if (browse.listContinues) {
-        browse.lastStatus = door.dbase.IndexMove(door.database.searchIndex, browse.workKey, +1,
-                                                 browse.currentRecord);
+        const int index = door.database.searchIndex;
+        browse.lastStatus = indexStatus(
+            door, door.dbase.IndexMove(index, browse.workKey, +1, browse.currentRecord), index);
         page.keys[row] = browse.workKey;
     } else {
         browse.listContinues = true;
@@ -80,8 +83,9 @@ Screen openRow(Door& door, Page& page, int row) {
     clearScreen(door);
     BrowseState& browse = door.browse;
     double recordNumber = browse.currentRecord;
+    const int index = door.database.searchIndex;
     browse.lastStatus =
-        door.dbase.IndexMove(door.database.searchIndex, page.keys[row], 0, recordNumber);
+        indexStatus(door, door.dbase.IndexMove(index, page.keys[row], 0, recordNumber), index);
     browse.currentRecord = recordNumber;
     browse.currentKey = page.keys[row];
     if (browse.lastStatus != 0) return Screen::SearchMenu;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "browser/database_damage.h"
 #include "browser/screen_file.h"
 #include "common/basic_text.h"
 #include "errors/exits.h"
@@ -59,8 +60,9 @@ Screen seekTypedKey(Door& door) {
     if (key.size() > keyLength) key.resize(keyLength);
     BrowseState& browse = door.browse;
     browse.currentKey = key;
-    browse.lastStatus =
-        door.dbase.IndexMove(door.database.searchIndex, browse.currentKey, 0, browse.currentRecord);
+    const int index = door.database.searchIndex;
+    browse.lastStatus = indexStatus(
+        door, door.dbase.IndexMove(index, browse.currentKey, 0, browse.currentRecord), index);
     browse.shortPrompt = false;
     return Screen::BrowseRecord;
 }

@@ -163,12 +163,13 @@ void Checker::checkIndexes(const DefinitionFile& definition, const std::string& 
             readBuildStamp(files_, tableName_, DatabaseFileKind::Table);
         const std::string indexStamp = readBuildStamp(files_, name, DatabaseFileKind::Index);
         if (!tableStamp.empty() && !indexStamp.empty() && tableStamp != indexStamp) {
-            warning(definitionName, line,
+            problem(definitionName, line,
                     "The index " + name + " was written by another run of tarnwell-makedb "
                     "than the table " + definition.tableName +
                         " (their build stamps differ): the door takes it for a database being "
-                        "rebuilt and tries again for a third of a second at every visit. "
-                        "Rebuild the table with --index for each of its indexes.");
+                        "rebuilt, tries again for a third of a second, then tells every caller "
+                        "that the database cannot be opened. Rebuild the table with --index for "
+                        "each of its indexes.");
         }
         note(definitionName, "topic " + std::to_string(t + 1) + ": " + name + ", key \"" +
                                  trimBlanks(expression) + "\", key length " +

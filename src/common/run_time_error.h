@@ -36,6 +36,7 @@ enum class ErrorCode : int {
     PathFileAccessError = 75,
     PathNotFound = 76,
     UnknownSystemError = 100,
+    DamagedDatabase = 101,  // a table, memo file or index that no longer holds what it counts
 };
 
 // The stretch of the program an error happened in.

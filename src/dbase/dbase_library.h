@@ -8,7 +8,8 @@
 // Every operation returns a status: 0 on success, else a DOS error number for
 // file trouble (2 file not found, 3 path not found, 4 too many open files,
 // 5 access denied) or one of 104 invalid handle, 113 record or memo block out
-// of range, 115 not a dBASE III table, 119 no such field, 120 not a dBASE III
+// of range, 114 a file that no longer holds what it counts (cut short: by
+// another program while open, or before), 115 not a dBASE III table, 119 no such field, 120 not a dBASE III
 // index, 122 key not found, 123 no entry beyond that end of the index, 125 key
 // longer than the index key (see dbase_status.h). A failed open sets the
 // handle to 0; any other failure leaves the results unchanged.
@@ -63,7 +64,8 @@ public:
     int FieldName(int table, int field, std::string& name);
 
     // The bytes of record `recordNumber` (a whole number from 1 to the record
-    // count), deletion flag first. 113 for other numbers. A pass over the
+    // count), deletion flag first. 113 for other numbers, 114 for a record
+    // the file held at the open and no longer holds. A pass over the
     // whole table reads the file in large blocks.
     int ReadRecord(int table, double recordNumber, std::string& record);
 
@@ -92,7 +94,8 @@ public:
     // the leading digits of YYYYMMDD for date indexes; the empty key finds the
     // first entry). Mode +1 steps to the next entry, -1 to the previous one.
     // On success `key` becomes the entry's key text (keyLength bytes) and
-    // `recordNumber` its record. Fails with 122, 123, 125 or 120.
+    // `recordNumber` its record. Fails with 122, 123, 125, 120, or 114 for
+    // an index cut short.
     int IndexMove(int index, std::string& key, int mode, double& recordNumber);
 
     // The key expression of an open index as stored (up to its first NUL),
@@ -108,8 +111,9 @@ public:
 
     // The memo text whose block number is the numeric value of `fieldText`
     // (a memo field's text): the bytes from the start of that block up to, not
-    // including, the first 1Ah. 113 for a blank or 0 field, a block number
-    // that is not whole, or a block beyond the end of the file.
+    // including, the first 1Ah. 114 for a block past the end of the file, or
+    // text the file held at the open and no longer gives; 113 for a blank or
+    // 0 field or a block number that is not a whole number below 2^32.
     int GetMemo(int memo, std::string_view fieldText, std::string& memoText);
 
     // Close the file and set the handle to 0. 104, closing nothing, when the

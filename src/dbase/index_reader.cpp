@@ -1,5 +1,6 @@
 #include "dbase/index_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -130,10 +131,13 @@ int IndexReader::loadNode(uint32_t number, std::shared_ptr<const Node>& node, in
     }
     auto fresh = std::make_shared<Node>();
     fresh->bytes.fill(0);
-    if (file_->readAt(uint64_t(number) * kBlockSize, fresh->bytes.data(), kBlockSize) <
-        ndx::kFirstEntry + 4) {
-        return dbase_status::kNotAnIndex;
-    }
+    // The block was in the file at the open (the last one may be partial):
+    // a read that gives less finds the file cut since.
+    const uint64_t offset = uint64_t(number) * kBlockSize;
+    const size_t held = static_cast<size_t>(std::min<uint64_t>(kBlockSize, file_->size() - offset));
+    const size_t got = file_->readAt(offset, fresh->bytes.data(), kBlockSize);
+    if (got < held) return dbase_status::kFileCut;
+    if (got < ndx::kFirstEntry + 4) return dbase_status::kNotAnIndex;
     const int capacity = static_cast<int>((kBlockSize - ndx::kFirstEntry) / spacing_);
     fresh->leaf = read32(fresh->bytes.data() + ndx::kFirstEntry + ndx::kChild) == 0;
     const uint32_t stored = read32(fresh->bytes.data() + ndx::kKeyCount);
@@ -142,9 +146,9 @@ int IndexReader::loadNode(uint32_t number, std::shared_ptr<const Node>& node, in
     if (!fresh->leaf) {
         for (int slot = 0; slot <= fresh->count; ++slot) {
             const uint32_t child = childOf(*fresh, slot);
-            if (child == 0 || child >= blockCount_ || child == number) {
-                return dbase_status::kNotAnIndex;
-            }
+            // A child past the end of the file: the index was cut short.
+            if (child >= blockCount_) return dbase_status::kFileCut;
+            if (child == 0 || child == number) return dbase_status::kNotAnIndex;
         }
     }
     if (cache_.size() >= kCacheNodes) cache_.erase(cache_.begin());

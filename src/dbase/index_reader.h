@@ -41,15 +41,18 @@ public:
     // and date keys, blank) key matches the first entry. Returns 0 and the
     // entry's key text and record number, or 125 for a key longer than
     // keyTextLength(), 122 when nothing matches (for numbers and dates: the
-    // key is past the last entry, or is not a date), 120 for a damaged index;
-    // on failure the results and the current entry stay.
+    // key is past the last entry, or is not a date), 120 for a damaged index,
+    // 114 for one cut short (a block it points to is past the end of the
+    // file, or was cut off since the open); on failure the results and the
+    // current entry stay.
     int seek(std::string_view key, std::string& foundKey, uint32_t& record);
 
     // Moves one entry forwards (direction > 0) or backwards. Returns 0 and the
     // entry's key text and record number, or 123 at the end (the current
     // position is then beyond that end, and a step back gives the last or
-    // first entry), or 120 for a damaged index. Before any seek, forwards
-    // gives the first entry and backwards the last.
+    // first entry), or 120 for a damaged index, 114 for one cut short (as
+    // seek). Before any seek, forwards gives the first entry and backwards
+    // the last.
     int step(int direction, std::string& foundKey, uint32_t& record);
 
 private:

@@ -16,9 +16,13 @@ constexpr size_t kChunk = 4096;
 }  // namespace
 
 int MemoReader::readMemo(uint64_t block, std::string& text) const {
-    if (block == 0 || block >= file_->size() / kBlockSize + 1) return dbase_status::kOutOfRange;
+    if (block == 0) return dbase_status::kOutOfRange;
+    // A reference past the end points at text the file does not hold: the
+    // file was cut, or the table belongs with another memo file.
+    const uint64_t size = file_->size();
+    if (block >= size / kBlockSize + 1) return dbase_status::kFileCut;
     const uint64_t start = block * kBlockSize;
-    if (start >= file_->size()) return dbase_status::kOutOfRange;
+    if (start >= size) return dbase_status::kFileCut;
 
     std::string found;
     char chunk[kChunk];
@@ -31,7 +35,11 @@ int MemoReader::readMemo(uint64_t block, std::string& text) const {
             break;
         }
         found.append(chunk, got);
-        if (got < wanted) break;
+        if (got < wanted) {
+            // The text runs to the end of the file: the end it had at the open.
+            if (start + found.size() < size) return dbase_status::kFileCut;
+            break;
+        }
     }
     text = std::move(found);
     return dbase_status::kOk;

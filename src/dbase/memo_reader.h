@@ -19,8 +19,9 @@ public:
 
     // Copies the text of the memo that starts at `block` into `text`: the bytes
     // up to, not including, the first 1Ah, or up to the end of the file.
-    // Returns 0, or 113 for block 0 or a block that starts at or beyond the
-    // end of the file (then `text` is unchanged).
+    // Returns 0, 113 for block 0 (no memo), or 114 for a block that starts at
+    // or beyond the end of the file, or bytes the file held at the open and
+    // no longer gives (another program cut it); then `text` is unchanged.
     int readMemo(uint64_t block, std::string& text) const;
 
 private:

@@ -78,7 +78,9 @@ int TableReader::viewRecordReading(uint32_t number, std::string_view& record) {
     if (number < 1 || number > recordCount_) return dbase_status::kOutOfRange;
     if (number < windowFirst_ || number - windowFirst_ >= windowCount_ ||
         windowStale_->load(std::memory_order_relaxed)) {
-        if (!fillWindow(number)) return dbase_status::kOutOfRange;
+        // The file held the record at the open: a read that cannot get it
+        // now finds the file cut.
+        if (!fillWindow(number)) return dbase_status::kFileCut;
     }
     record = std::string_view(windowBytes_ + size_t(number - windowFirst_) * recordLength_,
                               recordLength_);
@@ -120,8 +122,12 @@ bool TableReader::fillWindow(uint32_t number) {
         // The last byte is touched now: were it cut off, its fault stops the
         // views, and the record is read (and fails) instead. A cut takes the
         // end of a file, so the bytes before the last are there too.
-        static_cast<void>(*static_cast<const volatile char*>(seen + bytes - 1));
+        const char last = *static_cast<const volatile char*>(seen + bytes - 1);
         if (stopped != nullptr && stopped->load(std::memory_order_acquire)) seen = nullptr;
+        // In the page that holds a cut file's new end the bytes past it read
+        // as zeros without a fault: a record that ends in a zero byte is
+        // read, which tells such a record from one the file holds.
+        if (last == '\0') seen = nullptr;
     }
     if (seen != nullptr) {
         windowBytes_ = seen;

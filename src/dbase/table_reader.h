@@ -36,8 +36,9 @@ public:
     const std::vector<FieldDescriptor>& fields() const { return fields_; }
 
     // Copies record `number` (1 to recordCount) into `record`, deletion flag
-    // first. Returns 0, or 113 for a number out of range or a failed read (then
-    // `record` is unchanged).
+    // first. Returns 0, 113 for a number out of range, or 114 when the file no
+    // longer holds the record (another program cut it since the open, or a
+    // read failed); then `record` is unchanged.
     int readRecord(uint32_t number, std::string& record);
 
     // readRecord without the copy: `record` views the reader's buffer (or
@@ -49,7 +50,7 @@ public:
     // table makes one read per window and holds one window's memory however
     // large the table is. When the file's views stop (another program cut
     // it), records are read from the file again: those past the cut fail
-    // with 113; a view handed out before may read as zeros.
+    // with 114; a view handed out before may read as zeros.
     int viewRecord(uint32_t number, std::string_view& record) {
         // A record of the window in hand is the walk's common case: no call.
         if (number >= windowFirst_ && number - windowFirst_ < windowCount_ && number >= 1 &&

@@ -10,6 +10,8 @@ namespace tarnwell {
 struct DatabaseSession {
     int tableHandle = 0;
     int memoHandle = 0;
+    std::string tableFile;  // the names they were opened by, for reports
+    std::string memoFile;
     bool memoOpen = false;
     double recordCount = 0;
     int fieldCount = 0;

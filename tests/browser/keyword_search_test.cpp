@@ -195,10 +195,12 @@ TEST(KeywordSearch, ADeletedRecordIsFoundLikeAnyOther) {
     EXPECT_TRUE(w.scriptDone());
 }
 
-TEST(KeywordSearch, ARecordThatCannotBeReadMatchesNothing) {
+TEST(KeywordSearch, ARecordTheTableNoLongerHoldsIsADamagedDatabase) {
     // PEOPLE.DBF is cut after its first record once the door has it open:
-    // ADAMS ("Money bank") is found, the records after it cannot be read,
-    // and a walk on must not find ADAMS's keywords in them again.
+    // ADAMS ("Money bank") is found; walking on meets records the header
+    // counts and the file no longer holds. That is no record that did not
+    // match: the walk raises error 101 naming the table, and never says
+    // "(End of database encountered)".
     BrowserWorld w;
     const std::string& table = w.f.fake.files.files["PEOPLE.DBF"];
     const auto word = [&](size_t at) {
@@ -209,11 +211,16 @@ TEST(KeywordSearch, ARecordThatCannotBeReadMatchesNothing) {
               {nullptr, "3"},
               {nullptr, "bank"},
               {nullptr, ""},
-              {[](VtermScreen& s) { expectFound(s, "ADAMS"); }, "N"},
-              {[](VtermScreen& s) { expectAt(s, 23, 10, "Press the number"); }, "Q"}});
-    ASSERT_TRUE(w.visit());
+              {[](VtermScreen& s) { expectFound(s, "ADAMS"); }, "N"}});
+    try {
+        w.visit();
+        ADD_FAILURE() << "the walk went on past the cut";
+    } catch (const RunTimeError& error) {
+        EXPECT_EQ(error.code(), ErrorCode::DamagedDatabase);
+        EXPECT_NE(std::string(error.what()).find("PEOPLE.DBF"), std::string::npos) << error.what();
+    }
     EXPECT_TRUE(w.scriptDone());
-    EXPECT_NE(w.f.sent().find("(End of database encountered)"), std::string::npos);
+    EXPECT_EQ(w.f.sent().find("(End of database encountered)"), std::string::npos);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ void writeLargeTable(BrowserWorld& w) {
     for (int row = 0; row < kRecords; ++row) {
         plan.rows.push_back({"NAME" + std::to_string(row), "TOWN", "", "", "nothing"});
     }
-    plan.indexes.clear();
+    // The indexes are written again with the table: a set of one build.
     std::string error;
     std::vector<DatabaseFile> made;
     ASSERT_TRUE(makeDatabaseFiles(plan, made, error)) << error;

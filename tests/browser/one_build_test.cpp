@@ -1,7 +1,7 @@
 // Opening the table, memo file and indexes of one build while tarnwell-makedb
 // renames a new build into place: a door that opened some files of each
-// build opens them again; files without a build stamp, or a set that stays
-// mixed, are used as they are.
+// build opens them again; files without a build stamp are used as they are;
+// a set that stays mixed is never served.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -51,15 +51,6 @@ TEST(OneBuild, FilesReplacedWhileTheDoorOpensThem) {
         {"a new build: opened again, all new", build(oldStamp, "ADAMS"), build(newStamp, "AARON"),
          "AARON", 2},
         {"no stamps: taken as they are", build("", "ADAMS"), build("", "AARON"), "ADAMS", 0},
-        {"an index of another build that stays: a few tries, then used",
-         [&] {
-             Files files = build(oldStamp, "ADAMS");
-             files["CITY.NDX"] = build(newStamp, "ADAMS")["CITY.NDX"];
-             return files;
-         }(),
-         {},
-         "ADAMS",
-         3 * 2},
     };
     double undisturbedPause = -1;
     for (const Case& c : cases) {
@@ -85,6 +76,25 @@ TEST(OneBuild, FilesReplacedWhileTheDoorOpensThem) {
         if (undisturbedPause < 0) undisturbedPause = pausedAtTitle;
         EXPECT_NEAR(pausedAtTitle - undisturbedPause, c.extraTicks / 18.2, 1e-9);
     }
+}
+
+// A set that is still mixed after the tries (a build stopped between two
+// renames): the caller gets the text for a database that cannot be opened
+// and no record; the sysop's report names every file with its build.
+TEST(OneBuild, ASetThatStaysMixedIsNeverServed) {
+    BrowserWorld w;
+    for (const auto& [name, bytes] : build("OLDBUILD", "ADAMS")) w.f.fake.files.files[name] = bytes;
+    w.f.fake.files.files["CITY.NDX"] = build("NEWBUILD", "AARON")["CITY.NDX"];
+    ASSERT_TRUE(w.visit());
+    const std::string& sent = w.f.sent();
+    EXPECT_NE(sent.find("An error has occured in the opening of the database."), std::string::npos);
+    EXPECT_NE(sent.find("Please notify the SYSOP."), std::string::npos);
+    EXPECT_EQ(sent.find("ADAMS"), std::string::npos);
+    EXPECT_EQ(sent.find("<Press enter to continue>"), std::string::npos);
+    const std::string& report = w.f.door.trap.report;
+    EXPECT_NE(report.find("different builds"), std::string::npos) << report;
+    EXPECT_NE(report.find("CITY.NDX build 4e45574255494c44"), std::string::npos) << report;
+    EXPECT_NE(report.find("PEOPLE.DBF build 4f4c444255494c44"), std::string::npos) << report;
 }
 
 }  // namespace

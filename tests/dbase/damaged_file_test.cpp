@@ -1,6 +1,7 @@
 // Damaged files: each defect gives its status, never a crash, a hang or a
 // read outside the file. Every file that opens is then walked completely.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <random>
@@ -49,12 +50,14 @@ void walkIndex(DbaseLibrary& library, int index) {
     for (const char* seek : {"", "K", "K00500", "\xFF"}) {
         key = seek;
         const int status = library.IndexMove(index, key, 0, record);
-        EXPECT_TRUE(status == 0 || status == 120 || status == 122 || status == 125) << status;
+        EXPECT_TRUE(status == 0 || status == 114 || status == 120 || status == 122 ||
+                    status == 125)
+            << status;
     }
     for (int direction : {+1, -1}) {
         for (int i = 0; i < 5000; ++i) {
             const int status = library.IndexMove(index, key, direction, record);
-            EXPECT_TRUE(status == 0 || status == 120 || status == 123) << status;
+            EXPECT_TRUE(status == 0 || status == 114 || status == 120 || status == 123) << status;
             if (status != 0) break;
         }
     }
@@ -166,8 +169,8 @@ TEST_F(DamagedFileTest, Indexes) {
         {"cut before the root", [&](std::string& b) { b.resize(block(60)); }, 120, "", 0},
         {"root child beyond the file", [&](std::string& b) { write32(b, child(69, 1), 999); }, 120,
          "", 0},
-        {"interior child beyond the file", [&](std::string& b) { write32(b, child(66, 0), 999); },
-         0, "", 120},
+        {"interior child beyond the file: cut short",
+         [&](std::string& b) { write32(b, child(66, 0), 999); }, 0, "", 114},
         {"interior child is itself", [&](std::string& b) { write32(b, child(66, 0), 66); }, 0, "",
          120},
         {"interior child is the root: a cycle",
@@ -201,6 +204,41 @@ TEST_F(DamagedFileTest, Indexes) {
         walkIndex(library, index);
         EXPECT_EQ(library.CloseIndex(index), 0);
     }
+}
+
+// A memo file or an index that another program cuts after the open: what
+// the file held at the open and no longer gives is reported cut (114), not
+// taken for an empty memo or a damaged index; what is still there reads.
+TEST_F(DamagedFileTest, MemoAndIndexCutAfterTheOpenAreReportedCut) {
+    std::string memo(512, '\0');
+    memo += "First memo\x1A" + std::string(512 - 11, '\0');  // block 1
+    memo += std::string(700, 'y') + "\x1A";                    // blocks 2 and 3
+    folder.write("CUT.DBT", memo);
+    int handle = 0;
+    ASSERT_EQ(library.OpenMemo(folder.file("CUT.DBT"), handle), 0);
+    ASSERT_EQ(::truncate(folder.file("CUT.DBT").c_str(), 1024 + 100), 0);
+    std::string text = "old";
+    EXPECT_EQ(library.GetMemo(handle, "1", text), 0);
+    EXPECT_EQ(text, "First memo");
+    EXPECT_EQ(library.GetMemo(handle, "2", text), 114);  // runs past the cut
+    EXPECT_EQ(library.GetMemo(handle, "3", text), 114);  // starts past it
+    EXPECT_EQ(library.GetMemo(handle, "9", text), 114);  // past the end at the open too
+    EXPECT_EQ(library.GetMemo(handle, "  ", text), 113);  // no memo: not a cut
+    EXPECT_EQ(text, "First memo");
+
+    folder.write("CUT.NDX", threeLevelIndex(folder));
+    int index = 0, keyLength = 0;
+    ASSERT_EQ(library.OpenIndex(folder.file("CUT.NDX"), index, keyLength), 0);
+    std::string key = "K00000";
+    double record = 0;
+    ASSERT_EQ(library.IndexMove(index, key, 0, record), 0);
+    ASSERT_EQ(::truncate(folder.file("CUT.NDX").c_str(), 30 * 512 + 100), 0);
+    key = "K01999";  // its leaf, block 65, is gone
+    EXPECT_EQ(library.IndexMove(index, key, 0, record), 114);
+    EXPECT_EQ(key, "K01999");
+    key = "K00001";  // in the leaf read before the cut
+    EXPECT_EQ(library.IndexMove(index, key, 0, record), 0);
+    EXPECT_EQ(record, 2);
 }
 
 // A child pointer that leads back to the root from the last slot of an

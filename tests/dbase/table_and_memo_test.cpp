@@ -199,7 +199,7 @@ TEST_F(TableTest, GetMemo) {
         {"          ", 113, "old"},             // blank
         {"", 113, "old"},
         {"         0", 113, "old"},
-        {"         7", 113, "old"},  // beyond the file
+        {"         7", 114, "old"},  // beyond the file: cut short
         {"4294967296", 113, "old"},
         {"        -1", 113, "old"},
         {"       1.5", 113, "old"},
@@ -317,7 +317,7 @@ TEST(TableScan, RecordsReadInAnyOrderAreTheFilesBytes) {
 }
 
 // A table cut short while open, in the middle of record 51: the records from
-// 51 on fail with 113 however they are reached, and the ones before the cut
+// 51 on fail with 114 however they are reached, and the ones before the cut
 // still read.
 TEST(TableScan, RecordsPastACutFailHoweverTheyAreReached) {
     const int records = 100;
@@ -342,7 +342,7 @@ TEST(TableScan, RecordsPastACutFailHoweverTheyAreReached) {
         for (int r : *order) {
             std::string_view view;
             const int status = library.ViewRecord(table, r, view);
-            ASSERT_EQ(status, r <= 50 ? 0 : 113) << r;
+            ASSERT_EQ(status, r <= 50 ? 0 : 114) << r;
             if (status == 0) {
                 ASSERT_EQ(view, bytes.substr(headerLength + (r - 1) * recordLength, recordLength));
             }
@@ -353,7 +353,7 @@ TEST(TableScan, RecordsPastACutFailHoweverTheyAreReached) {
 // A table on disk cut by another program while it is open: no read ends
 // the door. Until a read meets the cut, a record past it may still read as
 // it was (copied before) or as zeros (in the page the file now ends in);
-// after that every record past the cut fails with 113, and the ones before
+// after that every record past the cut fails with 114, and the ones before
 // it still read.
 TEST(TableScan, ATableCutOnDiskWhileOpenNeverEndsTheReader) {
     const int records = 20000;  // 820 KB: many pages, more than one walk window
@@ -378,7 +378,7 @@ TEST(TableScan, ATableCutOnDiskWhileOpenNeverEndsTheReader) {
         ASSERT_EQ(::truncate((folder.path() + "/CUT.DBF").c_str(),
                              off_t(headerLength + kept * recordLength)), 0);
         // A lone record far past the cut: its page is gone, and faults.
-        EXPECT_EQ(library.ViewRecord(table, records / 2, view), 113);
+        EXPECT_EQ(library.ViewRecord(table, records / 2, view), 114);
         bool failed = false;
         for (int r = 1; r <= records; ++r) {
             const int status = library.ViewRecord(table, r, view);
@@ -390,13 +390,13 @@ TEST(TableScan, ATableCutOnDiskWhileOpenNeverEndsTheReader) {
             } else if (status == 0) {
                 EXPECT_EQ(view, expected) << r;
             } else {
-                EXPECT_EQ(status, 113) << r;
+                EXPECT_EQ(status, 114) << r;
                 EXPECT_GT(r, kept);
                 failed = true;
             }
         }
         EXPECT_TRUE(failed);
-        EXPECT_EQ(library.ViewRecord(table, records, view), 113);
+        EXPECT_EQ(library.ViewRecord(table, records, view), 114);
         ASSERT_EQ(library.ViewRecord(table, kept, view), 0);
         EXPECT_EQ(view, bytes.substr(headerLength + (kept - 1) * recordLength, recordLength));
     }

@@ -228,5 +228,32 @@ TEST(VisitsDatabaseReplaced, TwentyVisitsWhileTheTableIsRebuiltTenTimes) {
     std::filesystem::remove_all(database, ignored);
 }
 
+// A half-replaced set, as a build stopped between two renames leaves it:
+// the table of one build, the memo file and indexes of the next. The door
+// tries, then gives the caller the text for a database that cannot be opened
+// and shows no record; standard error names the files and their builds.
+TEST(VisitsDatabaseReplaced, AHalfReplacedSetIsNeverServed) {
+    DoorProcess door(SysopConsole::Headless);
+    prepareCatalogVisit(door);
+    const std::string next = door.directory() + "/next";
+    std::filesystem::create_directory(next);
+    makeCatalogDatabase(next, 40);
+    for (const char* name : {"CATALOG.DBT", "TITLE.NDX", "YEAR.NDX"}) {
+        std::filesystem::rename(next + "/" + name, door.pathOf(name));
+    }
+    door.start();
+    ASSERT_TRUE(door.waitForExit().has_value());
+    EXPECT_NE(door.callerBytes().find("An error has occured in the opening of the database."),
+              std::string::npos)
+        << ::testing::PrintToString(door.callerBytes());
+    EXPECT_EQ(door.callerBytes().find("Book 0"), std::string::npos);
+    EXPECT_EQ(door.callerBytes().find(kTitlePrompt), std::string::npos);
+    const std::string error = door.standardError();
+    EXPECT_NE(error.find("different builds"), std::string::npos) << error;
+    for (const char* name : {"CATALOG.DBF build", "CATALOG.DBT build", "TITLE.NDX build"}) {
+        EXPECT_NE(error.find(name), std::string::npos) << error;
+    }
+}
+
 }  // namespace
 }  // namespace tarnwell::testing
