@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dbase/dbase_library.h"
+#include "dbase/dbase_writer.h"
 #include "dbase/dbase_test_files.h"
 #include "dbase/format.h"
 #include "platform/posix_file_system.h"
@@ -237,6 +239,10 @@ private:
             bytes_ += length;
             return file_->readAt(offset, buffer, length);
         }
+        const char* view(uint64_t offset, size_t length) const override {
+            return file_->view(offset, length);
+        }
+        const std::atomic<bool>* viewsStopped() const override { return file_->viewsStopped(); }
 
     private:
         std::unique_ptr<RandomAccessFile> file_;
@@ -244,6 +250,46 @@ private:
         size_t& bytes_;
     };
 };
+
+// Index blocks are read in place when the file gives views: seeks and steps
+// then make no read at all, and find what reading the blocks finds.
+TEST(IndexScan, SeeksAndStepsReadTheBlocksInPlace) {
+    DatabaseSpec plan;
+    plan.tablePath = "KEYS.DBF";
+    plan.fields = {{"KEY", 'C', 6, 0}};
+    for (int r = 1; r <= 3000; ++r) plan.rows.push_back({"K" + std::to_string(10000 + r * 7 % 3000)});
+    plan.indexes = {{"KEY", "KEYS.NDX"}};
+    std::vector<DatabaseFile> made;
+    std::string error;
+    ASSERT_TRUE(makeDatabaseFiles(plan, made, error)) << error;
+    std::vector<double> found[2];
+    int reads[2] = {0, 0};
+    for (const bool views : {true, false}) {
+        SCOPED_TRACE(views ? "views" : "copies");
+        CountingFileSystem files;
+        files.viewsInPlace = views;
+        for (DatabaseFile& file : made) files.files[file.path] = file.bytes;
+        DbaseLibrary library(files);
+        int index = 0, keyLength = 0;
+        ASSERT_EQ(library.OpenIndex("KEYS", index, keyLength), 0);
+        const int opening = files.readCalls;
+        std::vector<double>& records = found[views ? 0 : 1];
+        for (int probe = 0; probe < 300; ++probe) {
+            std::string key = "K" + std::to_string(10000 + probe * 11 % 3000);
+            double record = 0;
+            ASSERT_EQ(library.IndexMove(index, key, 0, record), 0) << key;
+            records.push_back(record);
+            for (int step = 0; step < 40; ++step) {
+                if (library.IndexMove(index, key, step < 20 ? +1 : -1, record) != 0) break;
+                records.push_back(record);
+            }
+        }
+        reads[views ? 0 : 1] = files.readCalls - opening;
+    }
+    EXPECT_EQ(found[0], found[1]);
+    EXPECT_EQ(reads[0], 0);
+    EXPECT_GT(reads[1], 0);
+}
 
 // The keyword search reads every record in turn: that must cost a read per
 // large block of the file, not one per record.
