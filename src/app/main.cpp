@@ -3,6 +3,7 @@
 // ends with exit code 0 in every case, leaving the caller's line up.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/run_door.h"
@@ -54,15 +55,27 @@ std::string commandTail(int argc, char** argv) {
     return tail;
 }
 
+// TARNWELL.DEF, read once for both the console's choice and start-up;
+// nothing when it cannot be read (start-up then reads it again and reports
+// why).
+std::optional<std::string> readConfigFile() {
+    try {
+        tarnwell::PosixFileSystem files;
+        return files.readFile(tarnwell::kConfigFileName);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 // Whether TARNWELL.DEF puts the caller on standard input and output (its
 // 4th item, the port setting, is STDIO). The console is chosen before the
 // door reads its configuration and must then keep off the caller's terminal
 // from the first moment; a file that cannot be read says no, and the door
 // reports it in its turn.
-bool callerOnStandardIo() {
+bool callerOnStandardIo(const std::optional<std::string>& configText) {
+    if (!configText) return false;
     try {
-        tarnwell::PosixFileSystem files;
-        tarnwell::TextReader config(files.readFile(tarnwell::kConfigFileName));
+        tarnwell::TextReader config(*configText);
         for (int item = 1; item < 4; ++item) config.readItem();
         return tarnwell::namesStandardIo(config.readItem());
     } catch (...) {
@@ -86,8 +99,10 @@ bool answersQuestion(int argc, char** argv) {
 
 // Runs the visit; gives why it ended on an error, or the empty text.
 std::string runVisit(int argc, char** argv) {
-    tarnwell::LinuxPlatform linux(callerOnStandardIo());
+    std::optional<std::string> configText = readConfigFile();
+    tarnwell::LinuxPlatform linux(callerOnStandardIo(configText));
     tarnwell::Door door(linux.platform());
+    door.session.configText = std::move(configText);
     tarnwell::runDoor(door, commandTail(argc, argv));
     return door.trap.report;
 }

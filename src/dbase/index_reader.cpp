@@ -105,6 +105,14 @@ int IndexReader::open(std::unique_ptr<RandomAccessFile> file, std::unique_ptr<In
     if (reader->loadNode(reader->root_, root, budget) != dbase_status::kOk) {
         return dbase_status::kNotAnIndex;
     }
+    // The root's children all in the file: a file that is no index at all
+    // fails here, not at its first seek.
+    for (int slot = 0; !root.leaf && slot <= root.count; ++slot) {
+        const uint32_t child = reader->childOf(root, slot);
+        if (child == 0 || child >= reader->blockCount_ || child == reader->root_) {
+            return dbase_status::kNotAnIndex;
+        }
+    }
     index = std::move(reader);
     return dbase_status::kOk;
 }
@@ -129,7 +137,10 @@ int IndexReader::keyTextLength() const {
 // of the whole block, else read (and cached). A view that stopped while it
 // was checked finds the file cut since the open.
 int IndexReader::loadNode(uint32_t number, Node& node, int& budget) {
-    if (--budget < 0 || number == 0 || number >= blockCount_) return dbase_status::kNotAnIndex;
+    if (--budget < 0 || number == 0) return dbase_status::kNotAnIndex;
+    // The root is checked at the open: a block past the end of the file is a
+    // child of the index cut short.
+    if (number >= blockCount_) return dbase_status::kFileCut;
     const uint64_t offset = uint64_t(number) * kBlockSize;
     // The block was in the file at the open (the last one may be partial).
     const size_t held = static_cast<size_t>(std::min<uint64_t>(kBlockSize, file_->size() - offset));
@@ -167,22 +178,17 @@ int IndexReader::loadNode(uint32_t number, Node& node, int& budget) {
     return dbase_status::kOk;
 }
 
-// Sets the node's key count (cut to what fits in the block) and kind, and
-// checks an interior node's children.
+// Sets the node's key count (cut to what fits in the block) and kind. Its
+// children are checked as they are followed (loadNode): a seek touches the
+// few cache lines of its binary search, not the whole block.
 int IndexReader::checkNode(uint32_t number, Node& node) const {
     const int capacity = static_cast<int>((kBlockSize - ndx::kFirstEntry) / spacing_);
     node.leaf = read32(node.bytes + ndx::kFirstEntry + ndx::kChild) == 0;
     const uint32_t stored = read32(node.bytes + ndx::kKeyCount);
     const int most = node.leaf ? capacity : capacity - 1;
     node.count = stored > uint32_t(most) ? most : static_cast<int>(stored);
-    if (!node.leaf) {
-        for (int slot = 0; slot <= node.count; ++slot) {
-            const uint32_t child = childOf(node, slot);
-            // A child past the end of the file: the index was cut short.
-            if (child >= blockCount_) return dbase_status::kFileCut;
-            if (child == 0 || child == number) return dbase_status::kNotAnIndex;
-        }
-    }
+    // A node that names itself as its first child is a loop at once.
+    if (!node.leaf && childOf(node, 0) == number) return dbase_status::kNotAnIndex;
     return dbase_status::kOk;
 }
 

@@ -27,6 +27,7 @@ public:
     // The key expression as stored, up to its first NUL.
     const std::string& expression() const { return expression_; }
     IndexKeyKind keyKind() const { return keyKind_; }
+    const RandomAccessFile& file() const { return *file_; }
     // Only a numeric index can become a date index: its keys are Julian days.
     void setKeyKind(IndexKeyKind kind);
 

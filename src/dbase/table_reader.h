@@ -34,6 +34,7 @@ public:
     uint32_t recordCount() const { return recordCount_; }
     uint32_t recordLength() const { return recordLength_; }
     const std::vector<FieldDescriptor>& fields() const { return fields_; }
+    const RandomAccessFile& file() const { return *file_; }
 
     // Copies record `number` (1 to recordCount) into `record`, deletion flag
     // first. Returns 0, 113 for a number out of range, or 114 when the file no

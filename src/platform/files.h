@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,14 @@ inline constexpr int kAccessDenied = 5;
 // not read, so the reader sees a file cut short, as a damaged one would be,
 // and the door's memory stays bounded whatever the file is.
 inline constexpr size_t kMaxWholeFileBytes = 1 << 20;  // 1 MB
+
+// What tells one file from another, whatever its name: on disk its device
+// and inode number.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
 
 // A file opened for reading at any offset. Reads never throw.
 class RandomAccessFile {
@@ -53,6 +62,9 @@ public:
     // A flag that turns true when views of this file stop (see view): views
     // taken before then may read zeros since. nullptr when views never stop.
     virtual const std::atomic<bool>* viewsStopped() const { return nullptr; }
+
+    // The identity of the file opened; nothing when the file cannot tell.
+    virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
 };
 
 class FileSystem {
@@ -76,6 +88,14 @@ public:
     // a FIFO, a device or anything else that is not a regular file, which is
     // never opened, or any other trouble). No bound on the size. Never throws.
     virtual int openForReading(std::string_view name, std::unique_ptr<RandomAccessFile>& file) = 0;
+    // The identity of the file `name` (resolved as openForReading does) names
+    // at this moment, without opening it: compared with an open file's, it
+    // tells whether the name still leads to that file. Nothing when the name
+    // leads nowhere or the file system cannot tell. Never throws.
+    virtual std::optional<FileIdentity> identityOf(std::string_view name) {
+        (void)name;
+        return std::nullopt;
+    }
 };
 
 }  // namespace tarnwell

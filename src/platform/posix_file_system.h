@@ -29,6 +29,8 @@ public:
     void appendFile(std::string_view name, std::string_view bytes) override;
     // A ReadOnlyFile: each readAt is one pread; views see the file mapped.
     int openForReading(std::string_view name, std::unique_ptr<RandomAccessFile>& file) override;
+    // stat of the resolved name: its device and inode.
+    std::optional<FileIdentity> identityOf(std::string_view name) override;
 
 private:
     std::string resolve(std::string_view name) const;

@@ -146,7 +146,9 @@ int ReadOnlyFile::open(const std::string& path, std::unique_ptr<ReadOnlyFile>& f
         ::close(descriptor);
         return dos_error::kAccessDenied;
     }
-    file.reset(new ReadOnlyFile(descriptor, static_cast<uint64_t>(info.st_size)));
+    file.reset(new ReadOnlyFile(descriptor, static_cast<uint64_t>(info.st_size),
+                                {static_cast<uint64_t>(info.st_dev),
+                                 static_cast<uint64_t>(info.st_ino)}));
     file->map();
     return 0;
 }

@@ -41,13 +41,18 @@ public:
 
     const std::atomic<bool>* viewsStopped() const override;
 
+    // The device and inode fstat gave at the open.
+    std::optional<FileIdentity> identity() const override { return identity_; }
+
 private:
-    ReadOnlyFile(int descriptor, uint64_t size) : descriptor_(descriptor), size_(size) {}
+    ReadOnlyFile(int descriptor, uint64_t size, FileIdentity identity)
+        : descriptor_(descriptor), size_(size), identity_(identity) {}
     void map();
     bool mappingSound() const;
 
     int descriptor_;
     uint64_t size_;
+    FileIdentity identity_;
     const char* mapping_ = nullptr;  // size_ bytes, or nullptr
     size_t mappedLength_ = 0;        // whole pages
     int guardSlot_ = -1;             // the mapping's place among the guarded ones

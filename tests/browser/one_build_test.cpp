@@ -50,7 +50,10 @@ TEST(OneBuild, FilesReplacedWhileTheDoorOpensThem) {
         {"nothing changes", build(oldStamp, "ADAMS"), {}, "ADAMS", 0},
         {"a new build: opened again, all new", build(oldStamp, "ADAMS"), build(newStamp, "AARON"),
          "AARON", 2},
-        {"no stamps: taken as they are", build("", "ADAMS"), build("", "AARON"), "ADAMS", 0},
+        {"no stamps, nothing renamed: taken as they are", build("", "ADAMS"), {}, "ADAMS", 0},
+        // The table's name leads to another file once the rest is open.
+        {"no stamps, renamed over: opened again", build("", "ADAMS"), build("", "AARON"), "AARON",
+         2},
     };
     double undisturbedPause = -1;
     for (const Case& c : cases) {
@@ -75,6 +78,20 @@ TEST(OneBuild, FilesReplacedWhileTheDoorOpensThem) {
         EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
         if (undisturbedPause < 0) undisturbedPause = pausedAtTitle;
         EXPECT_NEAR(pausedAtTitle - undisturbedPause, c.extraTicks / 18.2, 1e-9);
+    }
+}
+
+// Each file of the database is opened once when nothing changes: its stamp
+// is read from the file open, and its name is only compared with it.
+TEST(OneBuild, EachFileIsOpenedOnce) {
+    BrowserWorld w;
+    w.script({{nullptr, "Q"}});
+    w.f.fake.files.reads.clear();
+    w.visit();
+    std::map<std::string, int> opens;
+    for (const std::string& name : w.f.fake.files.reads) ++opens[upperCase(name)];
+    for (const char* name : {"PEOPLE.DBF", "PEOPLE.DBT", "NAME.NDX", "CITY.NDX"}) {
+        EXPECT_EQ(opens[name], 1) << name;
     }
 }
 

@@ -55,6 +55,9 @@ public:
     // Serves a copy of the file's bytes as they are at the open; 2 when the
     // map has no such file.
     int openForReading(std::string_view name, std::unique_ptr<RandomAccessFile>& file) override;
+    // A file is known by its bytes: other bytes under a name are another
+    // file renamed into its place.
+    std::optional<FileIdentity> identityOf(std::string_view name) override;
     // Names are matched ignoring case, as the DOS name rules do.
     std::map<std::string, std::string> files;
     bool appendFails = false;
