@@ -59,6 +59,17 @@ public:
         return nullptr;
     }
 
+    // Maps the pages of the view of `length` bytes at `offset` at once, for a
+    // pass over them: no fault per page. False when they cannot all be had
+    // because another program cut the file (touching them would fault):
+    // views have stopped then. True, doing nothing, for a file whose views
+    // need no mapping.
+    virtual bool prepareView(uint64_t offset, size_t length) const {
+        (void)offset;
+        (void)length;
+        return true;
+    }
+
     // A flag that turns true when views of this file stop (see view): views
     // taken before then may read zeros since. nullptr when views never stop.
     virtual const std::atomic<bool>* viewsStopped() const { return nullptr; }

@@ -203,4 +203,24 @@ const char* ReadOnlyFile::view(uint64_t offset, size_t length) const {
     return mapping_ + offset;
 }
 
+bool ReadOnlyFile::prepareView(uint64_t offset, size_t length) const {
+    if (!mappingSound() || offset > size_ || length > size_ - offset) return false;
+    if (length == 0) return true;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(mapping_ + offset) & ~(pageSize - 1);
+    const uintptr_t end =
+        (reinterpret_cast<uintptr_t>(mapping_ + offset + length) + pageSize - 1) & ~(pageSize - 1);
+    void* at = reinterpret_cast<void*>(begin);
+#ifdef MADV_POPULATE_READ
+    if (::madvise(at, end - begin, MADV_POPULATE_READ) == 0) return true;
+    if (errno == EFAULT) {
+        // A page the file no longer holds: a touch would raise SIGBUS.
+        guardSlots[guardSlot_].faulted.store(true, std::memory_order_release);
+        return false;
+    }
+    if (errno != EINVAL) return mappingSound();  // no memory, a signal: faults will do
+#endif
+    ::madvise(at, end - begin, MADV_WILLNEED);
+    return mappingSound();
+}
+
 }  // namespace tarnwell

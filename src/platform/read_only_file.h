@@ -41,8 +41,9 @@ public:
 
     const std::atomic<bool>* viewsStopped() const override;
 
-    // The device and inode fstat gave at the open.
-    std::optional<FileIdentity> identity() const override { return identity_; }
+    // madvise MADV_POPULATE_READ: a page a cut took fails it (no fault), and
+    // stops the views; MADV_WILLNEED where the kernel lacks it.
+    bool prepareView(uint64_t offset, size_t length) const override;
 
 private:
     ReadOnlyFile(int descriptor, uint64_t size, FileIdentity identity)

@@ -401,6 +401,39 @@ TEST(TableScan, RecordsPastACutFailHoweverTheyAreReached) {
 // it was (copied before) or as zeros (in the page the file now ends in);
 // after that every record past the cut fails with 114, and the ones before
 // it still read.
+// A walk views its windows in the table's mapping, each mapped at once as
+// the walk reaches it: a window that a cut took fails to map (no fault) and
+// is read instead, so the records before the cut read as they are and every
+// record past it fails with 114, never as zeros.
+TEST(TableScan, AWalkOverTheMappingFindsACutAheadOfIt) {
+    const int records = 150000;  // 6 MB: six windows of the mapping
+    const size_t headerLength = 32 + 32 + 1, recordLength = 41;
+    std::vector<std::string> rows;
+    for (int r = 1; r <= records; ++r) rows.push_back("record " + std::to_string(r));
+    const std::string bytes = tableBytes({{"TEXT", 'C', 40}}, rows);
+    const int kept = 110000;  // past the first window
+    TempFolder folder;
+    folder.write("CUT.DBF", bytes);
+    PosixFileSystem files(folder.path());
+    DbaseLibrary library(files);
+    int table = 0;
+    ASSERT_EQ(library.OpenTable("CUT", table), 0);
+    std::string_view view;
+    for (int r = 1; r <= 1000; ++r) ASSERT_EQ(library.ViewRecord(table, r, view), 0);
+    ASSERT_EQ(::truncate((folder.path() + "/CUT.DBF").c_str(),
+                         off_t(headerLength + kept * recordLength)),
+              0);
+    for (int r = 1001; r <= records; ++r) {
+        const int status = library.ViewRecord(table, r, view);
+        if (r <= kept) {
+            ASSERT_EQ(status, 0) << r;
+            ASSERT_EQ(view, bytes.substr(headerLength + (r - 1) * recordLength, recordLength)) << r;
+        } else {
+            ASSERT_EQ(status, 114) << r;
+        }
+    }
+}
+
 TEST(TableScan, ATableCutOnDiskWhileOpenNeverEndsTheReader) {
     const int records = 20000;  // 820 KB: many pages, more than one walk window
     const size_t headerLength = 32 + 32 + 1, recordLength = 41;
