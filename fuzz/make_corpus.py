@@ -206,6 +206,19 @@ def seeds_foreign_table():
               table_bytes + (data(memo) if memo else b""))
 
 
+def seeds_long():
+    # door_text_long: reader, a 16-bit count and a shift (the length), the
+    # piece it repeats.
+    def grown(reader, length, piece):
+        return bytes([reader]) + struct.pack("<HB", length >> 6, 6) + piece
+    write("door_text_long", "items-of-one-line", grown(0, 3 << 20, b"x,"))
+    write("door_text_long", "config-one-long-line", grown(1, 2 << 20, b"Sysop "))
+    write("door_text_long", "definition-many-groups", grown(2 + 6 * 3, 1 << 20, b"1,0,0\r\n"))
+    write("door_text_long", "screen-many-items", grown(3, 1 << 20, b'1,1,"abc"\n'))
+    write("door_text_long", "layout-many-entries", grown(4, 1 << 20, b"0,1,1,x\n"))
+    write("door_text_long", "title-long-line", grown(5, 1 << 20, b"THE CATALOGUE "))
+
+
 def main():
     makedb = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "tarnwell-makedb")
     seeds_text()
@@ -214,6 +227,7 @@ def main():
     seeds_dbase(makedb)
     seeds_blind_spots()
     seeds_foreign_table()
+    seeds_long()
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ namespace {
 
 [[noreturn]] void raiseDamaged(const std::string& file, const std::string& missing) {
     throw RunTimeError(ErrorCode::DamagedDatabase,
-                       file + " is cut short: " + missing + " is no longer in the file");
+                       file + " is cut short: " + missing + " is not in the file");
 }
 
 std::string wholeNumberText(double number) {
@@ -23,8 +23,8 @@ std::string wholeNumberText(double number) {
 
 int tableStatus(Door& door, int status, double recordNumber) {
     if (status != dbase_status::kFileCut) return status;
-    raiseDamaged(door.database.tableFile, "record " + wholeNumberText(recordNumber) + " of " +
-                                              wholeNumberText(door.database.recordCount));
+    raiseDamaged(door.database.tableFile,
+                 "record " + wholeNumberText(recordNumber) + ", which its header counts,");
 }
 
 int memoStatus(Door& door, int status, std::string_view fieldText) {

@@ -294,7 +294,14 @@ Screen keywordSearch(Door& door) {
             printAt(door, 23, 1, door.controls.blankLine);
             showSearching(door);
         }
-        if (scanPosition > door.database.recordCount) return endOfDatabase(door);
+        if (scanPosition > door.database.recordCount) {
+            // Records that the header counts past those the file holds are
+            // missing, not records that did not match.
+            std::string_view record;
+            tableStatus(door, door.dbase.ViewRecord(door.database.tableHandle, scanPosition, record),
+                        scanPosition);
+            return endOfDatabase(door);
+        }
         if (scanPosition < 1) {
             if (!proceedFromBeginning(door)) return Screen::SearchMenu;
             direction = +1;

@@ -191,9 +191,9 @@ void Checker::checkTableLength(const std::string& definitionName) {
                 std::to_string(counts.promised) + " records but the file holds " +
                 std::to_string(counts.held) + "; records " + std::to_string(counts.held + 1) +
                 " to " + std::to_string(counts.promised) +
-                " are missing, and index entries that lead to them show callers blank rows in "
-                "the numbered list and no record. Copy the whole table again (or make it again "
-                "with tarnwell-makedb), and its indexes with it.");
+                " are missing. A caller whose keyword search or index entry reaches them ends "
+                "the visit (error 101, a damaged database, in ERRORS.DOR). Copy the whole table "
+                "again (or make it again with tarnwell-makedb), and its indexes with it.");
 }
 
 void Checker::checkDatabase() {

@@ -1,5 +1,7 @@
 #include "common/text_reader.h"
 
+#include <algorithm>
+
 #include "common/basic_text.h"
 #include "common/run_time_error.h"
 
@@ -28,14 +30,21 @@ size_t TextReader::lineOfNextEntry() const {
 }
 
 // CR LF counts as one line end: its CR is skipped here and its LF counted.
+// The count goes on from the place asked for last, so that asking at every
+// entry of a file costs one pass over it, not one pass per entry.
 size_t TextReader::lineAt(size_t at) const {
-    size_t line = 1;
-    for (size_t i = 0; i < at && i < content_.size(); ++i) {
+    at = std::min(at, content_.size());
+    if (at < countedTo_) {
+        countedTo_ = 0;
+        linesCounted_ = 1;
+    }
+    for (size_t i = countedTo_; i < at; ++i) {
         const bool crBeforeLf =
             content_[i] == '\r' && i + 1 < content_.size() && content_[i + 1] == '\n';
-        if (content_[i] == '\n' || (content_[i] == '\r' && !crBeforeLf)) ++line;
+        if (content_[i] == '\n' || (content_[i] == '\r' && !crBeforeLf)) ++linesCounted_;
     }
-    return line;
+    countedTo_ = at;
+    return linesCounted_;
 }
 
 bool TextReader::atLineEnd() const {

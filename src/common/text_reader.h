@@ -56,6 +56,9 @@ private:
     std::string content_;
     size_t pos_ = 0;
     size_t end_ = 0;  // the first Ctrl-Z, or the content's size
+    // Line ends counted so far: linesCounted_ is the line of countedTo_.
+    mutable size_t countedTo_ = 0;
+    mutable size_t linesCounted_ = 1;
 };
 
 }  // namespace tarnwell

@@ -1,5 +1,6 @@
 #include "dbase/dbase_library.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "dbase/database_file_name.h"
@@ -97,7 +98,10 @@ int DbaseLibrary::ReadRecord(int tableHandle, double recordNumber, std::string& 
 int DbaseLibrary::ViewRecord(int tableHandle, double recordNumber, std::string_view& record) {
     TableReader* reader = table(tableHandle);
     if (reader == nullptr) return dbase_status::kInvalidHandle;
-    if (!isWholeNumberIn(recordNumber, 1, reader->recordCount())) return dbase_status::kOutOfRange;
+    if (!isWholeNumberIn(recordNumber, 1, std::max(reader->recordCount(),
+                                                   reader->statedRecordCount()))) {
+        return dbase_status::kOutOfRange;
+    }
     return reader->viewRecord(static_cast<uint32_t>(recordNumber), record);
 }
 

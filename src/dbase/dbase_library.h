@@ -66,7 +66,8 @@ public:
 
     // The bytes of record `recordNumber` (a whole number from 1 to the record
     // count), deletion flag first. 113 for other numbers, 114 for a record
-    // the file held at the open and no longer holds. A pass over the
+    // the table's header counts that the file does not hold (cut before the
+    // open, or since). A pass over the
     // whole table reads the file in large blocks.
     int ReadRecord(int table, double recordNumber, std::string& record);
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -17,6 +18,7 @@
 #include "dbase/value_encoding.h"
 #include "common/basic_text.h"
 #include "common/cp437.h"
+#include "platform/output_folder.h"
 #include "platform/temporary_file.h"
 
 namespace tarnwell {
@@ -479,22 +481,90 @@ bool makeDatabaseFiles(const DatabaseSpec& input, std::vector<DatabaseFile>& fil
     return true;
 }
 
+namespace {
+
+// The folders a build writes in, each once (by its real path, so that two
+// spellings of one folder are not locked twice), in a fixed order.
+std::vector<std::string> outputFolders(const std::vector<std::string>& paths) {
+    std::set<std::string> folders;
+    for (const std::string& path : paths) {
+        const std::string folder = folderOf(path);
+        std::error_code failed;
+        const std::filesystem::path real =
+            std::filesystem::canonical(folder.empty() ? "." : folder, failed);
+        folders.insert(failed ? folder : real.string() + "/");
+    }
+    return {folders.begin(), folders.end()};
+}
+
+// The folders of one build, locked while it runs.
+struct OutputFolders {
+    std::vector<std::string> folders;
+    std::vector<std::unique_ptr<FolderLock>> locks;
+    std::vector<std::string> notes;
+    bool claim(const std::vector<std::string>& paths, std::string& error);
+};
+
+// Locks every folder of `paths` and removes the temporary names of killed
+// builds there, noting each.
+bool OutputFolders::claim(const std::vector<std::string>& paths, std::string& error) {
+    folders = outputFolders(paths);
+    for (const std::string& folder : folders) {
+        locks.push_back(std::make_unique<FolderLock>());
+        if (!locks.back()->lock(folder, error)) return false;
+    }
+    for (const std::string& folder : folders) {
+        std::vector<std::string> removed;
+        removeLeftovers(folder, removed);
+        for (const std::string& path : removed) {
+            notes.push_back("removed " + path + ", left by a build that was stopped");
+        }
+    }
+    return true;
+}
+
+// Renames `files` into place in their order (the table last: see the build
+// stamp in format.h) with the stop signals held, then syncs the folders.
+bool commitInOrder(const std::vector<TemporaryFile*>& files, const std::vector<std::string>& paths,
+                   const OutputFolders& folders, const DatabaseSpec& plan, std::string& error) {
+    const SignalsHeld held;
+    for (size_t k = 0; k < files.size(); ++k) {
+        if (!files[k]->commit(error)) return false;
+        if (plan.atStep) plan.atStep(DatabaseSpec::Step::Renamed, paths[k]);
+    }
+    if (!plan.syncFiles) return true;
+    for (const std::string& folder : folders.folders) {
+        if (!syncFolder(folder, error)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool writeDatabase(const DatabaseSpec& plan, std::string& error) {
     std::vector<DatabaseFile> files;
     if (!makeDatabaseFiles(plan, files, error)) return false;
+    std::vector<std::string> paths;
+    for (const DatabaseFile& file : files) paths.push_back(file.path);
+    OutputFolders folders;
+    if (!folders.claim(paths, error)) return false;
     // Every file goes to a temporary name first; all renames happen at the end.
     std::vector<std::unique_ptr<TemporaryFile>> written;
     for (const DatabaseFile& file : files) {
         written.push_back(std::make_unique<TemporaryFile>());
+        written.back()->setSync(plan.syncFiles);
         if (!written.back()->create(file.path, error)) return false;
         written.back()->write(file.bytes);
         if (!written.back()->finish(error)) return false;
     }
-    // The table last (it is files[0]), as DatabaseBuilder does.
+    // The table (files[0]) last, as DatabaseBuilder does.
+    std::vector<TemporaryFile*> order;
+    std::vector<std::string> orderPaths;
     for (size_t k = 1; k <= written.size(); ++k) {
-        if (!written[k % written.size()]->commit(error)) return false;
+        order.push_back(written[k % written.size()].get());
+        orderPaths.push_back(paths[k % written.size()]);
     }
-    return true;
+    return commitInOrder(order, orderPaths, folders, plan, error);
 }
 
 
@@ -514,6 +584,7 @@ struct BuiltIndex {
 
 struct DatabaseBuilder::State {
     bool begun = false;
+    OutputFolders folders;  // locked from begin() on
     bool finished = false;
     DatabaseSpec plan;  // no rows; the fields with their fixed widths filled in
     bool withMemo = false;
@@ -557,12 +628,21 @@ bool DatabaseBuilder::begin(const DatabaseSpec& input, std::string& error) {
     s.withMemo = std::any_of(plan.fields.begin(), plan.fields.end(),
                              [](const FieldSpec& f) { return f.type == 'M'; });
     s.stamp = stampOf(input);
+    plan.syncFiles = input.syncFiles;
+    plan.atStep = input.atStep;
+    std::vector<std::string> paths{plan.tablePath};
+    if (s.withMemo) paths.push_back(replaceExtension(plan.tablePath, "DBT"));
+    for (const PlannedIndex& p : planned) paths.push_back(p.path);
+    s.folders = OutputFolders();
+    if (!s.folders.claim(paths, error)) return false;
 
     s.table = std::make_unique<TemporaryFile>();
+    s.table->setSync(plan.syncFiles);
     if (!s.table->create(plan.tablePath, error)) return false;
     s.table->write(tableHeader(plan, 0, s.withMemo));
     if (s.withMemo) {
         s.memo = std::make_unique<TemporaryFile>();
+        s.memo->setSync(plan.syncFiles);
         if (!s.memo->create(replaceExtension(plan.tablePath, "DBT"), error)) return false;
         s.memo->write(std::string(kMemoBlockSize, '\0'));
     }
@@ -578,6 +658,7 @@ bool DatabaseBuilder::begin(const DatabaseSpec& input, std::string& error) {
                                                    memory / planned.size(),
                                                    folderOf(plan.tablePath));
         index.file = std::make_unique<TemporaryFile>();
+        index.file->setSync(plan.syncFiles);
         if (!index.file->create(index.path, error)) return false;
         s.indexes.push_back(std::move(index));
     }
@@ -658,6 +739,8 @@ bool DatabaseBuilder::addRow(const std::vector<std::string>& values, std::string
 
 uint64_t DatabaseBuilder::rowCount() const { return state_->rows; }
 
+const std::vector<std::string>& DatabaseBuilder::notes() const { return state_->folders.notes; }
+
 uint64_t DatabaseBuilder::replacedCharacters() const { return state_->replaced; }
 
 bool DatabaseBuilder::finish(std::string& error) {
@@ -690,6 +773,7 @@ bool DatabaseBuilder::finish(std::string& error) {
             error = index.path + ": " + error;
             return false;
         }
+        if (s.plan.atStep) s.plan.atStep(DatabaseSpec::Step::IndexSorted, index.path);
         IndexTreeWriter tree(*index.file, index.keyLength, sorter.count());
         const char* key;
         uint32_t record;
@@ -707,11 +791,19 @@ bool DatabaseBuilder::finish(std::string& error) {
         if (!index.file->finish(error)) return false;
     }
     // The table last: see the build stamp in format.h.
+    std::vector<TemporaryFile*> order;
+    std::vector<std::string> paths;
     for (BuiltIndex& index : s.indexes) {
-        if (!index.file->commit(error)) return false;
+        order.push_back(index.file.get());
+        paths.push_back(index.path);
     }
-    if (s.memo && !s.memo->commit(error)) return false;
-    return s.table->commit(error);
+    if (s.memo) {
+        order.push_back(s.memo.get());
+        paths.push_back(replaceExtension(s.plan.tablePath, "DBT"));
+    }
+    order.push_back(s.table.get());
+    paths.push_back(s.plan.tablePath);
+    return commitInOrder(order, paths, s.folders, s.plan, error);
 }
 
 }  // namespace tarnwell

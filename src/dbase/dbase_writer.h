@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,16 @@ struct DatabaseSpec {
     // together; 0 for the default (48 MB). More entries go to sorted runs in
     // temporary files beside the table.
     size_t sortMemoryBytes = 0;
+    // Whether every file is made durable (fsync) before it is renamed into
+    // place, and each folder after the renames, as a database must be before
+    // it is called written. Only tests turn it off, for speed.
+    bool syncFiles = true;
+    // Called at steps of a build with the file concerned (a seam for tests
+    // that stop a build between two renames, or damage its scratch files):
+    // IndexSorted when the entries of an index are sorted, before its tree
+    // is written; Renamed after a file is renamed into place.
+    enum class Step { IndexSorted, Renamed };
+    std::function<void(Step step, const std::string& path)> atStep;
 };
 
 // Builds a database one row at a time, for tables of any size: the rows
@@ -44,6 +55,12 @@ struct DatabaseSpec {
 // their entries. The files are those makeDatabaseFiles makes for the same
 // rows. Nothing appears under the final names until finish(), and a builder
 // destroyed before that leaves no file behind.
+//
+// From begin() on, the builder holds a lock on every folder it writes in
+// (another build there fails to begin), and removes the temporary names a
+// killed build left there (notes() names them). The renames into place run
+// with SIGINT, SIGTERM, SIGHUP and SIGQUIT held, so such a signal ends the
+// program only once every file is in place.
 class DatabaseBuilder {
 public:
     DatabaseBuilder();
@@ -62,6 +79,9 @@ public:
     bool addRow(const std::vector<std::string>& values, std::string& problem);
     // Rows added so far.
     uint64_t rowCount() const;
+    // What begin() did that the user should hear of: "removed PATH, left by
+    // a build that was stopped".
+    const std::vector<std::string>& notes() const;
     // Characters that code page 437 lacks, replaced by their nearest form
     // (only with ValueOptions::transliterate).
     uint64_t replacedCharacters() const;
@@ -87,7 +107,8 @@ struct DatabaseFile {
 // Every value is checked first: one that does not fit its field (too long, a
 // bad number or date, a character code page 437 lacks) fails the whole write
 // with "line L, column C (NAME): ..." in `error`. Files are written under
-// temporary names and renamed at the end, so a failure leaves none behind.
+// temporary names and renamed at the end, so a failure leaves none behind;
+// the folders are locked, and the files synced, as DatabaseBuilder does.
 bool writeDatabase(const DatabaseSpec& plan, std::string& error);
 
 // The files writeDatabase would write, made in memory and checked the same

@@ -61,6 +61,7 @@ int TableReader::open(std::unique_ptr<RandomAccessFile> file, std::unique_ptr<Ta
 
     const uint64_t wholeRecords = (file->size() - reader->headerLength_) / reader->recordLength_;
     reader->recordCount_ = static_cast<uint32_t>(std::min<uint64_t>(storedCount, wholeRecords));
+    reader->statedCount_ = storedCount;
     reader->file_ = std::move(file);
     table = std::move(reader);
     return dbase_status::kOk;
@@ -76,7 +77,10 @@ int TableReader::readRecord(uint32_t number, std::string& record) {
 const std::atomic<bool> TableReader::kNeverStale{false};
 
 int TableReader::viewRecordReading(uint32_t number, std::string_view& record) {
-    if (number < 1 || number > recordCount_) return dbase_status::kOutOfRange;
+    if (number < 1 || number > recordCount_) {
+        return number >= 1 && number <= statedCount_ ? dbase_status::kFileCut
+                                                      : dbase_status::kOutOfRange;
+    }
     if (number < windowFirst_ || number - windowFirst_ >= windowCount_ ||
         (windowViewed_ && number - lastNumber_ + 1 > 2) ||
         windowStale_->load(std::memory_order_relaxed)) {

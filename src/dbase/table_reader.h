@@ -32,14 +32,17 @@ public:
     // records than the file holds, so that a damaged count cannot send a
     // caller through millions of missing records.
     uint32_t recordCount() const { return recordCount_; }
+    // The count the header states; above recordCount() when the file is cut
+    // short (the records between are missing).
+    uint32_t statedRecordCount() const { return statedCount_; }
     uint32_t recordLength() const { return recordLength_; }
     const std::vector<FieldDescriptor>& fields() const { return fields_; }
     const RandomAccessFile& file() const { return *file_; }
 
     // Copies record `number` (1 to recordCount) into `record`, deletion flag
     // first. Returns 0, 113 for a number out of range, or 114 when the file no
-    // longer holds the record (another program cut it since the open, or a
-    // read failed); then `record` is unchanged.
+    // longer holds a record the header counts (another program cut it since
+    // the open or before, or a read failed); then `record` is unchanged.
     int readRecord(uint32_t number, std::string& record);
 
     // readRecord without the copy: `record` views the reader's buffer (or
@@ -80,6 +83,7 @@ private:
     uint32_t headerLength_ = 0;
     uint32_t recordLength_ = 0;
     uint32_t recordCount_ = 0;
+    uint32_t statedCount_ = 0;
     std::vector<FieldDescriptor> fields_;
     std::vector<char> window_;  // the window, when it is a copy
     // The stretch of the file whose pages walks mapped at once (prepareView).

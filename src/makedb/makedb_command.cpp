@@ -256,6 +256,7 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
         err << prefix << error << "\n";
         return 1;
     }
+    for (const std::string& note : builder.notes()) err << "tarnwell-makedb: " << note << "\n";
 
     Progress progress(err, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
     std::vector<std::string> values;

@@ -1,12 +1,16 @@
 #include "platform/temporary_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/output_folder.h"
 
 namespace tarnwell {
 
@@ -31,7 +35,83 @@ int writeAll(int descriptor, uint64_t offset, const char* bytes, size_t length) 
     return 0;
 }
 
+// The temporary names that exist at this moment, for the signal handler:
+// a fixed table read and written with atomics only, since the handler may
+// run at any moment.
+constexpr int kNameSlots = 64;
+constexpr size_t kNameBytes = 4096;
+struct NameSlot {
+    std::atomic<bool> taken{false};
+    std::atomic<bool> ready{false};
+    char path[kNameBytes];
+};
+NameSlot nameSlots[kNameSlots];
+
+int rememberName(const std::string& path) {
+    if (path.size() >= kNameBytes) return -1;
+    for (int i = 0; i < kNameSlots; ++i) {
+        bool free = false;
+        if (!nameSlots[i].taken.compare_exchange_strong(free, true)) continue;
+        std::memcpy(nameSlots[i].path, path.c_str(), path.size() + 1);
+        nameSlots[i].ready.store(true, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+void forgetName(int& slot) {
+    if (slot < 0) return;
+    nameSlots[slot].ready.store(false, std::memory_order_release);
+    nameSlots[slot].taken.store(false, std::memory_order_release);
+    slot = -1;
+}
+
+void removeNamesAndEnd(int signal) {
+    for (NameSlot& slot : nameSlots) {
+        if (slot.ready.load(std::memory_order_acquire)) ::unlink(slot.path);
+    }
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+}
+
+// PATH.tmpPID-N, made here (link == false) or linked to the nameless file
+// `descriptor` (link == true); the first N that is free.
+int makeTemporaryName(const std::string& path, bool link, int descriptor, mode_t mode,
+                      std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    for (unsigned attempt = 0; attempt <= 100; ++attempt) {
+        name = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        if (link) {
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                return 0;
+            }
+        } else {
+            const int made = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (made >= 0) return made;
+        }
+        if (errno != EEXIST) break;
+    }
+    name.clear();
+    return -1;
+}
+
 }  // namespace
+
+void removeTemporaryNamesOnSignals() {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction previous {};
+        if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
+            continue;
+        }
+        struct sigaction action {};
+        action.sa_handler = removeNamesAndEnd;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+}
 
 bool TemporaryFile::create(const std::string& path, std::string& error) {
     path_ = path;
@@ -48,15 +128,17 @@ bool TemporaryFile::create(const std::string& path, std::string& error) {
             return true;
         }
     }
-    temporary_ = path + ".tmpXXXXXX";
-    descriptor_ = ::mkstemp(temporary_.data());
+    // The name is made and remembered with the signals held, so that a
+    // signal finds it remembered.
+    const SignalsHeld held;
+    std::string name;
+    descriptor_ = makeTemporaryName(path, false, -1, 0666 & ~mask, name);
     if (descriptor_ < 0) {
         error = path + ": " + std::strerror(errno);
-        temporary_.clear();
         return false;
     }
-    // mkstemp makes the file private; give it the mode a plain create would.
-    ::fchmod(descriptor_, 0666 & ~mask);
+    temporary_ = name;
+    nameSlot_ = rememberName(temporary_);
     buffer_.reserve(kBufferSize);
     return true;
 }
@@ -97,6 +179,7 @@ void TemporaryFile::writeAt(uint64_t offset, std::string_view bytes) {
 bool TemporaryFile::finish(std::string& error) {
     flush();
     if (descriptor_ < 0 && failure_ == 0) failure_ = EBADF;
+    if (sync_ && failure_ == 0 && ::fsync(descriptor_) != 0) failure_ = errno;
     // A file without a name stays open until commit() gives it one.
     if (descriptor_ >= 0 && !temporary_.empty()) {
         if (::close(descriptor_) != 0 && failure_ == 0) failure_ = errno;
@@ -116,20 +199,19 @@ bool TemporaryFile::commit(std::string& error) {
         error = path_ + ": not written";
         return false;
     }
+    // From the temporary name to the rename, signals wait: the name is
+    // never left behind.
+    const SignalsHeld held;
     if (temporary_.empty()) {
         // Give the nameless file a temporary name, then rename it over the
         // final one: a link cannot replace a file.
-        const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
-        for (unsigned attempt = 0; temporary_.empty(); ++attempt) {
-            const std::string name =
-                path_ + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                temporary_ = name;
-            } else if (errno != EEXIST || attempt > 100) {
-                error = path_ + ": " + std::strerror(errno);
-                return false;
-            }
+        std::string name;
+        if (makeTemporaryName(path_, true, descriptor_, 0, name) != 0) {
+            error = path_ + ": " + std::strerror(errno);
+            return false;
         }
+        temporary_ = name;
+        nameSlot_ = rememberName(temporary_);
         ::close(descriptor_);
         descriptor_ = -1;
     }
@@ -138,12 +220,14 @@ bool TemporaryFile::commit(std::string& error) {
         return false;
     }
     temporary_.clear();
+    forgetName(nameSlot_);
     return true;
 }
 
 TemporaryFile::~TemporaryFile() {
     if (descriptor_ >= 0) ::close(descriptor_);
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    forgetName(nameSlot_);
 }
 
 bool ScratchFile::create(const std::string& directory, std::string& error) {

@@ -20,8 +20,12 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     // Creates the temporary file beside `path`, with the mode a plain create
-    // would give. False, with `error`, when it cannot be made.
+    // would give. False, with `error`, when it cannot be made. A temporary
+    // name, where one is needed, is PATH.tmpPID-N.
     bool create(const std::string& path, std::string& error);
+    // Whether finish() makes the bytes durable (fsync) before the file can
+    // be renamed into place; true unless turned off (for tests).
+    void setSync(bool sync) { sync_ = sync; }
     // Appends bytes (through a buffer), or writes bytes at `offset`, which
     // may lie beyond the end: the place of the next append stays where it
     // was. A failure is remembered for finish().
@@ -29,10 +33,10 @@ public:
     void writeAt(uint64_t offset, std::string_view bytes);
     // The bytes appended so far.
     uint64_t appended() const { return appended_; }
-    // Writes out what is buffered and closes the file (a file without a name
-    // stays open for commit()); false (with `error`: the file's final path
-    // and the system's reason, "No space left on device") when any write or
-    // the close failed.
+    // Writes out what is buffered, syncs it (see setSync) and closes the
+    // file (a file without a name stays open for commit()); false (with
+    // `error`: the file's final path and the system's reason, "No space left
+    // on device") when any write, the sync or the close failed.
     bool finish(std::string& error);
     // Renames the file to its final path; false (with `error`) on failure.
     bool commit(std::string& error);
@@ -47,7 +51,15 @@ private:
     uint64_t appended_ = 0;  // the buffer starts at appended_ - buffer_.size()
     int failure_ = 0;        // errno of the first failed write
     bool finished_ = false;
+    bool sync_ = true;
+    int nameSlot_ = -1;  // where the signal handler finds temporary_
 };
+
+// Makes SIGINT, SIGTERM and SIGHUP (those not ignored when it is called)
+// remove every temporary name of a TemporaryFile of this process before the
+// process ends by the signal as it would have: for programs that write with
+// TemporaryFile, called once at their start.
+void removeTemporaryNamesOnSignals();
 
 // A file without a name, beside `directory`'s other files (so that it uses
 // the disk the result goes to) or in TMPDIR when the directory is empty.

@@ -10,6 +10,7 @@
 
 #include "browser/browser_world.h"
 #include "common/basic_text.h"
+#include "dbase/format.h"
 
 namespace tarnwell::browser_test {
 namespace {
@@ -25,7 +26,9 @@ void writeLargeTable(BrowserWorld& w) {
     for (int row = 0; row < kRecords; ++row) {
         plan.rows.push_back({"NAME" + std::to_string(row), "TOWN", "", "", "nothing"});
     }
-    // The indexes are written again with the table: a set of one build.
+    plan.indexes.clear();
+    // The build of the world's memo file and indexes, which stay.
+    plan.buildStamp = w.f.fake.files.files["PEOPLE.DBF"].substr(dbf::kBuildStamp, kBuildStampSize);
     std::string error;
     std::vector<DatabaseFile> made;
     ASSERT_TRUE(makeDatabaseFiles(plan, made, error)) << error;

@@ -411,7 +411,7 @@ TEST_F(DemoCopy, WarningsDoNotFailTheCheck) {
 
 // An index kept from an earlier build of the table: its build stamp differs
 // from the table's, which the door takes for a rebuild under way.
-TEST_F(DemoCopy, AnIndexOfAnotherBuildIsAWarning) {
+TEST_F(DemoCopy, AnIndexOfAnotherBuildIsAnError) {
     std::string index = readWhole(file("ELEM_SY.NDX"));
     ASSERT_GE(index.size(), 512u);
     ASSERT_NE(index.substr(504, 8), std::string(8, '\0')) << "the demo's index has a stamp";
@@ -419,8 +419,8 @@ TEST_F(DemoCopy, AnIndexOfAnotherBuildIsAWarning) {
     writeWhole(file("ELEM_SY.NDX"), index);
     const CheckReport report = check();
     const std::string text = formatReport(report);
-    EXPECT_TRUE(report.passed()) << text;
-    EXPECT_NE(text.find("ELEMENTS.DEF:3: warning: The index ELEM_SY.NDX was written by another "
+    EXPECT_FALSE(report.passed()) << text;  // the door refuses such a set
+    EXPECT_NE(text.find("ELEMENTS.DEF:3: The index ELEM_SY.NDX was written by another "
                         "run of tarnwell-makedb than the table ELEMENTS.DBF"),
               std::string::npos)
         << text;

@@ -34,5 +34,27 @@ TEST(TextReaderLines, LineOfEachItemAndOfTheNextEntry) {
     }
 }
 
+TEST(TextReaderLines, EveryEntryOfALargeFileGetsItsLineInOnePass) {
+    // 1 MB of short entries, as a layout or definition file may hold, with
+    // the three line ends in turn: asking the line at every entry must not
+    // read the file again from its start each time (that took minutes), and
+    // asking behind the last place asked still counts right.
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    std::string text;
+    size_t entries = 0;
+    while (text.size() < (1u << 20)) text += std::string("0,1,1,x") + ends[entries++ % 3];
+    TextReader reader(text);
+    for (size_t entry = 1; entry <= entries; ++entry) {
+        ASSERT_EQ(reader.lineOfNextEntry(), entry);
+        for (int item = 0; item < 4; ++item) reader.readItem();
+    }
+    EXPECT_TRUE(reader.atEndOfEntries());
+    EXPECT_EQ(reader.line(), entries + 1);
+    TextReader again(text);
+    again.readItem();
+    EXPECT_EQ(again.lineOfNextEntry(), 1u);
+    EXPECT_EQ(again.line(), 1u);
+}
+
 }  // namespace
 }  // namespace tarnwell

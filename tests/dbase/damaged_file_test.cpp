@@ -35,7 +35,13 @@ void walkTable(DbaseLibrary& library, int table, size_t fileSize) {
     std::string record, text;
     for (double r = 0; r <= count + 1; ++r) {
         const int status = library.ReadRecord(table, r, record);
-        EXPECT_EQ(status, r >= 1 && r <= count ? 0 : 113) << r;
+        // Past the records the file holds: 114 where the header counts more
+        // (the file is cut short), else 113.
+        if (r >= 1 && r <= count) {
+            EXPECT_EQ(status, 0) << r;
+        } else {
+            EXPECT_TRUE(status == 113 || (r >= 1 && status == 114)) << r << ": " << status;
+        }
         for (int f = 0; f <= fields + 1 && status == 0; ++f) {
             const int fieldStatus = library.GetField(table, f, record, text);
             EXPECT_TRUE(fieldStatus == 0 || fieldStatus == 119) << fieldStatus;

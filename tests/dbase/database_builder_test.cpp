@@ -3,12 +3,15 @@
 // many sorted runs and merge passes a small sort memory forces, and it must
 // leave nothing behind when it does not finish.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -75,6 +78,32 @@ std::vector<std::vector<std::string>> mixedRows(int count, unsigned seed) {
                         std::string(r % 30, char('A' + r % 5))});
     }
     return rows;
+}
+
+// Cuts to nothing every scratch file of the sort (files without a name,
+// open for reading and writing) that this process has open in `folder`, as
+// a failing disk could lose them: the sort's reads of them then come short.
+int cutScratchFilesIn(const std::string& folder) {
+    int cut = 0;
+    DIR* descriptors = ::opendir("/proc/self/fd");
+    if (descriptors == nullptr) return 0;
+    while (const dirent* entry = ::readdir(descriptors)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd <= 2 || fd == ::dirfd(descriptors)) continue;
+        char target[4096];
+        const ssize_t length =
+            ::readlink(("/proc/self/fd/" + std::string(entry->d_name)).c_str(), target,
+                       sizeof target - 1);
+        if (length <= 0) continue;
+        const std::string path(target, size_t(length));
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (path.rfind(folder + "/", 0) == 0 && path.find("(deleted)") != std::string::npos &&
+            flags >= 0 && (flags & O_ACCMODE) == O_RDWR && ::ftruncate(fd, 0) == 0) {
+            ++cut;
+        }
+    }
+    ::closedir(descriptors);
+    return cut;
 }
 
 TEST(DatabaseBuilder, WritesTheFilesOfTheInMemoryWriter) {
@@ -187,6 +216,78 @@ TEST(KeySorter, SmallMemoryForcesRunsAndMergePasses) {
         EXPECT_FALSE(sorter.failed());
         EXPECT_TRUE(got == expected);
     }
+}
+
+TEST(KeySorter, ARunFileThatReadsShortFailsTheSort) {
+    // Two runs, each read through a buffer smaller than itself: the reads
+    // after the cut come short, and the sort must say so rather than give
+    // what its buffers held before.
+    TempFolder folder;
+    KeySorter sorter(6, false, 1 << 20, folder.path());
+    std::string error;
+    for (uint32_t record = 1; record <= 61680; ++record) {
+        char key[8];
+        std::snprintf(key, sizeof key, "K%05u", record % 99991);
+        ASSERT_TRUE(sorter.add(std::string_view(key, 6), record, error)) << error;
+    }
+    ASSERT_TRUE(sorter.startReading(error)) << error;
+    ASSERT_EQ(sorter.runsWritten(), 2u);
+    ASSERT_EQ(cutScratchFilesIn(folder.path()), 1);
+    const char* key;
+    uint32_t record;
+    uint64_t read = 0;
+    while (sorter.next(key, record) && read < 100000) ++read;
+    EXPECT_TRUE(sorter.failed());
+    EXPECT_LT(read, 61680u);
+}
+
+TEST(DatabaseBuilder, ASortThatCannotReadItsRunsBackFailsTheBuild) {
+    TempFolder folder;
+    const std::string stale = "the table of an earlier build";
+    folder.write("SORT.DBF", stale);
+    DatabaseSpec plan;
+    plan.tablePath = folder.file("SORT.DBF");
+    plan.fields = {{"NAME", 'C', 6, 0}};
+    plan.indexes = {{"NAME", ""}};
+    plan.sortMemoryBytes = 1 << 20;
+    plan.syncFiles = false;
+    for (int k = 0; k < 60000; ++k) plan.rows.push_back({"N" + std::to_string(k % 99991)});
+    plan.atStep = [&](DatabaseSpec::Step step, const std::string&) {
+        if (step == DatabaseSpec::Step::IndexSorted) cutScratchFilesIn(folder.path());
+    };
+    const Build built = buildStreaming(plan);
+    EXPECT_FALSE(built.ok);
+    EXPECT_NE(built.error.find("NAME.NDX: cannot read back a temporary file"), std::string::npos)
+        << built.error;
+    EXPECT_EQ(folder.files(), std::vector<std::string>{"SORT.DBF"});
+    EXPECT_EQ(readWhole(folder.file("SORT.DBF")), stale);
+}
+
+TEST(DatabaseBuilder, ARunThatCannotBeWrittenFailsTheBuildWithItsReason) {
+    // The first run of the sort cannot be made (no descriptor is left while
+    // rows are added); the build fails with that reason, whatever the steps
+    // after it would say.
+    TempFolder folder;
+    DatabaseSpec plan;
+    plan.tablePath = folder.file("RUNS.DBF");
+    plan.fields = {{"NAME", 'C', 6, 0}};
+    plan.indexes = {{"NAME", ""}};
+    plan.sortMemoryBytes = 4096;
+    plan.syncFiles = false;
+    DatabaseBuilder builder;
+    std::string error, problem;
+    ASSERT_TRUE(builder.begin(plan, error)) << error;
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit none = saved;
+    none.rlim_cur = rlim_t(lowestFree);
+    ::setrlimit(RLIMIT_NOFILE, &none);
+    for (int k = 0; k < 1000; ++k) builder.addRow({"N" + std::to_string(k)}, problem);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(builder.finish(error));
+    EXPECT_NE(error.find("Too many open files"), std::string::npos) << error;
 }
 
 TEST(DatabaseBuilder, LeavesNothingBehindWhenItDoesNotFinish) {

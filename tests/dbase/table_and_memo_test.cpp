@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -396,11 +397,87 @@ TEST(TableScan, RecordsPastACutFailHoweverTheyAreReached) {
     }
 }
 
-// A table on disk cut by another program while it is open: no read ends
-// the door. Until a read meets the cut, a record past it may still read as
-// it was (copied before) or as zeros (in the page the file now ends in);
-// after that every record past the cut fails with 114, and the ones before
-// it still read.
+// A table already cut short when it is opened: the records the header counts
+// past those the file holds are cut (114), not out of range; the count given
+// is what the file holds.
+TEST(TableScan, RecordsTheHeaderCountsButTheFileLacksAreCut) {
+    const size_t headerLength = 32 + 32 + 1, recordLength = 41;
+    std::vector<std::string> rows;
+    for (int r = 1; r <= 100; ++r) rows.push_back("record " + std::to_string(r));
+    tarnwell::testing::MemoryFileSystem files;
+    files.files["SHORT.DBF"] = tableBytes({{"TEXT", 'C', 40}}, rows)
+                                   .substr(0, headerLength + 60 * recordLength + 7);
+    DbaseLibrary library(files);
+    int table = 0;
+    ASSERT_EQ(library.OpenTable("SHORT", table), 0);
+    double count = 0;
+    int fields = 0;
+    ASSERT_EQ(library.TableInfo(table, count, fields), 0);
+    EXPECT_EQ(count, 60);
+    std::string_view view;
+    EXPECT_EQ(library.ViewRecord(table, 60, view), 0);
+    EXPECT_EQ(library.ViewRecord(table, 61, view), 114);
+    EXPECT_EQ(library.ViewRecord(table, 100, view), 114);
+    EXPECT_EQ(library.ViewRecord(table, 101, view), 113);
+}
+
+// A file whose views keep the bytes it had at the open (as a mapping can
+// keep pages another program cut off) while its reads see the cut.
+class StaleViewFile : public RandomAccessFile {
+public:
+    StaleViewFile(std::string bytes, uint64_t cut) : bytes_(std::move(bytes)), cut_(cut) {}
+    uint64_t size() const override { return bytes_.size(); }
+    size_t readAt(uint64_t offset, void* buffer, size_t length) const override {
+        if (offset >= cut_) return 0;
+        const size_t got = size_t(std::min<uint64_t>(length, cut_ - offset));
+        std::memcpy(buffer, bytes_.data() + offset, got);
+        return got;
+    }
+    const char* view(uint64_t offset, size_t length) const override {
+        return offset + length <= bytes_.size() ? bytes_.data() + offset : nullptr;
+    }
+    // As a mapping: pages past the cut cannot be mapped.
+    bool prepareView(uint64_t offset, size_t length) const override {
+        return offset + length <= cut_;
+    }
+
+private:
+    std::string bytes_;
+    uint64_t cut_;
+};
+
+class StaleViewFileSystem : public FileSystem {
+public:
+    StaleViewFileSystem(std::string bytes, uint64_t cut) : bytes_(std::move(bytes)), cut_(cut) {}
+    std::string readFile(std::string_view) override { return {}; }
+    void appendFile(std::string_view, std::string_view) override {}
+    int openForReading(std::string_view, std::unique_ptr<RandomAccessFile>& file) override {
+        file = std::make_unique<StaleViewFile>(bytes_, cut_);
+        return 0;
+    }
+
+private:
+    std::string bytes_;
+    uint64_t cut_;
+};
+
+// Once a read found the table cut, no record is taken from a view any more:
+// a record past the cut is cut, whatever an old view would still show.
+TEST(TableScan, OnceAReadMetTheCutRecordsAreReadNotViewed) {
+    const size_t headerLength = 32 + 32 + 1, recordLength = 41;
+    std::vector<std::string> rows;
+    for (int r = 1; r <= 100; ++r) rows.push_back("record " + std::to_string(r));
+    StaleViewFileSystem files(tableBytes({{"TEXT", 'C', 40}}, rows),
+                              headerLength + 50 * recordLength);
+    DbaseLibrary library(files);
+    int table = 0;
+    ASSERT_EQ(library.OpenTable("CUT", table), 0);
+    std::string_view view;
+    // A walk's window: past the cut it cannot be mapped, so it is read, short.
+    EXPECT_EQ(library.ViewRecord(table, 1, view), 0);
+    EXPECT_EQ(library.ViewRecord(table, 80, view), 114);
+}
+
 // A walk views its windows in the table's mapping, each mapped at once as
 // the walk reaches it: a window that a cut took fails to map (no fault) and
 // is read instead, so the records before the cut read as they are and every
@@ -434,6 +511,11 @@ TEST(TableScan, AWalkOverTheMappingFindsACutAheadOfIt) {
     }
 }
 
+// A table on disk cut by another program while it is open: no read ends
+// the door. Until a read meets the cut, a record past it may still read as
+// it was (copied before) or as zeros (in the page the file now ends in);
+// after that every record past the cut fails with 114, and the ones before
+// it still read.
 TEST(TableScan, ATableCutOnDiskWhileOpenNeverEndsTheReader) {
     const int records = 20000;  // 820 KB: many pages, more than one walk window
     const size_t headerLength = 32 + 32 + 1, recordLength = 41;

@@ -1,5 +1,5 @@
 // A table, memo file or index that another program cuts while a caller is
-// between two prompts. What the file no longer holds is a damaged database,
+// between two prompts (or that was cut before the visit). What the file no longer holds is a damaged database,
 // not an answer: the door logs run-time error 101 in ERRORS.DOR and ends the
 // visit, instead of walking on to "(End of database encountered)", showing a
 // blank record, a record without its memo or "Sorry that record was not
@@ -72,6 +72,23 @@ std::vector<VisitStep> stepsToSecondKeyword() {
 
 std::vector<VisitStep> stepsToBrowseMenuOn(int record) {
     return stepsToBrowseMenu(record);
+}
+
+// A table cut short before the visit: its header counts records the file
+// does not hold. A keyword search that walks past the last record the file
+// holds meets the gap: the same damaged database, not the end of the table.
+TEST(CutBeforeTheVisit, AKeywordSearchThatReachesTheMissingRecordsIsLogged) {
+    DoorProcess door(SysopConsole::Terminal);
+    prepareCatalogVisit(door, kRecords);
+    std::filesystem::resize_file(door.pathOf("CATALOG.DBF"),
+                                 static_cast<uintmax_t>(kHeaderLength + 100 * kRecordLength));
+    ASSERT_TRUE(walkTo(door, stepsToSecondKeyword()));
+    answerAndSettle(door, "\r");
+    const auto code = door.waitForExit(milliseconds(5000));
+    ASSERT_TRUE(code.has_value()) << door.callerScreen().dump();
+    EXPECT_NE(door.readFile("ERRORS.DOR").find("Error > 101 File >Tarnwell 1.92 Date >"),
+              std::string::npos);
+    EXPECT_EQ(door.callerBytes().find("(End of database encountered)"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -240,6 +240,20 @@ int runOnCsv(const TempFolder& folder, const std::string& csv,
     return code;
 }
 
+TEST_F(MakeDbTest, SaysWhichLeftoversOfAStoppedRunItRemoved) {
+    TempFolder folder;
+    folder.write("OUT.DBF.tmp4194000-1", "half a table of a killed run");
+    std::string messages;
+    ASSERT_EQ(runOnCsv(folder, "NAME:C:5\nAda\n", {}, messages), 0) << messages;
+    EXPECT_NE(messages.find("tarnwell-makedb: removed "), std::string::npos) << messages;
+    EXPECT_NE(messages.find("OUT.DBF.tmp4194000-1, left by a build that was stopped"),
+              std::string::npos)
+        << messages;
+    std::vector<std::string> files = folder.files();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"OUT.DBF", "in.csv"}));
+}
+
 TEST_F(MakeDbTest, EveryFaultOfTheCsvInOneRun) {
     // 55 faulty rows among good ones; a quoted value over two lines moves
     // the line numbers after it.
