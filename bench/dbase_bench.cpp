@@ -759,17 +759,22 @@ int benchMain(int argc, char** argv) {
             makedb = false;
         } else if (argument == "--no-door") {
             door = false;
+        } else if (argument == "--door-only") {
+            sizes.clear();
         } else {
             std::fprintf(stderr,
-                         "usage: tarnwell_bench [--large] [--no-makedb] [--no-door]\n"
+                         "usage: tarnwell_bench [--large] [--no-makedb] [--no-door] [--door-only]\n"
                          "  --large      also 10,000,000 records (2 GB of table, made once;\n"
                          "               the free disk is checked first)\n"
                          "  --no-makedb  leave out the tarnwell-makedb figures\n"
-                         "  --no-door    leave out the door visits over loopback\n");
+                         "  --no-door    leave out the door visits over loopback\n"
+                         "  --door-only  the door visits alone\n");
             return 2;
         }
     }
-    if (sizes.size() == 2) {
+    if (sizes.empty()) {
+        makedb = false;
+    } else if (sizes.size() == 2) {
         std::printf(
             "Tables of 10^5 and 10^6 records; --large adds 10^7 (2 GB, slow to make once).\n");
     } else if (!enoughDisk(sizes, makedb)) {

@@ -41,6 +41,13 @@ public:
     virtual bool checksEachSend() const { return false; }
     // One received byte, when one waits.
     virtual std::optional<uint8_t> receive() { return std::nullopt; }
+    // Waits a moment (up to `milliseconds`) for the caller's next byte,
+    // ending as soon as one arrives; false, at once, when this line cannot
+    // wait so (the door then sleeps the moment instead).
+    virtual bool waitForInput(int milliseconds) {
+        (void)milliseconds;
+        return false;
+    }
     // Sends the gathered bytes and closes the line; DTR stays raised.
     virtual void close() {}
     // After a start-up file error: DTR raised at the UART, or the FOSSIL

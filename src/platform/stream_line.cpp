@@ -96,6 +96,14 @@ void StreamLine::fill() {
     if (!replies.empty()) writeWire(replies);
 }
 
+bool StreamLine::waitForInput(std::chrono::milliseconds limit) {
+    if (!open_ || hungUp_) return false;
+    if (inputStart_ < input_.size()) return true;
+    pollfd watch{inFd_, POLLIN, 0};
+    ::poll(&watch, 1, static_cast<int>(limit.count()));
+    return true;
+}
+
 bool StreamLine::hasInput() {
     if (inputStart_ < input_.size()) return true;
     fill();

@@ -1,5 +1,6 @@
 #include "terminal/caller_lines.h"
 
+#include <chrono>
 #include <memory>
 
 namespace tarnwell {
@@ -48,6 +49,9 @@ public:
         if (!com_.isOpen()) return std::nullopt;
         if (!withDeviceRetry([&] { return com_.hasInput(); })) return std::nullopt;
         return withDeviceRetry([&] { return com_.readByte(); });
+    }
+    bool waitForInput(int milliseconds) override {
+        return com_.isOpen() && com_.waitForInput(std::chrono::milliseconds(milliseconds));
     }
     void close() override { com_.close(); }
     // Only once the port is known: an error before that touches no register.
@@ -129,6 +133,10 @@ public:
         if (gathered_.empty()) gathered_.swap(bytes);  // keeps the buffer's room
     }
     bool checksEachSend() const override { return line_->checksEachSend(); }
+    bool waitForInput(int milliseconds) override {
+        flush();
+        return line_->waitForInput(milliseconds);
+    }
     // The door is about to wait when no byte waits for it.
     std::optional<uint8_t> receive() override {
         const std::optional<uint8_t> byte = line_->receive();

@@ -13,6 +13,7 @@ namespace tarnwell {
 namespace {
 
 constexpr size_t kMaxLineLength = 255;
+constexpr int kIdleMilliseconds = 2;  // as long as the clock's idle
 
 void rubOut(Door& door) {
     InputState& in = door.input;
@@ -73,7 +74,9 @@ std::string readLine(Door& door) {
         }
         const std::string c = nextChar(door);
         if (c.empty()) {
-            door.platform.clock.idle();
+            // A moment's wait that a caller's key ends at once; the local
+            // keyboard is looked at after it.
+            if (!door.line->waitForInput(kIdleMilliseconds)) door.platform.clock.idle();
             continue;
         }
         if (c[0] == '\r') {
