@@ -160,6 +160,10 @@ void ReadOnlyFile::map() {
     const size_t length = size_t((size_ + pageSize - 1) & ~uint64_t(pageSize - 1));
     void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, descriptor_, 0);
     if (at == MAP_FAILED) return;
+    // Large pages where the page cache holds the file in large folios: a
+    // walk over the mapping then costs a fraction of the page-table entries
+    // and of the TLB misses of 4 KiB pages. Only a hint.
+    ::madvise(at, length, MADV_HUGEPAGE);
     guardSlot_ = guardMapping(static_cast<const char*>(at), length);
     if (guardSlot_ < 0) {
         ::munmap(at, length);
