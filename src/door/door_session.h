@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tarnwell {
@@ -10,6 +11,9 @@ enum class CommMode { Local, ComDevice, Fossil };
 enum class DropFileKind { None, PcBoard, WildCat, DorInfo, Rbbs, Opus, Door32, DoorSys };
 
 struct DoorSession {
+    // TARNWELL.DEF as main read it to choose the console, so that the file
+    // is read once; start-up takes it (an empty value: read it then).
+    std::optional<std::string> configText;
     std::string userName;
     std::string firstName;
     std::string lastName;

@@ -16,8 +16,9 @@ namespace tarnwell {
 
 namespace {
 
-// A pty or pipe write is kept short, so that a blocking descriptor that
-// poll called writable takes it at once.
+// A pty or pipe write on a blocking descriptor (standard output that could
+// not be opened again without blocking) is kept short, so that a descriptor
+// that poll called writable takes it at once.
 constexpr size_t kStreamChunk = 512;
 constexpr short kGone = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
 // How much typed input the carrier check takes in ahead of the door's reads.
@@ -95,6 +96,14 @@ void StreamLine::fill() {
     if (!replies.empty()) writeWire(replies);
 }
 
+bool StreamLine::waitForInput(std::chrono::milliseconds limit) {
+    if (!open_ || hungUp_) return false;
+    if (inputStart_ < input_.size()) return true;
+    pollfd watch{inFd_, POLLIN, 0};
+    ::poll(&watch, 1, static_cast<int>(limit.count()));
+    return true;
+}
+
 bool StreamLine::hasInput() {
     if (inputStart_ < input_.size()) return true;
     fill();
@@ -116,6 +125,7 @@ void StreamLine::write(std::string_view bytes) {
 
 ssize_t StreamLine::put(const char* bytes, size_t count) {
     if (kind_ == Kind::Socket) return ::send(outFd_, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (ownOutFd_ >= 0) return ::write(outFd_, bytes, count);  // takes what fits
     return ::write(outFd_, bytes, std::min(count, kStreamChunk));
 }
 

@@ -36,6 +36,9 @@ public:
     bool carrier();
     // True when a data byte is waiting. Never blocks.
     bool hasInput();
+    // poll for input up to `limit` (at once when bytes already wait); false
+    // when the stream is closed or gone.
+    bool waitForInput(std::chrono::milliseconds limit);
     // The next data byte; 0 when none waits.
     uint8_t readByte();
     // Writes all bytes (FFh doubled under telnet). Bytes written after the
