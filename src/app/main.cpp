@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/linux_platform.h"
 #include "platform/posix_file_system.h"
 #include "startup/caller_line_peek.h"
+#include "startup/config_file.h"
 
 #ifndef TARNWELL_DOCS_FROM_BIN
 #define TARNWELL_DOCS_FROM_BIN "../share/doc/tarnwell"
@@ -81,15 +83,28 @@ std::string commandTail(int argc, char** argv) {
     return tail;
 }
 
+// TARNWELL.DEF, read once for both the console's choice and start-up;
+// nothing when it cannot be read (start-up then reads it again and reports
+// why).
+std::optional<std::string> readConfigFile() {
+    try {
+        tarnwell::PosixFileSystem files;
+        return files.readFile(tarnwell::kConfigFileName);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 // Whether the caller is on the door's standard input and output: the port
 // setting (item 4 of TARNWELL.DEF) is STDIO, or the caller's handle (/H=n,
 // or DOOR32.SYS) is the same terminal or pipe. The console is chosen before
 // the door reads its configuration and must then keep off the caller's
 // terminal from the first moment; a file that cannot be read says no, and
 // the door reports it in its turn.
-bool callerOnStandardIo(const std::string& tail) {
+bool callerOnStandardIo(const std::optional<std::string>& configText, const std::string& tail) {
     tarnwell::PosixFileSystem files;
-    const tarnwell::CallerLinePeek peek = tarnwell::peekCallerLine(files, tail);
+    const tarnwell::CallerLinePeek peek =
+        tarnwell::peekCallerLine(files, configText ? &*configText : nullptr, tail);
     return peek.standardIo || tarnwell::isStandardIoHandle(peek.handle);
 }
 
@@ -124,10 +139,12 @@ std::string errorLogPath() {
 // (sysopReport), nothing when standard error is the caller's own line.
 std::vector<std::string> runVisit(int argc, char** argv) {
     const std::string tail = commandTail(argc, argv);
-    const bool callerOnStdio = callerOnStandardIo(tail);
+    std::optional<std::string> configText = readConfigFile();
+    const bool callerOnStdio = callerOnStandardIo(configText, tail);
     tarnwell::LinuxPlatform linux(callerOnStdio);
     tarnwell::Door door(linux.platform());
     door.errorLogPath = errorLogPath();
+    door.session.configText = std::move(configText);
     tarnwell::runDoor(door, tail);
     if (tarnwell::standardErrorIsCallersLine(door, callerOnStdio)) return {};
     return tarnwell::sysopReport(door);

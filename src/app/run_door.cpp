@@ -21,6 +21,12 @@ void runDoor(Door& door, std::string_view commandTail) {
         });
     } catch (const ProgramEnd&) {
     }
+    // Whatever ended the visit, the bytes it gathered for the caller leave;
+    // a line that fails now has nothing more to report to.
+    try {
+        door.line->flush();
+    } catch (const std::exception&) {
+    }
 }
 
 std::vector<std::string> sysopReport(const Door& door) {

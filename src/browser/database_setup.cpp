@@ -6,10 +6,10 @@
 #include "common/basic_text.h"
 #include "common/text_reader.h"
 #include "common/time_of_day.h"
-#include "dbase/build_stamp.h"
 #include "errors/exits.h"
 #include "common/run_time_error.h"
 #include "terminal/carrier.h"
+#include "terminal/line.h"
 #include "terminal/output.h"
 
 namespace tarnwell {
@@ -118,43 +118,59 @@ void openIndexes(Door& door) {
     }
 }
 
-// The build stamps of the database's files, read by name (see format.h).
+// The build stamps of the database's files as the door opened them (see
+// format.h): each read from the file open, not by its name again.
 struct BuildStamps {
     std::string table, memo;
     std::vector<std::string> indexes;
-    bool operator==(const BuildStamps&) const = default;
 };
 
-BuildStamps readBuildStamps(Door& door, const std::string& tableName) {
-    FileSystem& files = door.platform.files;
+BuildStamps openedStamps(Door& door) {
+    DbaseLibrary& dbase = door.dbase;
     BuildStamps stamps;
-    stamps.table = readBuildStamp(files, tableName, DatabaseFileKind::Table);
-    const std::string memo = memoFileName(tableName);
-    if (!memo.empty()) stamps.memo = readBuildStamp(files, memo, DatabaseFileKind::Memo);
+    dbase.BuildStamp(door.database.tableHandle, stamps.table);
+    if (door.database.memoOpen) dbase.BuildStamp(door.database.memoHandle, stamps.memo);
     for (int topic = 1; topic <= door.config.topicCount; ++topic) {
-        stamps.indexes.push_back(readBuildStamp(
-            files, upperCase(trimBlanks(door.topics[topic].indexFile)), DatabaseFileKind::Index));
+        std::string stamp;
+        dbase.BuildStamp(door.topics[topic].indexHandle, stamp);
+        stamps.indexes.push_back(std::move(stamp));
     }
     return stamps;
 }
 
-// Whether the files opened between the two readings are of one build. The
-// opens came after `before` and ahead of `after`: a file whose name showed
-// the same stamp at both times was that file when it was opened, since each
-// build renames its files into place once and makes a stamp of its own.
-// Then every stamp there is (the memo file's only when it was opened) must
-// be the same. Files without a stamp (other writers) are taken as they are.
-bool oneBuild(BuildStamps before, BuildStamps after, bool memoOpen) {
-    if (!memoOpen) before.memo = after.memo = {};
-    if (before != after) return false;
+// Whether each name still leads to the very file the door opened under it
+// (its device and inode): a build renames its files into place one after the
+// other, so a name that leads to another file now was renamed over while the
+// door opened the set.
+bool namesLeadToOpenFiles(Door& door) {
+    DbaseLibrary& dbase = door.dbase;
+    const DatabaseSession& database = door.database;
+    bool all = true;
+    const auto check = [&](int handle, const std::string& name) {
+        bool same = true;
+        dbase.NamesOpenFile(handle, name, same);
+        all = all && same;
+    };
+    check(database.tableHandle, database.tableFile);
+    if (database.memoOpen) check(database.memoHandle, database.memoFile);
+    for (int topic = 1; topic <= door.config.topicCount; ++topic) {
+        check(door.topics[topic].indexHandle, door.topics[topic].indexFile);
+    }
+    return all;
+}
+
+// Whether the files opened are of one build: every stamp there is must be
+// the same, since each build makes a stamp of its own. Files without a
+// stamp (other writers) are taken as they are.
+bool oneBuild(const BuildStamps& stamps) {
     std::string seen;
     const auto agrees = [&seen](const std::string& stamp) {
         if (stamp.empty()) return true;
         if (seen.empty()) seen = stamp;
         return stamp == seen;
     };
-    if (!agrees(after.table) || !agrees(after.memo)) return false;
-    return std::all_of(after.indexes.begin(), after.indexes.end(), agrees);
+    if (!agrees(stamps.table) || !agrees(stamps.memo)) return false;
+    return std::all_of(stamps.indexes.begin(), stamps.indexes.end(), agrees);
 }
 
 void openDatabaseFiles(Door& door, const std::string& tableName) {
@@ -202,21 +218,21 @@ std::string stampText(const std::string& stamp) {
     return text;
 }
 
-// For the sysop: each file with the stamp it carries now, and those whose
-// stamp changed while the door opened them.
-std::string mixedSetReport(Door& door, const BuildStamps& before, const BuildStamps& after) {
+// For the sysop: each file with the stamp of the file opened, and whether a
+// name was renamed over while the door opened the files.
+std::string mixedSetReport(Door& door, const BuildStamps& stamps, bool namesHeld) {
     std::vector<std::pair<std::string, const std::string*>> files;
-    files.emplace_back(door.database.tableFile, &after.table);
-    if (door.database.memoOpen) files.emplace_back(door.database.memoFile, &after.memo);
+    files.emplace_back(door.database.tableFile, &stamps.table);
+    if (door.database.memoOpen) files.emplace_back(door.database.memoFile, &stamps.memo);
     for (int topic = 1; topic <= door.config.topicCount; ++topic) {
-        files.emplace_back(door.topics[topic].indexFile, &after.indexes[size_t(topic - 1)]);
+        files.emplace_back(door.topics[topic].indexFile, &stamps.indexes[size_t(topic - 1)]);
     }
     std::string report = "the database files are of different builds (a build stopped between "
                          "two renames, or a file left from another build):";
     for (size_t i = 0; i < files.size(); ++i) {
         report += (i == 0 ? " " : ", ") + files[i].first + " build " + stampText(*files[i].second);
     }
-    if (before != after) report += "; stamps changed while the door opened the files";
+    if (!namesHeld) report += "; files were renamed into place while the door opened them";
     return report;
 }
 
@@ -230,16 +246,21 @@ Screen openDatabase(Door& door) {
     const std::string tableName = readDefinitionFile(door);
     DatabaseSession& database = door.database;
     DbaseLibrary& dbase = door.dbase;
+    // Each file is opened once a try; its stamp is read from the file open.
     for (int tries = 1;; ++tries) {
-        const BuildStamps before = readBuildStamps(door, tableName);
         openDatabaseFiles(door, tableName);
-        const BuildStamps after = readBuildStamps(door, tableName);
-        if (oneBuild(before, after, database.memoOpen)) break;
+        const BuildStamps stamps = openedStamps(door);
+        const bool namesHeld = namesLeadToOpenFiles(door);
+        const bool sameBuild = oneBuild(stamps);
+        // The last try serves a set of one build even while names still
+        // change: what the door holds is whole.
+        if (sameBuild && (namesHeld || tries == kOpenTries)) break;
         if (tries == kOpenTries) {
             openFailureExit(door, "An error has occured in the opening of the database.",
-                            mixedSetReport(door, before, after));
+                            mixedSetReport(door, stamps, namesHeld));
         }
         closeDatabaseFiles(door);
+        sendGathered(door);
         door.platform.clock.pauseTicks(kTicksBetweenTries);
     }
     int fieldCount = 0;

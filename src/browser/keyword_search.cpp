@@ -11,6 +11,7 @@
 #include "errors/exits.h"
 #include "terminal/carrier.h"
 #include "terminal/input.h"
+#include "terminal/line.h"
 #include "terminal/output.h"
 
 namespace tarnwell {
@@ -67,6 +68,7 @@ void checkDuringWalk(Door& door, long& recordsSinceCheck) {
 void showSearching(Door& door) {
     door.output.blink = true;
     printAt(door, 23, 28, "Searching.  Please wait.");
+    sendGathered(door);  // shown while the walk runs
 }
 
 bool recordMatches(Door& door, double recordNumber, const std::string& first,

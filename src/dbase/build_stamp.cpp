@@ -17,21 +17,30 @@ std::string newBuildStamp() {
     return stamp;
 }
 
-std::string readBuildStamp(FileSystem& files, std::string_view name, DatabaseFileKind kind) {
-    const char* extension = kind == DatabaseFileKind::Table  ? ".DBF"
-                            : kind == DatabaseFileKind::Memo ? ".DBT"
-                                                             : ".NDX";
+const char* defaultExtension(DatabaseFileKind kind) {
+    return kind == DatabaseFileKind::Table  ? ".DBF"
+           : kind == DatabaseFileKind::Memo ? ".DBT"
+                                            : ".NDX";
+}
+
+std::string readBuildStamp(const RandomAccessFile& file, DatabaseFileKind kind) {
     const size_t offset = kind == DatabaseFileKind::Table  ? dbf::kBuildStamp
                           : kind == DatabaseFileKind::Memo ? dbt::kBuildStamp
                                                            : ndx::kBuildStamp;
-    std::unique_ptr<RandomAccessFile> file;
-    if (files.openForReading(databaseFileName(name, extension), file) != 0 || !file) return {};
     std::string stamp(kBuildStampSize, '\0');
-    if (file->readAt(offset, stamp.data(), stamp.size()) != stamp.size() ||
+    if (file.readAt(offset, stamp.data(), stamp.size()) != stamp.size() ||
         stamp == std::string(kBuildStampSize, '\0')) {
         return {};
     }
     return stamp;
+}
+
+std::string readBuildStamp(FileSystem& files, std::string_view name, DatabaseFileKind kind) {
+    std::unique_ptr<RandomAccessFile> file;
+    if (files.openForReading(databaseFileName(name, defaultExtension(kind)), file) != 0 || !file) {
+        return {};
+    }
+    return readBuildStamp(*file, kind);
 }
 
 }  // namespace tarnwell

@@ -15,6 +15,13 @@ std::string newBuildStamp();
 
 enum class DatabaseFileKind { Table, Memo, Index };
 
+// The extension a name of that kind gets when it has none (.DBF, .DBT, .NDX).
+const char* defaultExtension(DatabaseFileKind kind);
+
+// The stamp an open file of that kind carries; empty when it carries none
+// (eight zero bytes) or is too short.
+std::string readBuildStamp(const RandomAccessFile& file, DatabaseFileKind kind);
+
 // The stamp of the file `name`, found as the dBASE operations find it (the
 // same name rules and default extension for its kind); empty when the file
 // carries none (eight zero bytes), is too short or cannot be opened.

@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbase/build_stamp.h"
 #include "dbase/index_reader.h"
 #include "dbase/memo_reader.h"
 #include "dbase/table_reader.h"
@@ -107,6 +108,17 @@ public:
     // that check a database against its indexes (dbase_library_inspect.cpp).
     int IndexKind(int index, IndexKeyKind& kind);
 
+    // The build stamp (see build_stamp.h) the open file `handle` carries, of
+    // whichever kind it is, read from the file opened: empty when it carries
+    // none.
+    int BuildStamp(int handle, std::string& stamp);
+
+    // Whether `name` (resolved as the open of the handle's kind resolves it)
+    // leads at this moment to the very file open at `handle`: false once
+    // another program renamed a new file into its place. True when the file
+    // system cannot tell.
+    int NamesOpenFile(int handle, std::string_view name, bool& same);
+
     // Opens a memo file and gives its handle.
     int OpenMemo(std::string_view name, int& handle);
 
@@ -143,6 +155,8 @@ private:
     IndexReader* index(int handle);
     MemoReader* memo(int handle);
     bool namesDateField(const std::string& expression) const;
+    // The file open at `handle` and its kind; false for no open file.
+    bool openedFile(int handle, const RandomAccessFile*& file, DatabaseFileKind& kind) const;
 
     FileSystem& fileSystem_;
     std::vector<OpenFile> files_;  // handle h is files_[h - 1]

@@ -25,8 +25,10 @@ namespace {
 constexpr size_t kBlockSize = ndx::kBlockSize;
 constexpr size_t kMaximumDepth = 32;
 constexpr int kVisitBudget = 4096;
-// 32 MiB of blocks: a 1,000,000-key index whole. A full cache gives up one
-// node for each new one, so a larger index never empties it.
+// 32 MiB of blocks read when the file gives no views: a 1,000,000-key index
+// whole. A full cache gives up one node for each new one, so a larger index
+// never empties it. A mapped file needs no cache: its blocks are viewed in
+// place, whatever the index's size.
 constexpr size_t kCacheNodes = 65536;
 constexpr int kEmptyLeaf = -1;
 
@@ -96,11 +98,20 @@ int IndexReader::open(std::unique_ptr<RandomAccessFile> file, std::unique_ptr<In
             reader->spacing_ = packed;
         }
     }
+    reader->viewsStopped_ = file->viewsStopped();
     reader->file_ = std::move(file);
-    std::shared_ptr<const Node> root;
+    Node root;
     int budget = kVisitBudget;
     if (reader->loadNode(reader->root_, root, budget) != dbase_status::kOk) {
         return dbase_status::kNotAnIndex;
+    }
+    // The root's children all in the file: a file that is no index at all
+    // fails here, not at its first seek.
+    for (int slot = 0; !root.leaf && slot <= root.count; ++slot) {
+        const uint32_t child = reader->childOf(root, slot);
+        if (child == 0 || child >= reader->blockCount_ || child == reader->root_) {
+            return dbase_status::kNotAnIndex;
+        }
     }
     index = std::move(reader);
     return dbase_status::kOk;
@@ -122,38 +133,62 @@ int IndexReader::keyTextLength() const {
     return keyLength_;
 }
 
-int IndexReader::loadNode(uint32_t number, std::shared_ptr<const Node>& node, int& budget) {
-    if (--budget < 0 || number == 0 || number >= blockCount_) return dbase_status::kNotAnIndex;
+// Block `number` as a node: viewed in the mapping when the file gives a view
+// of the whole block, else read (and cached). A view that stopped while it
+// was checked finds the file cut since the open.
+int IndexReader::loadNode(uint32_t number, Node& node, int& budget) {
+    if (--budget < 0 || number == 0) return dbase_status::kNotAnIndex;
+    // The root is checked at the open: a block past the end of the file is a
+    // child of the index cut short.
+    if (number >= blockCount_) return dbase_status::kFileCut;
+    const uint64_t offset = uint64_t(number) * kBlockSize;
+    // The block was in the file at the open (the last one may be partial).
+    const size_t held = static_cast<size_t>(std::min<uint64_t>(kBlockSize, file_->size() - offset));
+    const char* view = held == kBlockSize ? file_->view(offset, kBlockSize) : nullptr;
+    if (view != nullptr) {
+        Node viewed;
+        viewed.bytes = reinterpret_cast<const unsigned char*>(view);
+        const int status = checkNode(number, viewed);
+        if (viewsStopped()) return dbase_status::kFileCut;
+        if (status != dbase_status::kOk) return status;
+        node = std::move(viewed);
+        return dbase_status::kOk;
+    }
+    if (viewsStopped()) return dbase_status::kFileCut;
     const auto cached = cache_.find(number);
     if (cached != cache_.end()) {
         node = cached->second;
         return dbase_status::kOk;
     }
-    auto fresh = std::make_shared<Node>();
-    fresh->bytes.fill(0);
-    // The block was in the file at the open (the last one may be partial):
-    // a read that gives less finds the file cut since.
-    const uint64_t offset = uint64_t(number) * kBlockSize;
-    const size_t held = static_cast<size_t>(std::min<uint64_t>(kBlockSize, file_->size() - offset));
-    const size_t got = file_->readAt(offset, fresh->bytes.data(), kBlockSize);
+    auto block = std::make_shared<Block>();
+    block->fill(0);
+    // A read that gives less than the block held at the open finds the file
+    // cut since.
+    const size_t got = file_->readAt(offset, block->data(), kBlockSize);
     if (got < held) return dbase_status::kFileCut;
     if (got < ndx::kFirstEntry + 4) return dbase_status::kNotAnIndex;
-    const int capacity = static_cast<int>((kBlockSize - ndx::kFirstEntry) / spacing_);
-    fresh->leaf = read32(fresh->bytes.data() + ndx::kFirstEntry + ndx::kChild) == 0;
-    const uint32_t stored = read32(fresh->bytes.data() + ndx::kKeyCount);
-    const int most = fresh->leaf ? capacity : capacity - 1;
-    fresh->count = stored > uint32_t(most) ? most : static_cast<int>(stored);
-    if (!fresh->leaf) {
-        for (int slot = 0; slot <= fresh->count; ++slot) {
-            const uint32_t child = childOf(*fresh, slot);
-            // A child past the end of the file: the index was cut short.
-            if (child >= blockCount_) return dbase_status::kFileCut;
-            if (child == 0 || child == number) return dbase_status::kNotAnIndex;
-        }
-    }
+    Node fresh;
+    fresh.bytes = block->data();
+    fresh.copy = std::move(block);
+    const int status = checkNode(number, fresh);
+    if (status != dbase_status::kOk) return status;
     if (cache_.size() >= kCacheNodes) cache_.erase(cache_.begin());
     cache_.emplace(number, fresh);
     node = std::move(fresh);
+    return dbase_status::kOk;
+}
+
+// Sets the node's key count (cut to what fits in the block) and kind. Its
+// children are checked as they are followed (loadNode): a seek touches the
+// few cache lines of its binary search, not the whole block.
+int IndexReader::checkNode(uint32_t number, Node& node) const {
+    const int capacity = static_cast<int>((kBlockSize - ndx::kFirstEntry) / spacing_);
+    node.leaf = read32(node.bytes + ndx::kFirstEntry + ndx::kChild) == 0;
+    const uint32_t stored = read32(node.bytes + ndx::kKeyCount);
+    const int most = node.leaf ? capacity : capacity - 1;
+    node.count = stored > uint32_t(most) ? most : static_cast<int>(stored);
+    // A node that names itself as its first child is a loop at once.
+    if (!node.leaf && childOf(node, 0) == number) return dbase_status::kNotAnIndex;
     return dbase_status::kOk;
 }
 
@@ -211,17 +246,18 @@ bool IndexReader::atLeafDepth(size_t depth, bool leaf) {
 int IndexReader::descendToEdge(Path& path, uint32_t block, int direction, int& budget) {
     while (true) {
         if (path.size() >= kMaximumDepth) return dbase_status::kNotAnIndex;
-        std::shared_ptr<const Node> node;
+        Node node;
         const int status = loadNode(block, node, budget);
         if (status != dbase_status::kOk) return status;
-        if (!atLeafDepth(path.size() + 1, node->leaf)) return dbase_status::kNotAnIndex;
-        if (node->leaf) {
-            if (node->count == 0) return kEmptyLeaf;
-            path.push_back({node, direction > 0 ? 0 : node->count - 1});
+        if (!atLeafDepth(path.size() + 1, node.leaf)) return dbase_status::kNotAnIndex;
+        if (node.leaf) {
+            if (node.count == 0) return kEmptyLeaf;
+            const int slot = direction > 0 ? 0 : node.count - 1;
+            path.push_back({std::move(node), slot});
             return dbase_status::kOk;
         }
-        const int slot = direction > 0 ? 0 : node->count;
-        block = childOf(*node, slot);
+        const int slot = direction > 0 ? 0 : node.count;
+        block = childOf(node, slot);
         path.push_back({std::move(node), slot});
     }
 }
@@ -232,12 +268,12 @@ int IndexReader::climbAndDescend(Path& path, int direction, int& budget) {
     while (!path.empty()) {
         Level& top = path.back();
         const int next = top.slot + (direction > 0 ? 1 : -1);
-        if (next < 0 || next > top.node->count) {
+        if (next < 0 || next > top.node.count) {
             path.pop_back();
             continue;
         }
         top.slot = next;
-        const int status = descendToEdge(path, childOf(*top.node, next), direction, budget);
+        const int status = descendToEdge(path, childOf(top.node, next), direction, budget);
         if (status != kEmptyLeaf) return status;
     }
     return dbase_status::kNoMoreEntries;
@@ -263,7 +299,7 @@ int IndexReader::edgeEntry(int direction, std::string& foundKey, uint32_t& recor
 
 void IndexReader::report(std::string& foundKey, uint32_t& record) const {
     const Level& leaf = path_.back();
-    const unsigned char* e = entry(*leaf.node, leaf.slot);
+    const unsigned char* e = entry(leaf.node, leaf.slot);
     record = read32(e + ndx::kRecordNumber);
     const unsigned char* key = e + ndx::kKey;
     switch (keyKind_) {
@@ -279,7 +315,28 @@ void IndexReader::report(std::string& foundKey, uint32_t& record) const {
     }
 }
 
+// A seek or step reads the nodes it views while another program may cut the
+// file: once the views stopped, what it read may have been zeros, and the
+// index is cut in any case.
 int IndexReader::seek(std::string_view key, std::string& foundKey, uint32_t& record) {
+    if (viewsStopped()) return dbase_status::kFileCut;
+    const int status = seekNodes(key, foundKey, record);
+    return viewsStopped() ? forgetPosition() : status;
+}
+
+int IndexReader::step(int direction, std::string& foundKey, uint32_t& record) {
+    if (viewsStopped()) return dbase_status::kFileCut;
+    const int status = stepNodes(direction, foundKey, record);
+    return viewsStopped() ? forgetPosition() : status;
+}
+
+int IndexReader::forgetPosition() {
+    path_.clear();
+    position_ = Position::Unset;
+    return dbase_status::kFileCut;
+}
+
+int IndexReader::seekNodes(std::string_view key, std::string& foundKey, uint32_t& record) {
     if (key.size() > size_t(keyTextLength())) return dbase_status::kKeyTooLong;
     Target target;
     switch (keyKind_) {
@@ -307,21 +364,21 @@ int IndexReader::seek(std::string_view key, std::string& foundKey, uint32_t& rec
     uint32_t block = root_;
     while (true) {
         if (path.size() >= kMaximumDepth) return dbase_status::kNotAnIndex;
-        std::shared_ptr<const Node> node;
+        Node node;
         const int status = loadNode(block, node, budget);
         if (status != dbase_status::kOk) return status;
-        if (!atLeafDepth(path.size() + 1, node->leaf)) return dbase_status::kNotAnIndex;
-        const int slot = firstNotBelow(*node, node->count, target);
-        if (node->leaf) {
+        if (!atLeafDepth(path.size() + 1, node.leaf)) return dbase_status::kNotAnIndex;
+        const int slot = firstNotBelow(node, node.count, target);
+        if (node.leaf) {
             path.push_back({std::move(node), slot});
             break;
         }
-        block = childOf(*node, slot);
+        block = childOf(node, slot);
         path.push_back({std::move(node), slot});
     }
     // Interior keys that understate their subtree can leave the search past the
     // leaf's last key: the match, if any, is then the next entry.
-    if (path.back().slot >= path.back().node->count) {
+    if (path.back().slot >= path.back().node.count) {
         path.pop_back();
         const int status = climbAndDescend(path, +1, budget);
         if (status == dbase_status::kNoMoreEntries) return dbase_status::kKeyNotFound;
@@ -331,7 +388,7 @@ int IndexReader::seek(std::string_view key, std::string& foundKey, uint32_t& rec
     // or after it, so that only a value past the last entry finds nothing.
     const Level& leaf = path.back();
     if (keyKind_ == IndexKeyKind::Character &&
-        compare(entry(*leaf.node, leaf.slot) + ndx::kKey, target) != 0) {
+        compare(entry(leaf.node, leaf.slot) + ndx::kKey, target) != 0) {
         return dbase_status::kKeyNotFound;
     }
     std::swap(path_, path);
@@ -340,7 +397,7 @@ int IndexReader::seek(std::string_view key, std::string& foundKey, uint32_t& rec
     return dbase_status::kOk;
 }
 
-int IndexReader::step(int direction, std::string& foundKey, uint32_t& record) {
+int IndexReader::stepNodes(int direction, std::string& foundKey, uint32_t& record) {
     switch (position_) {
         case Position::Unset:
             return edgeEntry(direction, foundKey, record);
@@ -353,7 +410,7 @@ int IndexReader::step(int direction, std::string& foundKey, uint32_t& record) {
     }
     Level& leaf = path_.back();
     const int next = leaf.slot + (direction > 0 ? 1 : -1);
-    if (next >= 0 && next < leaf.node->count) {
+    if (next >= 0 && next < leaf.node.count) {
         leaf.slot = next;
         report(foundKey, record);
         return dbase_status::kOk;

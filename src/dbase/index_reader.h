@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@ public:
     // The key expression as stored, up to its first NUL.
     const std::string& expression() const { return expression_; }
     IndexKeyKind keyKind() const { return keyKind_; }
+    const RandomAccessFile& file() const { return *file_; }
     // Only a numeric index can become a date index: its keys are Julian days.
     void setKeyKind(IndexKeyKind kind);
 
@@ -53,16 +55,25 @@ public:
     // first entry), or 120 for a damaged index, 114 for one cut short (as
     // seek). Before any seek, forwards gives the first entry and backwards
     // the last.
+    //
+    // Both read the blocks of a mapped file in place. Once another program
+    // cut the file under the mapping, they return 114 (the results may then
+    // have changed) and every later call does too.
     int step(int direction, std::string& foundKey, uint32_t& record);
 
 private:
+    using Block = std::array<unsigned char, ndx::kBlockSize>;
+    // A block checked as a node: its bytes are a view of the file's mapping
+    // (no copy, no system call, no cache: the page cache holds them) or,
+    // when the file gives no views, a copy read from the file and cached.
     struct Node {
-        std::array<unsigned char, ndx::kBlockSize> bytes;
-        int count;  // keys; an interior node has one more child in slot `count`
-        bool leaf;
+        const unsigned char* bytes = nullptr;  // kBlockSize bytes
+        std::shared_ptr<const Block> copy;     // owns `bytes` when they were read
+        int count = 0;  // keys; an interior node has one more child in slot `count`
+        bool leaf = false;
     };
     struct Level {
-        std::shared_ptr<const Node> node;
+        Node node;
         int slot;
     };
     using Path = std::vector<Level>;
@@ -71,9 +82,19 @@ private:
 
     IndexReader() = default;
 
-    int loadNode(uint32_t number, std::shared_ptr<const Node>& node, int& budget);
+    int seekNodes(std::string_view key, std::string& foundKey, uint32_t& record);
+    int stepNodes(int direction, std::string& foundKey, uint32_t& record);
+    // After a cut seen under a seek or step: 114, and no current entry.
+    int forgetPosition();
+    int loadNode(uint32_t number, Node& node, int& budget);
+    int checkNode(uint32_t number, Node& node) const;
+    // True once the file's views stopped: another program cut the mapped
+    // file and a view touched what it cut off (see RandomAccessFile::view).
+    bool viewsStopped() const {
+        return viewsStopped_ != nullptr && viewsStopped_->load(std::memory_order_acquire);
+    }
     const unsigned char* entry(const Node& node, int slot) const {
-        return node.bytes.data() + ndx::kFirstEntry + static_cast<size_t>(slot) * spacing_;
+        return node.bytes + ndx::kFirstEntry + static_cast<size_t>(slot) * spacing_;
     }
     uint32_t childOf(const Node& node, int slot) const;
     int compare(const unsigned char* key, const Target& target) const;
@@ -92,7 +113,8 @@ private:
     std::string expression_;
     IndexKeyKind keyKind_ = IndexKeyKind::Character;
 
-    std::unordered_map<uint32_t, std::shared_ptr<const Node>> cache_;
+    const std::atomic<bool>* viewsStopped_ = nullptr;
+    std::unordered_map<uint32_t, Node> cache_;  // blocks read, when the file gives no views
     Path path_;  // root first; the last level is a leaf at the current entry
     Path scratch_;  // the path a seek or step builds before it becomes path_
     Position position_ = Position::Unset;

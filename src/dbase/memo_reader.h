@@ -26,6 +26,9 @@ public:
 
 private:
     std::unique_ptr<RandomAccessFile> file_;
+
+public:
+    const RandomAccessFile& file() const { return *file_; }
 };
 
 }  // namespace tarnwell

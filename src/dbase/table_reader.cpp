@@ -14,7 +14,8 @@ namespace tarnwell {
 
 namespace {
 
-constexpr size_t kWindowBytes = 256 * 1024;
+constexpr size_t kWindowBytes = 256 * 1024;      // a copied window
+constexpr size_t kViewWindowBytes = 1024 * 1024;  // a window viewed in the mapping
 constexpr size_t kFirstWalkWindowBytes = 16 * 1024;
 constexpr uint32_t kWindowGrowth = 16;
 
@@ -81,11 +82,13 @@ int TableReader::viewRecordReading(uint32_t number, std::string_view& record) {
                                                       : dbase_status::kOutOfRange;
     }
     if (number < windowFirst_ || number - windowFirst_ >= windowCount_ ||
+        (windowViewed_ && number - lastNumber_ + 1 > 2) ||
         windowStale_->load(std::memory_order_relaxed)) {
         // The file held the record at the open: a read that cannot get it
         // now finds the file cut.
         if (!fillWindow(number)) return dbase_status::kFileCut;
     }
+    lastNumber_ = number;
     record = std::string_view(windowBytes_ + size_t(number - windowFirst_) * recordLength_,
                               recordLength_);
     return dbase_status::kOk;
@@ -97,7 +100,9 @@ int TableReader::viewRecordReading(uint32_t number, std::string_view& record) {
 // at least 16 KiB and at most kWindowBytes. Record 1 read first starts a pass
 // with a whole window.
 bool TableReader::fillWindow(uint32_t number) {
-    const uint32_t most = std::max<uint32_t>(1, kWindowBytes / recordLength_);
+    const bool viewing = !cutSeen_ && file_->view(headerLength_, recordLength_) != nullptr;
+    const uint32_t most =
+        std::max<uint32_t>(1, (viewing ? kViewWindowBytes : kWindowBytes) / recordLength_);
     const uint32_t least = std::max<uint32_t>(1, kFirstWalkWindowBytes / recordLength_);
     const uint32_t grown = std::min(most, std::max(least, windowCount_ * kWindowGrowth));
     uint32_t first = number;
@@ -113,15 +118,24 @@ bool TableReader::fillWindow(uint32_t number) {
     const size_t bytes = size_t(count) * recordLength_;
     const uint64_t start = headerLength_ + static_cast<uint64_t>(first - 1) * recordLength_;
     windowFirst_ = first;
-    // A lone record is a view when the file gives one. A walk's windows are
-    // copies: the pages a view of the whole table touched would stay in the
-    // process's memory (the kernel maps more around each fault than was
-    // asked for), and a copy of a window the cache holds costs no more than
-    // faulting it in. After a read came up short (a cut, which the page
-    // holding the file's new end hides from views: its tail reads as zeros)
-    // records are only read.
+    // A record or a walk's window is a view when the file gives one. A
+    // window's pages are mapped at once the first time a walk reaches them
+    // (no fault per page) and stay mapped for the visit's later walks: they
+    // are the page cache's pages, shared and clean, not the door's memory,
+    // and the walk's own memory stays that of no window at all. Mapping a
+    // page that a cut took fails instead of faulting; the window is then
+    // read, and the read finds the cut. After a read came up short (a cut,
+    // which the page holding the file's new end hides from views: its tail
+    // reads as zeros) records are only read.
     const std::atomic<bool>* stopped = file_->viewsStopped();
-    const char* seen = count == 1 && !cutSeen_ ? file_->view(start, bytes) : nullptr;
+    const char* seen = viewing ? file_->view(start, bytes) : nullptr;
+    if (seen != nullptr && count > 1 && !mapped(start, bytes)) {
+        if (file_->prepareView(start, bytes)) {
+            noteMapped(start, bytes);
+        } else {
+            seen = nullptr;
+        }
+    }
     if (seen != nullptr) {
         // The last byte is touched now: were it cut off, its fault stops the
         // views, and the record is read (and fails) instead. A cut takes the
@@ -137,8 +151,10 @@ bool TableReader::fillWindow(uint32_t number) {
         windowBytes_ = seen;
         windowStale_ = stopped != nullptr ? stopped : &kNeverStale;
         windowCount_ = count;
+        windowViewed_ = count > 1;
         return true;
     }
+    windowViewed_ = false;
     if (window_.size() < bytes) window_.resize(bytes);
     const size_t got = file_->readAt(start, window_.data(), bytes);
     if (got < bytes) cutSeen_ = true;
@@ -146,6 +162,23 @@ bool TableReader::fillWindow(uint32_t number) {
     windowStale_ = &kNeverStale;
     windowCount_ = static_cast<uint32_t>(std::min(got, bytes) / recordLength_);
     return number - first < windowCount_;
+}
+
+bool TableReader::mapped(uint64_t start, size_t bytes) const {
+    return start >= mappedStart_ && start + bytes <= mappedEnd_;
+}
+
+// The mapped stretch grows with a walk in either direction; a window apart
+// from it starts a new one.
+void TableReader::noteMapped(uint64_t start, size_t bytes) {
+    const uint64_t end = start + bytes;
+    if (end < mappedStart_ || start > mappedEnd_ || mappedEnd_ == 0) {
+        mappedStart_ = start;
+        mappedEnd_ = end;
+        return;
+    }
+    mappedStart_ = std::min(mappedStart_, start);
+    mappedEnd_ = std::max(mappedEnd_, end);
 }
 
 }  // namespace tarnwell

@@ -37,6 +37,7 @@ public:
     uint32_t statedRecordCount() const { return statedCount_; }
     uint32_t recordLength() const { return recordLength_; }
     const std::vector<FieldDescriptor>& fields() const { return fields_; }
+    const RandomAccessFile& file() const { return *file_; }
 
     // Copies record `number` (1 to recordCount) into `record`, deletion flag
     // first. Returns 0, 113 for a number out of range, or 114 when the file no
@@ -48,16 +49,22 @@ public:
     // the file's own bytes, when the file gives views) and stays valid until
     // the next read or the reader's end. A record at a random place costs a
     // view of the file (no system call) or, when the file gives none, one
-    // read of that record alone; a walk forwards or backwards reads windows
-    // of records that grow as it goes on, up to 256 KiB, so a pass over the
-    // table makes one read per window and holds one window's memory however
-    // large the table is. When the file's views stop (another program cut
-    // it), records are read from the file again: those past the cut fail
-    // with 114; a view handed out before may read as zeros.
+    // read of that record alone; a walk forwards or backwards goes through
+    // windows of records that grow as it goes on: views of the mapping up to
+    // 1 MiB, each mapped at once the first time (later walks find them
+    // mapped: the page cache's pages, not the reader's memory), or, when the
+    // file gives no views, reads of up to 256 KiB held in one buffer. Either
+    // way the reader's own memory does not grow with the table. When the file's views stop (another program cut it), records are
+    // read from the file again: those past the cut fail with 114; a view
+    // handed out before may read as zeros.
     int viewRecord(uint32_t number, std::string_view& record) {
         // A record of the window in hand is the walk's common case: no call.
+        // A viewed window serves the walk's next (or previous) record only:
+        // one at a random place is checked as a view of its own.
         if (number >= windowFirst_ && number - windowFirst_ < windowCount_ && number >= 1 &&
+            (!windowViewed_ || number - lastNumber_ + 1 <= 2) &&
             !windowStale_->load(std::memory_order_relaxed)) {
+            lastNumber_ = number;
             record = std::string_view(windowBytes_ + size_t(number - windowFirst_) * recordLength_,
                                       recordLength_);
             return dbase_status::kOk;
@@ -69,6 +76,8 @@ private:
     TableReader() = default;
     int viewRecordReading(uint32_t number, std::string_view& record);
     bool fillWindow(uint32_t number);
+    bool mapped(uint64_t start, size_t bytes) const;
+    void noteMapped(uint64_t start, size_t bytes);
 
     std::unique_ptr<RandomAccessFile> file_;
     uint32_t headerLength_ = 0;
@@ -77,6 +86,11 @@ private:
     uint32_t statedCount_ = 0;
     std::vector<FieldDescriptor> fields_;
     std::vector<char> window_;  // the window, when it is a copy
+    // The stretch of the file whose pages walks mapped at once (prepareView).
+    uint64_t mappedStart_ = 0;
+    uint64_t mappedEnd_ = 0;
+    bool windowViewed_ = false;  // the window in hand is such a view
+    uint32_t lastNumber_ = 0;    // the record served last
     const char* windowBytes_ = nullptr;  // records windowFirst_ .. + windowCount_ - 1
     uint32_t windowFirst_ = 0;
     uint32_t windowCount_ = 0;

@@ -25,14 +25,30 @@ public:
     virtual bool carrierPresent() { return false; }
     // Opens the line at the session's speed and format.
     virtual void open(Door&) {}
-    // Sends the bytes unchanged. A line already closed takes nothing.
+    // Sends the bytes unchanged, or gathers them to go out with the next
+    // flush: a remote line sends what a screen gathered in one write. A line
+    // already closed takes nothing.
     virtual void send(std::string_view) {}
+    // Sends the gathered bytes now, in the order they came. The door calls
+    // it where the bytes must have left: before a pause, before it works
+    // long without printing, and before it ends the visit; a line also sends
+    // when a receive finds no byte waiting (the door then waits for one),
+    // when its gathered bytes fill its buffer, and when it finds the carrier
+    // gone.
+    virtual void flush() {}
     // True when every send is followed by the carrier check and the time
     // checks (the FOSSIL driver's writes).
     virtual bool checksEachSend() const { return false; }
     // One received byte, when one waits.
     virtual std::optional<uint8_t> receive() { return std::nullopt; }
-    // Closes the line; DTR stays raised.
+    // Waits a moment (up to `milliseconds`) for the caller's next byte,
+    // ending as soon as one arrives; false, at once, when this line cannot
+    // wait so (the door then sleeps the moment instead).
+    virtual bool waitForInput(int milliseconds) {
+        (void)milliseconds;
+        return false;
+    }
+    // Sends the gathered bytes and closes the line; DTR stays raised.
     virtual void close() {}
     // After a start-up file error: DTR raised at the UART, or the FOSSIL
     // driver released.

@@ -1,6 +1,7 @@
 // The caller and the line, as start-up leaves them for the rest of the visit.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "dropfile/caller.h"
@@ -10,6 +11,9 @@
 namespace tarnwell {
 
 struct DoorSession {
+    // TARNWELL.DEF as main read it to choose the console, so that the file
+    // is read once; start-up takes it (an empty value: read it then).
+    std::optional<std::string> configText;
     // Filled by the drop-file reader; start-up then splits and capitalises
     // the name.
     Caller caller;

@@ -3,6 +3,7 @@
 // one implementation, and filters (telnet) stack on one as another.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -17,6 +18,9 @@ public:
     virtual bool carrier() = 0;
     // True when a data byte is waiting. Never blocks.
     virtual bool hasInput() = 0;
+    // Waits up to `limit` for received bytes, at once when some wait; false
+    // when the stream is closed or gone.
+    virtual bool waitForInput(std::chrono::milliseconds limit) = 0;
     // The next data byte; 0 when none waits.
     virtual uint8_t readByte() = 0;
     // Writes all bytes; those written after the caller has gone are dropped

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,14 @@ inline constexpr int kAccessDenied = 5;
 // not read, so the reader sees a file cut short, as a damaged one would be,
 // and the door's memory stays bounded whatever the file is.
 inline constexpr size_t kMaxWholeFileBytes = 1 << 20;  // 1 MB
+
+// What tells one file from another, whatever its name: on disk its device
+// and inode number.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
 
 // A file opened for reading at any offset. Reads never throw.
 class RandomAccessFile {
@@ -53,9 +62,23 @@ public:
         return nullptr;
     }
 
+    // Maps the pages of the view of `length` bytes at `offset` at once, for a
+    // pass over them: no fault per page. False when they cannot all be had
+    // because another program cut the file (touching them would fault):
+    // views have stopped then. True, doing nothing, for a file whose views
+    // need no mapping.
+    virtual bool prepareView(uint64_t offset, size_t length) const {
+        (void)offset;
+        (void)length;
+        return true;
+    }
+
     // A flag that turns true when views of this file stop (see view): views
     // taken before then may read zeros since. nullptr when views never stop.
     virtual const std::atomic<bool>* viewsStopped() const { return nullptr; }
+
+    // The identity of the file opened; nothing when the file cannot tell.
+    virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
 };
 
 class FileSystem {
@@ -99,6 +122,15 @@ public:
             case dos_error::kTooManyOpenFiles: return "could not be opened: too many open files";
             default: return "could not be opened: access denied";
         }
+    }
+
+    // The identity of the file `name` (resolved as openForReading does) names
+    // at this moment, without opening it: compared with an open file's, it
+    // tells whether the name still leads to that file. Nothing when the name
+    // leads nowhere or the file system cannot tell. Never throws.
+    virtual std::optional<FileIdentity> identityOf(std::string_view name) {
+        (void)name;
+        return std::nullopt;
     }
 };
 

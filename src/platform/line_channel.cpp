@@ -134,6 +134,10 @@ void LineChannel::write(std::string_view bytes) {
     }
 }
 
+bool LineChannel::waitForInput(std::chrono::milliseconds limit) {
+    return stream_ ? stream_->waitForInput(limit) : serial_.waitForInput(limit);
+}
+
 bool LineChannel::hasInput() {
     return stream_ ? stream_->hasInput() : serial_.hasInput();
 }

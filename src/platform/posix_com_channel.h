@@ -26,6 +26,13 @@ public:
     // dropped; the carrier check is what notices the hang-up.
     void write(std::string_view bytes) override;
     bool hasInput() override { return device_.hasInput(); }
+    // A device that gives nothing (closed, hung up) returns at once: the
+    // door then sleeps its moment, as without a wait.
+    bool waitForInput(std::chrono::milliseconds limit) override {
+        const auto start = std::chrono::steady_clock::now();
+        if (device_.waitForInput(limit)) return true;
+        return std::chrono::steady_clock::now() - start >= limit;
+    }
     uint8_t readByte() override { return device_.readByte(); }
     // Leaves DTR raised and RTS lowered (a pseudo-terminal has no such lines:
     // nothing to do there), then closes the device.

@@ -121,4 +121,10 @@ int PosixFileSystem::openForReading(std::string_view name, std::unique_ptr<Rando
     return status;
 }
 
+std::optional<FileIdentity> PosixFileSystem::identityOf(std::string_view name) {
+    struct stat info;
+    if (::stat(resolve(name).c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
 }  // namespace tarnwell

@@ -33,6 +33,8 @@ public:
     // denied", "... is a directory", "... is not a regular file ...".
     int openForReading(std::string_view name, std::unique_ptr<RandomAccessFile>& file,
                        std::string& cause) override;
+    // stat of the resolved name: its device and inode.
+    std::optional<FileIdentity> identityOf(std::string_view name) override;
 
 private:
     std::string resolve(std::string_view name) const;

@@ -160,7 +160,9 @@ int ReadOnlyFile::open(const std::string& path, std::unique_ptr<ReadOnlyFile>& f
         ::close(descriptor);
         return dos_error::kAccessDenied;
     }
-    file.reset(new ReadOnlyFile(descriptor, static_cast<uint64_t>(info.st_size), path));
+    file.reset(new ReadOnlyFile(descriptor, static_cast<uint64_t>(info.st_size), path,
+                                {static_cast<uint64_t>(info.st_dev),
+                                 static_cast<uint64_t>(info.st_ino)}));
     file->map();
     return 0;
 }
@@ -172,6 +174,10 @@ void ReadOnlyFile::map() {
     const size_t length = size_t((size_ + pageSize - 1) & ~uint64_t(pageSize - 1));
     void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, descriptor_, 0);
     if (at == MAP_FAILED) return;
+    // Large pages where the page cache holds the file in large folios: a
+    // walk over the mapping then costs a fraction of the page-table entries
+    // and of the TLB misses of 4 KiB pages. Only a hint.
+    ::madvise(at, length, MADV_HUGEPAGE);
     guardSlot_ = guardMapping(static_cast<const char*>(at), length);
     if (guardSlot_ < 0) {
         ::munmap(at, length);
@@ -213,6 +219,26 @@ const std::atomic<bool>* ReadOnlyFile::viewsStopped() const {
 const char* ReadOnlyFile::view(uint64_t offset, size_t length) const {
     if (!mappingSound() || offset > size_ || length > size_ - offset) return nullptr;
     return mapping_ + offset;
+}
+
+bool ReadOnlyFile::prepareView(uint64_t offset, size_t length) const {
+    if (!mappingSound() || offset > size_ || length > size_ - offset) return false;
+    if (length == 0) return true;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(mapping_ + offset) & ~(pageSize - 1);
+    const uintptr_t end =
+        (reinterpret_cast<uintptr_t>(mapping_ + offset + length) + pageSize - 1) & ~(pageSize - 1);
+    void* at = reinterpret_cast<void*>(begin);
+#ifdef MADV_POPULATE_READ
+    if (::madvise(at, end - begin, MADV_POPULATE_READ) == 0) return true;
+    if (errno == EFAULT) {
+        // A page the file no longer holds: a touch would raise SIGBUS.
+        guardSlots[guardSlot_].faulted.store(true, std::memory_order_release);
+        return false;
+    }
+    if (errno != EINVAL) return mappingSound();  // no memory, a signal: faults will do
+#endif
+    ::madvise(at, end - begin, MADV_WILLNEED);
+    return mappingSound();
 }
 
 }  // namespace tarnwell

@@ -45,15 +45,20 @@ public:
 
     const std::atomic<bool>* viewsStopped() const override;
 
+    // madvise MADV_POPULATE_READ: a page a cut took fails it (no fault), and
+    // stops the views; MADV_WILLNEED where the kernel lacks it.
+    bool prepareView(uint64_t offset, size_t length) const override;
+
 private:
-    ReadOnlyFile(int descriptor, uint64_t size, std::string path)
-        : descriptor_(descriptor), size_(size), path_(std::move(path)) {}
+    ReadOnlyFile(int descriptor, uint64_t size, std::string path, FileIdentity identity)
+        : descriptor_(descriptor), size_(size), path_(std::move(path)), identity_(identity) {}
     void map();
     bool mappingSound() const;
 
     int descriptor_;
     uint64_t size_;
     std::string path_;
+    FileIdentity identity_;
     const char* mapping_ = nullptr;  // size_ bytes, or nullptr
     size_t mappedLength_ = 0;        // whole pages
     int guardSlot_ = -1;             // the mapping's place among the guarded ones

@@ -4,6 +4,7 @@
 // (default /dev/ttyS(n-1)); FOSSIL port p uses the device of COM(p+1).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,6 +44,13 @@ public:
     virtual bool hasInput() = 0;
     // The next received byte; only called after hasInput() said yes.
     virtual uint8_t readByte() = 0;
+    // Waits up to `limit` for received bytes, returning as soon as one
+    // arrives (or a signal comes); true when it could wait on the device,
+    // false, at once, when it cannot (the caller then sleeps instead).
+    virtual bool waitForInput(std::chrono::milliseconds limit) {
+        (void)limit;
+        return false;
+    }
     // Closes the port with the modem-control lines at DTR alone: DTR raised,
     // so that the modem keeps the caller for the board, and RTS lowered.
     // Closing a closed port does nothing.

@@ -16,8 +16,9 @@ namespace tarnwell {
 
 namespace {
 
-// A pty or pipe write is kept short, so that a blocking descriptor that
-// poll called writable takes it at once.
+// A pty or pipe write on a blocking descriptor (standard output that could
+// not be opened again without blocking) is kept short, so that a descriptor
+// that poll called writable takes it at once.
 constexpr size_t kStreamChunk = 512;
 constexpr short kGone = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
 
@@ -82,6 +83,14 @@ void StreamLine::fill() {
     input_.append(buffer, static_cast<size_t>(got));
 }
 
+bool StreamLine::waitForInput(std::chrono::milliseconds limit) {
+    if (!open_ || hungUp_) return false;
+    if (inputStart_ < input_.size()) return true;
+    pollfd watch{inFd_, POLLIN, 0};
+    ::poll(&watch, 1, static_cast<int>(limit.count()));
+    return true;
+}
+
 bool StreamLine::hasInput() {
     if (inputStart_ < input_.size()) return true;
     fill();
@@ -99,6 +108,7 @@ void StreamLine::write(std::string_view bytes) {
 
 ssize_t StreamLine::put(const char* bytes, size_t count) {
     if (kind_ == Kind::Socket) return ::send(outFd_, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (ownOutFd_ >= 0) return ::write(outFd_, bytes, count);  // takes what fits
     return ::write(outFd_, bytes, std::min(count, kStreamChunk));
 }
 

@@ -12,15 +12,17 @@
 
 namespace tarnwell {
 
-CallerLinePeek peekCallerLine(FileSystem& files, std::string_view commandTail) {
+CallerLinePeek peekCallerLine(FileSystem& files, const std::string* configText,
+                              std::string_view commandTail) {
     CallerLinePeek peek;
     const CommandLine line = parseCommandLine(commandTail);
     if (line.socketHandle) {
         peek.handle = *line.socketHandle;
         return peek;
     }
+    if (configText == nullptr) return peek;
     try {
-        TextReader config(files.readFile(kConfigFileName));
+        TextReader config(*configText);
         for (int item = 1; item < 3; ++item) config.readItem();
         const std::string item3 = config.readItem();
         const std::string port = config.readItem();

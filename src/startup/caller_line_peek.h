@@ -3,6 +3,7 @@
 // terminal from the first moment.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/files.h"
@@ -14,11 +15,13 @@ struct CallerLinePeek {
     int handle = -1;          // the handle of the caller's line, or -1
 };
 
-// Reads items 3 and 4 of TARNWELL.DEF and the command tail as start-up
+// Reads items 3 and 4 of TARNWELL.DEF (its text, or null when it could not
+// be read) and the command tail as start-up
 // will: with /H=n the caller is on handle n; else with the port STDIO on
 // standard input and output; else (not COM0) a DOOR32.SYS (the one /D= or
 // item 3 names) with comm type 2 may name the handle. Never throws: what
 // cannot be read says nothing, and start-up reports it in its turn.
-CallerLinePeek peekCallerLine(FileSystem& files, std::string_view commandTail);
+CallerLinePeek peekCallerLine(FileSystem& files, const std::string* configText,
+                              std::string_view commandTail);
 
 }  // namespace tarnwell

@@ -82,7 +82,9 @@ void readConfigText(std::string content, DoorConfig& config) {
 void readConfig(Door& door) {
     ScopeGuard scope(door, ErrorScope::Configuration);
     door.session.currentFile = kConfigFileName;
-    readConfigText(readStartupFile(door, kConfigFileName), door.config);
+    std::optional<std::string> kept = std::move(door.session.configText);
+    door.session.configText.reset();
+    readConfigText(kept ? std::move(*kept) : readStartupFile(door, kConfigFileName), door.config);
     door.topics.assign(static_cast<size_t>(door.config.topicCount) + 1, Topic{});
 }
 

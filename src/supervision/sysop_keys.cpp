@@ -77,6 +77,7 @@ std::string readSysopAnswer(Door& door) {
             // A caller who hangs up while the sysop ponders does not keep the
             // node busy.
             checkCarrier(door);
+            sendGathered(door);
             door.platform.clock.idle();
             continue;
         }

@@ -1,5 +1,6 @@
 #include "terminal/caller_lines.h"
 
+#include <chrono>
 #include <memory>
 
 namespace tarnwell {
@@ -50,6 +51,9 @@ public:
         if (!withDeviceRetry([&] { return com_.hasInput(); })) return std::nullopt;
         return withDeviceRetry([&] { return com_.readByte(); });
     }
+    bool waitForInput(int milliseconds) override {
+        return com_.isOpen() && com_.waitForInput(std::chrono::milliseconds(milliseconds));
+    }
     void close() override { com_.close(); }
     // Only once the port is known: an error before that touches no register.
     void release() override {
@@ -96,6 +100,63 @@ private:
     int port_;
 };
 
+// A remote line whose sends are gathered: a screen's prints, each a few
+// bytes of position, colour and text, leave in one write instead of dozens
+// (on a socket each write is a segment, and with Nagle's algorithm and the
+// caller's delayed acknowledgements a run of small writes before a read can
+// hold a screen back by tens of milliseconds). The bytes and their order are
+// unchanged; they leave on flush, on a receive that finds no byte waiting
+// (the door is about to wait for the caller), when the buffer is full, when
+// the carrier is found gone, and on close.
+class GatheredLine : public CallerLine {
+public:
+    explicit GatheredLine(std::unique_ptr<CallerLine> line) : line_(std::move(line)) {}
+    ~GatheredLine() override = default;
+
+    bool remote() const override { return line_->remote(); }
+    bool carrierPresent() override {
+        const bool present = line_->carrierPresent();
+        if (!present) flush();
+        return present;
+    }
+    void open(Door& door) override { line_->open(door); }
+    void send(std::string_view bytes) override {
+        gathered_.append(bytes);
+        if (gathered_.size() >= kGatherBytes) flush();
+    }
+    void flush() override {
+        if (gathered_.empty()) return;
+        // Taken out first: a send that fails leaves nothing to send again.
+        std::string bytes;
+        bytes.swap(gathered_);
+        line_->send(bytes);
+        bytes.clear();
+        if (gathered_.empty()) gathered_.swap(bytes);  // keeps the buffer's room
+    }
+    bool checksEachSend() const override { return line_->checksEachSend(); }
+    bool waitForInput(int milliseconds) override {
+        flush();
+        return line_->waitForInput(milliseconds);
+    }
+    // The door is about to wait when no byte waits for it.
+    std::optional<uint8_t> receive() override {
+        const std::optional<uint8_t> byte = line_->receive();
+        if (!byte) flush();
+        return byte;
+    }
+    void close() override {
+        flush();
+        line_->close();
+    }
+    void release() override { line_->release(); }
+
+private:
+    static constexpr size_t kGatherBytes = 16 * 1024;
+
+    std::unique_ptr<CallerLine> line_;
+    std::string gathered_;
+};
+
 // Local mode: nothing is sent or received and nothing is closed; the driver
 // chosen for the port still answers the carrier test and is released after
 // a start-up file error.
@@ -123,7 +184,7 @@ std::unique_ptr<CallerLine> makeCallerLine(Door& door) {
     if (door.session.lineSpec.commMode == CommMode::Local) {
         return std::make_unique<LocalLine>(std::move(driver));
     }
-    return driver;
+    return std::make_unique<GatheredLine>(std::move(driver));
 }
 
 void installCallerLine(Door& door) { door.line = makeCallerLine(door); }

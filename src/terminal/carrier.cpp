@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "terminal/line.h"
 #include "terminal/local_output.h"
 
 namespace tarnwell {
@@ -45,6 +46,7 @@ bool pauseBroken(Door& door) {
 
 void pauseSeconds(Door& door, double seconds) {
     if (seconds <= 0) return;
+    sendGathered(door);
     constexpr long kTicksBetweenChecks = 2;  // about a ninth of a second
     for (long left = std::lround(seconds * 18); left > 0 && !pauseBroken(door);) {
         const long ticks = std::min(left, kTicksBetweenChecks);

@@ -13,6 +13,7 @@ namespace tarnwell {
 namespace {
 
 constexpr size_t kMaxLineLength = 255;
+constexpr int kIdleMilliseconds = 2;  // as long as the clock's idle
 
 // Backspace (8) and 7 rub out, and so does DEL (127), which the Backspace key
 // of today's terminals sends (Linux console, xterm, PuTTY, telnet clients):
@@ -78,7 +79,9 @@ std::string readLine(Door& door) {
         }
         const std::string c = nextChar(door);
         if (c.empty()) {
-            door.platform.clock.idle();
+            // A moment's wait that a caller's key ends at once; the local
+            // keyboard is looked at after it.
+            if (!door.line->waitForInput(kIdleMilliseconds)) door.platform.clock.idle();
             continue;
         }
         if (c[0] == '\r') {

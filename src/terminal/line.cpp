@@ -52,6 +52,8 @@ void sendRaw(Door& door, std::string_view text) {
     }
 }
 
+void sendGathered(Door& door) { door.line->flush(); }
+
 void sendLine(Door& door, std::string_view text) {
     std::string line(text);
     line += door.controls.cr;

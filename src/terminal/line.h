@@ -16,6 +16,10 @@ namespace tarnwell {
 // (control bytes and so escape sequences unchanged).
 void sendRaw(Door& door, std::string_view text);
 
+// Sends what the caller's line gathered (see CallerLine::flush): before the
+// door pauses, waits, or works long without printing.
+void sendGathered(Door& door);
+
 // sendRaw of the text followed by CR.
 void sendLine(Door& door, std::string_view text);
 

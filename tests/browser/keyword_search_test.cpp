@@ -128,7 +128,7 @@ TEST(KeywordSearch, OneKeywordAndTheFoundMenu) {
               {[](VtermScreen& s) { expectAt(s, 23, 10, "Press the number"); }, "Q"}});
     ASSERT_TRUE(w.visit());
     EXPECT_TRUE(w.scriptDone());
-    const std::string& wire = w.f.fake.line.sent;
+    const std::string& wire = w.f.sent();
     size_t ends = 0;
     for (size_t at = wire.find("(End of database encountered)"); at != std::string::npos;
          at = wire.find("(End of database encountered)", at + 1)) {
@@ -220,7 +220,7 @@ TEST(KeywordSearch, ARecordTheTableNoLongerHoldsIsADamagedDatabase) {
         EXPECT_NE(std::string(error.what()).find("PEOPLE.DBF"), std::string::npos) << error.what();
     }
     EXPECT_TRUE(w.scriptDone());
-    EXPECT_EQ(w.f.fake.line.sent.find("(End of database encountered)"), std::string::npos);
+    EXPECT_EQ(w.f.sent().find("(End of database encountered)"), std::string::npos);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST(KeywordWalkStop, EachStopEndsAWalkInTheMiddle) {
         EXPECT_TRUE(stopped);
         EXPECT_LT(furthest, header + kMustEndBefore * recordLength)
             << "the walk read on to record " << (furthest - header) / recordLength;
-        const std::string& wire = w.f.fake.line.sent;
+        const std::string& wire = w.f.sent();
         EXPECT_EQ(wire.find("(End of database encountered)"), std::string::npos);
         EXPECT_NE(wire.find(c.shown), std::string::npos);
     }

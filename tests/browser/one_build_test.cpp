@@ -50,7 +50,10 @@ TEST(OneBuild, FilesReplacedWhileTheDoorOpensThem) {
         {"nothing changes", build(oldStamp, "ADAMS"), {}, "ADAMS", 0},
         {"a new build: opened again, all new", build(oldStamp, "ADAMS"), build(newStamp, "AARON"),
          "AARON", 2},
-        {"no stamps: taken as they are", build("", "ADAMS"), build("", "AARON"), "ADAMS", 0},
+        {"no stamps, nothing renamed: taken as they are", build("", "ADAMS"), {}, "ADAMS", 0},
+        // The table's name leads to another file once the rest is open.
+        {"no stamps, renamed over: opened again", build("", "ADAMS"), build("", "AARON"), "AARON",
+         2},
     };
     double undisturbedPause = -1;
     for (const Case& c : cases) {
@@ -78,6 +81,20 @@ TEST(OneBuild, FilesReplacedWhileTheDoorOpensThem) {
     }
 }
 
+// Each file of the database is opened once when nothing changes: its stamp
+// is read from the file open, and its name is only compared with it.
+TEST(OneBuild, EachFileIsOpenedOnce) {
+    BrowserWorld w;
+    w.script({{nullptr, "Q"}});
+    w.f.fake.files.reads.clear();
+    w.visit();
+    std::map<std::string, int> opens;
+    for (const std::string& name : w.f.fake.files.reads) ++opens[upperCase(name)];
+    for (const char* name : {"PEOPLE.DBF", "PEOPLE.DBT", "NAME.NDX", "CITY.NDX"}) {
+        EXPECT_EQ(opens[name], 1) << name;
+    }
+}
+
 // A set that is still mixed after the tries (a build stopped between two
 // renames): the caller gets the text for a database that cannot be opened
 // and no record; the sysop's report names every file with its build.
@@ -86,7 +103,7 @@ TEST(OneBuild, ASetThatStaysMixedIsNeverServed) {
     for (const auto& [name, bytes] : build("OLDBUILD", "ADAMS")) w.f.fake.files.files[name] = bytes;
     w.f.fake.files.files["CITY.NDX"] = build("NEWBUILD", "AARON")["CITY.NDX"];
     ASSERT_TRUE(w.visit());
-    const std::string& sent = w.f.fake.line.sent;
+    const std::string& sent = w.f.sent();
     EXPECT_NE(sent.find("An error has occured in the opening of the database."), std::string::npos);
     EXPECT_NE(sent.find("Please notify the SYSOP."), std::string::npos);
     EXPECT_EQ(sent.find("ADAMS"), std::string::npos);

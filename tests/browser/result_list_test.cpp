@@ -89,7 +89,7 @@ TEST(ResultList, ExactlyAFullPageThenAnEmptyOne) {
               {[&](VtermScreen& s) {
                    for (int row = 1; row <= 18; ++row) EXPECT_EQ(s.row(row), "");
                    // At the cursor of the cleared screen: no position before it.
-                   const std::string& wire = w.f.fake.line.sent;
+                   const std::string& wire = w.f.sent();
                    const size_t cleared = wire.rfind("\x1b[2J");
                    const size_t message = wire.find("End of File encountered", cleared);
                    ASSERT_NE(message, std::string::npos);

@@ -77,7 +77,7 @@ TEST(BrowserSetup, OpenFailuresWithTheirMessages) {
         ASSERT_TRUE(w.visit());
         const auto seen = w.sighting(c.message);
         EXPECT_NE(seen.localRow, 0);
-        const std::string& wire = w.f.fake.line.sent;
+        const std::string& wire = w.f.sent();
         if (c.callerSees) {
             EXPECT_EQ(seen.callerRow, 1);
             EXPECT_EQ(seen.callerColumn, 1);
@@ -160,7 +160,7 @@ TEST(BrowserSetup, TitleOfMoreThan22LinesShowsTheFirst22) {
                "Q"},
               {nullptr, "Q"}});
     ASSERT_TRUE(w.visit());
-    const std::string& wire = w.f.fake.line.sent;
+    const std::string& wire = w.f.sent();
     EXPECT_NE(wire.find("\x1b[22;1HLine22"), std::string::npos);
     EXPECT_EQ(wire.find("Line23"), std::string::npos);
 }

@@ -170,13 +170,32 @@ TEST(BrowserVisit, EveryScreenFromTitleToReturn) {
     EXPECT_TRUE(w.scriptDone());
     VtermScreen& s = w.screen();
     expectAt(s, 22, 1, "Returning to The Test Board");
-    const std::string& wire = w.f.fake.line.sent;
+    const std::string& wire = w.f.sent();
     EXPECT_NE(wire.find("\x1b[22;4HThis door brought to you through:  Tarnwell, THE  Remote "
                         "dBASE Solution"),
               std::string::npos);
     EXPECT_NE(wire.find("\x1b[23;25H(End of database encountered)"), std::string::npos);
     EXPECT_NE(wire.find(";5m\x1b[23;28HSearching.  Please wait."), std::string::npos);
     EXPECT_EQ(w.f.door.database.tableHandle, 0);  // closed by the exit
+}
+
+// The bytes of a screen leave in one write when the door waits for the
+// caller (the title in two: its credit pause comes between), however many
+// prints made the screen; the caller's echo goes with the screen it starts.
+TEST(BrowserVisit, EachScreenLeavesInOneWrite) {
+    BrowserWorld w;
+    int writesBefore = 0;
+    std::vector<int> writes;
+    const auto count = [&](VtermScreen&) {
+        writes.push_back(w.f.fake.line.writes - writesBefore);
+        writesBefore = w.f.fake.line.writes;
+    };
+    w.script({{count, ""}, {count, "1"}, {count, "BAK"}, {count, "B"}, {count, ""},
+              {count, "q"}});
+    ASSERT_TRUE(w.visit());
+    const std::vector<int> expected = {2, 1, 1, 1, 1, 1};  // title, menu, name, record, page,
+                                                            // page
+    EXPECT_EQ(writes, expected);
 }
 
 // On a date topic the caller's date finds the first record on or after it;

@@ -242,9 +242,11 @@ TEST_F(DamagedFileTest, MemoAndIndexCutAfterTheOpenAreReportedCut) {
     key = "K01999";  // its leaf, block 65, is gone
     EXPECT_EQ(library.IndexMove(index, key, 0, record), 114);
     EXPECT_EQ(key, "K01999");
-    key = "K00001";  // in the leaf read before the cut
-    EXPECT_EQ(library.IndexMove(index, key, 0, record), 0);
-    EXPECT_EQ(record, 2);
+    // The root, block 69, is cut off too: the index is read in place, so no
+    // key can be sought any more, not even one of a leaf read before the cut.
+    key = "K00001";
+    EXPECT_EQ(library.IndexMove(index, key, 0, record), 114);
+    EXPECT_EQ(library.IndexMove(index, key, +1, record), 114);
 }
 
 // A child pointer that leads back to the root from the last slot of an

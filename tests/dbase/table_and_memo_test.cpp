@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "dbase/dbase_library.h"
+#include "dbase/dbase_writer.h"
 #include "dbase/dbase_test_files.h"
 #include "dbase/format.h"
 #include "platform/posix_file_system.h"
@@ -238,6 +240,10 @@ private:
             bytes_ += length;
             return file_->readAt(offset, buffer, length);
         }
+        const char* view(uint64_t offset, size_t length) const override {
+            return file_->view(offset, length);
+        }
+        const std::atomic<bool>* viewsStopped() const override { return file_->viewsStopped(); }
 
     private:
         std::unique_ptr<RandomAccessFile> file_;
@@ -245,6 +251,46 @@ private:
         size_t& bytes_;
     };
 };
+
+// Index blocks are read in place when the file gives views: seeks and steps
+// then make no read at all, and find what reading the blocks finds.
+TEST(IndexScan, SeeksAndStepsReadTheBlocksInPlace) {
+    DatabaseSpec plan;
+    plan.tablePath = "KEYS.DBF";
+    plan.fields = {{"KEY", 'C', 6, 0}};
+    for (int r = 1; r <= 3000; ++r) plan.rows.push_back({"K" + std::to_string(10000 + r * 7 % 3000)});
+    plan.indexes = {{"KEY", "KEYS.NDX"}};
+    std::vector<DatabaseFile> made;
+    std::string error;
+    ASSERT_TRUE(makeDatabaseFiles(plan, made, error)) << error;
+    std::vector<double> found[2];
+    int reads[2] = {0, 0};
+    for (const bool views : {true, false}) {
+        SCOPED_TRACE(views ? "views" : "copies");
+        CountingFileSystem files;
+        files.viewsInPlace = views;
+        for (DatabaseFile& file : made) files.files[file.path] = file.bytes;
+        DbaseLibrary library(files);
+        int index = 0, keyLength = 0;
+        ASSERT_EQ(library.OpenIndex("KEYS", index, keyLength), 0);
+        const int opening = files.readCalls;
+        std::vector<double>& records = found[views ? 0 : 1];
+        for (int probe = 0; probe < 300; ++probe) {
+            std::string key = "K" + std::to_string(10000 + probe * 11 % 3000);
+            double record = 0;
+            ASSERT_EQ(library.IndexMove(index, key, 0, record), 0) << key;
+            records.push_back(record);
+            for (int step = 0; step < 40; ++step) {
+                if (library.IndexMove(index, key, step < 20 ? +1 : -1, record) != 0) break;
+                records.push_back(record);
+            }
+        }
+        reads[views ? 0 : 1] = files.readCalls - opening;
+    }
+    EXPECT_EQ(found[0], found[1]);
+    EXPECT_EQ(reads[0], 0);
+    EXPECT_GT(reads[1], 0);
+}
 
 // The keyword search reads every record in turn: that must cost a read per
 // large block of the file, not one per record.
@@ -390,6 +436,10 @@ public:
     const char* view(uint64_t offset, size_t length) const override {
         return offset + length <= bytes_.size() ? bytes_.data() + offset : nullptr;
     }
+    // As a mapping: pages past the cut cannot be mapped.
+    bool prepareView(uint64_t offset, size_t length) const override {
+        return offset + length <= cut_;
+    }
 
 private:
     std::string bytes_;
@@ -423,8 +473,42 @@ TEST(TableScan, OnceAReadMetTheCutRecordsAreReadNotViewed) {
     int table = 0;
     ASSERT_EQ(library.OpenTable("CUT", table), 0);
     std::string_view view;
-    EXPECT_EQ(library.ViewRecord(table, 1, view), 0);  // a walk's window: a read, short
+    // A walk's window: past the cut it cannot be mapped, so it is read, short.
+    EXPECT_EQ(library.ViewRecord(table, 1, view), 0);
     EXPECT_EQ(library.ViewRecord(table, 80, view), 114);
+}
+
+// A walk views its windows in the table's mapping, each mapped at once as
+// the walk reaches it: a window that a cut took fails to map (no fault) and
+// is read instead, so the records before the cut read as they are and every
+// record past it fails with 114, never as zeros.
+TEST(TableScan, AWalkOverTheMappingFindsACutAheadOfIt) {
+    const int records = 150000;  // 6 MB: six windows of the mapping
+    const size_t headerLength = 32 + 32 + 1, recordLength = 41;
+    std::vector<std::string> rows;
+    for (int r = 1; r <= records; ++r) rows.push_back("record " + std::to_string(r));
+    const std::string bytes = tableBytes({{"TEXT", 'C', 40}}, rows);
+    const int kept = 110000;  // past the first window
+    TempFolder folder;
+    folder.write("CUT.DBF", bytes);
+    PosixFileSystem files(folder.path());
+    DbaseLibrary library(files);
+    int table = 0;
+    ASSERT_EQ(library.OpenTable("CUT", table), 0);
+    std::string_view view;
+    for (int r = 1; r <= 1000; ++r) ASSERT_EQ(library.ViewRecord(table, r, view), 0);
+    ASSERT_EQ(::truncate((folder.path() + "/CUT.DBF").c_str(),
+                         off_t(headerLength + kept * recordLength)),
+              0);
+    for (int r = 1001; r <= records; ++r) {
+        const int status = library.ViewRecord(table, r, view);
+        if (r <= kept) {
+            ASSERT_EQ(status, 0) << r;
+            ASSERT_EQ(view, bytes.substr(headerLength + (r - 1) * recordLength, recordLength)) << r;
+        } else {
+            ASSERT_EQ(status, 114) << r;
+        }
+    }
 }
 
 // A table on disk cut by another program while it is open: no read ends

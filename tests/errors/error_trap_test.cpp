@@ -59,7 +59,7 @@ TEST(ErrorTrap, ReportsFileErrorsOnTheLocalScreenOnly) {
         f.door.session.caller.localDisplay = 0;  // so the exit's own clearing keeps the message
         EXPECT_TRUE(raise(f, c.scope, c.code));
         EXPECT_NE(localScreenText(f).find(c.message), std::string::npos) << localScreenText(f);
-        EXPECT_EQ(f.fake.line.sent.find(c.message), std::string::npos);
+        EXPECT_EQ(f.sent().find(c.message), std::string::npos);
         EXPECT_EQ(f.fake.files.files.count("ERRORS.DOR"), 0u);
         // The line's close left DTR alone; dropFileErrorExit raised it again
         // through the modem-control register.
@@ -83,7 +83,7 @@ TEST(ErrorTrap, KeepsWhatActuallyFailedForTheSysopButShowsOnlyTheMessage) {
     EXPECT_EQ(f.door.trap.report, "ERRROR WITH RBBS's MESSAGE FILE DOOR32.SYS");
     EXPECT_EQ(f.door.trap.cause, cause);
     EXPECT_EQ(localScreenText(f).find(cause), std::string::npos) << localScreenText(f);
-    EXPECT_EQ(f.fake.line.sent.find(cause), std::string::npos);
+    EXPECT_EQ(f.sent().find(cause), std::string::npos);
 }
 
 TEST(ErrorTrap, DropFileErrorDuringStartUpRaisesDtrAtTheUart) {
@@ -129,7 +129,7 @@ TEST(ErrorTrap, LogsOtherErrorsToErrorsDorOneLineEach) {
               "Error > 52 File >Tarnwell 1.92 Date >12-21-1993 23:05:09\r\n");
     // The entry goes to the caller; after it the line is closed, so the
     // normal return that follows sends nothing more.
-    EXPECT_EQ(f.fake.line.sent, "Error > 9 File >Tarnwell 1.92 Date >12-21-1993 12:00:00\r\n");
+    EXPECT_EQ(f.sent(), "Error > 9 File >Tarnwell 1.92 Date >12-21-1993 12:00:00\r\n");
     EXPECT_GE(f.fake.line.closes, 1);
 }
 
@@ -164,7 +164,7 @@ TEST(ErrorTrap, AnErrorDuringAReportedErrorsExitIsTrappedAgainAndLogged) {
     f.makeFossil();  // the FOSSIL line stays usable after the files are closed
     bool failed = false;
     f.fake.line.onWrite = [&] {
-        if (!failed && f.fake.line.sent.find("\x1b[2J") != std::string::npos) {
+        if (!failed && f.sent().find("\x1b[2J") != std::string::npos) {
             failed = true;
             throw RunTimeError(ErrorCode::DeviceFault);
         }
@@ -178,7 +178,7 @@ TEST(Exits, ReturnToBoardClearsWaitsAndNamesTheBoard) {
     DoorFixture f;
     f.makePlain();
     EXPECT_TRUE(f.ends([&] { returnToBoard(f.door); }));
-    EXPECT_EQ(f.fake.line.sent, "\x1b[2J\r\x1b[22;1HReturning to The Test Board\r\n");
+    EXPECT_EQ(f.sent(), "\x1b[2J\r\x1b[22;1HReturning to The Test Board\r\n");
     EXPECT_GE(f.fake.clock.pausedSeconds, 1.9);
     EXPECT_FALSE(f.fake.line.opened);
     // The line was closed with DTR alone raised: the modem keeps the caller.
@@ -192,7 +192,7 @@ TEST(Exits, CarrierLostEndsAtOnceAndSaysSoOnlyWhenWatched) {
         f.door.session.caller.localDisplay = localDisplay;
         f.fake.line.carrier = false;
         EXPECT_TRUE(f.ends([&] { checkCarrier(f.door); }));
-        EXPECT_TRUE(f.fake.line.sent.empty());
+        EXPECT_TRUE(f.sent().empty());
         EXPECT_EQ(f.fake.clock.pausedSeconds, 0);
         EXPECT_EQ(f.localRow(1).substr(0, 21) == "(**CARRIER DROPPED**)", localDisplay != 0);
     }

@@ -52,6 +52,15 @@ TEST_F(ReadConfigTest, ReadsThirteenItemsWhateverEndsTheLines) {
     }
 }
 
+// main reads TARNWELL.DEF once to choose the console and hands the text on:
+// start-up takes it instead of reading the file a second time.
+TEST_F(ReadConfigTest, TakesTheTextMainReadWithoutReadingAgain) {
+    door.session.configText = joinLines(kItems);
+    readConfig(door);  // no TARNWELL.DEF in the file system
+    expectStandardItems();
+    EXPECT_FALSE(door.session.configText.has_value());
+}
+
 TEST_F(ReadConfigTest, DropsBlanksAroundItems) {
     std::vector<std::string> items;
     for (const auto& item : kItems) items.push_back(" \t " + item + "   ");

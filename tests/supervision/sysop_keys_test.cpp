@@ -39,17 +39,17 @@ TEST(SysopForceOff, SetsTheMinutesLeftFromTheSysopsAnswer) {
             EXPECT_EQ(f.localRow(1).substr(0, 38), "Minutes till user forced off? [ 60 ] ?");
         }
         if (*c.told == 0) {
-            EXPECT_TRUE(f.fake.line.sent.empty());
+            EXPECT_TRUE(f.sent().empty());
             EXPECT_EQ(f.door.input.typeAhead, "pending\r");
             continue;
         }
-        EXPECT_EQ(f.fake.line.sent.substr(0, std::string(c.told).size()), c.told);
+        EXPECT_EQ(f.sent().substr(0, std::string(c.told).size()), c.told);
         if (c.secondsLeft < 0) {
             EXPECT_TRUE(ended);  // the empty line after the messages ends the visit
             continue;
         }
         EXPECT_FALSE(ended);
-        EXPECT_NE(f.fake.line.sent.find("Please complete what you are doing within that time\r\n"
+        EXPECT_NE(f.sent().find("Please complete what you are doing within that time\r\n"
                                         "\r\n"),
                   std::string::npos);
         EXPECT_DOUBLE_EQ(f.door.session.endTime - sessionSeconds(f.door), c.secondsLeft);
@@ -74,7 +74,7 @@ TEST(SysopForceOff, ACallerWhoHangsUpDuringTheQuestionEndsTheVisit) {
     pressF(f, scan::kF8);
     f.fake.clock.onIdle = [&] { f.fake.line.carrier = false; };
     EXPECT_TRUE(f.ends([&] { serviceSysopKeys(f.door); }));
-    EXPECT_TRUE(f.fake.line.sent.empty());
+    EXPECT_TRUE(f.sent().empty());
 }
 
 TEST(ToggleSnoop, SwitchesTheLocalDisplayOnAndOff) {
@@ -96,7 +96,7 @@ TEST(ToggleSnoop, SwitchesTheLocalDisplayOnAndOff) {
     EXPECT_EQ(f.localRow(25), std::string(80, ' '));
     printAt(f.door, 3, 1, "hidden");
     EXPECT_EQ(f.localRow(3).substr(0, 6), std::string(6, ' '));
-    EXPECT_EQ(f.fake.line.sent, "\x1b[3;1Hseen\x1b[3;1Hhidden");  // the caller sees no snoop
+    EXPECT_EQ(f.sent(), "\x1b[3;1Hseen\x1b[3;1Hhidden");  // the caller sees no snoop
 }
 
 TEST(ToggleSnoop, DoesNothingInALocalSession) {
@@ -131,7 +131,7 @@ TEST(SysopChat, EndsOnEscapeFromEitherSideAndDoesNotCountItsTime) {
         };
         f.fake.clock.idleStep = 1;  // the chat lasts about 100 seconds
         serviceSysopKeys(f.door);
-        const std::string& sent = f.fake.line.sent;
+        const std::string& sent = f.sent();
         EXPECT_EQ(sent.substr(0, 26), "\r\n\r\nHello!  This is Sue,\r\n");
         EXPECT_NE(sent.find("hi\r\nyo\b \b"), std::string::npos);
         EXPECT_NE(sent.find("\r\nChat mode terminated\r\nEnter first keyword : \r\n"),
@@ -157,7 +157,7 @@ TEST(SysopKeys, KeysTypedRightAfterTheFunctionKeyAreTheHandlersInput) {
             if (++polls == 50) f.fake.console.pressKey("\x1b");  // a chat that missed its ESC
         };
         serviceSysopKeys(f.door);
-        EXPECT_NE(f.fake.line.sent.find("Sue,\r\nqz"), std::string::npos);
+        EXPECT_NE(f.sent().find("Sue,\r\nqz"), std::string::npos);
         ASSERT_EQ(f.door.sysopKeys.localKeys.size(), 1u);
         EXPECT_EQ(f.door.sysopKeys.localKeys.front(), "q");
     }
@@ -168,7 +168,7 @@ TEST(SysopKeys, KeysTypedRightAfterTheFunctionKeyAreTheHandlersInput) {
         pressF(f, scan::kF8);
         f.fake.console.pressKeys("7\rq");
         serviceSysopKeys(f.door);
-        EXPECT_NE(f.fake.line.sent.find("YOU MUST BE OFF in 7 minutes!"), std::string::npos);
+        EXPECT_NE(f.sent().find("YOU MUST BE OFF in 7 minutes!"), std::string::npos);
         ASSERT_EQ(f.door.sysopKeys.localKeys.size(), 1u);
         EXPECT_EQ(f.door.sysopKeys.localKeys.front(), "q");
     }
@@ -188,7 +188,7 @@ TEST(SysopChat, InterruptedInputMustBeTypedAnewAndGetsFourMinutes) {
         if (polls == 11) f.fake.line.type("cd\r");
     };
     EXPECT_EQ(readLine(f.door), "cd");
-    EXPECT_NE(f.fake.line.sent.find("Chat mode terminated\r\nb\r\n"), std::string::npos);
+    EXPECT_NE(f.sent().find("Chat mode terminated\r\nb\r\n"), std::string::npos);
 }
 
 }  // namespace

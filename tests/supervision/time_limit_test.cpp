@@ -32,9 +32,9 @@ TEST(TimeLimit, WarnsOnceAtTheFirstOutputInTheLastThreeMinutes) {
         printLine(f.door, "x");
         const std::string expected =
             std::string("x\r\n") + (*c.warning ? std::string(kBeep) + c.warning + "\r\n" : "");
-        EXPECT_EQ(f.fake.line.takeSent(), expected);
+        EXPECT_EQ(f.takeSent(), expected);
         printLine(f.door, "y");
-        EXPECT_EQ(f.fake.line.takeSent(), "y\r\n");  // the warning comes once
+        EXPECT_EQ(f.takeSent(), "y\r\n");  // the warning comes once
     }
 }
 
@@ -44,7 +44,7 @@ TEST(TimeLimit, EndsTheVisitAtTheFirstOutputAfterEndTime) {
     f.door.time.warningArmed = false;
     f.fake.clock.advance(3601);
     EXPECT_TRUE(f.ends([&] { printLine(f.door, "late"); }));
-    const std::string sent = f.fake.line.sent;
+    const std::string sent = f.sent();
     EXPECT_EQ(sent.substr(0, 30), "late\r\nTIME LIMIT EXCEEDED! +\r\n");
     EXPECT_NE(sent.find("\x1b[22;1HReturning to The Test Board\r\n"), std::string::npos);
 }
@@ -60,7 +60,7 @@ TEST(TimeLimit, DeadlinesBeyondMidnightAreStillReached) {
     printLine(f.door, "still in time");
     f.fake.clock.set(0, 10, 1);
     EXPECT_TRUE(f.ends([&] { printLine(f.door, "now it ends"); }));
-    EXPECT_NE(f.fake.line.sent.find("TIME LIMIT EXCEEDED! +"), std::string::npos);
+    EXPECT_NE(f.sent().find("TIME LIMIT EXCEEDED! +"), std::string::npos);
 }
 
 // The board's minutes left shorten the visit when they are fewer than the
@@ -86,7 +86,7 @@ TEST(TimeLimit, TheBoardsMinutesLeftShortenTheVisit) {
     startSessionClock(f.door);
     f.makePlain();
     printLine(f.door, "x");
-    EXPECT_EQ(f.fake.line.takeSent(),
+    EXPECT_EQ(f.takeSent(),
               std::string("x\r\n") + kBeep + "** YOU HAVE 2 MINUTES REMAINING!! **\r\n");
 }
 

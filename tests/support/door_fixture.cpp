@@ -52,8 +52,18 @@ bool DoorFixture::ends(const std::function<void()>& step) {
     return false;
 }
 
+std::string& DoorFixture::sent() {
+    door.line->flush();
+    return fake.line.sent;
+}
+
+std::string DoorFixture::takeSent() {
+    door.line->flush();
+    return fake.line.takeSent();
+}
+
 VtermScreen& DoorFixture::callerScreen() {
-    const std::string& sent = fake.line.sent;
+    const std::string& sent = this->sent();
     if (sent.size() < fed_) fed_ = 0;  // the test took the bytes meanwhile
     if (sent.size() > fed_) caller_.feed(std::string_view(sent).substr(fed_));
     fed_ = sent.size();

@@ -26,6 +26,11 @@ struct DoorFixture {
     // Runs the step; true when it ended the visit (an exit threw ProgramEnd).
     bool ends(const std::function<void()>& step);
 
+    // The bytes sent so far, with those the line gathered sent now (as the
+    // door would before it waits): the caller's side of the line.
+    std::string& sent();
+    std::string takeSent();
+
     // What the caller's terminal shows after the bytes sent so far.
     VtermScreen& callerScreen();
     std::string localRow(int row) const { return fake.console.screen().rowText(row); }

@@ -20,6 +20,12 @@ std::string upperAscii(std::string_view text) {
     return result;
 }
 
+// A file of the map is the same file while its bytes are: a test that puts
+// other bytes under a name has renamed another file into its place.
+FileIdentity contentIdentity(const std::string& bytes) {
+    return {0, static_cast<uint64_t>(std::hash<std::string>{}(bytes))};
+}
+
 class MemoryFile : public RandomAccessFile {
 public:
     MemoryFile(std::string bytes, uint64_t readable, bool views,
@@ -36,6 +42,7 @@ public:
         std::memcpy(buffer, bytes_.data() + offset, count);
         return count;
     }
+    std::optional<FileIdentity> identity() const override { return contentIdentity(bytes_); }
     // As a mapped file: views of what is readable, none reaching past a cut.
     const char* view(uint64_t offset, size_t length) const override {
         if (onRead_) onRead_(offset);
@@ -121,6 +128,13 @@ int MemoryFileSystem::openForReading(std::string_view name,
     return dos_error::kFileNotFound;
 }
 
+std::optional<FileIdentity> MemoryFileSystem::identityOf(std::string_view name) {
+    for (const auto& [fileName, content] : files) {
+        if (upperAscii(fileName) == upperAscii(name)) return contentIdentity(content);
+    }
+    return std::nullopt;
+}
+
 void MemoryFileSystem::appendFile(std::string_view name, std::string_view bytes) {
     if (appendFails) throw RunTimeError(ErrorCode::PermissionDenied);
     for (auto& [fileName, content] : files) {
@@ -144,6 +158,7 @@ void FakeLine::write(std::string_view bytes) {
         throw RunTimeError(ErrorCode::DeviceIoError);
     }
     sent.append(bytes);
+    ++writes;
     if (onWrite) onWrite();
 }
 
@@ -201,6 +216,7 @@ uint8_t FakeLine::receive(int) { return readByte(); }
 
 uint16_t FakeLine::writeBlock(int, std::string_view bytes) {
     sent.append(bytes);
+    ++writes;
     if (onWrite) onWrite();
     return static_cast<uint16_t>(bytes.size());
 }

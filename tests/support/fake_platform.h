@@ -55,6 +55,9 @@ public:
     // Serves a copy of the file's bytes as they are at the open; 2 when the
     // map has no such file.
     int openForReading(std::string_view name, std::unique_ptr<RandomAccessFile>& file) override;
+    // A file is known by its bytes: other bytes under a name are another
+    // file renamed into its place.
+    std::optional<FileIdentity> identityOf(std::string_view name) override;
     // Names are matched ignoring case, as the DOS name rules do.
     std::map<std::string, std::string> files;
     bool appendFails = false;
@@ -107,6 +110,7 @@ public:
     int closes = 0;
     std::string deviceText;
     std::string sent;
+    int writes = 0;  // calls of write and writeBlock: the line's system calls
     std::string toDoor;
     // RTS and OUT2 up, DTR down: an exit that is to raise DTR must do so.
     uint8_t modemControl = 0x0A;

@@ -38,7 +38,7 @@ TEST(ReadLine, EditsStacksAndCapsLikeTheCallerExpects) {
         f.fake.line.type(c.typed);
         EXPECT_EQ(readLine(f.door), c.line);
         EXPECT_EQ(f.door.input.typeAhead, c.typeAhead);
-        EXPECT_EQ(f.fake.line.sent, c.echoed);
+        EXPECT_EQ(f.sent(), c.echoed);
     }
 }
 
@@ -79,7 +79,7 @@ TEST(ReadLine, StackedAnswersAreConsumedByTheNextCallsAsIfTyped) {
     EXPECT_EQ(readLine(f.door), "2");
     EXPECT_EQ(readLine(f.door), "S");
     EXPECT_EQ(readLine(f.door), "house");
-    EXPECT_EQ(f.fake.line.sent, "2;S;house\r\nS\r\nhouse\r\n");
+    EXPECT_EQ(f.sent(), "2;S;house\r\nS\r\nhouse\r\n");
 }
 
 TEST(ReadLine, StoresAtMost255CharactersButEchoesAll) {
@@ -87,7 +87,7 @@ TEST(ReadLine, StoresAtMost255CharactersButEchoesAll) {
     f.makePlain();
     f.fake.line.type(std::string(300, 'x') + "\r");
     EXPECT_EQ(readLine(f.door), std::string(255, 'x'));
-    EXPECT_EQ(f.fake.line.sent, std::string(300, 'x') + "\r\n");
+    EXPECT_EQ(f.sent(), std::string(300, 'x') + "\r\n");
 }
 
 TEST(ReadLine, LocalKeysComeBeforeTheLineAndExtendedKeysAreIgnored) {
@@ -116,7 +116,7 @@ TEST(ReadLine, IdleCallerIsLoggedOffWithTheConfiguredText) {
     f.makePlain();
     f.door.config.idleMinutes = "0.1 min";
     EXPECT_TRUE(f.ends([&] { readLine(f.door); }));
-    const std::string& sent = f.fake.line.sent;
+    const std::string& sent = f.sent();
     EXPECT_NE(sent.find("NO INPUT IN 0.1 min MINUTES! YOU'RE LOGGED OFF!\r\n"), std::string::npos);
     EXPECT_NE(sent.find("\x1b[2J\rTime has expired!!!!\rReturning to the board.\r"),
               std::string::npos);
@@ -148,7 +148,7 @@ TEST(ReadLine, TheIdleLimitEndsTheVisitOnlyOnceItIsPassed) {
         std::string answer;
         EXPECT_EQ(f.ends([&] { answer = readLine(f.door); }), c.loggedOff);
         EXPECT_EQ(answer, c.loggedOff ? "" : "ok");
-        EXPECT_EQ(f.fake.line.sent.find("YOU'RE LOGGED OFF!") != std::string::npos, c.loggedOff);
+        EXPECT_EQ(f.sent().find("YOU'RE LOGGED OFF!") != std::string::npos, c.loggedOff);
     }
 }
 
@@ -161,7 +161,7 @@ TEST(ReadLine, LocalSessionsHaveNoIdleTimeOut) {
         if (++polls == 500) f.fake.console.pressKeys("ok\r");
     };
     EXPECT_EQ(readLine(f.door), "ok");
-    EXPECT_TRUE(f.fake.line.sent.empty());
+    EXPECT_TRUE(f.sent().empty());
     EXPECT_EQ(f.localRow(1).substr(0, 2), "ok");
 }
 
@@ -171,7 +171,7 @@ TEST(ReadLine, CarrierLossEndsTheVisitWithoutSendingMore) {
     f.fake.line.type("ab");
     f.fake.clock.onIdle = [&] { f.fake.line.carrier = false; };
     EXPECT_TRUE(f.ends([&] { readLine(f.door); }));
-    EXPECT_EQ(f.fake.line.sent, "ab");
+    EXPECT_EQ(f.sent(), "ab");
     EXPECT_EQ(f.fake.line.closes, 1);
 }
 

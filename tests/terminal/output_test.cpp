@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/door_fixture.h"
+#include "terminal/line.h"
 
 namespace tarnwell {
 namespace {
@@ -45,7 +46,7 @@ TEST(PrintOutput, WireBytesForAnsiAndPlainCallers) {
         } else {
             printText(f.door, c.text);
         }
-        EXPECT_EQ(f.fake.line.sent, c.wire);
+        EXPECT_EQ(f.sent(), c.wire);
         EXPECT_EQ(f.door.output.printRow, 0);
         EXPECT_FALSE(f.door.output.blink);
     }
@@ -56,7 +57,7 @@ TEST(PrintOutput, BlackOnBlackTurnsWhiteForGoodButBlinkIsOneShot) {
     f.door.output.blink = true;
     printText(f.door, "a");
     printText(f.door, "b");
-    EXPECT_EQ(f.fake.line.sent, "\x1b[37;40;5ma\x1b[0m\x1b[37;40mb\x1b[0m");
+    EXPECT_EQ(f.sent(), "\x1b[37;40;5ma\x1b[0m\x1b[37;40mb\x1b[0m");
     EXPECT_EQ(f.door.output.foreground, 7);
     EXPECT_EQ(f.door.output.lastOutput, "b");
 }
@@ -99,7 +100,7 @@ TEST(PrintOutput, LocalMirrorFollowsLocalModeAndLocalDisplay) {
         f.door.session.caller.localDisplay = c.localDisplay;
         printAt(f.door, 2, 5, "Mirror");
         EXPECT_EQ(f.localRow(2).substr(4, 6) == "Mirror", c.shownLocally);
-        EXPECT_EQ(!f.fake.line.sent.empty(), c.sent);
+        EXPECT_EQ(!f.sent().empty(), c.sent);
     }
 }
 
@@ -108,7 +109,7 @@ TEST(ClearScreen, SendsEraseAndClearsTheLocalScreenWhenShown) {
     f.door.session.caller.localDisplay = 0;
     f.fake.console.screen().write("keep");
     clearScreen(f.door);
-    EXPECT_EQ(f.fake.line.sent, "\x1b[2J\r");
+    EXPECT_EQ(f.sent(), "\x1b[2J\r");
     EXPECT_EQ(f.localRow(1).substr(0, 4), "keep");
     EXPECT_EQ(f.door.session.currentFile, "Clear Screen");
 
@@ -125,7 +126,7 @@ TEST(PrintOutput, FossilSendsAreCheckedForCarrierAfterEachBlock) {
     DoorFixture f;
     f.makeFossil();
     printText(f.door, "one");
-    EXPECT_EQ(f.fake.line.sent, "\x1b[37;40mone\x1b[0m");
+    EXPECT_EQ(f.sent(), "\x1b[37;40mone\x1b[0m");
     f.fake.line.carrier = false;
     EXPECT_TRUE(f.ends([&] { printText(f.door, "two"); }));
     EXPECT_EQ(f.localRow(1).substr(0, 27), "onetwo(**CARRIER DROPPED**)");
@@ -136,10 +137,11 @@ TEST(PrintOutput, LineErrorsAreRetriedABoundedNumberOfTimes) {
     f.makePlain();
     f.fake.line.failWrites = 3;
     printText(f.door, "ok");
-    EXPECT_EQ(f.fake.line.sent, "ok");
+    EXPECT_EQ(f.sent(), "ok");
     f.fake.line.failWrites = 100;
     try {
         printText(f.door, "lost");
+        sendGathered(f.door);  // where the gathered bytes leave
         FAIL() << "a line that keeps failing must raise its error";
     } catch (const RunTimeError& error) {
         EXPECT_EQ(error.code(), ErrorCode::DeviceIoError);

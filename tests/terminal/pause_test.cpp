@@ -47,7 +47,7 @@ TEST(Pause, EndsEarlyOnceTheVisitIsToEnd) {
         } else {
             EXPECT_NEAR(f.fake.clock.pausedSeconds, 54 / 18.2, 1e-9);  // as pauseSeconds(Clock&)
         }
-        EXPECT_EQ(f.fake.line.sent, "") << "a pause sends nothing";
+        EXPECT_EQ(f.sent(), "") << "a pause sends nothing";
     }
 }
 

@@ -24,7 +24,7 @@ TEST_F(Utf8CallerTest, BoxDrawingReachesTheCallerAsUtf8AndTheSysopAsCodePage437)
     f.door.output.printRow = 3;
     f.door.output.printColumn = 5;
     printLine(f.door, "\xda\xc4\xbf \xb3\xfe\xb3 \xc0\xc4\xd9");
-    const std::string& sent = f.fake.line.sent;
+    const std::string& sent = f.sent();
     EXPECT_NE(sent.find("\x1b[3;5H"), std::string::npos) << "escape sequences untouched";
     EXPECT_NE(sent.find("\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90"), std::string::npos);
     EXPECT_EQ(sent.find('\xda'), std::string::npos) << "no code page 437 byte on the wire";
@@ -38,9 +38,9 @@ TEST_F(Utf8CallerTest, BoxDrawingReachesTheCallerAsUtf8AndTheSysopAsCodePage437)
 
 TEST_F(Utf8CallerTest, ControlBytesAndFFhGoOutRight) {
     sendRaw(f.door, std::string("\x1b[2J\r\n\b \b", 9));
-    EXPECT_EQ(f.fake.line.takeSent(), std::string("\x1b[2J\r\n\b \b", 9));
+    EXPECT_EQ(f.takeSent(), std::string("\x1b[2J\r\n\b \b", 9));
     sendRaw(f.door, "\xff\xe1");  // non-breaking space, sharp s
-    EXPECT_EQ(f.fake.line.takeSent(), "\xc2\xa0\xc3\x9f");
+    EXPECT_EQ(f.takeSent(), "\xc2\xa0\xc3\x9f");
 }
 
 TEST_F(Utf8CallerTest, TypedUtf8BecomesCodePage437AndIsEchoedAsUtf8) {
@@ -78,7 +78,7 @@ TEST_F(Utf8CallerTest, TypedUtf8BecomesCodePage437AndIsEchoedAsUtf8) {
         g.door.session.lineSpec.utf8Caller = true;
         g.fake.line.type(c.typed);
         EXPECT_EQ(readLine(g.door), c.line);
-        EXPECT_EQ(g.fake.line.sent, c.echo + "\r\n");
+        EXPECT_EQ(g.sent(), c.echo + "\r\n");
     }
 }
 
@@ -95,7 +95,7 @@ TEST_F(Utf8CallerTest, ACharacterSplitAcrossPollsArrivesWhole) {
 TEST_F(Utf8CallerTest, FossilLineConvertsToo) {
     f.makeFossil();
     sendRaw(f.door, "\xc4");
-    EXPECT_EQ(f.fake.line.takeSent(), "\xe2\x94\x80");
+    EXPECT_EQ(f.takeSent(), "\xe2\x94\x80");
     f.fake.line.type("\xc3\xa9");
     EXPECT_EQ(receiveFromLine(f.door), '\x82');
 }
@@ -103,7 +103,7 @@ TEST_F(Utf8CallerTest, FossilLineConvertsToo) {
 TEST(CodePage437Caller, WithoutTheSwitchBytesPassUnchanged) {
     DoorFixture f;
     sendRaw(f.door, "\xc4\xff");
-    EXPECT_EQ(f.fake.line.takeSent(), "\xc4\xff");
+    EXPECT_EQ(f.takeSent(), "\xc4\xff");
     f.fake.line.type("\xc3");
     EXPECT_EQ(receiveFromLine(f.door), '\xc3');
 }
