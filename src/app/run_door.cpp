@@ -54,7 +54,9 @@ bool standardErrorIsCallersLine(Door& door, bool callerOnStandardIo) {
     }
     const std::string& port =
         door.session.lineSpec.portName.empty() ? door.config.portSetting : door.session.lineSpec.portName;
-    const std::string device = door.platform.com.deviceName(port);
+    LineSpec serial;
+    serial.portName = port;
+    const std::string device = door.platform.com.deviceName(serial);
     return device.rfind('/', 0) == 0 && descriptorIsPath(STDERR_FILENO, device);
 }
 

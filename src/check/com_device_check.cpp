@@ -1,40 +1,46 @@
 // The serial device the door opens for a caller on a COM port: the device
 // named by TARNWELL_COMn, or its default, must be a terminal the door's user
 // may read and write.
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "check/checker.h"
 #include "common/basic_text.h"
+#include "platform/line_channel.h"
 #include "platform/serial_device.h"
 
 namespace tarnwell {
 
 namespace {
 
-// The COM port number whose device the door would open for the port setting
-// (COM1 and COM1/F both use COM1's device), or 0 when it opens none: COM0, a
-// caller on standard input and output, or a setting the door cannot use
-// (reported with the setting itself).
-int devicePort(const std::string& setting) {
+// The caller's line as start-up makes it from the port setting (COM1/F is
+// cut to COM1, the port whose device the FOSSIL-style driver uses), the
+// command line's /H=n and the drop file's handle.
+LineSpec lineOfSetting(const std::string& setting, const std::optional<int>& handle,
+                       const LineSpec* callerLine) {
+    LineSpec line;
     const bool fossil = setting.find("/F") != std::string::npos;
-    const std::string name = fossil ? trimLeadingBlanks(setting).substr(0, 4) : setting;
-    if (name.size() != 4 || name.compare(0, 3, "COM") != 0 ||
-        std::isdigit(static_cast<unsigned char>(name[3])) == 0) {
-        return 0;
+    line.portName = fossil ? trimLeadingBlanks(setting).substr(0, 4) : setting;
+    if (handle) {
+        line.socketHandle = *handle;
+    } else if (callerLine != nullptr) {
+        line.socketHandle = callerLine->socketHandle;
     }
-    return name[3] - '0';
+    return line;
 }
 
 }  // namespace
 
 void Checker::checkComDevice() {
-    const int port = devicePort(config_.portSetting);
-    if (port == 0) return;
+    // The door opens a device only for a serial port; COM0 (and a setting
+    // that names no port) opens none.
+    const LineSpec callerLine = lineOfSetting(config_.portSetting, commandLine_.socketHandle,
+                                              callerRead_ ? &callerLine_ : nullptr);
+    const int port = serialPortOf(callerLine.portName);
+    if (port == 0 || lineTransport(callerLine) == LineTransport::StandardIo) return;
     const size_t line = items_[3].line;
     const std::string com = "COM" + std::to_string(port);
-    if (commandLine_.socketHandle || (callerRead_ && callerLine_.socketHandle >= 0)) {
+    if (lineTransport(callerLine) == LineTransport::InheritedHandle) {
         note(kConfigFileName, line,
              "the caller is on the board's socket, so the door opens no device for " + com);
         return;

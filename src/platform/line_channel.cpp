@@ -30,26 +30,17 @@ std::string backendName(std::string_view text) {
     return name.substr(first, name.find_last_not_of(' ') - first + 1);
 }
 
-// The descriptor after a TELNET or SOCKET prefix, and whether it is a
-// socket; a terminal, another character device or a pipe is served too.
+// An inherited descriptor, and whether it is a socket; a terminal, another
+// character device or a pipe is served too.
 struct Handle {
     int fd = -1;
     bool socket = false;
     bool pipe = false;
 };
 
-Handle handleNumber(std::string_view rest) {
-    const size_t first = rest.find_first_not_of(' ');
-    if (first == std::string_view::npos) throw RunTimeError(ErrorCode::BadFileName);
-    int number = 0;
-    for (char c : rest.substr(first)) {
-        if (!std::isdigit(static_cast<unsigned char>(c)) || number > 100000) {
-            throw RunTimeError(ErrorCode::BadFileName, "socket number: " + std::string(rest));
-        }
-        number = number * 10 + (c - '0');
-    }
+Handle inheritedHandle(int number) {
     struct stat status {};
-    if (::fstat(number, &status) != 0) {
+    if (number < 0 || ::fstat(number, &status) != 0) {
         throw RunTimeError(ErrorCode::BadFileNumber,
                            "no descriptor " + std::to_string(number) + " was inherited");
     }
@@ -74,10 +65,6 @@ std::unique_ptr<ByteStream> handleStream(const Handle& handle, bool telnet) {
     return std::make_unique<StreamLine>(handle.fd, out, StreamLine::Kind::StandardIo);
 }
 
-bool startsWith(const std::string& text, std::string_view prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 }  // namespace
 
 bool isStandardIoHandle(int fd) {
@@ -97,28 +84,49 @@ bool namesStandardIo(std::string_view setting) {
     return backendName(setting) == "STDIO";
 }
 
-std::string LineChannel::deviceName(std::string_view deviceText) const {
-    const std::string name = backendName(deviceText);
-    if (startsWith(name, "COM") && name.size() > 3 && name.size() <= 6 &&
-        name.find_first_not_of("0123456789", 3) == std::string::npos) {
-        return comDevicePath(std::stoi(name.substr(3)));
-    }
-    return name;
+LineTransport lineTransport(const LineSpec& line) {
+    if (line.socketHandle >= 0) return LineTransport::InheritedHandle;
+    if (namesStandardIo(line.portName)) return LineTransport::StandardIo;
+    return LineTransport::SerialDevice;
 }
 
-void LineChannel::open(std::string_view deviceText) {
+int serialPortOf(std::string_view portName) {
+    const std::string name = backendName(portName);
+    if (name.size() < 4 || name.size() > 5 || name.compare(0, 3, "COM") != 0 ||
+        name.find_first_not_of("0123456789", 3) != std::string::npos) {
+        return 0;
+    }
+    return std::stoi(name.substr(3));
+}
+
+std::string LineChannel::deviceName(const LineSpec& line) const {
+    switch (lineTransport(line)) {
+        case LineTransport::InheritedHandle:
+            return (line.rawSocket ? "SOCKET " : "TELNET ") + std::to_string(line.socketHandle);
+        case LineTransport::StandardIo:
+            return "STDIO";
+        case LineTransport::SerialDevice:
+            break;
+    }
+    const int port = serialPortOf(line.portName);
+    return port > 0 ? comDevicePath(port) : backendName(line.portName);
+}
+
+void LineChannel::open(const LineSpec& line, std::string_view connectSpeed) {
     close();
-    const std::string name = backendName(deviceText);
     streamControl_ = kStreamModemControl;
-    if (name == "STDIO") {
-        stream_ = std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO,
-                                               StreamLine::Kind::StandardIo);
-    } else if (startsWith(name, "TELNET")) {
-        stream_ = handleStream(handleNumber(std::string_view(name).substr(6)), true);
-    } else if (startsWith(name, "SOCKET")) {
-        stream_ = handleStream(handleNumber(std::string_view(name).substr(6)), false);
-    } else {
-        serial_.open(deviceText);
+    switch (lineTransport(line)) {
+        case LineTransport::InheritedHandle:
+            stream_ = handleStream(inheritedHandle(line.socketHandle), !line.rawSocket);
+            return;
+        case LineTransport::StandardIo:
+            stream_ = std::make_unique<StreamLine>(STDIN_FILENO, STDOUT_FILENO,
+                                                   StreamLine::Kind::StandardIo);
+            return;
+        case LineTransport::SerialDevice:
+            // The serial device takes the port, speed and format as one text.
+            serial_.open(line.portName + ":" + std::string(connectSpeed) + line.lineParameters);
+            return;
     }
 }
 

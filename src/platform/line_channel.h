@@ -1,25 +1,27 @@
-// The caller's line of ComDevice mode with all its backends. The device
-// text the door opens names the backend:
-//   "COMn: speed,parity,data,stop,..."  the serial device of COMn;
-//   "STDIO:..."                         standard input and output;
-//   "TELNET n:..."                      the inherited socket n, speaking telnet;
-//   "SOCKET n:..."                      the inherited socket n, bytes as they are.
+// The caller's line of ComDevice mode with all its transports, chosen from
+// the LineSpec (lineTransport):
+//   a serial device  the port name COMn, opened at the caller's speed in the
+//                    line format of lineParameters;
+//   standard I/O     the port name STDIO;
+//   an inherited     socketHandle n: telnet stacked on the socket (raw bytes
+//   handle           with rawSocket).
 // A descriptor n that is no socket but a terminal (or another character
 // device) or a pipe is served as standard input and output are, plain bytes
 // without telnet: read on n and written on n, except that a pipe (which runs
 // one way) and descriptor 0 (standard input) are answered on standard output.
-// What follows the colon matters only to the serial device. The UART
-// registers answer for whichever backend is open: on a stream the modem
-// status shows carrier (with DSR and CTS) while the stream is open, and the
-// modem control keeps what the door writes.
+// A new transport is a ByteStream of its own and one case in
+// LineChannel::open. The UART registers answer for whichever transport is
+// open: on a stream the modem status shows carrier (with DSR and CTS) while
+// the stream is open, and the modem control keeps what the door writes.
 #pragma once
 
 #include <memory>
 #include <string_view>
 
+#include "platform/byte_stream.h"
+#include "platform/line_spec.h"
 #include "platform/posix_com_channel.h"
 #include "platform/serial.h"
-#include "platform/byte_stream.h"
 
 namespace tarnwell {
 
@@ -32,16 +34,27 @@ bool namesStandardIo(std::string_view setting);
 // console's terminal.
 bool isStandardIoHandle(int fd);
 
+// The transports of ComDevice mode.
+enum class LineTransport { SerialDevice, StandardIo, InheritedHandle };
+
+// The transport the line opens: the inherited handle when there is one,
+// else standard input and output when the port name says STDIO, else the
+// serial device the port name names.
+LineTransport lineTransport(const LineSpec& line);
+
+// The COM port number of a serial port name (COM1 to COM99, blanks around it
+// and case ignored), or 0 when it names none (COM0, STDIO, anything else).
+int serialPortOf(std::string_view portName);
+
 class LineChannel : public ComChannel, public UartPorts {
 public:
     // Throws as PosixComChannel::open for a serial device; RunTimeError 52
-    // (bad file number) for a number that is no open descriptor, or one of a
-    // regular file or directory; 64 for a TELNET or SOCKET text without a
-    // number.
-    void open(std::string_view deviceText) override;
-    // COMn gives the serial device's path (comDevicePath), the other
-    // backends their name (STDIO, TELNET 5, ...).
-    std::string deviceName(std::string_view deviceText) const override;
+    // (bad file number) for a handle that is no open descriptor, or one of a
+    // regular file or directory.
+    void open(const LineSpec& line, std::string_view connectSpeed) override;
+    // A serial port gives its device's path (comDevicePath), the other
+    // transports their name (STDIO, TELNET 5, SOCKET 5).
+    std::string deviceName(const LineSpec& line) const override;
     bool isOpen() const override;
     void write(std::string_view bytes) override;
     bool hasInput() override;

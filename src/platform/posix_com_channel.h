@@ -7,7 +7,9 @@
 
 namespace tarnwell {
 
-class PosixComChannel : public ComChannel, public UartPorts {
+// The serial device alone, opened from the COM device text; LineChannel
+// chooses it for a serial port name.
+class PosixComChannel : public UartPorts {
 public:
     // How long a write may wait for a full device to take its bytes.
     static constexpr std::chrono::milliseconds kWriteLimit{10000};
@@ -18,25 +20,25 @@ public:
     // bad text, the errno's number (53, 70, 68, ...) when the device cannot
     // be opened (68 when it is not a terminal, 57 for EIO), 5 when it refuses the
     // line format.
-    void open(std::string_view deviceText) override;
-    bool isOpen() const override { return device_.isOpen(); }
+    void open(std::string_view deviceText);
+    bool isOpen() const { return device_.isOpen(); }
     // Writes all bytes. Throws RunTimeError 24 (device timeout) when the
     // device stays full for kWriteLimit, 57 on a line error, 52 when the
     // channel is closed. Bytes written after the far end hung up are
     // dropped; the carrier check is what notices the hang-up.
-    void write(std::string_view bytes) override;
-    bool hasInput() override { return device_.hasInput(); }
+    void write(std::string_view bytes);
+    bool hasInput() { return device_.hasInput(); }
     // A device that gives nothing (closed, hung up) returns at once: the
     // door then sleeps its moment, as without a wait.
-    bool waitForInput(std::chrono::milliseconds limit) override {
+    bool waitForInput(std::chrono::milliseconds limit) {
         const auto start = std::chrono::steady_clock::now();
         if (device_.waitForInput(limit)) return true;
         return std::chrono::steady_clock::now() - start >= limit;
     }
-    uint8_t readByte() override { return device_.readByte(); }
+    uint8_t readByte() { return device_.readByte(); }
     // Leaves DTR raised and RTS lowered (a pseudo-terminal has no such lines:
     // nothing to do there), then closes the device.
-    void close() override;
+    void close();
 
     // 0x3FE/0x3FC are COM1's modem status and control; 0x2FE/0x2FC the other
     // port's: the port the channel is open on when that is not COM1, else

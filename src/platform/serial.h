@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/line_spec.h"
 #include "platform/uart_bits.h"
 
 namespace tarnwell {
@@ -23,18 +24,17 @@ constexpr uint16_t kCom2ModemStatus = 0x2FE;
 class ComChannel {
 public:
     virtual ~ComChannel() = default;
-    // Opens the port from a device text such as "COM1: 2400,N,8,1,CS,DS,CD":
-    // speed, parity (N/E), data bits, stop bits; CS, DS and CD mean no
-    // waiting for CTS, DSR or carrier. Closing later leaves only DTR raised.
+    // Opens the line the LineSpec names (see LineChannel), a serial port at
+    // `connectSpeed` in the format of lineParameters (such as
+    // ",N,8,1,CS,DS,CD": parity, data bits, stop bits; CS, DS and CD mean no
+    // waiting for CTS, DSR or carrier). Closing later leaves only DTR raised.
     // Throws RunTimeError (53/68/70/...) when the device cannot be opened,
-    // 64 for a text not of this form.
-    virtual void open(std::string_view deviceText) = 0;
-    // The device a device text opens, as a sysop knows it (the serial
-    // device's path for COMn, such as /dev/ttyUSB0): the name that messages
-    // about a line that cannot be opened give. Never throws.
-    virtual std::string deviceName(std::string_view deviceText) const {
-        return std::string(deviceText.substr(0, deviceText.find(':')));
-    }
+    // 64 for a port name or format it cannot use.
+    virtual void open(const LineSpec& line, std::string_view connectSpeed) = 0;
+    // The device the line opens, as a sysop knows it (the serial device's
+    // path for COMn, such as /dev/ttyUSB0): the name that messages about a
+    // line that cannot be opened give. Never throws.
+    virtual std::string deviceName(const LineSpec& line) const { return line.portName; }
     virtual bool isOpen() const = 0;
     // Writes all bytes; throws RunTimeError 57 on a line error, 24 when the
     // device stays full too long. Bytes written after the far end hung up

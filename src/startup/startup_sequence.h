@@ -30,8 +30,8 @@ void readCommandLine(Door& door, std::string_view commandTail);
 void runStartup(Door& door);
 
 // Opens the line in the mode chosen and makes it the caller's line: the COM
-// channel from its device text (lineDeviceName, ":", connectSpeed, the line
-// parameters; currentFile names the device meanwhile), or the FOSSIL
+// channel from the LineSpec at the caller's connectSpeed (currentFile names
+// the device meanwhile), or the FOSSIL
 // driver's flow control and line format; nothing when local.
 void openLine(Door& door);
 

@@ -37,10 +37,8 @@ public:
     // While the line opens, the device is the file an error message names.
     void open(Door& door) override {
         const LineSpec& spec = door.session.lineSpec;
-        const std::string deviceText =
-            lineDeviceName(spec) + ":" + door.session.caller.connectSpeed + spec.lineParameters;
-        door.session.currentFile = com_.deviceName(deviceText);
-        com_.open(deviceText);
+        door.session.currentFile = com_.deviceName(spec);
+        com_.open(spec, door.session.caller.connectSpeed);
     }
     void send(std::string_view bytes) override {
         if (!com_.isOpen()) return;
@@ -188,11 +186,6 @@ std::unique_ptr<CallerLine> makeCallerLine(Door& door) {
 }
 
 void installCallerLine(Door& door) { door.line = makeCallerLine(door); }
-
-std::string lineDeviceName(const LineSpec& s) {
-    if (s.socketHandle < 0) return s.portName;
-    return (s.rawSocket ? "SOCKET " : "TELNET ") + std::to_string(s.socketHandle);
-}
 
 void fossilSetLine(Door& door, int32_t& speed, int parity, int stopBits, int wordLength) {
     static constexpr struct {

@@ -20,10 +20,6 @@ std::unique_ptr<CallerLine> makeCallerLine(Door& door);
 // the ports are known, and a remote line takes over once it is open.
 void installCallerLine(Door& door);
 
-// The device the port setting opens, as the COM channel names it: the port
-// name, or "TELNET n" / "SOCKET n" for an inherited socket.
-std::string lineDeviceName(const LineSpec& line);
-
 // The FOSSIL set-line call (00h) for the speeds of its table (300 to 38400);
 // any other positive speed is set by the extended line control (1Eh) with the
 // same format, and `speed` keeps its value. A speed that is not positive

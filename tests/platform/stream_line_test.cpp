@@ -20,6 +20,7 @@
 #include "common/run_time_error.h"
 #include "platform/line_channel.h"
 #include "platform/linux_clock.h"
+#include "platform/serial_device.h"
 #include "platform/stop_signals.h"
 
 namespace tarnwell {
@@ -47,6 +48,17 @@ std::string receive(int fd, size_t count) {
         return got.size() >= count;
     });
     return got;
+}
+
+// The LineSpec of a caller on inherited descriptor `fd`: telnet, or raw
+// bytes with `raw`.
+LineSpec handleLine(int fd, bool raw) {
+    LineSpec line;
+    line.portName = "COM1";
+    line.socketHandle = fd;
+    line.rawSocket = raw;
+    line.lineParameters = ",N,8,1,CS,DS,CD";
+    return line;
 }
 
 std::string readAll(LineChannel& line, size_t count) {
@@ -86,7 +98,7 @@ protected:
 };
 
 TEST_F(SocketLineTest, TelnetDoublesFFhAndAnswersTheClient) {
-    line.open("TELNET " + std::to_string(door_) + ": 38400,N,8,1,CS,DS,CD");
+    line.open(handleLine(door_, false), "38400");
     ASSERT_TRUE(line.isOpen());
     line.write(
         "a\xff"
@@ -104,7 +116,7 @@ TEST_F(SocketLineTest, TelnetDoublesFFhAndAnswersTheClient) {
 }
 
 TEST_F(SocketLineTest, RawSocketPassesBytesAsTheyAre) {
-    line.open("SOCKET " + std::to_string(door_) + ":");
+    line.open(handleLine(door_, true), "38400");
     line.write(
         "a\xff"
         "b");
@@ -116,7 +128,7 @@ TEST_F(SocketLineTest, RawSocketPassesBytesAsTheyAre) {
 }
 
 TEST_F(SocketLineTest, CarrierIsLostWhenThePeerCloses) {
-    line.open("TELNET " + std::to_string(door_) + ":");
+    line.open(handleLine(door_, false), "38400");
     EXPECT_EQ(line.readPort(kStatus) & kCarrier, kCarrier);
     EXPECT_EQ(line.readPort(0x3FE) & kCarrier, kCarrier) << "either port's register";
     hangUp();
@@ -126,7 +138,7 @@ TEST_F(SocketLineTest, CarrierIsLostWhenThePeerCloses) {
 }
 
 TEST_F(SocketLineTest, ModemControlKeepsWhatTheDoorWrote) {
-    line.open("TELNET " + std::to_string(door_) + ":");
+    line.open(handleLine(door_, false), "38400");
     EXPECT_EQ(line.readPort(0x2FC) & 1, 1) << "DTR up";
     line.writePort(0x2FC, 0x01);
     EXPECT_EQ(line.readPort(0x2FC), 0x01);
@@ -138,22 +150,21 @@ TEST(LineChannelTest, RefusesHandlesThatAreNoSocketTerminalOrPipe) {
     ASSERT_GE(regular, 0);
     ::unlink(pattern);
     const struct {
-        std::string text;
-        ErrorCode code;
+        const char* name;
+        int handle;
+        bool raw;
     } cases[] = {
-        {"TELNET " + std::to_string(regular) + ":", ErrorCode::BadFileNumber},
-        {"SOCKET 987:", ErrorCode::BadFileNumber},
-        {"TELNET:", ErrorCode::BadFileName},
-        {"TELNET x1:", ErrorCode::BadFileName},
+        {"a regular file", regular, false},
+        {"no descriptor", 987, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.name);
         LineChannel line;
         try {
-            line.open(c.text);
+            line.open(handleLine(c.handle, c.raw), "38400");
             ADD_FAILURE() << "opened";
         } catch (const RunTimeError& error) {
-            EXPECT_EQ(error.code(), c.code);
+            EXPECT_EQ(error.code(), ErrorCode::BadFileNumber);
         }
         EXPECT_FALSE(line.isOpen());
     }
@@ -166,6 +177,40 @@ TEST(LineChannelTest, NamesStandardIoInAnyCase) {
     EXPECT_TRUE(namesStandardIo("Stdio: 38400,N,8,1"));
     EXPECT_FALSE(namesStandardIo("COM1"));
     EXPECT_FALSE(namesStandardIo("STDIOX"));
+}
+
+// The transport comes from the LineSpec alone: an inherited handle wins over
+// any port name, STDIO names standard input and output, anything else is a
+// serial port; the device name is what messages give for it.
+TEST(LineChannelTest, ChoosesTheTransportFromTheLineSpec) {
+    const struct {
+        const char* name;
+        std::string port;
+        int handle;
+        bool raw;
+        LineTransport transport;
+        int serialPort;
+        std::string device;
+    } cases[] = {
+        {"a COM port", "COM2", -1, false, LineTransport::SerialDevice, 2, comDevicePath(2)},
+        {"COM in lower case", " com12 ", -1, false, LineTransport::SerialDevice, 12,
+         comDevicePath(12)},
+        {"COM0", "COM0", -1, false, LineTransport::SerialDevice, 0, "COM0"},
+        {"no port name", "FOO", -1, false, LineTransport::SerialDevice, 0, "FOO"},
+        {"standard I/O", "stdio", -1, false, LineTransport::StandardIo, 0, "STDIO"},
+        {"telnet on a handle", "COM1", 5, false, LineTransport::InheritedHandle, 1, "TELNET 5"},
+        {"raw bytes on a handle", "STDIO", 0, true, LineTransport::InheritedHandle, 0, "SOCKET 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineSpec spec;
+        spec.portName = c.port;
+        spec.socketHandle = c.handle;
+        spec.rawSocket = c.raw;
+        EXPECT_EQ(lineTransport(spec), c.transport);
+        EXPECT_EQ(serialPortOf(spec.portName), c.serialPort);
+        EXPECT_EQ(LineChannel().deviceName(spec), c.device);
+    }
 }
 
 // The board's pty: the door's side is the slave (its standard input and
@@ -221,7 +266,7 @@ TEST_F(PtyStreamTest, RawModeWhileOpenBytesBothWaysAndModesBackAfter) {
 // telnet, even under the TELNET name.
 TEST_F(PtyStreamTest, AHandleThatIsATerminalIsServedAsPlainBytes) {
     LineChannel line;
-    line.open("TELNET " + std::to_string(slave_) + ": 38400,N,8,1,CS,DS,CD");
+    line.open(handleLine(slave_, false), "38400");
     ASSERT_TRUE(line.isOpen());
     termios during{};
     ASSERT_EQ(::tcgetattr(slave_, &during), 0);
@@ -241,7 +286,7 @@ TEST(LineChannelTest, AHandleThatIsAPipeIsServedAsPlainBytes) {
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     LineChannel line;
-    line.open("SOCKET " + std::to_string(pipeEnds[0]) + ":");
+    line.open(handleLine(pipeEnds[0], true), "38400");
     ASSERT_TRUE(line.isOpen());
     ASSERT_EQ(::write(pipeEnds[1], "ab", 2), 2);
     EXPECT_EQ(readAll(line, 2), "ab");
@@ -290,7 +335,7 @@ TEST_F(StopSignalTest, EitherSignalDropsTheCarrierOfAStreamLine) {
         int pair[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
         LineChannel line;
-        line.open("TELNET " + std::to_string(pair[0]) + ":");
+        line.open(handleLine(pair[0], false), "38400");
         EXPECT_EQ(line.readPort(kStatus) & kCarrier, kCarrier);
         ASSERT_EQ(::raise(signalNumber), 0);
         EXPECT_TRUE(stopSignalled());
@@ -319,7 +364,7 @@ TEST_F(StopSignalTest, AFullSocketStopsWaitingOnSigterm) {
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     LineChannel line;
-    line.open("SOCKET " + std::to_string(pair[0]) + ":");
+    line.open(handleLine(pair[0], true), "38400");
     std::thread board([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ::kill(::getpid(), SIGTERM);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dropfile/drop_file_kind.h"
+#include "platform/line_channel.h"
 #include "startup/caller_name.h"
 #include "startup/command_line.h"
 #include "startup/drop_file.h"
@@ -295,16 +296,19 @@ TEST(BoardSwitches, SocketRawAndUtf8FromTheCommandLine) {
     }
 }
 
-TEST(BoardSwitches, TheSocketNamesTheLineDevice) {
+TEST(BoardSwitches, TheSocketChoosesTheLine) {
     DoorSession session;
+    LineChannel channel;
     session.lineSpec.portName = "COM1";
-    EXPECT_EQ(lineDeviceName(session.lineSpec), "COM1");
+    EXPECT_EQ(lineTransport(session.lineSpec), LineTransport::SerialDevice);
     session.lineSpec.portName = "STDIO";
-    EXPECT_EQ(lineDeviceName(session.lineSpec), "STDIO");
+    EXPECT_EQ(lineTransport(session.lineSpec), LineTransport::StandardIo);
+    EXPECT_EQ(channel.deviceName(session.lineSpec), "STDIO");
     session.lineSpec.socketHandle = 5;
-    EXPECT_EQ(lineDeviceName(session.lineSpec), "TELNET 5");
+    EXPECT_EQ(lineTransport(session.lineSpec), LineTransport::InheritedHandle);
+    EXPECT_EQ(channel.deviceName(session.lineSpec), "TELNET 5");
     session.lineSpec.rawSocket = true;
-    EXPECT_EQ(lineDeviceName(session.lineSpec), "SOCKET 5");
+    EXPECT_EQ(channel.deviceName(session.lineSpec), "SOCKET 5");
 }
 
 TEST(BoardSwitches, OpenLineGivesTheSocketDeviceText) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "common/run_time_error.h"
+#include "platform/line_channel.h"
 
 namespace tarnwell::testing {
 
@@ -146,8 +147,13 @@ void MemoryFileSystem::appendFile(std::string_view name, std::string_view bytes)
     files[std::string(name)] = std::string(bytes);
 }
 
-void FakeLine::open(std::string_view text) {
-    deviceText = std::string(text);
+void FakeLine::open(const LineSpec& line, std::string_view connectSpeed) {
+    openedLine = line;
+    const std::string name =
+        lineTransport(line) != LineTransport::InheritedHandle ? line.portName
+        : line.rawSocket ? "SOCKET " + std::to_string(line.socketHandle)
+                         : "TELNET " + std::to_string(line.socketHandle);
+    deviceText = name + ":" + std::string(connectSpeed) + line.lineParameters;
     opened = true;
     calls.push_back("com open " + deviceText);
 }

@@ -79,7 +79,7 @@ public:
 class FakeLine : public ComChannel, public UartPorts, public FossilDriver {
 public:
     // ComChannel
-    void open(std::string_view deviceText) override;
+    void open(const LineSpec& line, std::string_view connectSpeed) override;
     bool isOpen() const override { return opened; }
     void write(std::string_view bytes) override;
     bool hasInput() override;
@@ -108,6 +108,10 @@ public:
     bool fossilPresent = true;
     bool opened = false;
     int closes = 0;
+    // The line last opened, and a summary of it for the tests: the
+    // transport ("COM1", "STDIO", "TELNET 5", "SOCKET 5"), a colon, the
+    // speed and the line parameters ("TELNET 5: 38400,N,8,1,CS,DS,CD").
+    LineSpec openedLine;
     std::string deviceText;
     std::string sent;
     int writes = 0;  // calls of write and writeBlock: the line's system calls
