@@ -8,7 +8,6 @@ namespace tarnwell {
 struct InputState {
     std::string inputLine;
     std::string typeAhead;
-    std::string utf8Pending;  // the first bytes of a UTF-8 character still arriving
     double idleDeadline = 0;  // on the session clock
 };
 

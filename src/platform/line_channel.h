@@ -25,8 +25,8 @@
 
 namespace tarnwell {
 
-// True when the port setting (or device text) names standard input and
-// output, ignoring case and blanks around it.
+// True when the port setting names standard input and output, ignoring case
+// and blanks around it.
 bool namesStandardIo(std::string_view setting);
 
 // True when descriptor `fd` is no socket and is the same terminal, pipe or

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <memory>
 
+#include "terminal/utf8_line.h"
+
 namespace tarnwell {
 
 namespace {
@@ -182,7 +184,9 @@ std::unique_ptr<CallerLine> makeCallerLine(Door& door) {
     if (door.session.lineSpec.commMode == CommMode::Local) {
         return std::make_unique<LocalLine>(std::move(driver));
     }
-    return std::make_unique<GatheredLine>(std::move(driver));
+    auto line = std::make_unique<GatheredLine>(std::move(driver));
+    if (door.session.lineSpec.utf8Caller) return withUtf8Filter(std::move(line));
+    return line;
 }
 
 void installCallerLine(Door& door) { door.line = makeCallerLine(door); }

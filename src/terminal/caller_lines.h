@@ -13,7 +13,8 @@ namespace tarnwell {
 // UART's modem-status register at modemStatusPort; Fossil the FOSSIL driver
 // on fossilPort; Local a line that carries nothing but keeps the driver that
 // fossilDriver names, for the carrier test of the log-on and for its release
-// after an error.
+// after an error. A remote line gathers its sends, and for a UTF-8 caller
+// (utf8Caller) carries the UTF-8 filter on top.
 std::unique_ptr<CallerLine> makeCallerLine(Door& door);
 
 // door.line = makeCallerLine(door). Start-up calls it once the driver and

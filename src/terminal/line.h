@@ -12,8 +12,8 @@ namespace tarnwell {
 // Sends the text unchanged through the caller's line; a line whose sends are
 // checked (the FOSSIL driver's) is followed by the carrier check and the time
 // checks. A local session, or a line already closed by an exit, takes
-// nothing. For a UTF-8 caller (/U) the code page 437 text goes out as UTF-8
-// (control bytes and so escape sequences unchanged).
+// nothing. For a UTF-8 caller (/U) the line's filter sends the code page
+// 437 text as UTF-8 (terminal/utf8_line.h).
 void sendRaw(Door& door, std::string_view text);
 
 // Sends what the caller's line gathered (see CallerLine::flush): before the
@@ -24,10 +24,8 @@ void sendGathered(Door& door);
 void sendLine(Door& door, std::string_view text);
 
 // One byte received from the caller, when one waits; nothing in a local
-// session. From a UTF-8 caller (/U) one code page 437 character once its
-// UTF-8 sequence is complete: "?" for a character code page 437 lacks and for
-// a stray or unfinished sequence (one cut short by a plain ASCII byte is
-// dropped).
+// session. From a UTF-8 caller (/U) the line's filter gives one code page
+// 437 character once its UTF-8 sequence is complete (terminal/utf8_line.h).
 std::optional<char> receiveFromLine(Door& door);
 
 }  // namespace tarnwell

@@ -263,7 +263,7 @@ TEST_F(PtyStreamTest, RawModeWhileOpenBytesBothWaysAndModesBackAfter) {
 
 // A handle that is the board's terminal rather than a socket (a board that
 // names descriptor 0 as the caller's "socket"): plain bytes both ways, no
-// telnet, even under the TELNET name.
+// telnet, even when the LineSpec asks for telnet.
 TEST_F(PtyStreamTest, AHandleThatIsATerminalIsServedAsPlainBytes) {
     LineChannel line;
     line.open(handleLine(slave_, false), "38400");

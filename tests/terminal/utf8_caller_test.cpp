@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/door_fixture.h"
+#include "terminal/caller_lines.h"
 #include "terminal/input.h"
 #include "terminal/line.h"
 #include "terminal/output.h"
@@ -16,7 +17,12 @@ using testing::DoorFixture;
 
 class Utf8CallerTest : public ::testing::Test {
 protected:
-    Utf8CallerTest() { f.door.session.lineSpec.utf8Caller = true; }
+    // The filter is chosen where the line is made, as start-up makes it
+    // after the command line.
+    Utf8CallerTest() {
+        f.door.session.lineSpec.utf8Caller = true;
+        installCallerLine(f.door);
+    }
     DoorFixture f;
 };
 
@@ -76,6 +82,7 @@ TEST_F(Utf8CallerTest, TypedUtf8BecomesCodePage437AndIsEchoedAsUtf8) {
         DoorFixture g;
         g.makePlain();
         g.door.session.lineSpec.utf8Caller = true;
+        installCallerLine(g.door);
         g.fake.line.type(c.typed);
         EXPECT_EQ(readLine(g.door), c.line);
         EXPECT_EQ(g.sent(), c.echo + "\r\n");
