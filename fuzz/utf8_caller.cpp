@@ -11,6 +11,7 @@
 #include "answer_check.h"
 #include "fuzz_bytes.h"
 #include "support/door_fixture.h"
+#include "terminal/caller_lines.h"
 #include "terminal/input.h"
 
 using namespace tarnwell;
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t setup = in.byte();
     testing::DoorFixture f;
     f.door.session.lineSpec.utf8Caller = true;
+    installCallerLine(f.door);  // the UTF-8 filter comes with the line
     if (setup & 1) f.makePlain();
     if (setup & 2) f.door.session.caller.localDisplay = 0;
     if (setup & 4) f.makeFossil();

@@ -37,13 +37,18 @@ void Checker::checkComDevice() {
     const LineSpec callerLine = lineOfSetting(config_.portSetting, commandLine_.socketHandle,
                                               callerRead_ ? &callerLine_ : nullptr);
     const int port = serialPortOf(callerLine.portName);
-    if (port == 0 || lineTransport(callerLine) == LineTransport::StandardIo) return;
+    if (port == 0) return;
     const size_t line = items_[3].line;
     const std::string com = "COM" + std::to_string(port);
-    if (lineTransport(callerLine) == LineTransport::InheritedHandle) {
-        note(kConfigFileName, line,
-             "the caller is on the board's socket, so the door opens no device for " + com);
-        return;
+    switch (lineTransport(callerLine)) {
+        case LineTransport::SerialDevice:
+            break;
+        case LineTransport::InheritedHandle:
+            note(kConfigFileName, line,
+                 "the caller is on the board's socket, so the door opens no device for " + com);
+            return;
+        case LineTransport::StandardIo:
+            return;
     }
     const std::string variable = "TARNWELL_" + com;
     const char* set = std::getenv(variable.c_str());
