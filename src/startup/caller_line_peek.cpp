@@ -34,9 +34,9 @@ CallerLinePeek peekCallerLine(FileSystem& files, const std::string* configText,
         const std::string path = line.dropFilePath.empty() ? item3 : line.dropFilePath;
         if (detectDropFileKind(path) != DropFileKind::Door32) return peek;
         Caller caller;
-        LineSpec spec;
-        readDoor32File(files.readFile(path), DropFileContext{}, caller, spec);
-        peek.handle = spec.socketHandle;
+        LineSpec described;
+        readDoor32File(files.readFile(path), DropFileContext{}, caller, described);
+        peek.handle = described.socketHandle;
     } catch (...) {
     }
     return peek;

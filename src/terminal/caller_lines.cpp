@@ -38,9 +38,9 @@ public:
     }
     // While the line opens, the device is the file an error message names.
     void open(Door& door) override {
-        const LineSpec& spec = door.session.lineSpec;
-        door.session.currentFile = com_.deviceName(spec);
-        com_.open(spec, door.session.caller.connectSpeed);
+        const LineSpec& lineSpec = door.session.lineSpec;
+        door.session.currentFile = com_.deviceName(lineSpec);
+        com_.open(lineSpec, door.session.caller.connectSpeed);
     }
     void send(std::string_view bytes) override {
         if (!com_.isOpen()) return;

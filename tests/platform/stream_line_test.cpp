@@ -203,13 +203,13 @@ TEST(LineChannelTest, ChoosesTheTransportFromTheLineSpec) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LineSpec spec;
-        spec.portName = c.port;
-        spec.socketHandle = c.handle;
-        spec.rawSocket = c.raw;
-        EXPECT_EQ(lineTransport(spec), c.transport);
-        EXPECT_EQ(serialPortOf(spec.portName), c.serialPort);
-        EXPECT_EQ(LineChannel().deviceName(spec), c.device);
+        LineSpec lineSpec;
+        lineSpec.portName = c.port;
+        lineSpec.socketHandle = c.handle;
+        lineSpec.rawSocket = c.raw;
+        EXPECT_EQ(lineTransport(lineSpec), c.transport);
+        EXPECT_EQ(serialPortOf(lineSpec.portName), c.serialPort);
+        EXPECT_EQ(LineChannel().deviceName(lineSpec), c.device);
     }
 }
 

@@ -26,7 +26,7 @@ class CallInfoTest : public StartupTest {
     }
     std::string& line(int number) { return lines[number - 1]; }
     void read(std::string_view lineEnd = "\r\n") {
-        readCallInfoFile(joinLines(lines, lineEnd), context, caller, spec);
+        readCallInfoFile(joinLines(lines, lineEnd), context, caller, lineSpec);
     }
     // As the door reads it: through the file system, in the reader's scope.
     void readInDoor() {
@@ -37,7 +37,7 @@ class CallInfoTest : public StartupTest {
     std::vector<std::string> lines;
     DropFileContext context;
     Caller caller;
-    LineSpec spec;
+    LineSpec lineSpec;
 };
 
 TEST_F(CallInfoTest, ReadsTheCallerWhateverEndsTheLines) {
@@ -47,7 +47,7 @@ TEST_F(CallInfoTest, ReadsTheCallerWhateverEndsTheLines) {
         EXPECT_EQ(caller.userName, "JOHN SMITH   ");
         EXPECT_EQ(caller.securityLevel, "50");
         EXPECT_EQ(caller.graphicsMode, 2);
-        EXPECT_TRUE(spec.eightBitLine);
+        EXPECT_TRUE(lineSpec.eightBitLine);
         EXPECT_EQ(caller.connectSpeed, "2400");
         EXPECT_EQ(caller.localDisplay, -1);
     }
@@ -89,7 +89,7 @@ TEST_F(CallInfoTest, GraphicsAndLineFormatFromLines6And27) {
         line(27) = c.line27;
         read();
         EXPECT_EQ(caller.graphicsMode, c.graphicsMode);
-        EXPECT_EQ(spec.eightBitLine, c.eightBitLine);
+        EXPECT_EQ(lineSpec.eightBitLine, c.eightBitLine);
     }
 }
 
@@ -137,7 +137,7 @@ class DorInfoTest : public StartupTest {
     }
     std::string& line(int number) { return lines[number - 1]; }
     void read(std::string_view lineEnd = "\r\n") {
-        readDorInfoFile(joinLines(lines, lineEnd), context, caller, spec);
+        readDorInfoFile(joinLines(lines, lineEnd), context, caller, lineSpec);
     }
     // As the door reads it: through the file system, in the reader's scope.
     void readInDoor() {
@@ -148,7 +148,7 @@ class DorInfoTest : public StartupTest {
     std::vector<std::string> lines;
     DropFileContext context;
     Caller caller;
-    LineSpec spec;
+    LineSpec lineSpec;
 };
 
 TEST_F(DorInfoTest, ReadsTheCallerWhateverEndsTheLines) {
@@ -158,7 +158,7 @@ TEST_F(DorInfoTest, ReadsTheCallerWhateverEndsTheLines) {
         EXPECT_EQ(caller.userName, "MARY SMITH");
         EXPECT_EQ(caller.securityLevel, "50");
         EXPECT_EQ(caller.connectSpeed, " 2400");
-        EXPECT_TRUE(spec.eightBitLine);
+        EXPECT_TRUE(lineSpec.eightBitLine);
         EXPECT_EQ(caller.graphicsMode, 2);
         EXPECT_EQ(caller.localDisplay, -1);
     }
@@ -187,7 +187,7 @@ TEST_F(DorInfoTest, SpeedAndLineFormatFromLines4And5) {
         line(5) = c.speed;
         read();
         EXPECT_EQ(caller.connectSpeed, c.connectSpeed);
-        EXPECT_EQ(spec.eightBitLine, c.eightBitLine);
+        EXPECT_EQ(lineSpec.eightBitLine, c.eightBitLine);
     }
 }
 
