@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -120,6 +121,19 @@ void ServeDirectories::openToAll() const {
     ::chmod(base_.c_str(), 0755);
     ::chmod(door().c_str(), 0755);
     ::chmod(state().c_str(), 01777);
+    const std::filesystem::path programs = base_ / "bin";
+    std::filesystem::create_directories(programs);
+    ::chmod(programs.c_str(), 0755);
+    for (const char* name : {"tarnwell-serve", "tarnwell"}) {
+        std::filesystem::copy_file(binary(name), programs / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ::chmod((programs / name).c_str(), 0755);
+    }
+}
+
+std::string ServeDirectories::serveProgram() const {
+    const std::filesystem::path copy = base_ / "bin" / "tarnwell-serve";
+    return std::filesystem::exists(copy) ? copy.string() : binary("tarnwell-serve");
 }
 
 int freePort() {

@@ -48,8 +48,12 @@ public:
     std::vector<std::string> leftInTemporary() const;
     // Every file of the door directory with its content.
     std::map<std::string, std::string> doorSnapshot() const;
-    // Opens both to every user (for a door run as another user).
+    // Opens both to every user (for a door run as another user), with copies
+    // of tarnwell-serve and the door in a folder of their own that every user
+    // can reach: the build folder may stand in a folder only its owner enters.
     void openToAll() const;
+    // The path of tarnwell-serve: the copy openToAll made, else the build's.
+    std::string serveProgram() const;
 
 private:
     std::filesystem::path base_;

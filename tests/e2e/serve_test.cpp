@@ -34,7 +34,7 @@ constexpr const char* kNamePrompt = "What is your name?";
 
 std::vector<std::string> serveCommand(const ServeDirectories& directories,
                                       const std::vector<std::string>& options) {
-    std::vector<std::string> command{binary("tarnwell-serve")};
+    std::vector<std::string> command{directories.serveProgram()};
     command.insert(command.end(), options.begin(), options.end());
     command.insert(command.end(), {"--state-dir", directories.state(), directories.door()});
     return command;
