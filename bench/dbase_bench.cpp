@@ -751,6 +751,7 @@ void measureMakeDb(Table& table, const Files& files, int records) {
 int benchMain(int argc, char** argv) {
     std::vector<int> sizes = {100000, 1000000};
     bool makedb = true, door = true;
+    std::string only;  // --only=walk|index: the one part wanted
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--large") {
@@ -761,14 +762,19 @@ int benchMain(int argc, char** argv) {
             door = false;
         } else if (argument == "--door-only") {
             sizes.clear();
+        } else if (argument == "--only=walk" || argument == "--only=index") {
+            only = argument.substr(7);
+            makedb = door = false;
         } else {
             std::fprintf(stderr,
                          "usage: tarnwell_bench [--large] [--no-makedb] [--no-door] [--door-only]\n"
+                         "                      [--only=walk|--only=index]\n"
                          "  --large      also 10,000,000 records (2 GB of table, made once;\n"
                          "               the free disk is checked first)\n"
                          "  --no-makedb  leave out the tarnwell-makedb figures\n"
                          "  --no-door    leave out the door visits over loopback\n"
-                         "  --door-only  the door visits alone\n");
+                         "  --door-only  the door visits alone\n"
+                         "  --only=walk  the keyword walk alone; --only=index the index alone\n");
             return 2;
         }
     }
@@ -786,7 +792,8 @@ int benchMain(int argc, char** argv) {
     for (int records : sizes) {
         const Files files = filesFor(records, makedb);
         const int repeats = records >= 10000000 ? 3 : 5;
-        measureWalk(table, files, records, repeats);
+        if (only != "index") measureWalk(table, files, records, repeats);
+        if (only == "walk") continue;
         auto side = std::make_unique<IndexSide>(files, records);
         if (!side->ok()) {
             table.failed("seek + read", sizeName(records), "cannot open the files", "-");
