@@ -238,17 +238,22 @@ bool enoughDisk(const std::vector<int>& sizes, bool makedb) {
 
 // --- keyword walk -----------------------------------------------------------
 
+// The door's walk (walkRecords, in stretches between its checks) over every
+// record with a keyword that no record holds.
 int64_t walkOnce(DbaseLibrary& library, int handle) {
     double count = 0;
     int fields = 0;
     library.TableInfo(handle, count, fields);
-    std::string_view record, field;
-    const std::string first = kNeedle, second;
+    const KeywordTest test(kNeedle, "", SearchMode::FirstOnly);
     int64_t found = 0;
-    for (double r = 1; r <= count; ++r) {
-        if (library.ViewRecord(handle, r, record) != 0) continue;
-        if (library.ViewField(handle, kNoteField, record, field) != 0) continue;
-        if (fieldMatches(field, first, second, SearchMode::FirstOnly)) ++found;
+    double position = 1;
+    while (position <= count) {
+        const WalkStretch stretch = walkRecords(library, handle, kNoteField, test, position, +1,
+                                                kRecordsBetweenWalkChecks);
+        if (stretch.status != 0 || stretch.found) {
+            found += stretch.found;
+            ++position;
+        }
     }
     return found;
 }

@@ -1,5 +1,6 @@
 #include "browser/keyword_search.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "browser/browse.h"
@@ -56,10 +57,8 @@ SearchMode askMode(Door& door) {
 // the stop requests and the time limit itself, every so many records: a
 // hang-up, SIGTERM, Ctrl-C or a time limit run out ends even a walk over
 // millions of records within a moment.
-constexpr long kRecordsBetweenChecks = 4096;
-
 void checkDuringWalk(Door& door, long& recordsSinceCheck) {
-    if (++recordsSinceCheck < kRecordsBetweenChecks) return;
+    if (recordsSinceCheck < kRecordsBetweenWalkChecks) return;
     recordsSinceCheck = 0;
     checkCarrier(door);
     if (door.hooks.afterOutput) door.hooks.afterOutput(door);
@@ -69,21 +68,6 @@ void showSearching(Door& door) {
     door.output.blink = true;
     printAt(door, 23, 28, "Searching.  Please wait.");
     sendGathered(door);  // shown while the walk runs
-}
-
-bool recordMatches(Door& door, double recordNumber, const std::string& first,
-                   const std::string& second, SearchMode mode) {
-    const int table = door.database.tableHandle;
-    // A record that cannot be read, or a field that cannot be taken from it,
-    // matches nothing. The views stand in the table's read buffer: nothing is
-    // copied.
-    std::string_view record;
-    if (tableStatus(door, door.dbase.ViewRecord(table, recordNumber, record), recordNumber) != 0) {
-        return false;
-    }
-    std::string_view field;
-    if (door.dbase.ViewField(table, door.database.keywordField, record, field) != 0) return false;
-    return fieldMatches(field, first, second, mode);
 }
 
 enum class FoundChoice { Next, Previous, NewSearch };
@@ -145,9 +129,86 @@ bool keywordsMatch(std::string_view fieldText, const std::string& first, const s
 
 bool fieldMatches(std::string_view fieldText, const std::string& first, const std::string& second,
                   SearchMode mode) {
+    return KeywordTest(first, second, mode).matches(fieldText);
+}
+
+KeywordTest::KeywordTest(std::string_view first, std::string_view second, SearchMode mode)
+    : first_(first), second_(second), mode_(mode) {}
+
+bool KeywordTest::matches(std::string_view fieldText) const {
     // keywordsMatch's rule, searching the field as stored.
-    return modeMatches(containsUpperCased(fieldText, first),
-                       containsUpperCased(fieldText, second), mode);
+    const bool firstFound = first_.foundIn(fieldText);
+    switch (mode_) {
+        case SearchMode::Either:
+            return firstFound || second_.foundIn(fieldText);
+        case SearchMode::Both:
+            return firstFound && second_.foundIn(fieldText);
+        case SearchMode::FirstOnly:
+            return firstFound;
+    }
+    return false;
+}
+
+size_t KeywordTest::firstMatch(const char* records, size_t count, size_t recordLength,
+                               size_t fieldOffset, size_t fieldLength) const {
+    const size_t first = first_.firstRecordWith(records, count, recordLength, fieldOffset,
+                                                fieldLength);
+    switch (mode_) {
+        case SearchMode::FirstOnly:
+            return first;
+        case SearchMode::Either:
+            // The second keyword only in the records before the first's.
+            return second_.firstRecordWith(records, first, recordLength, fieldOffset, fieldLength);
+        case SearchMode::Both:
+            for (size_t record = first; record < count;) {
+                const char* field = records + record * recordLength + fieldOffset;
+                if (second_.foundIn(std::string_view(field, fieldLength))) return record;
+                ++record;
+                record += first_.firstRecordWith(records + record * recordLength, count - record,
+                                                 recordLength, fieldOffset, fieldLength);
+            }
+            return count;
+    }
+    return count;
+}
+
+size_t KeywordTest::lastMatch(const char* records, size_t count, size_t recordLength,
+                              size_t fieldOffset, size_t fieldLength) const {
+    for (size_t record = count; record-- > 0;) {
+        const char* field = records + record * recordLength + fieldOffset;
+        if (matches(std::string_view(field, fieldLength))) return record;
+    }
+    return count;
+}
+
+WalkStretch walkRecords(DbaseLibrary& dbase, int table, int field, const KeywordTest& test,
+                        double& position, int direction, long most) {
+    WalkStretch stretch;
+    // The run stands in the table's read buffer: nothing is copied.
+    std::string_view run;
+    uint32_t count = 0;
+    stretch.status = dbase.ViewRecords(table, position, direction,
+                                       uint32_t(std::max<long>(most, 1)), run, count);
+    if (stretch.status != 0) return stretch;
+    const size_t recordLength = run.size() / count;
+    // The field's place in the run's first record is its place in each.
+    std::string_view fieldText;
+    size_t match = count;
+    if (dbase.ViewField(table, field, run.substr(0, recordLength), fieldText) == 0) {
+        const size_t offset = size_t(fieldText.data() - run.data());
+        match = direction >= 0
+                    ? test.firstMatch(run.data(), count, recordLength, offset, fieldText.size())
+                    : test.lastMatch(run.data(), count, recordLength, offset, fieldText.size());
+    }
+    if (match == count) {
+        stretch.tested = count;
+        position += double(direction) * count;
+        return stretch;
+    }
+    stretch.found = true;
+    stretch.tested = long(direction >= 0 ? match + 1 : count - match);
+    position += double(direction) * double(stretch.tested - 1);
+    return stretch;
 }
 
 Screen keywordSearch(Door& door) {
@@ -155,6 +216,9 @@ Screen keywordSearch(Door& door) {
     printAt(door, 20, 23, std::string(35, ' '));
     const std::string second = askSecondKeyword(door);
     const SearchMode mode = second.empty() ? SearchMode::FirstOnly : askMode(door);
+
+    const KeywordTest test(first, second, mode);
+    const int table = door.database.tableHandle;
 
     double scanPosition = 1;
     double direction = +1;
@@ -164,9 +228,17 @@ Screen keywordSearch(Door& door) {
     showSearching(door);
     for (;;) {
         checkDuringWalk(door, recordsSinceCheck);
-        if (!recordMatches(door, scanPosition, first, second, mode)) {
+        const WalkStretch stretch =
+            walkRecords(door.dbase, table, door.database.keywordField, test, scanPosition,
+                        int(direction), kRecordsBetweenWalkChecks - recordsSinceCheck);
+        recordsSinceCheck += stretch.tested;
+        if (stretch.status != 0) {
+            // A record that cannot be read matches nothing; one the header
+            // counts that the file no longer holds is a damaged table.
+            tableStatus(door, stretch.status, scanPosition);
+            ++recordsSinceCheck;
             scanPosition += direction;
-        } else {
+        } else if (stretch.found) {
             // A matching record was just read: the display's own status
             // decides nothing here, the found menu follows whatever it drew.
             door.browse.currentRecord = scanPosition;

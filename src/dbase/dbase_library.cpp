@@ -132,6 +132,18 @@ int DbaseLibrary::ViewRecord(int tableHandle, double recordNumber, std::string_v
     return reader->viewRecord(static_cast<uint32_t>(recordNumber), record);
 }
 
+int DbaseLibrary::ViewRecords(int tableHandle, double recordNumber, int direction, uint32_t most,
+                              std::string_view& records, uint32_t& count) {
+    TableReader* reader = table(tableHandle);
+    if (reader == nullptr) return dbase_status::kInvalidHandle;
+    if (!isWholeNumberIn(recordNumber, 1, std::max(reader->recordCount(),
+                                                   reader->statedRecordCount()))) {
+        return dbase_status::kOutOfRange;
+    }
+    return reader->viewRecords(static_cast<uint32_t>(recordNumber), direction, most, records,
+                               count);
+}
+
 int DbaseLibrary::GetField(int tableHandle, int field, const std::string& record,
                            std::string& text) {
     std::string_view view;

@@ -84,6 +84,16 @@ public:
     int ViewRecord(int table, double recordNumber, std::string_view& record);
     int ViewField(int table, int field, std::string_view record, std::string_view& text);
 
+    // ViewRecord for a run of consecutive records, for the keyword walk:
+    // `records` views `count` records, 1 to `most` of them, in file order:
+    // record `recordNumber` and those after it (`direction` +1), or those
+    // before it with record `recordNumber` last (-1). The run ends where the
+    // table's read buffer does, so it may hold fewer than `most` records
+    // while more remain; the walk goes on at the record past its far end.
+    // The statuses and the view's life are ViewRecord's.
+    int ViewRecords(int table, double recordNumber, int direction, uint32_t most,
+                    std::string_view& records, uint32_t& count);
+
     // Opens an index and gives its handle and the length of the keys IndexMove
     // returns. A numeric index (keys stored as doubles) whose key expression
     // is the name of a D field of a table open at this moment is a date index.

@@ -82,15 +82,32 @@ int TableReader::viewRecordReading(uint32_t number, std::string_view& record) {
                                                       : dbase_status::kOutOfRange;
     }
     if (number < windowFirst_ || number - windowFirst_ >= windowCount_ ||
-        (windowViewed_ && number - lastNumber_ + 1 > 2) ||
+        (windowViewed_ && !nearServed(number)) ||
         windowStale_->load(std::memory_order_relaxed)) {
         // The file held the record at the open: a read that cannot get it
         // now finds the file cut.
         if (!fillWindow(number)) return dbase_status::kFileCut;
     }
-    lastNumber_ = number;
+    servedLow_ = servedHigh_ = number;
     record = std::string_view(windowBytes_ + size_t(number - windowFirst_) * recordLength_,
                               recordLength_);
+    return dbase_status::kOk;
+}
+
+int TableReader::viewRecords(uint32_t number, int direction, uint32_t most,
+                             std::string_view& records, uint32_t& count) {
+    std::string_view record;
+    const int status = viewRecord(number, record);
+    if (status != dbase_status::kOk) return status;
+    // The window holds `number`: the run is its part from there on.
+    const uint32_t at = number - windowFirst_;
+    const uint32_t held = direction >= 0 ? windowCount_ - at : at + 1;
+    count = std::max<uint32_t>(1, std::min(held, most));
+    const uint32_t first = direction >= 0 ? number : number - count + 1;
+    servedLow_ = first;
+    servedHigh_ = first + count - 1;
+    records = std::string_view(windowBytes_ + size_t(first - windowFirst_) * recordLength_,
+                               size_t(count) * recordLength_);
     return dbase_status::kOk;
 }
 

@@ -59,18 +59,30 @@ public:
     // handed out before may read as zeros.
     int viewRecord(uint32_t number, std::string_view& record) {
         // A record of the window in hand is the walk's common case: no call.
-        // A viewed window serves the walk's next (or previous) record only:
-        // one at a random place is checked as a view of its own.
+        // A viewed window serves only the records served last and the walk's
+        // next (or previous) one: one at a random place is checked as a view
+        // of its own.
         if (number >= windowFirst_ && number - windowFirst_ < windowCount_ && number >= 1 &&
-            (!windowViewed_ || number - lastNumber_ + 1 <= 2) &&
+            (!windowViewed_ || nearServed(number)) &&
             !windowStale_->load(std::memory_order_relaxed)) {
-            lastNumber_ = number;
+            servedLow_ = servedHigh_ = number;
             record = std::string_view(windowBytes_ + size_t(number - windowFirst_) * recordLength_,
                                       recordLength_);
             return dbase_status::kOk;
         }
         return viewRecordReading(number, record);
     }
+
+    // viewRecord for a run of records at once, so that a walk pays a call
+    // per window, not per record: `records` views `count` consecutive
+    // records, 1 to `most` of them, in file order: record `number` and those
+    // after it (`direction` +1), or those before it and record `number` last
+    // (-1). The run is what the window in hand holds from `number` on, so it
+    // may be shorter than `most` while records remain. The statuses and the
+    // views' life are viewRecord's; the next record of the walk is the one
+    // past the run's far end.
+    int viewRecords(uint32_t number, int direction, uint32_t most, std::string_view& records,
+                    uint32_t& count);
 
 private:
     TableReader() = default;
@@ -90,7 +102,13 @@ private:
     uint64_t mappedStart_ = 0;
     uint64_t mappedEnd_ = 0;
     bool windowViewed_ = false;  // the window in hand is such a view
-    uint32_t lastNumber_ = 0;    // the record served last
+    // The records served last (one, or a run): those and their neighbours
+    // are the walk's.
+    uint32_t servedLow_ = 0;
+    uint32_t servedHigh_ = 0;
+    bool nearServed(uint32_t number) const {
+        return number + 1 >= servedLow_ && number <= servedHigh_ + 1;
+    }
     const char* windowBytes_ = nullptr;  // records windowFirst_ .. + windowCount_ - 1
     uint32_t windowFirst_ = 0;
     uint32_t windowCount_ = 0;

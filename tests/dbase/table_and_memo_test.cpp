@@ -397,6 +397,66 @@ TEST(TableScan, RecordsPastACutFailHoweverTheyAreReached) {
     }
 }
 
+// Runs of records, as the keyword walk takes them: forwards and backwards,
+// viewed or copied, each run is the file's bytes of 1 to `most` whole
+// records next to the ones before, no run reaches past either end of the
+// table, and a walk costs a call per window, not per record. In a table cut
+// in the middle of record 51 the runs hold records up to 50 and the walk
+// then meets 114, whichever way it comes.
+TEST(TableScan, RunsOfRecordsAreTheFilesBytes) {
+    const size_t headerLength = 32 + 32 + 1, recordLength = 41;
+    for (const int records : {20000, 100}) {
+        std::vector<std::string> rows;
+        for (int r = 1; r <= records; ++r) rows.push_back("record " + std::to_string(r));
+        const std::string bytes = tableBytes({{"TEXT", 'C', 40}}, rows);
+        const bool cut = records == 100;
+        for (const bool views : {true, false})
+        for (const int direction : {+1, -1})
+        for (const uint32_t most : {1u, 77u, 4096u}) {
+            SCOPED_TRACE(std::string(cut ? "cut, " : "") + (views ? "views, " : "copies, ") +
+                         (direction > 0 ? "forwards, " : "backwards, ") + "at most " +
+                         std::to_string(most));
+            tarnwell::testing::MemoryFileSystem files;
+            files.viewsInPlace = views;
+            files.files["RUNS.DBF"] = bytes;
+            if (cut) files.cutAfterOpen["RUNS.DBF"] = headerLength + 50 * recordLength + 20;
+            DbaseLibrary library(files);
+            int table = 0;
+            ASSERT_EQ(library.OpenTable("RUNS", table), 0);
+            int calls = 0;
+            int status = 0;
+            double next = direction > 0 ? 1 : records;
+            while (next >= 1 && next <= records) {
+                std::string_view run;
+                uint32_t count = 0;
+                status = library.ViewRecords(table, next, direction, most, run, count);
+                if (status != 0) break;
+                ++calls;
+                ASSERT_GE(count, 1u);
+                ASSERT_LE(count, most);
+                const double first = direction > 0 ? next : next - count + 1;
+                ASSERT_GE(first, 1);
+                ASSERT_LE(first + count - 1, records);
+                ASSERT_EQ(run, std::string_view(bytes).substr(
+                                   headerLength + size_t(first - 1) * recordLength,
+                                   count * recordLength));
+                next += direction * double(count);
+            }
+            if (cut) {
+                // Forwards the walk stops at the cut; backwards the cut is
+                // the first thing it meets.
+                EXPECT_EQ(status, 114);
+                EXPECT_EQ(next, direction > 0 ? 51 : records);
+            } else {
+                EXPECT_EQ(status, 0);
+                EXPECT_EQ(next, direction > 0 ? records + 1 : 0);
+                // Runs as long as asked, but for the windows' first records.
+                EXPECT_LE(calls, records / int(std::min<uint32_t>(most, 400)) + 12);
+            }
+        }
+    }
+}
+
 // A table already cut short when it is opened: the records the header counts
 // past those the file holds are cut (114), not out of range; the count given
 // is what the file holds.
