@@ -71,6 +71,46 @@ TEST(KeywordSearch, FieldMatchesAgreesWithTheMatchRuleAtEveryPlace) {
     }
 }
 
+// A run of records tested at once finds the first (or last) record that a
+// test of each record alone finds, in every mode: keywords in one record,
+// apart in two, in other fields, across the field's edges.
+TEST(KeywordSearch, ARunOfRecordsFindsWhatEachRecordFinds) {
+    constexpr size_t kLength = 30, kOffset = 7, kField = 16;
+    const std::string fields[] = {"nothing", "bank", "farm", "a farm bank", "BANKFARM",
+                                  "             ban", "k"};
+    std::string records;
+    constexpr size_t kCount = 300;
+    for (size_t r = 0; r < kCount; ++r) {
+        // The keywords also stand outside the field, and across its edges
+        // with "k" and "ban".
+        std::string record = "*FARBAN" + std::string(kField, ' ') + "K FARM ";
+        const std::string& field = fields[(r * r + 3 * r) / 7 % 7];
+        record.replace(kOffset, field.size(), field);
+        records += record;
+    }
+    for (const SearchMode mode : {SearchMode::FirstOnly, SearchMode::Either, SearchMode::Both}) {
+        const KeywordTest test("BANK", mode == SearchMode::FirstOnly ? "" : "FARM", mode);
+        for (size_t from = 0; from < kCount; from += 7) {
+            for (const size_t count : {size_t(1), size_t(2), size_t(9), kCount - from}) {
+                if (from + count > kCount) continue;
+                SCOPED_TRACE("mode " + std::to_string(int(mode)) + ", records " +
+                             std::to_string(from) + " + " + std::to_string(count));
+                const char* run = records.data() + from * kLength;
+                size_t first = count, last = count;
+                for (size_t r = 0; r < count; ++r) {
+                    if (!test.matches(std::string_view(run + r * kLength + kOffset, kField))) {
+                        continue;
+                    }
+                    if (first == count) first = r;
+                    last = r;
+                }
+                ASSERT_EQ(test.firstMatch(run, count, kLength, kOffset, kField), first);
+                ASSERT_EQ(test.lastMatch(run, count, kLength, kOffset, kField), last);
+            }
+        }
+    }
+}
+
 void expectFound(VtermScreen& s, const std::string& name) {
     expectAt(s, 3, 1, "Name:" + name + " ");
     expectAt(s, 23, 19, "(P)revious, (S)earch again, (Q)uit,");
