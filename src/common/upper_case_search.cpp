@@ -120,7 +120,9 @@ __attribute__((target("avx512f,avx512bw"), always_inline)) inline uint64_t candi
 }
 
 // Two blocks of 64 a round while no place is a candidate: the walk's common
-// case, which then runs at about the speed the memory delivers.
+// case, which then runs at about the speed the memory delivers. (Loading
+// each byte once, the last bytes' mask made by shifting the masks of two
+// blocks, measured slower here: the loads are cheap, the chain is not.)
 template <class Candidate>
 __attribute__((target("avx512f,avx512bw"))) bool scan64(const unsigned char* text, size_t from,
                                                          size_t end, const Ends& e,
@@ -239,10 +241,12 @@ size_t UpperCasedWord::firstRecordWith(const char* records, size_t count, size_t
     const size_t lastPlace = fieldOffset + fieldLength - word_.size();
     size_t found = count;
     auto candidate = [&](size_t place) {
+        // The word's bytes first: most candidates fail there, cheaper than
+        // the division.
+        if (!innerMatches(bytes + place, fold_, folded_)) return false;
         const size_t record = place / recordLength;
         const size_t offset = place - record * recordLength;
         if (offset < fieldOffset || offset > lastPlace) return false;
-        if (!innerMatches(bytes + place, fold_, folded_)) return false;
         found = record;
         return true;
     };
