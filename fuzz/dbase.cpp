@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_status.h"
@@ -83,13 +84,39 @@ void getField(Session& s, int field) {
     s.fieldText = text;
 }
 
+// The keyword walk's way: runs of records from one end of the table; each
+// run holds whole records, the first of them the one ReadRecord gives.
+void runPass(Session& s, int direction) {
+    constexpr uint32_t kMostInRun = 16;
+    double next = direction > 0 ? 1 : s.recordCount;
+    for (int i = 0; i < kMaxPassRecords && next >= 1 && next <= s.recordCount; ++i) {
+        std::string_view view;
+        uint32_t count = 0;
+        if (s.dbase.ViewRecords(s.table, next, direction, kMostInRun, view, count) !=
+            dbase_status::kOk) {
+            return;
+        }
+        if (count < 1 || count > kMostInRun || view.size() % count != 0) __builtin_trap();
+        const std::string run(view);
+        const double first = direction > 0 ? next : next - count + 1;
+        std::string record;
+        if (s.dbase.ReadRecord(s.table, first, record) == dbase_status::kOk &&
+            run.compare(0, record.size(), record) != 0) {
+            __builtin_trap();
+        }
+        next += direction * double(count);
+    }
+}
+
 // The keyword search's way through the table: every record in turn, every
-// field of each.
+// field of each; then its runs of records both ways.
 void pass(Session& s) {
     for (int r = 1; r <= kMaxPassRecords && r <= s.recordCount; ++r) {
         readRecord(s, r);
         for (int field = 1; field <= s.fieldCount; ++field) getField(s, field);
     }
+    runPass(s, +1);
+    runPass(s, -1);
 }
 
 // Steps one way until the index ends there.

@@ -94,6 +94,14 @@ def seeds_numbers():
         write("numeric_value", name, text)
 
 
+def seeds_upper_case_search():
+    # Word length, record length - 1, field offset, field length - 1; the
+    # word; the records.
+    note = b"*Note of record 12 about the NEW york weather   *Note on Money and \x82t\xe9 in MONEY   "
+    write("upper_case_search", "records", bytes([8, 43, 6, 35]) + b"NEW YORK" + note * 3)
+    write("upper_case_search", "text", bytes([3, 0, 0, 0]) + b"K\x82T" + b"x" * 70 + b"k\x82t")
+
+
 def seeds_records():
     older = record(128, [(0, b"-1"), (10, b"2400"), (14, b"JOHN SMITH"), (56, b"-1")])
     newer = record(128, [(0, b" 0"), (11, b"Y"), (18, b"19200"), (84, b"MARY JONES")])
@@ -253,6 +261,7 @@ def main():
     makedb = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "tarnwell-makedb")
     seeds_text()
     seeds_numbers()
+    seeds_upper_case_search()
     seeds_records()
     seeds_dbase(makedb)
     seeds_blind_spots()
