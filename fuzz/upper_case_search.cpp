@@ -4,12 +4,13 @@
 // length; byte 1: the record length (mod 64, + 1); byte 2: the field's
 // offset and byte 3 its length in the record (both cut to fit); then the
 // word, then the text.
+#include "common/upper_case_search.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "common/basic_text.h"
-#include "common/upper_case_search.h"
 #include "fuzz_bytes.h"
 
 using namespace tarnwell;
@@ -44,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Blocks blocks : {Blocks::One, Blocks::Of16, Blocks::Of32, Blocks::Of64}) {
         const UpperCasedWord compiled(word, blocks);
         if (compiled.foundIn(text) != expected) __builtin_trap();
-        if (compiled.firstRecordWith(text.data(), count, recordLength, fieldOffset,
-                                     fieldLength) != firstRecord) {
+        if (compiled.firstRecordWith(text.data(), count, recordLength, fieldOffset, fieldLength) !=
+            firstRecord) {
             __builtin_trap();
         }
     }

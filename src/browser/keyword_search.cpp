@@ -151,8 +151,8 @@ bool KeywordTest::matches(std::string_view fieldText) const {
 
 size_t KeywordTest::firstMatch(const char* records, size_t count, size_t recordLength,
                                size_t fieldOffset, size_t fieldLength) const {
-    const size_t first = first_.firstRecordWith(records, count, recordLength, fieldOffset,
-                                                fieldLength);
+    const size_t first =
+        first_.firstRecordWith(records, count, recordLength, fieldOffset, fieldLength);
     switch (mode_) {
         case SearchMode::FirstOnly:
             return first;

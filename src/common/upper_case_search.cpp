@@ -23,7 +23,8 @@ struct Ends {
 // Whether the word's bytes between its first and last stand at `here`.
 bool innerMatches(const unsigned char* here, const std::string& fold, const std::string& folded) {
     for (size_t i = 1; i + 1 < folded.size(); ++i) {
-        if ((here[i] | static_cast<unsigned char>(fold[i])) != static_cast<unsigned char>(folded[i])) {
+        if ((here[i] | static_cast<unsigned char>(fold[i])) !=
+            static_cast<unsigned char>(folded[i])) {
             return false;
         }
     }
@@ -45,6 +46,11 @@ bool scanOne(const unsigned char* text, size_t from, size_t end, const Ends& e,
         }
     }
     return false;
+}
+
+// `mask` without its lowest `bits` bits: the places the block before tried.
+uint64_t withoutLowest(uint64_t mask, size_t bits) {
+    return mask >> bits << bits;
 }
 
 template <class Candidate>
@@ -72,8 +78,8 @@ bool scan16(const unsigned char* text, size_t from, size_t end, const Ends& e,
         const __m128i both =
             _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(starts, firstFold), firstByte),
                           _mm_cmpeq_epi8(_mm_or_si128(ends, lastFold), lastByte));
-        const uint64_t mask = uint64_t(unsigned(_mm_movemask_epi8(both))) >> (at - place)
-                              << (at - place);
+        const uint64_t mask =
+            withoutLowest(uint64_t(unsigned(_mm_movemask_epi8(both))), at - place);
         if (mask != 0 && tryPlaces(mask, place, candidate)) return true;
         if (place + 16 >= end) return false;
     }
@@ -83,22 +89,21 @@ bool scan16(const unsigned char* text, size_t from, size_t end, const Ends& e,
 #if defined(TARNWELL_WIDE_BLOCKS)
 template <class Candidate>
 __attribute__((target("avx2"))) bool scan32(const unsigned char* text, size_t from, size_t end,
-                                             const Ends& e, Candidate& candidate) {
+                                            const Ends& e, Candidate& candidate) {
     const __m256i firstFold = _mm256_set1_epi8(char(e.firstFold));
     const __m256i firstByte = _mm256_set1_epi8(char(e.firstByte));
     const __m256i lastFold = _mm256_set1_epi8(char(e.lastFold));
     const __m256i lastByte = _mm256_set1_epi8(char(e.lastByte));
     for (size_t at = from;; at += 32) {
         const size_t place = at + 32 <= end ? at : end - 32;
-        const __m256i starts =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + place));
+        const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + place));
         const __m256i ends =
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + place + e.last));
         const __m256i both =
             _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(starts, firstFold), firstByte),
                              _mm256_cmpeq_epi8(_mm256_or_si256(ends, lastFold), lastByte));
-        const uint64_t mask = uint64_t(unsigned(_mm256_movemask_epi8(both))) >> (at - place)
-                              << (at - place);
+        const uint64_t mask =
+            withoutLowest(uint64_t(unsigned(_mm256_movemask_epi8(both))), at - place);
         if (mask != 0 && tryPlaces(mask, place, candidate)) return true;
         if (place + 32 >= end) return false;
     }
@@ -125,8 +130,8 @@ __attribute__((target("avx512f,avx512bw"), always_inline)) inline uint64_t candi
 // blocks, measured slower here: the loads are cheap, the chain is not.)
 template <class Candidate>
 __attribute__((target("avx512f,avx512bw"))) bool scan64(const unsigned char* text, size_t from,
-                                                         size_t end, const Ends& e,
-                                                         Candidate& candidate) {
+                                                        size_t end, const Ends& e,
+                                                        Candidate& candidate) {
     const Ends64 v{_mm512_set1_epi8(char(e.firstFold)), _mm512_set1_epi8(char(e.firstByte)),
                    _mm512_set1_epi8(char(e.lastFold)), _mm512_set1_epi8(char(e.lastByte))};
     size_t at = from;
@@ -142,7 +147,7 @@ __attribute__((target("avx512f,avx512bw"))) bool scan64(const unsigned char* tex
     for (;; at += 64) {
         if (at >= end) return false;
         const size_t place = at + 64 <= end ? at : end - 64;
-        const uint64_t mask = candidates64(text, place, e.last, v) >> (at - place) << (at - place);
+        const uint64_t mask = withoutLowest(candidates64(text, place, e.last, v), at - place);
         if (mask != 0 && tryPlaces(mask, place, candidate)) return true;
         if (place + 64 >= end) return false;
     }

@@ -82,8 +82,7 @@ int TableReader::viewRecordReading(uint32_t number, std::string_view& record) {
                                                       : dbase_status::kOutOfRange;
     }
     if (number < windowFirst_ || number - windowFirst_ >= windowCount_ ||
-        (windowViewed_ && !nearServed(number)) ||
-        windowStale_->load(std::memory_order_relaxed)) {
+        (windowViewed_ && !nearServed(number)) || windowStale_->load(std::memory_order_relaxed)) {
         // The file held the record at the open: a read that cannot get it
         // now finds the file cut.
         if (!fillWindow(number)) return dbase_status::kFileCut;

@@ -30,21 +30,31 @@ bool inUpperCasedCopy(const std::string& text, std::string_view word) {
 TEST(ContainsUpperCased, AgreesWithAnUpperCasedCopy) {
     // Letters in both cases, the bytes beside the letters' cases (@ [ ` {),
     // bytes from 0x80 (0xC1 | 0x20 is 0xE1, neither is a letter), a blank.
-    const char* words[] = {"",        "A",   "NEW", "YORK",     "Y",        "ZZ",
-                           "new",     "K K", "@",   "[`{",      "\x82T\xe9", "\xc1",
-                           "NEW YORK \x82T\xe9 K K@[`{ ZZ", "XNEW"};
+    const char* words[] = {"",
+                           "A",
+                           "NEW",
+                           "YORK",
+                           "Y",
+                           "ZZ",
+                           "new",
+                           "K K",
+                           "@",
+                           "[`{",
+                           "\x82T\xe9",
+                           "\xc1",
+                           "NEW YORK \x82T\xe9 K K@[`{ ZZ",
+                           "XNEW"};
     const std::string piece = "new yOrk \x82t\xe9 k k@[`{ zz";
-    for (const size_t length : {0u, 1u, 5u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 127u,
-                                128u, 129u, 200u}) {
+    for (const size_t length :
+         {0u, 1u, 5u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 127u, 128u, 129u, 200u}) {
         for (const size_t at : {0u, 1u, 7u, 15u, 31u, 40u, 63u, 95u, 120u, 170u}) {
             std::string text(length, 'x');
             if (at < length) text.replace(at, std::min(piece.size(), length - at), piece);
             for (const char* word : words) {
                 const bool copy = inUpperCasedCopy(text, word);
                 for (const Blocks blocks : kAllBlocks) {
-                    SCOPED_TRACE(std::to_string(length) + " bytes, piece at " +
-                                 std::to_string(at) + ", word '" + word + "', blocks " +
-                                 blocksName(blocks));
+                    SCOPED_TRACE(std::to_string(length) + " bytes, piece at " + std::to_string(at) +
+                                 ", word '" + word + "', blocks " + blocksName(blocks));
                     EXPECT_EQ(UpperCasedWord(word, blocks).foundIn(text), copy);
                 }
                 EXPECT_EQ(containsUpperCased(text, word), copy);
@@ -60,7 +70,8 @@ TEST(ContainsUpperCased, EveryPlaceOfALongText) {
     for (const size_t length : {20u, 40u, 70u, 140u, 300u}) {
         for (size_t at = 0; at < length; ++at) {
             std::string text(length, '.');
-            text.replace(at, std::min<size_t>(3, length - at), std::string("kEy").substr(0, length - at));
+            text.replace(at, std::min<size_t>(3, length - at),
+                         std::string("kEy").substr(0, length - at));
             for (const Blocks blocks : kAllBlocks) {
                 SCOPED_TRACE(std::to_string(length) + " bytes, word at " + std::to_string(at) +
                              ", blocks " + blocksName(blocks));
