@@ -61,7 +61,7 @@ inline constexpr long kRecordsBetweenWalkChecks = 4096;
 struct WalkStretch {
     long tested = 0;     // records tested, a match included
     bool found = false;  // the record at the position matches
-    int status = 0;      // the read of the record at the position failed so
+    int status = 0;      // not 0: the read of the record at the position failed so
 };
 
 // One stretch of the keyword walk: tests the records of table `table` from
