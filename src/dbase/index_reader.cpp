@@ -31,6 +31,7 @@ constexpr int kVisitBudget = 4096;
 // place, whatever the index's size.
 constexpr size_t kCacheNodes = 65536;
 constexpr int kEmptyLeaf = -1;
+constexpr size_t kCacheLine = 64;
 
 double storedDouble(const unsigned char* p) {
     double value;
@@ -146,6 +147,12 @@ int IndexReader::loadNode(uint32_t number, Node& node, int& budget) {
     const size_t held = static_cast<size_t>(std::min<uint64_t>(kBlockSize, file_->size() - offset));
     const char* view = held == kBlockSize ? file_->view(offset, kBlockSize) : nullptr;
     if (view != nullptr) {
+        // The block's cache lines all asked for at once: the binary search
+        // then waits for one memory round trip, not for one per line it
+        // touches. A prefetch never faults, not even on a page a cut took.
+        for (size_t line = 0; line < kBlockSize; line += kCacheLine) {
+            __builtin_prefetch(view + line);
+        }
         Node viewed;
         viewed.bytes = reinterpret_cast<const unsigned char*>(view);
         const int status = checkNode(number, viewed);
