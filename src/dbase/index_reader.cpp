@@ -33,6 +33,14 @@ constexpr size_t kCacheNodes = 65536;
 constexpr int kEmptyLeaf = -1;
 constexpr size_t kCacheLine = 64;
 
+// Eight bytes as a big-endian number: numbers compare as the bytes do in
+// memcmp.
+uint64_t bigEndian64(const unsigned char* p) {
+    uint64_t value;
+    std::memcpy(&value, p, sizeof value);
+    return __builtin_bswap64(value);
+}
+
 double storedDouble(const unsigned char* p) {
     double value;
     std::memcpy(&value, p, sizeof value);
@@ -70,16 +78,6 @@ struct IndexReader::Target {
     uint64_t head = 0;
     uint64_t headMask = 0;
 };
-
-namespace {
-
-uint64_t bigEndian64(const unsigned char* p) {
-    uint64_t value;
-    std::memcpy(&value, p, sizeof value);
-    return __builtin_bswap64(value);
-}
-
-}  // namespace
 
 int IndexReader::open(std::unique_ptr<RandomAccessFile> file, std::unique_ptr<IndexReader>& index) {
     unsigned char header[kBlockSize] = {};
