@@ -31,6 +31,15 @@ constexpr int kVisitBudget = 4096;
 // place, whatever the index's size.
 constexpr size_t kCacheNodes = 65536;
 constexpr int kEmptyLeaf = -1;
+constexpr size_t kCacheLine = 64;
+
+// Eight bytes as a big-endian number: numbers compare as the bytes do in
+// memcmp.
+uint64_t bigEndian64(const unsigned char* p) {
+    uint64_t value;
+    std::memcpy(&value, p, sizeof value);
+    return __builtin_bswap64(value);
+}
 
 double storedDouble(const unsigned char* p) {
     double value;
@@ -62,6 +71,12 @@ struct IndexReader::Target {
     bool any = false;   // the empty key: every entry matches
     std::string text;   // character key, or the YYYYMMDD prefix of a date key
     double number = 0;  // numeric key
+    // A character key read 8 bytes at a time: its first bytes (up to 8) as a
+    // big-endian number and the mask that keeps them, when the stored keys
+    // are at least 8 bytes long.
+    bool wide = false;
+    uint64_t head = 0;
+    uint64_t headMask = 0;
 };
 
 int IndexReader::open(std::unique_ptr<RandomAccessFile> file, std::unique_ptr<IndexReader>& index) {
@@ -146,6 +161,12 @@ int IndexReader::loadNode(uint32_t number, Node& node, int& budget) {
     const size_t held = static_cast<size_t>(std::min<uint64_t>(kBlockSize, file_->size() - offset));
     const char* view = held == kBlockSize ? file_->view(offset, kBlockSize) : nullptr;
     if (view != nullptr) {
+        // The block's cache lines all asked for at once: the binary search
+        // then waits for one memory round trip, not for one per line it
+        // touches. A prefetch never faults, not even on a page a cut took.
+        for (size_t line = 0; line < kBlockSize; line += kCacheLine) {
+            __builtin_prefetch(view + line);
+        }
         Node viewed;
         viewed.bytes = reinterpret_cast<const unsigned char*>(view);
         const int status = checkNode(number, viewed);
@@ -199,8 +220,15 @@ uint32_t IndexReader::childOf(const Node& node, int slot) const {
 int IndexReader::compare(const unsigned char* key, const Target& target) const {
     if (target.any) return 0;
     switch (keyKind_) {
-        case IndexKeyKind::Character:
+        case IndexKeyKind::Character: {
+            if (target.wide) {
+                const uint64_t head = bigEndian64(key) & target.headMask;
+                if (head != target.head) return head < target.head ? -1 : 1;
+                if (target.text.size() <= 8) return 0;
+                return std::memcmp(key + 8, target.text.data() + 8, target.text.size() - 8);
+            }
             return std::memcmp(key, target.text.data(), target.text.size());
+        }
         case IndexKeyKind::Numeric: {
             const double value = storedDouble(key);
             if (std::isnan(value) || value < target.number) return -1;
@@ -343,6 +371,14 @@ int IndexReader::seekNodes(std::string_view key, std::string& foundKey, uint32_t
         case IndexKeyKind::Character:
             target.any = key.empty();
             target.text = key;
+            if (keyLength_ >= 8 && !key.empty()) {
+                unsigned char head[8] = {};
+                const size_t size = std::min<size_t>(key.size(), 8);
+                std::memcpy(head, key.data(), size);
+                target.wide = true;
+                target.head = bigEndian64(head);
+                target.headMask = size == 8 ? ~uint64_t(0) : ~(~uint64_t(0) >> (8 * size));
+            }
             break;
         case IndexKeyKind::Numeric:
             target.any = trimBlanks(key).empty();

@@ -18,6 +18,7 @@ constexpr size_t kWindowBytes = 256 * 1024;      // a copied window
 constexpr size_t kViewWindowBytes = 1024 * 1024;  // a window viewed in the mapping
 constexpr size_t kFirstWalkWindowBytes = 16 * 1024;
 constexpr uint32_t kWindowGrowth = 16;
+constexpr size_t kCacheLine = 64;
 
 }  // namespace
 
@@ -145,6 +146,12 @@ bool TableReader::fillWindow(uint32_t number) {
     // reads as zeros) records are only read.
     const std::atomic<bool>* stopped = file_->viewsStopped();
     const char* seen = viewing ? file_->view(start, bytes) : nullptr;
+    if (seen != nullptr && count == 1) {
+        // A record at a random place: all its cache lines asked for at once,
+        // before the touch below waits for the last. A prefetch never faults.
+        for (size_t at = 0; at < bytes; at += kCacheLine) __builtin_prefetch(seen + at);
+        __builtin_prefetch(seen + bytes - 1);
+    }
     if (seen != nullptr && count > 1 && !mapped(start, bytes)) {
         if (file_->prepareView(start, bytes)) {
             noteMapped(start, bytes);

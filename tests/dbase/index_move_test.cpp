@@ -157,6 +157,70 @@ TEST_F(IndexMoveTest, ThreeLevelTree) {
     EXPECT_EQ(library.IndexMove(index, found, -1, record), 123);
 }
 
+// A character seek finds the first entry, in the index's own order, whose
+// first key.size() bytes are not below the key as unsigned bytes, and only
+// an equal one matches. Checked against a scan of the order the steps give,
+// for keys shorter than, as long as and longer than the 8 bytes a seek
+// compares at once, with bytes above 0x7F, keys that differ only after their
+// eighth byte, and every prefix of every key and its neighbours.
+TEST_F(IndexMoveTest, CharacterSeeksMatchAScanOfTheOrder) {
+    for (const int keyLength : {5, 8, 12}) {
+        SCOPED_TRACE("key length " + std::to_string(keyLength));
+        std::vector<IndexEntry> entries;
+        const std::string alphabet = std::string("A Zaz09") + "\x7F\x80\x8E\xE1\xFF";
+        for (int i = 0; i < 700; ++i) {
+            std::string key(size_t(keyLength), ' ');
+            for (int at = 0, rest = i * 7919; at < keyLength; ++at, rest /= 5) {
+                // Most keys share their first bytes, so that they differ late.
+                key[size_t(at)] = at < keyLength - 3 && i % 3 != 0
+                                      ? alphabet[size_t(at) % 2]
+                                      : alphabet[size_t(rest) % alphabet.size()];
+            }
+            entries.push_back(entry(key, uint32_t(i + 1)));
+        }
+        const std::string name = "SCAN" + std::to_string(keyLength) + ".NDX";
+        const int index = open(name, entries, keyLength);
+
+        std::vector<std::pair<std::string, double>> order;
+        std::string key;
+        double record = 0;
+        for (int status = library.IndexMove(index, key, 0, record); status == 0;
+             status = library.IndexMove(index, key, +1, record)) {
+            order.emplace_back(key, record);
+        }
+        ASSERT_EQ(order.size(), entries.size());
+
+        std::vector<std::string> probes = {"\x01", "\xFF", std::string(size_t(keyLength), '\xFF')};
+        for (const auto& stored : order) {
+            for (size_t length = 1; length <= stored.first.size(); ++length) {
+                std::string probe = stored.first.substr(0, length);
+                probes.push_back(probe);
+                probe.back() = char(static_cast<unsigned char>(probe.back()) + 1);
+                probes.push_back(probe);
+                probe.back() = char(static_cast<unsigned char>(probe.back()) - 2);
+                probes.push_back(probe);
+            }
+        }
+        for (const std::string& probe : probes) {
+            size_t first = 0;
+            while (first < order.size() &&
+                   std::memcmp(order[first].first.data(), probe.data(), probe.size()) < 0) {
+                ++first;
+            }
+            const bool matches = first < order.size() &&
+                                 order[first].first.compare(0, probe.size(), probe) == 0;
+            key = probe;
+            record = -1;
+            const int status = library.IndexMove(index, key, 0, record);
+            ASSERT_EQ(status, matches ? 0 : 122) << "key \"" << probe << "\"";
+            if (matches) {
+                ASSERT_EQ(key, order[first].first) << "key \"" << probe << "\"";
+                ASSERT_EQ(record, order[first].second) << "key \"" << probe << "\"";
+            }
+        }
+    }
+}
+
 TEST_F(IndexMoveTest, EmptyIndex) {
     const int index = open("EMPTY.NDX", {});
     runMoves(library, index, {{0, "", 122, "", 0}, {+1, "", 123, "", 0}, {-1, "", 123, "", 0}});
