@@ -5,6 +5,10 @@
 //   Enter         from the caller's Enter at the search menu to the last
 //                 byte of the menu shown again, against a process that
 //                 answers a byte with the same bytes in one write
+// A start is a few milliseconds and a round trip a few tens of
+// microseconds, both at the mercy of the scheduler on a shared machine: the
+// start-up takes at least kStartupRepeats pairs, and each repeat of the
+// Enter is the median of kRoundTripsPerRepeat round trips on each side.
 // The door and the demo database are the ones built beside this program.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -15,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +35,8 @@ namespace {
 
 constexpr int kDoorSocket = 9;  // the socket's number in the door, named in DOOR32.SYS
 constexpr int kBoundMilliseconds = 10000;
+constexpr int kStartupRepeats = 41;
+constexpr int kRoundTripsPerRepeat = 15;
 const std::string kTitlePrompt = "<Press enter to continue>";
 
 // A loopback connection: the caller's end (closed on exec) and the board's
@@ -205,8 +212,9 @@ void measureStartup(Table& table, const Node& node, int repeats) {
     const std::vector<std::string> shell = {"/bin/sh", "-c", "echo x"};
     bool ok = true;
     firstByte(node, listener, doorArguments(), true);  // the files into the page cache
+    firstByte(node, listener, shell, false);
     const Paired p = measurePaired(
-        repeats,
+        std::max(repeats, kStartupRepeats),
         [&] {
             const double s = firstByte(node, listener, shell, false);
             ok = ok && s > 0;
@@ -248,6 +256,19 @@ double roundTrip(int caller, size_t count, std::string& got) {
     return secondsSince(begin);
 }
 
+// The median of kRoundTripsPerRepeat round trips, or a negative number when
+// one failed or did not bring `expected` (when it is given).
+double roundTrips(int caller, const std::string& menu, bool checkBytes) {
+    std::vector<double> seconds;
+    std::string got;
+    for (int i = 0; i < kRoundTripsPerRepeat; ++i) {
+        const double s = roundTrip(caller, menu.size(), got);
+        if (s <= 0 || (checkBytes && got != menu)) return -1;
+        seconds.push_back(s);
+    }
+    return median(seconds);
+}
+
 void measureEnter(Table& table, const Node& node, int repeats) {
     const std::string goal = "<= 2.00x one write";
     Listener listener;
@@ -272,15 +293,13 @@ void measureEnter(Table& table, const Node& node, int repeats) {
     const Paired p = ok ? measurePaired(
                               repeats,
                               [&] {
-                                  std::string got;
-                                  const double s = roundTrip(echo.caller, menu.size(), got);
+                                  const double s = roundTrips(echo.caller, menu, false);
                                   ok = ok && s > 0;
                                   return s;
                               },
                               [&] {
-                                  std::string got;
-                                  const double s = roundTrip(door.caller, menu.size(), got);
-                                  ok = ok && s > 0 && got == menu;
+                                  const double s = roundTrips(door.caller, menu, true);
+                                  ok = ok && s > 0;
                                   return s;
                               })
                         : Paired{};

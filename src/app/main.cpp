@@ -95,16 +95,21 @@ std::optional<std::string> readConfigFile() {
     }
 }
 
+// Where the caller will be, from TARNWELL.DEF's text and the command tail
+// (see peekCallerLine).
+tarnwell::CallerLinePeek peekCaller(const std::optional<std::string>& configText,
+                                    const std::string& tail) {
+    tarnwell::PosixFileSystem files;
+    return tarnwell::peekCallerLine(files, configText ? &*configText : nullptr, tail);
+}
+
 // Whether the caller is on the door's standard input and output: the port
 // setting (item 4 of TARNWELL.DEF) is STDIO, or the caller's handle (/H=n,
 // or DOOR32.SYS) is the same terminal or pipe. The console is chosen before
 // the door reads its configuration and must then keep off the caller's
 // terminal from the first moment; a file that cannot be read says no, and
 // the door reports it in its turn.
-bool callerOnStandardIo(const std::optional<std::string>& configText, const std::string& tail) {
-    tarnwell::PosixFileSystem files;
-    const tarnwell::CallerLinePeek peek =
-        tarnwell::peekCallerLine(files, configText ? &*configText : nullptr, tail);
+bool callerOnStandardIo(const tarnwell::CallerLinePeek& peek) {
     return peek.standardIo || tarnwell::isStandardIoHandle(peek.handle);
 }
 
@@ -140,11 +145,14 @@ std::string errorLogPath() {
 std::vector<std::string> runVisit(int argc, char** argv) {
     const std::string tail = commandTail(argc, argv);
     std::optional<std::string> configText = readConfigFile();
-    const bool callerOnStdio = callerOnStandardIo(configText, tail);
+    tarnwell::CallerLinePeek peek = peekCaller(configText, tail);
+    const bool callerOnStdio = callerOnStandardIo(peek);
     tarnwell::LinuxPlatform linux(callerOnStdio);
     tarnwell::Door door(linux.platform());
     door.errorLogPath = errorLogPath();
     door.session.configText = std::move(configText);
+    door.session.dropFileReadPath = std::move(peek.dropFilePath);
+    door.session.dropFileText = std::move(peek.dropFileText);
     tarnwell::runDoor(door, tail);
     if (tarnwell::standardErrorIsCallersLine(door, callerOnStdio)) return {};
     return tarnwell::sysopReport(door);

@@ -127,7 +127,19 @@ double roundHalfEven(double value) {
     const double fraction = value - lower;
     if (fraction > 0.5) return lower + 1;
     if (fraction < 0.5) return lower;
-    return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
+    // lower is whole, so half of it is exact: even when that half is whole
+    // (std::trunc is inlined; std::fmod would be libm's).
+    return std::trunc(lower / 2) * 2 == lower ? lower : lower + 1;
+}
+
+long roundHalfAway(double value) {
+    constexpr double kBound = 4611686018427387904.0;  // 2^62
+    if (!(std::fabs(value) < kBound)) return 0;
+    const double whole = std::trunc(value);
+    const double fraction = value - whole;  // exact
+    if (fraction >= 0.5) return static_cast<long>(whole) + 1;
+    if (fraction <= -0.5) return static_cast<long>(whole) - 1;
+    return static_cast<long>(whole);
 }
 
 int64_t roundToInteger(double value, int64_t lowest, int64_t highest) {

@@ -32,6 +32,11 @@ std::string numberItem(double value);
 // Rounds to the nearest whole number; a half goes to the even one.
 double roundHalfEven(double value);
 
+// The nearest whole number, a half away from zero (as std::lround); 0 for
+// NaN and for values beyond +-2^62. Here rather than std::lround so that the
+// door needs nothing of libm, which it would otherwise load at every start.
+long roundHalfAway(double value);
+
 // roundHalfEven, then clamped into the range of T (NaN gives 0), for storing
 // a value read from a file in an integer field.
 int64_t roundToInteger(double value, int64_t lowest, int64_t highest);

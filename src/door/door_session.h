@@ -14,6 +14,11 @@ struct DoorSession {
     // TARNWELL.DEF as main read it to choose the console, so that the file
     // is read once; start-up takes it (an empty value: read it then).
     std::optional<std::string> configText;
+    // The drop file main read for the same choice (DOOR32.SYS, for the
+    // caller's handle) and the path it read it by: start-up takes the text
+    // when it reads that path.
+    std::string dropFileReadPath;
+    std::optional<std::string> dropFileText;
     // Filled by the drop-file reader; start-up then splits and capitalises
     // the name.
     Caller caller;

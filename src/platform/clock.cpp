@@ -1,12 +1,12 @@
 #include "platform/clock.h"
 
-#include <cmath>
+#include "common/basic_text.h"
 
 namespace tarnwell {
 
 void pauseSeconds(Clock& clock, double seconds) {
     if (seconds <= 0) return;
-    clock.pauseTicks(static_cast<long>(std::lround(seconds * 18)));
+    clock.pauseTicks(roundHalfAway(seconds * 18));
 }
 
 }  // namespace tarnwell

@@ -33,9 +33,11 @@ CallerLinePeek peekCallerLine(FileSystem& files, const std::string* configText,
         if (trimBlanks(port) == "COM0") return peek;
         const std::string path = line.dropFilePath.empty() ? item3 : line.dropFilePath;
         if (detectDropFileKind(path) != DropFileKind::Door32) return peek;
+        peek.dropFileText = files.readFile(path);
+        peek.dropFilePath = path;
         Caller caller;
         LineSpec described;
-        readDoor32File(files.readFile(path), DropFileContext{}, caller, described);
+        readDoor32File(*peek.dropFileText, DropFileContext{}, caller, described);
         peek.handle = described.socketHandle;
     } catch (...) {
     }

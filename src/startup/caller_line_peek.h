@@ -3,6 +3,7 @@
 // terminal from the first moment.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace tarnwell {
 struct CallerLinePeek {
     bool standardIo = false;  // the caller is on standard input and output
     int handle = -1;          // the handle of the caller's line, or -1
+    // The DOOR32.SYS read for the handle, by the path start-up reads it by,
+    // so that start-up need not read it again; no text when none was read.
+    std::string dropFilePath;
+    std::optional<std::string> dropFileText;
 };
 
 // Reads items 3 and 4 of TARNWELL.DEF (its text, or null when it could not
@@ -20,7 +25,8 @@ struct CallerLinePeek {
 // will: with /H=n the caller is on handle n; else with the port STDIO on
 // standard input and output; else (not COM0) a DOOR32.SYS (the one /D= or
 // item 3 names) with comm type 2 may name the handle. Never throws: what
-// cannot be read says nothing, and start-up reports it in its turn.
+// cannot be read says nothing, and start-up reports it in its turn. The
+// DOOR32.SYS it read is in the peek even when it says nothing.
 CallerLinePeek peekCallerLine(FileSystem& files, const std::string* configText,
                               std::string_view commandTail);
 

@@ -1,6 +1,8 @@
 #include "startup/drop_file.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "dropfile/drop_file_format.h"
 #include "startup/startup_file.h"
@@ -25,7 +27,11 @@ void readDropFile(Door& door) {
     if (format == nullptr) return;
 
     ScopeGuard reading(door, format->scope);
-    const std::string file = readStartupFile(door, door.config.dropFilePath);
+    std::optional<std::string> kept = std::move(door.session.dropFileText);
+    door.session.dropFileText.reset();
+    const std::string file = kept && door.session.dropFileReadPath == door.config.dropFilePath
+                                 ? std::move(*kept)
+                                 : readStartupFile(door, door.config.dropFilePath);
     format->read(file, dropFileContextOf(door), door.session.caller, door.session.lineSpec);
 }
 

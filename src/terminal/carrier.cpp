@@ -1,8 +1,8 @@
 #include "terminal/carrier.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "common/basic_text.h"
 #include "terminal/line.h"
 #include "terminal/local_output.h"
 
@@ -48,7 +48,7 @@ void pauseSeconds(Door& door, double seconds) {
     if (seconds <= 0) return;
     sendGathered(door);
     constexpr long kTicksBetweenChecks = 2;  // about a ninth of a second
-    for (long left = std::lround(seconds * 18); left > 0 && !pauseBroken(door);) {
+    for (long left = roundHalfAway(seconds * 18); left > 0 && !pauseBroken(door);) {
         const long ticks = std::min(left, kTicksBetweenChecks);
         door.platform.clock.pauseTicks(ticks);
         left -= ticks;

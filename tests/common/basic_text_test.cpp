@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace tarnwell {
 namespace {
 
@@ -49,6 +52,35 @@ TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour) {
         EXPECT_EQ(roundHalfEven(c.value), c.rounded);
     }
     EXPECT_EQ(roundToInt(1e300), 2147483647);
+}
+
+// Even and odd neighbours alike far from zero, where every double is whole.
+TEST(RoundHalfEven, LargeWholeValuesStay) {
+    for (const double value : {9007199254740991.0, 9007199254740992.0, -9007199254740993.0,
+                               4503599627370495.5, -4503599627370496.5, 1e300, -1e300}) {
+        SCOPED_TRACE(value);
+        const double lower = std::floor(value);
+        const double expected = value - lower > 0.5   ? lower + 1
+                                : value - lower < 0.5 ? lower
+                                : std::fmod(lower, 2.0) == 0 ? lower
+                                                             : lower + 1;
+        EXPECT_EQ(roundHalfEven(value), expected);
+    }
+}
+
+// As std::lround within its range, halves and the double just below a half
+// included; 0 beyond +-2^62 and for NaN.
+TEST(RoundHalfAway, MatchesLroundAndGivesZeroOutsideItsRange) {
+    for (const double value : {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994,
+                               -0.49999999999999994, 54.0, 53.999, 36.0000001, 4503599627370497.0,
+                               -4503599627370497.0, 4611686018427387903.0 / 2}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(roundHalfAway(value), std::lround(value));
+    }
+    EXPECT_EQ(roundHalfAway(4611686018427387904.0), 0);
+    EXPECT_EQ(roundHalfAway(-1e300), 0);
+    EXPECT_EQ(roundHalfAway(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(roundHalfAway(std::numeric_limits<double>::infinity()), 0);
 }
 
 TEST(TextCase, OnlyAsciiLettersChangeAndOnlyBlanksAreTrimmed) {

@@ -7,6 +7,7 @@
 
 #include "dropfile/drop_file_kind.h"
 #include "platform/line_channel.h"
+#include "startup/caller_line_peek.h"
 #include "startup/caller_name.h"
 #include "startup/command_line.h"
 #include "startup/drop_file.h"
@@ -169,6 +170,63 @@ TEST_F(Door32Test, ATwelfthEmptyLineIsIgnored) {
     lines.push_back("");
     read("\n");
     EXPECT_EQ(door.session.caller.userName, "JOHN SMITH   ");
+}
+
+// main reads DOOR32.SYS once to find the caller's handle and hands the text
+// on: start-up takes it for the path it was read by, and reads the file it
+// names itself for any other path.
+TEST_F(Door32Test, TakesTheTextMainReadForTheSamePathOnly) {
+    const std::string kept = joinLines(lines);
+    lines[5] = "MARY JONES";
+    addFile(door.config.dropFilePath, joinLines(lines));
+    for (const bool samePath : {true, false}) {
+        SCOPED_TRACE(samePath);
+        door.session = DoorSession{};
+        door.session.dropFileReadPath = samePath ? door.config.dropFilePath : "DOOR32.SYS";
+        door.session.dropFileText = kept;
+        readDropFile(door);
+        EXPECT_EQ(door.session.caller.userName, samePath ? "JOHN SMITH   " : "MARY JONES   ");
+        EXPECT_FALSE(door.session.dropFileText.has_value());
+    }
+    // Without the file, the kept text is all there is to read.
+    fake.files.files.clear();
+    door.session = DoorSession{};
+    door.session.dropFileReadPath = door.config.dropFilePath;
+    door.session.dropFileText = kept;
+    readDropFile(door);
+    EXPECT_EQ(door.session.lineSpec.socketHandle, 7);
+}
+
+TEST(PeekCallerLine, KeepsTheDoor32FileItReadWithItsPath) {
+    FakePlatform fake;
+    const std::string door32 =
+        joinLines({"2", "7", "38400", "BBS", "1", "JANE", "jane", "10", "60", "1", "1"});
+    fake.files.files["NODE1/DOOR32.SYS"] = door32;
+    fake.files.files["OTHER/DOOR32.SYS"] = door32;
+    const struct {
+        const char* config;
+        const char* tail;
+        int handle;
+        const char* path;  // of the file kept; empty: none
+    } cases[] = {
+        {"SUE\nSYSOP\nNODE1/DOOR32.SYS\nCOM1\n", "1", 7, "NODE1/DOOR32.SYS"},
+        {"SUE\nSYSOP\nNODE1/DOOR32.SYS\nCOM1\n", "1 /D=OTHER/DOOR32.SYS", 7, "OTHER/DOOR32.SYS"},
+        {"SUE\nSYSOP\nNODE1/DOOR32.SYS\nCOM0\n", "1", -1, ""},
+        {"SUE\nSYSOP\nNODE1/DOOR32.SYS\nCOM1\n", "1 /H=5", 5, ""},
+        {"SUE\nSYSOP\nNODE2/DOOR32.SYS\nCOM1\n", "1", -1, ""},  // no such file
+        {"SUE\nSYSOP\nNODE1/DORINFO1.DEF\nCOM1\n", "1", -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.config) + c.tail);
+        const std::string text = c.config;
+        const CallerLinePeek peek = peekCallerLine(fake.files, &text, c.tail);
+        EXPECT_EQ(peek.handle, c.handle);
+        EXPECT_EQ(peek.dropFilePath, c.path);
+        EXPECT_EQ(peek.dropFileText.has_value(), *c.path != '\0');
+        if (peek.dropFileText) {
+            EXPECT_EQ(*peek.dropFileText, door32);
+        }
+    }
 }
 
 class DoorSysTest : public StartupTest {
