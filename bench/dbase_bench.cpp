@@ -658,6 +658,49 @@ void measureSeekGrowth(Table& table, IndexSide& smaller, IndexSide& larger, int 
 
 // --- makedb -----------------------------------------------------------------
 
+// Appends the decimal digits of `value`.
+void appendDecimal(std::string& text, uint32_t value) {
+    char digits[10];
+    size_t count = 0;
+    do {
+        digits[sizeof digits - ++count] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    text.append(digits + sizeof digits - count, count);
+}
+
+void appendTwoDigits(std::string& text, int value) {
+    text.push_back(char('0' + value / 10));
+    text.push_back(char('0' + value % 10));
+}
+
+// The values of writeCsv's row `record` (nameOf, noteOf, dateOf, memoOf),
+// written into the strings of `row`, which keep their memory from row to
+// row: so that the builder's figure is the builder's and not the making of
+// its input.
+void makeRow(std::vector<std::string>& row, int record, std::mt19937& random) {
+    row[0].assign("Name ");
+    appendDecimal(row[0], uint32_t(random() % 100000));
+    row[2].assign("Note of record ");
+    appendDecimal(row[2], uint32_t(record));
+    row[2].append(" about the weather, the harvest and the price of corn in the valley");
+    row[3].clear();
+    appendDecimal(row[3], uint32_t(record));
+    row[4].clear();
+    appendDecimal(row[4], uint32_t(1900 + record % 120));
+    row[4].push_back('-');
+    appendTwoDigits(row[4], 1 + record % 12);
+    row[4].push_back('-');
+    appendTwoDigits(row[4], 1 + record % 28);
+    row[5].clear();
+    if (record % kMemoEvery == 0) {
+        row[5].assign("Memo of record ");
+        appendDecimal(row[5], uint32_t(record));
+        row[5].append(
+            ": the long story of the harvest, told by the miller to anyone who would listen.");
+    }
+}
+
 // The rows of writeCsv, made as they are needed and fed to DatabaseBuilder;
 // with indexes on NAME and NUM when `indexFolder` is not empty.
 bool buildDirect(const std::string& table, int records, const std::string& indexFolder) {
@@ -678,11 +721,7 @@ bool buildDirect(const std::string& table, int records, const std::string& index
     std::vector<std::string> row(6);
     row[1] = "Springfield";
     for (int r = 1; r <= records; ++r) {
-        row[0] = nameOf(random);
-        row[2] = noteOf(r);
-        row[3] = std::to_string(r);
-        row[4] = dateOf(r);
-        row[5] = memoOf(r);
+        makeRow(row, r, random);
         if (!builder.addRow(row, error)) {
             std::fprintf(stderr, "bench: builder: row %d: %s\n", r, error.c_str());
             return false;

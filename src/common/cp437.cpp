@@ -4,6 +4,7 @@
 #include <locale.h>
 
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 namespace tarnwell {
@@ -81,6 +82,19 @@ size_t utf8SequenceLength(uint8_t lead) {
     if (lead >= 0xE0 && lead <= 0xEF) return 3;
     if (lead >= 0xF0 && lead <= 0xF4) return 4;
     return 0;
+}
+
+size_t asciiLength(std::string_view text) {
+    const char* bytes = text.data();
+    const size_t size = text.size();
+    size_t length = 0;
+    // Eight bytes at a time while none has its top bit set.
+    for (uint64_t word; length + 8 <= size; length += 8) {
+        std::memcpy(&word, bytes + length, 8);
+        if ((word & 0x8080808080808080u) != 0) break;
+    }
+    while (length < size && static_cast<unsigned char>(bytes[length]) < 0x80) ++length;
+    return length;
 }
 
 std::optional<Utf8Character> decodeUtf8(std::string_view text) {
@@ -174,16 +188,13 @@ private:
 // characters given a near form or `unmapped`.
 bool convertUtf8(std::string_view text, bool transliterate, char unmapped, std::string& out,
                  uint64_t& replaced, std::string& problem) {
-    size_t ascii = 0;
-    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
-    out.assign(text.data(), ascii);  // ASCII is its own code page 437 form
-    for (size_t i = ascii; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
-            ++i;
-            continue;
-        }
+    out.clear();
+    for (size_t i = 0; i < text.size();) {
+        // ASCII is its own code page 437 form: each run of it is copied whole.
+        const size_t ascii = asciiLength(text.substr(i));
+        out.append(text.data() + i, ascii);
+        i += ascii;
+        if (i == text.size()) break;
         const std::optional<Utf8Character> character = decodeUtf8(text.substr(i));
         if (!character) {
             problem = "not valid UTF-8";

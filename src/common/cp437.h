@@ -28,6 +28,9 @@ std::string utf8Encode(char32_t codePoint);
 // past U+10FFFF).
 size_t utf8SequenceLength(uint8_t lead);
 
+// The length of the run of ASCII bytes (below 80h) that `text` begins with.
+size_t asciiLength(std::string_view text);
+
 // One character decoded from UTF-8, and the bytes it took.
 struct Utf8Character {
     char32_t codePoint = 0;

@@ -631,8 +631,8 @@ struct DatabaseBuilder::State {
     uint32_t memoBlocks = 1;
     std::string writeError;  // the first failure of a temporary file
     // Reused from row to row.
-    std::string record, stored, memoText;
-    std::vector<std::pair<size_t, std::string>> memos;  // record offset, text
+    std::string record, memoText;
+    std::string memos;  // the memo blocks of the row at hand
     uint64_t replaced = 0;  // characters given their nearest form
 };
 
@@ -719,33 +719,37 @@ bool DatabaseBuilder::addRow(const std::vector<std::string>& values, std::string
         problem = "a table holds at most " + std::to_string(UINT32_MAX) + " records";
         return false;
     }
-    // The whole row is checked before any of it is written.
+    // The whole row is checked before any of it is written. Memo texts start
+    // on a block boundary and end with 1Ah 1Ah; the field holds the block
+    // number. The row's memos wait in s.memos until the row is taken.
     std::string& record = s.record;
     record.assign(1, dbf::kLiveRecord);
     s.memos.clear();
     for (size_t column = 0; column < values.size(); ++column) {
         const FieldSpec& field = fields[column];
-        if (!encodeValue(field, values[column], s.plan.options, s.stored, s.memoText, problem,
-                         &replaced)) {
+        if (!appendEncodedValue(field, values[column], s.plan.options, record, s.memoText,
+                                problem, &replaced)) {
             problem = "column " + std::to_string(column + 1) + " (" + field.name + "): " + problem;
             return false;
         }
         if (field.type == 'M' && !s.memoText.empty()) {
-            s.memos.emplace_back(record.size(), std::move(s.memoText));
-            s.memoText.clear();
+            uint32_t block = s.memoBlocks + static_cast<uint32_t>(s.memos.size() / kMemoBlockSize);
+            // The block number, right-aligned in the field's 10 places.
+            char* place = record.data() + record.size();
+            do {
+                *--place = char('0' + block % 10);
+                block /= 10;
+            } while (block != 0);
+            s.memos += s.memoText;
+            s.memos.append(2, dbt::kMemoEnd);
+            s.memos.resize((s.memos.size() + kMemoBlockSize - 1) / kMemoBlockSize *
+                               kMemoBlockSize,
+                           '\0');
         }
-        record += s.stored;
     }
-    // Memo texts start on a block boundary and end with 1Ah 1Ah; the field
-    // holds the block number.
-    for (auto& [offset, text] : s.memos) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%10u", s.memoBlocks);
-        record.replace(offset, 10, number, 10);
-        text.append(2, dbt::kMemoEnd);
-        text.resize((text.size() + kMemoBlockSize - 1) / kMemoBlockSize * kMemoBlockSize, '\0');
-        s.memo->write(text);
-        s.memoBlocks += static_cast<uint32_t>(text.size() / kMemoBlockSize);
+    if (!s.memos.empty()) {
+        s.memo->write(s.memos);
+        s.memoBlocks += static_cast<uint32_t>(s.memos.size() / kMemoBlockSize);
     }
     s.table->write(record);
     ++s.rows;

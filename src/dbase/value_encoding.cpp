@@ -1,7 +1,7 @@
 #include "dbase/value_encoding.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 #include "common/basic_text.h"
 #include "common/cp437.h"
@@ -11,21 +11,26 @@
 namespace tarnwell {
 
 bool parseDate(std::string_view text, int& year, int& month, int& day) {
-    std::string digits;
+    // The places of the eight digits: YYYY-MM-DD or YYYYMMDD.
+    static constexpr size_t kDashed[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+    static constexpr size_t kPlain[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    const size_t* places;
     if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
-        digits = std::string(text.substr(0, 4)) + std::string(text.substr(5, 2)) +
-                 std::string(text.substr(8, 2));
+        places = kDashed;
     } else if (text.size() == 8) {
-        digits = text;
+        places = kPlain;
     } else {
         return false;
     }
-    for (char c : digits) {
+    int digits[8];
+    for (size_t k = 0; k < 8; ++k) {
+        const char c = text[places[k]];
         if (c < '0' || c > '9') return false;
+        digits[k] = c - '0';
     }
-    year = std::stoi(digits.substr(0, 4));
-    month = std::stoi(digits.substr(4, 2));
-    day = std::stoi(digits.substr(6, 2));
+    year = ((digits[0] * 10 + digits[1]) * 10 + digits[2]) * 10 + digits[3];
+    month = digits[4] * 10 + digits[5];
+    day = digits[6] * 10 + digits[7];
     return isValidDate(year, month, day);
 }
 
@@ -87,115 +92,145 @@ bool parseWrittenDate(std::string_view text, DateOrder order, int& year, int& mo
 
 namespace {
 
-bool encodeNumber(const FieldSpec& field, const std::string& text, std::string& out,
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// `text` without its leading and trailing blanks.
+std::string_view withoutBlanks(std::string_view text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// `text` in double quotes, for a message.
+std::string quoted(std::string_view text) {
+    std::string result(1, '"');
+    result.append(text);
+    result.push_back('"');
+    return result;
+}
+
+bool encodeNumber(const FieldSpec& field, std::string_view text, std::string& out,
                   std::string& problem) {
     size_t pos = 0;
-    std::string sign;
+    bool negative = false;
     if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
-        if (text[pos] == '-') sign = "-";
+        negative = text[pos] == '-';
         ++pos;
     }
-    std::string whole, fraction;
-    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
-        whole += text[pos++];
-    }
+    const size_t wholeStart = pos;
+    while (pos < text.size() && isDigit(text[pos])) ++pos;
+    std::string_view whole = text.substr(wholeStart, pos - wholeStart);
+    std::string_view fraction;
     if (pos < text.size() && text[pos] == '.') {
-        ++pos;
-        while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
-            fraction += text[pos++];
-        }
+        const size_t fractionStart = ++pos;
+        while (pos < text.size() && isDigit(text[pos])) ++pos;
+        fraction = text.substr(fractionStart, pos - fractionStart);
     }
     if (pos != text.size() || (whole.empty() && fraction.empty())) {
-        problem = "\"" + text + "\" is not a number";
+        problem = quoted(text) + " is not a number";
         return false;
     }
-    while (fraction.size() > size_t(field.decimals)) {
+    const size_t decimals = size_t(field.decimals);
+    while (fraction.size() > decimals) {
         if (fraction.back() != '0') {
-            problem =
-                "\"" + text + "\" has more than " + std::to_string(field.decimals) + " decimals";
+            problem = quoted(text) + " has more than " +
+                      std::to_string(field.decimals) + " decimals";
             return false;
         }
-        fraction.pop_back();
+        fraction.remove_suffix(1);
     }
-    fraction.resize(field.decimals, '0');
-    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
     if (whole.empty()) whole = "0";
-    std::string number = sign + whole + (field.decimals > 0 ? "." + fraction : "");
-    if (number.size() > size_t(field.width)) {
+    const size_t length = (negative ? 1 : 0) + whole.size() + (decimals > 0 ? 1 + decimals : 0);
+    if (length > size_t(field.width)) {
         // The width counts every place: the sign, the digits, the point.
-        problem = "\"" + text + "\" does not fit N:" + std::to_string(field.width);
+        const std::string width = std::to_string(field.width);
+        problem = quoted(text) + " does not fit N:" + width;
         if (field.decimals > 0) {
-            problem += ":" + std::to_string(field.decimals) + ": " +
-                       std::to_string(field.width) + " places including the point and " +
-                       std::to_string(field.decimals) +
-                       (field.decimals == 1 ? " decimal" : " decimals");
+            const std::string decimalCount = std::to_string(field.decimals);
+            problem += ":" + decimalCount + ": " + width + " places including the point and " +
+                       decimalCount + (field.decimals == 1 ? " decimal" : " decimals");
         } else {
-            problem += ": " + std::to_string(field.width) +
-                       (field.width == 1 ? " place" : " places") +
-                       (sign.empty() ? "" : " including the minus sign");
+            problem += ": " + width + (field.width == 1 ? " place" : " places") +
+                       (negative ? " including the minus sign" : "");
         }
         return false;
     }
-    out = std::string(field.width - number.size(), ' ') + number;
+    out.append(size_t(field.width) - length, ' ');
+    if (negative) out.push_back('-');
+    out.append(whole);
+    if (decimals > 0) {
+        out.push_back('.');
+        out.append(fraction);
+        out.append(decimals - fraction.size(), '0');
+    }
     return true;
 }
 
-bool encodeLogical(const std::string& text, std::string& out, std::string& problem) {
+bool encodeLogical(std::string_view text, std::string& out, std::string& problem) {
     const std::string upper = upperCase(text);
     if (upper.size() == 1 && std::string_view("YNTF?").find(upper[0]) != std::string::npos) {
-        out = upper;
+        out += upper;
     } else if (upper == "TRUE" || upper == "YES") {
-        out = "T";
+        out += 'T';
     } else if (upper == "FALSE" || upper == "NO") {
-        out = "F";
+        out += 'F';
     } else {
-        problem = "\"" + text + "\" is not a logical value (T, F, Y, N, ?)";
+        problem = quoted(text) + " is not a logical value (T, F, Y, N, ?)";
         return false;
     }
     return true;
 }
 
-}  // namespace
+// A memo's text with CR LF line ends (a lone LF gets its CR) in `memo`.
+bool encodeMemo(std::string_view text, std::string& memo, std::string& problem) {
+    memo.clear();
+    if (text.find(dbt::kMemoEnd) != std::string_view::npos) {
+        problem = "the byte 1Ah ends a memo and cannot stand in one";
+        return false;
+    }
+    size_t from = 0;
+    for (size_t end; (end = text.find('\n', from)) != std::string_view::npos; from = end + 1) {
+        memo.append(text, from, end - from);
+        if (end == 0 || text[end - 1] != '\r') memo.push_back('\r');
+        memo.push_back('\n');
+    }
+    memo.append(text, from, text.size() - from);
+    return true;
+}
 
-namespace {
-
-// The stored form of `text`, already in code page 437.
-bool encodeConverted(const FieldSpec& field, const std::string& text, const ValueOptions& options,
+// Appends the stored form of `text`, already in code page 437, to `out`
+// (nothing when it is refused).
+bool appendConverted(const FieldSpec& field, std::string_view text, const ValueOptions& options,
                      std::string& out, std::string& memo, std::string& problem) {
+    const size_t width = size_t(field.width);
     switch (field.type) {
-        case 'C':
-            for (char c : text) {
-                if (static_cast<unsigned char>(c) < 32) {
-                    problem = "a control character or line break in a character field";
-                    return false;
-                }
+        case 'C': {
+            bool control = false;
+            for (const char c : text) control |= static_cast<unsigned char>(c) < 32;
+            if (control) {
+                problem = "a control character or line break in a character field";
+                return false;
             }
-            if (text.size() > size_t(field.width)) {
+            if (text.size() > width) {
                 problem = "the text is " + std::to_string(text.size()) + " characters long, " +
                           "the field holds " + std::to_string(field.width);
                 return false;
             }
-            out.assign(text);
-            out.append(field.width - text.size(), ' ');
+            out.append(text);
+            out.append(width - text.size(), ' ');
             return true;
+        }
         case 'M':
-            memo.clear();
-            for (size_t i = 0; i < text.size(); ++i) {
-                if (text[i] == dbt::kMemoEnd) {
-                    problem = "the byte 1Ah ends a memo and cannot stand in one";
-                    return false;
-                }
-                if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) memo.push_back('\r');
-                memo.push_back(text[i]);
-            }
-            out.assign(field.width, ' ');
+            if (!encodeMemo(text, memo, problem)) return false;
+            out.append(width, ' ');
             return true;
         default:
             break;
     }
-    const std::string trimmed = trimBlanks(text);
+    const std::string_view trimmed = withoutBlanks(text);
     if (trimmed.empty()) {
-        out.assign(field.width, ' ');
+        out.append(width, ' ');
         return true;
     }
     switch (field.type) {
@@ -204,12 +239,16 @@ bool encodeConverted(const FieldSpec& field, const std::string& text, const Valu
         case 'D': {
             int year, month, day;
             if (!parseWrittenDate(trimmed, options.dates, year, month, day)) {
-                problem = "\"" + trimmed + "\" is not a date (" + dateForms(options.dates) + ")";
+                problem = quoted(trimmed) + " is not a date (" +
+                          dateForms(options.dates) + ")";
                 return false;
             }
-            char digits[40];
-            std::snprintf(digits, sizeof digits, "%04d%02d%02d", year, month, day);
-            out = digits;
+            // YYYYMMDD; a valid year has four digits at most.
+            const char digits[8] = {char('0' + year / 1000),     char('0' + year / 100 % 10),
+                                    char('0' + year / 10 % 10),  char('0' + year % 10),
+                                    char('0' + month / 10),      char('0' + month % 10),
+                                    char('0' + day / 10),        char('0' + day % 10)};
+            out.append(digits, 8);
             return true;
         }
         case 'L':
@@ -221,14 +260,28 @@ bool encodeConverted(const FieldSpec& field, const std::string& text, const Valu
 
 }  // namespace
 
-bool encodeValue(const FieldSpec& field, std::string_view value, const ValueOptions& options,
-                 std::string& out, std::string& memo, std::string& problem,
-                 uint64_t* replaced) {
+bool appendEncodedValue(const FieldSpec& field, std::string_view value,
+                        const ValueOptions& options, std::string& out, std::string& memo,
+                        std::string& problem, uint64_t* replaced) {
+    // ASCII is its own code page 437 form: most values need no conversion.
+    if (asciiLength(value) == value.size()) {
+        return appendConverted(field, value, options, out, memo, problem);
+    }
     thread_local std::string text;
     uint64_t nearForms = 0;
     if (!utf8ToCp437(value, options.transliterate, text, nearForms, problem)) return false;
-    if (!encodeConverted(field, text, options, out, memo, problem)) return false;
+    if (!appendConverted(field, text, options, out, memo, problem)) return false;
     if (replaced) *replaced += nearForms;
+    return true;
+}
+
+bool encodeValue(const FieldSpec& field, std::string_view value, const ValueOptions& options,
+                 std::string& out, std::string& memo, std::string& problem,
+                 uint64_t* replaced) {
+    thread_local std::string stored;
+    stored.clear();
+    if (!appendEncodedValue(field, value, options, stored, memo, problem, replaced)) return false;
+    out.assign(stored);
     return true;
 }
 

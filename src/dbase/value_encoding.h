@@ -52,4 +52,10 @@ bool encodeValue(const FieldSpec& field, std::string_view value, const ValueOpti
                  std::string& out, std::string& memo, std::string& problem,
                  uint64_t* replaced = nullptr);
 
+// As encodeValue, but the stored bytes are appended to `out` (a record being
+// built); nothing is appended when the value is refused.
+bool appendEncodedValue(const FieldSpec& field, std::string_view value,
+                        const ValueOptions& options, std::string& out, std::string& memo,
+                        std::string& problem, uint64_t* replaced = nullptr);
+
 }  // namespace tarnwell
