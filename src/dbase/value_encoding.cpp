@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 #include "common/basic_text.h"
 #include "common/cp437.h"
@@ -99,6 +101,22 @@ std::string_view withoutBlanks(std::string_view text) {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Whether `text` holds a byte below 20h: a control character or line break.
+bool holdsControl(std::string_view text) {
+    constexpr uint64_t kEveryByte = 0x0101010101010101u;
+    size_t at = 0;
+    // Eight bytes at a time: a byte below 20h, and only such a byte, borrows
+    // in the subtraction and so gets its top bit set where it had none.
+    for (uint64_t word; at + 8 <= text.size(); at += 8) {
+        std::memcpy(&word, text.data() + at, 8);
+        if (((word - kEveryByte * 0x20) & ~word & (kEveryByte << 7)) != 0) return true;
+    }
+    for (; at < text.size(); ++at) {
+        if (static_cast<unsigned char>(text[at]) < 0x20) return true;
+    }
+    return false;
 }
 
 // `text` in double quotes, for a message.
@@ -206,9 +224,7 @@ bool appendConverted(const FieldSpec& field, std::string_view text, const ValueO
     const size_t width = size_t(field.width);
     switch (field.type) {
         case 'C': {
-            bool control = false;
-            for (const char c : text) control |= static_cast<unsigned char>(c) < 32;
-            if (control) {
+            if (holdsControl(text)) {
                 problem = "a control character or line break in a character field";
                 return false;
             }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -122,13 +124,32 @@ int CsvReader::fill() {
     return end_ > 0 ? static_cast<unsigned char>(buffer_[0]) : -1;
 }
 
+namespace {
+
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+
+// Whether one of the eight bytes of `word` is 0: each byte that is 0 (and
+// maybe bytes after it) gets its top bit set; no byte that stands before
+// the first 0 does.
+bool holdsZeroByte(uint64_t word) { return ((word - kEveryByte) & ~word & (kEveryByte << 7)) != 0; }
+
+}  // namespace
+
 void CsvReader::appendPlain(std::string& value, char stop) {
-    const size_t start = pos_;
-    while (pos_ < end_ && buffer_[pos_] != stop && buffer_[pos_] != '\r' &&
-           buffer_[pos_] != '\n') {
-        ++pos_;
+    const char* bytes = buffer_.data();
+    size_t at = pos_;
+    // Eight bytes at a time while none is `stop` or a line end.
+    const uint64_t stops = kEveryByte * static_cast<unsigned char>(stop);
+    for (uint64_t word; at + 8 <= end_; at += 8) {
+        std::memcpy(&word, bytes + at, 8);
+        if (holdsZeroByte(word ^ stops) || holdsZeroByte(word ^ (kEveryByte * '\r')) ||
+            holdsZeroByte(word ^ (kEveryByte * '\n'))) {
+            break;
+        }
     }
-    value.append(buffer_.data() + start, pos_ - start);
+    while (at < end_ && bytes[at] != stop && bytes[at] != '\r' && bytes[at] != '\n') ++at;
+    value.append(bytes + pos_, at - pos_);
+    pos_ = at;
 }
 
 bool CsvReader::skipRow(std::string& error) {
