@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace tarnwell {
 namespace {
 
@@ -85,6 +88,115 @@ TEST(DecodeUtf8, OneRuleForEveryLeadByte) {
     EXPECT_EQ(utf8SequenceLength(0xC2), 2u);
     EXPECT_EQ(utf8SequenceLength(0xF4), 4u);
     EXPECT_EQ(utf8SequenceLength(0xF5), 0u);
+}
+
+}  // namespace
+}  // namespace tarnwell
+
+namespace tarnwell {
+namespace {
+
+TEST(AsciiLength, StopsAtTheFirstByteFrom80hOnWhereverItStands) {
+    for (size_t size = 0; size <= 20; ++size) {
+        EXPECT_EQ(asciiLength(std::string(size, 'a')), size);
+        for (size_t at = 0; at < size; ++at) {
+            for (const char high : {'\x80', '\xC3', '\xFF'}) {
+                std::string text(size, '\x7F');
+                text[at] = high;
+                SCOPED_TRACE(::testing::Message() << "size " << size << ", at " << at);
+                EXPECT_EQ(asciiLength(text), at);
+            }
+        }
+    }
+}
+
+// The conversion one character at a time, as it was before ASCII runs were
+// copied whole: the reference the fast path must match.
+bool slowUtf8ToCp437(std::string_view text, char unmapped, std::string& out,
+                     uint64_t& replaced, std::string& problem) {
+    out.clear();
+    for (size_t i = 0; i < text.size();) {
+        const std::optional<Utf8Character> character = decodeUtf8(text.substr(i));
+        if (!character) {
+            problem = "not valid UTF-8";
+            return false;
+        }
+        if (const auto byte = unicodeToCp437(character->codePoint)) {
+            out.push_back(static_cast<char>(*byte));
+        } else if (unmapped != 0) {
+            out.push_back(unmapped);
+            ++replaced;
+        } else {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", unsigned(character->codePoint));
+            problem = std::string("the character ") + code + " has no code page 437 form";
+            return false;
+        }
+        i += character->length;
+    }
+    return true;
+}
+
+TEST(Utf8ToCp437, AsciiRunsOfAnyLengthAroundOtherBytesConvertAsOneCharacterAtATime) {
+    const struct {
+        const char* what;
+        std::string piece;
+    } pieces[] = {
+        {"a letter the code page has", "\xC3\xA9"},
+        {"two such letters", "\xC3\xB6\xC3\xBC"},
+        {"a three-byte character it has", "\xE2\x96\x91"},
+        {"a character it lacks", "\xE4\xB8\xAD"},
+        {"a lone continuation byte", "\x80"},
+        {"a cut sequence", "\xC3"},
+        {"a sequence cut by ASCII", "\xE2\x82" "A"},
+        {"an overlong form", "\xC0\xAF"},
+        {"a surrogate", "\xED\xA0\x80"},
+        {"FFh", "\xFF"},
+        {"control characters and DEL", "\x01\x1F\x7F"},
+        {"nothing", ""},
+    };
+    for (const auto& p : pieces) {
+        // The piece after 0 to 17 ASCII bytes and before 0 to 9 more, so
+        // that it meets every place in an eight-byte word, and once twice.
+        for (size_t before = 0; before <= 17; ++before) {
+            for (size_t after = 0; after <= 9; ++after) {
+                const std::string text =
+                    std::string(before, 'x') + p.piece + std::string(after, 'y') +
+                    (after == 9 ? p.piece + "z" : "");
+                SCOPED_TRACE(::testing::Message() << p.what << ", " << before << " before, "
+                                                  << after << " after");
+                std::string expected, out, expectedProblem, problem;
+                uint64_t expectedReplaced = 0, replaced = 0;
+                const bool expectedOk =
+                    slowUtf8ToCp437(text, 0, expected, expectedReplaced, expectedProblem);
+                ASSERT_EQ(utf8ToCp437(text, false, out, replaced, problem), expectedOk);
+                if (expectedOk) {
+                    EXPECT_EQ(out, expected);
+                } else {
+                    EXPECT_EQ(problem, expectedProblem);
+                }
+                EXPECT_EQ(replaced, 0u);
+                // A board's text: characters without a form become "?"
+                // (the piece's have no near form either); what is not
+                // UTF-8 stays as it is.
+                const bool valid = slowUtf8ToCp437(text, '?', expected, replaced, problem);
+                EXPECT_EQ(boardTextToCp437(text), valid ? expected : text);
+            }
+        }
+    }
+}
+
+TEST(Utf8ToCp437, NearFormsAmongAsciiRunsAreCounted) {
+    for (size_t before = 0; before <= 17; ++before) {
+        SCOPED_TRACE(before);
+        const std::string ascii(before, 'a');
+        std::string out, problem;
+        uint64_t replaced = 0;
+        ASSERT_TRUE(utf8ToCp437(ascii + "\xE2\x80\x9C" + ascii + "\xC3\xA9\xE2\x80\x94" + ascii,
+                                true, out, replaced, problem));
+        EXPECT_EQ(out, ascii + "\"" + ascii + "\x82--" + ascii);
+        EXPECT_EQ(replaced, 2u);
+    }
 }
 
 }  // namespace
