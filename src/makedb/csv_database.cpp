@@ -7,6 +7,10 @@
 #include <sstream>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/basic_text.h"
 #include "makedb/csv_columns.h"
 
@@ -124,6 +128,7 @@ int CsvReader::fill() {
     return end_ > 0 ? static_cast<unsigned char>(buffer_[0]) : -1;
 }
 
+#if !defined(__SSE2__)
 namespace {
 
 constexpr uint64_t kEveryByte = 0x0101010101010101u;
@@ -134,10 +139,30 @@ constexpr uint64_t kEveryByte = 0x0101010101010101u;
 bool holdsZeroByte(uint64_t word) { return ((word - kEveryByte) & ~word & (kEveryByte << 7)) != 0; }
 
 }  // namespace
+#endif
 
 void CsvReader::appendPlain(std::string& value, char stop) {
     const char* bytes = buffer_.data();
     size_t at = pos_;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: the first that is `stop` or a line end.
+    const __m128i stops = _mm_set1_epi8(stop);
+    const __m128i returns = _mm_set1_epi8('\r');
+    const __m128i feeds = _mm_set1_epi8('\n');
+    for (; at + 16 <= end_; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i found = _mm_or_si128(
+            _mm_cmpeq_epi8(block, stops),
+            _mm_or_si128(_mm_cmpeq_epi8(block, returns), _mm_cmpeq_epi8(block, feeds)));
+        const int mask = _mm_movemask_epi8(found);
+        if (mask != 0) {
+            at += size_t(__builtin_ctz(unsigned(mask)));
+            value.append(bytes + pos_, at - pos_);
+            pos_ = at;
+            return;
+        }
+    }
+#else
     // Eight bytes at a time while none is `stop` or a line end.
     const uint64_t stops = kEveryByte * static_cast<unsigned char>(stop);
     for (uint64_t word; at + 8 <= end_; at += 8) {
@@ -147,6 +172,7 @@ void CsvReader::appendPlain(std::string& value, char stop) {
             break;
         }
     }
+#endif
     while (at < end_ && bytes[at] != stop && bytes[at] != '\r' && bytes[at] != '\n') ++at;
     value.append(bytes + pos_, at - pos_);
     pos_ = at;

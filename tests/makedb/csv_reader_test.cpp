@@ -1,0 +1,72 @@
+// The CSV reader's scan for the end of a value: values of every length
+// around the scan's blocks, each kind of end, and rows across the reader's
+// 64 KB buffer.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "makedb/csv_database.h"
+
+namespace tarnwell {
+namespace {
+
+TEST(CsvReader, ValuesOfEveryLengthEndAtTheirSeparatorOrLineEnd) {
+    for (const char separator : {',', ';', '\t'}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(1, separator)));
+        std::string csv;
+        std::vector<std::vector<std::string>> rows;
+        std::vector<int> lines;
+        int line = 1;
+        const char* ends[] = {"\n", "\r\n", "\r"};
+        // Enough rows to cross the 64 KB buffer several times.
+        for (int row = 0; csv.size() < 300000; ++row) {
+            const size_t length = size_t(row % 41);
+            std::vector<std::string> values = {
+                std::string(length, 'a'),
+                std::string(length / 2, 'b') + (row % 3 == 0 ? "\xC3\xA9" : "") +
+                    std::string(length % 17, 'c'),
+                "",
+                std::string(40 - length, 'd'),
+            };
+            // Every fifth row quotes its second value, with a separator, a
+            // doubled quote and a line break inside.
+            const bool quoted = row % 5 == 0;
+            if (quoted) values[1] += std::string(1, separator) + "\"\n" + std::string(length, 'e');
+            for (size_t k = 0; k < values.size(); ++k) {
+                if (k > 0) csv += separator;
+                if (k == 1 && quoted) {
+                    std::string text;
+                    for (const char c : values[k]) {
+                        text += c;
+                        if (c == '"') text += '"';
+                    }
+                    csv += "\"" + text + "\"";
+                } else {
+                    csv += values[k];
+                }
+            }
+            csv += ends[row % 3];
+            rows.push_back(values);
+            lines.push_back(line);
+            line += quoted ? 2 : 1;
+        }
+        std::istringstream in(csv);
+        CsvReader reader(in, separator);
+        std::vector<std::string> values;
+        int at = 0;
+        std::string error;
+        for (size_t row = 0; row < rows.size(); ++row) {
+            SCOPED_TRACE(row);
+            ASSERT_EQ(reader.read(values, at, error), CsvReader::Read::Row) << error;
+            ASSERT_EQ(values, rows[row]);
+            ASSERT_EQ(at, lines[row]);
+        }
+        EXPECT_EQ(reader.read(values, at, error), CsvReader::Read::End);
+        EXPECT_EQ(error, "");
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell
