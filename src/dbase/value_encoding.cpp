@@ -119,6 +119,25 @@ bool holdsControl(std::string_view text) {
     return false;
 }
 
+// Whether every byte of `text` is from 20h to 7Fh: ASCII without control
+// characters, which a character field stores as it is.
+bool isPrintableAscii(std::string_view text) {
+    constexpr uint64_t kEveryByte = 0x0101010101010101u;
+    size_t at = 0;
+    // Eight bytes at a time: a byte from 80h on has its top bit set, and a
+    // byte below 20h gets it in the subtraction. Without such a byte no
+    // byte borrows, so the test is exact.
+    for (uint64_t word; at + 8 <= text.size(); at += 8) {
+        std::memcpy(&word, text.data() + at, 8);
+        if ((((word - kEveryByte * 0x20) | word) & (kEveryByte << 7)) != 0) return false;
+    }
+    for (; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x20 || byte >= 0x80) return false;
+    }
+    return true;
+}
+
 // `text` in double quotes, for a message.
 std::string quoted(std::string_view text) {
     std::string result(1, '"');
@@ -279,6 +298,13 @@ bool appendConverted(const FieldSpec& field, std::string_view text, const ValueO
 bool appendEncodedValue(const FieldSpec& field, std::string_view value,
                         const ValueOptions& options, std::string& out, std::string& memo,
                         std::string& problem, uint64_t* replaced) {
+    // Most character values are ASCII without control characters, and fit:
+    // they are stored as they are.
+    if (field.type == 'C' && value.size() <= size_t(field.width) && isPrintableAscii(value)) {
+        out.append(value);
+        out.append(size_t(field.width) - value.size(), ' ');
+        return true;
+    }
     // ASCII is its own code page 437 form: most values need no conversion.
     if (asciiLength(value) == value.size()) {
         return appendConverted(field, value, options, out, memo, problem);

@@ -26,6 +26,8 @@ TEST(EncodeValue, EachTypeStoresItsFormOrSaysWhyNot) {
     } cases[] = {
         {field('C', 5), "Ann", DateOrder::Iso, "Ann  ", ""},
         {field('C', 5), "", DateOrder::Iso, "     ", ""},
+        {field('C', 3), "Ann", DateOrder::Iso, "Ann", ""},
+        {field('C', 8), "Ann\x7F Lee", DateOrder::Iso, "Ann\x7F Lee", ""},
         {field('C', 5), "  Ann", DateOrder::Iso, "  Ann", ""},
         {field('C', 3), "Anna", DateOrder::Iso, "",
          "the text is 4 characters long, the field holds 3"},
