@@ -74,11 +74,15 @@ void StreamLine::fill() {
         input_.clear();
         inputStart_ = 0;
     }
-    pollfd watch{inFd_, POLLIN, 0};
-    if (::poll(&watch, 1, 0) <= 0) return;
-    if (!(watch.revents & POLLIN)) {
-        if (watch.revents & kGone) hungUp_ = true;
-        return;
+    // A socket is read without waiting (nothing there: EAGAIN); a terminal
+    // or pipe may block, so it is asked first.
+    if (kind_ != Kind::Socket) {
+        pollfd watch{inFd_, POLLIN, 0};
+        if (::poll(&watch, 1, 0) <= 0) return;
+        if (!(watch.revents & POLLIN)) {
+            if (watch.revents & kGone) hungUp_ = true;
+            return;
+        }
     }
     char buffer[4096];
     const ssize_t got = kind_ == Kind::Socket ? ::recv(inFd_, buffer, sizeof buffer, MSG_DONTWAIT)
