@@ -48,9 +48,46 @@ double radixValue(std::string_view text) {
     return value;
 }
 
+// A plain integer (blanks anywhere, a sign, at most 15 digits, then nothing
+// that could go on as a number) read at once: every such value is exact in a
+// double, as strtod gives it. False for anything else.
+bool plainIntegerValue(std::string_view text, double& value) {
+    size_t pos = 0;
+    const auto skip = [&] {
+        while (pos < text.size() && isSkipped(text[pos])) ++pos;
+    };
+    skip();
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos++] == '-';
+        skip();
+    }
+    long long whole = 0;
+    int digits = 0;
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15) return false;
+            whole = whole * 10 + (c - '0');
+        } else if (!isSkipped(c)) {
+            break;
+        }
+    }
+    if (digits == 0) return false;
+    if (pos < text.size()) {
+        const char c = text[pos];
+        if (c == '.' || c == 'E' || c == 'e' || c == 'D' || c == 'd') return false;
+    }
+    const double magnitude = static_cast<double>(whole);
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 }  // namespace
 
 double numericValue(std::string_view text) {
+    double plain = 0;
+    if (plainIntegerValue(text, plain)) return plain;
     const std::string packed = withoutBlanks(text);
     if (!packed.empty() && packed[0] == '&') return radixValue(packed);
 

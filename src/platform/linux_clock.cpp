@@ -13,8 +13,7 @@ namespace {
 
 constexpr double kTicksPerSecond = 18.2;  // the PC timer: 1193182 Hz / 65536
 
-std::string localTimeText(const char* format) {
-    const std::time_t now = std::time(nullptr);
+std::string localTimeText(const char* format, std::time_t now) {
     std::tm parts{};
     ::localtime_r(&now, &parts);
     char text[32];
@@ -25,11 +24,18 @@ std::string localTimeText(const char* format) {
 }  // namespace
 
 std::string LinuxClock::timeText() {
-    return localTimeText("%H:%M:%S");
+    // Asked after every print: the text is made again only when the second
+    // has changed.
+    const std::time_t now = std::time(nullptr);
+    if (timeTextMade_ && now == timeTextSecond_) return timeText_;
+    timeText_ = localTimeText("%H:%M:%S", now);
+    timeTextSecond_ = now;
+    timeTextMade_ = true;
+    return timeText_;
 }
 
 std::string LinuxClock::dateText() {
-    return localTimeText("%m-%d-%Y");
+    return localTimeText("%m-%d-%Y", std::time(nullptr));
 }
 
 void LinuxClock::pauseTicks(long ticks) {

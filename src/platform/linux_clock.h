@@ -1,6 +1,9 @@
 // The clock of the machine the door runs on.
 #pragma once
 
+#include <ctime>
+#include <string>
+
 #include "platform/clock.h"
 
 namespace tarnwell {
@@ -14,6 +17,11 @@ public:
     void pauseTicks(long ticks) override;
     // Sleeps about two milliseconds.
     void idle() override;
+
+private:
+    bool timeTextMade_ = false;
+    std::time_t timeTextSecond_ = 0;  // the second timeText_ was made for
+    std::string timeText_;
 };
 
 }  // namespace tarnwell

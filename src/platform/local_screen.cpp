@@ -21,32 +21,40 @@ ScreenCell LocalScreen::blankCell() const {
 
 void LocalScreen::write(std::string_view text) {
     if (text.empty()) return;
-    for (const char c : text) {
-        const uint8_t byte = static_cast<uint8_t>(c);
+    const uint8_t foreground = static_cast<uint8_t>(foreground_);
+    const uint8_t background = static_cast<uint8_t>(background_);
+    size_t i = 0;
+    while (i < text.size()) {
+        const uint8_t byte = static_cast<uint8_t>(text[i]);
         if (byte == kLineEnd) {
             newLine();
+            ++i;
         } else if (byte == kCursorLeft) {
             if (wrapPending_) {
                 wrapPending_ = false;
             } else if (column_ > 1) {
                 --column_;
             }
+            ++i;
         } else {
-            put(byte);
+            // A run of glyphs, placed up to the end of the row.
+            if (wrapPending_) newLine();
+            ScreenCell* row = cells_[row_ - 1].data();
+            for (;;) {
+                row[column_ - 1] = ScreenCell{static_cast<uint8_t>(text[i]), foreground, background};
+                ++i;
+                if (column_ == kColumns) {
+                    wrapPending_ = true;
+                    break;
+                }
+                ++column_;
+                if (i == text.size()) break;
+                const uint8_t next = static_cast<uint8_t>(text[i]);
+                if (next == kLineEnd || next == kCursorLeft) break;
+            }
         }
     }
     ++generation_;
-}
-
-void LocalScreen::put(uint8_t character) {
-    if (wrapPending_) newLine();
-    cells_[row_ - 1][column_ - 1] =
-        ScreenCell{character, static_cast<uint8_t>(foreground_), static_cast<uint8_t>(background_)};
-    if (column_ < kColumns) {
-        ++column_;
-    } else {
-        wrapPending_ = true;
-    }
 }
 
 void LocalScreen::newLine() {
@@ -82,7 +90,8 @@ void LocalScreen::setColours(int foreground, int background) {
 }
 
 void LocalScreen::clear() {
-    for (auto& row : cells_) row.fill(blankCell());
+    cells_[0].fill(blankCell());
+    std::fill(cells_.begin() + 1, cells_.end(), cells_[0]);
     row_ = 1;
     column_ = 1;
     wrapPending_ = false;

@@ -70,7 +70,6 @@ public:
     uint64_t generation() const { return generation_; }
 
 private:
-    void put(uint8_t character);
     void scrollTextRows();
     ScreenCell blankCell() const;
 

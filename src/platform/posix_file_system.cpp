@@ -65,11 +65,10 @@ std::string PosixFileSystem::resolve(std::string_view name) const {
 std::string PosixFileSystem::readFile(std::string_view name) {
     const std::string path = resolve(name);
     bool notRegular = false;
-    FileDescriptor file(openRegularFile(path, O_RDONLY, notRegular));
+    struct stat info;
+    FileDescriptor file(openRegularFile(path, O_RDONLY, notRegular, info));
     if (notRegular) throwNotRegular(path);
     if (file.get() < 0) throwOpenError(errno, path);
-    struct stat info;
-    if (::fstat(file.get(), &info) != 0) throwOpenError(errno, path);
 
     // Never more than the bound, whatever the size says or the file becomes.
     std::string content;

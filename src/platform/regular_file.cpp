@@ -19,8 +19,13 @@ int refuse(const struct stat& info, bool& notRegular) {
 }  // namespace
 
 int openRegularFile(const std::string& path, int flags, bool& notRegular, int mode) {
-    notRegular = false;
     struct stat info;
+    return openRegularFile(path, flags, notRegular, info, mode);
+}
+
+int openRegularFile(const std::string& path, int flags, bool& notRegular, struct stat& info,
+                    int mode) {
+    notRegular = false;
     // A failed stat (missing, no permission) is left to the open to report.
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return refuse(info, notRegular);
     const int descriptor = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);

@@ -3,6 +3,8 @@
 // opened by a reader of the door's files or by the error log.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace tarnwell {
@@ -15,5 +17,8 @@ namespace tarnwell {
 // set by the failed call, or -1 with `notRegular` set (errno EISDIR for a
 // directory, else 0) when the name is not a regular file.
 int openRegularFile(const std::string& path, int flags, bool& notRegular, int mode = 0644);
+// As above, and `info` holds the opened file's status (its fstat) on success.
+int openRegularFile(const std::string& path, int flags, bool& notRegular, struct stat& info,
+                    int mode = 0644);
 
 }  // namespace tarnwell

@@ -55,8 +55,16 @@ void StreamLine::close() {
 bool StreamLine::carrier() {
     if (!open_ || hungUp_) return false;
     if (stopSignalled()) return false;
+    // The checks after each print of a screen come microseconds apart: an
+    // answer younger than kCarrierAnswerAge stands for them (a hang-up is seen
+    // at most that much later); stop signals and a hang-up noticed by a read
+    // or a write count at once.
+    const auto now = std::chrono::steady_clock::now();
+    if (carrierAnswered_ && now - carrierAnsweredAt_ < kCarrierAnswerAge) return true;
     pollfd watch{inFd_, POLLIN | POLLRDHUP, 0};
-    if (!hungUp_ && ::poll(&watch, 1, 0) > 0 && (watch.revents & kGone)) hungUp_ = true;
+    if (::poll(&watch, 1, 0) > 0 && (watch.revents & kGone)) hungUp_ = true;
+    carrierAnswered_ = !hungUp_;
+    carrierAnsweredAt_ = now;
     return !hungUp_;
 }
 
@@ -66,11 +74,15 @@ void StreamLine::fill() {
         input_.clear();
         inputStart_ = 0;
     }
-    pollfd watch{inFd_, POLLIN, 0};
-    if (::poll(&watch, 1, 0) <= 0) return;
-    if (!(watch.revents & POLLIN)) {
-        if (watch.revents & kGone) hungUp_ = true;
-        return;
+    // A socket is read without waiting (nothing there: EAGAIN); a terminal
+    // or pipe may block, so it is asked first.
+    if (kind_ != Kind::Socket) {
+        pollfd watch{inFd_, POLLIN, 0};
+        if (::poll(&watch, 1, 0) <= 0) return;
+        if (!(watch.revents & POLLIN)) {
+            if (watch.revents & kGone) hungUp_ = true;
+            return;
+        }
     }
     char buffer[4096];
     const ssize_t got = kind_ == Kind::Socket ? ::recv(inFd_, buffer, sizeof buffer, MSG_DONTWAIT)
@@ -114,26 +126,35 @@ ssize_t StreamLine::put(const char* bytes, size_t count) {
 
 void StreamLine::writeWire(std::string_view wire) {
     const auto deadline = std::chrono::steady_clock::now() + kWriteLimit;
+    // A descriptor that does not block takes the bytes at once while there is
+    // room: the wait for room comes only when it says it is full. A blocking
+    // one is asked first, so that the write cannot block.
+    bool wait = kind_ != Kind::Socket && ownOutFd_ < 0;
     size_t written = 0;
     while (written < wire.size()) {
         if (!open_ || hungUp_ || stopSignalled()) return;
-        pollfd watch{outFd_, POLLOUT, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) throw RunTimeError(ErrorCode::DeviceTimeout);
-        // A slice of at most 100 ms, so that a stop signal is seen promptly.
-        const int ready =
-            ::poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
-        if (ready <= 0) continue;
-        if (!(watch.revents & POLLOUT)) {
-            if (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
-            continue;
+        if (wait) {
+            pollfd watch{outFd_, POLLOUT, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) throw RunTimeError(ErrorCode::DeviceTimeout);
+            // A slice of at most 100 ms, so that a stop signal is seen promptly.
+            const int ready =
+                ::poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), 100)));
+            if (ready <= 0) continue;
+            if (!(watch.revents & POLLOUT)) {
+                if (watch.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
+                continue;
+            }
         }
         const ssize_t sent = put(wire.data() + written, wire.size() - written);
         if (sent > 0) {
             written += static_cast<size_t>(sent);
+            wait = kind_ != Kind::Socket && ownOutFd_ < 0;
         } else if (sent < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
             hungUp_ = true;  // EPIPE, ECONNRESET, EIO: the caller is gone
+        } else {
+            wait = true;  // full (or nothing taken): wait for room
         }
     }
 }

@@ -22,6 +22,8 @@ public:
     enum class Kind { StandardIo, Socket };
     // How long a write may wait for a full stream to take its bytes.
     static constexpr std::chrono::milliseconds kWriteLimit{10000};
+    // How long one look at the line answers the carrier checks that follow.
+    static constexpr std::chrono::microseconds kCarrierAnswerAge{1000};
 
     // Reads from `inFd` and writes to `outFd` (the same socket for Kind
     // Socket). A terminal on `inFd` is put into raw mode until close(). The
@@ -33,7 +35,9 @@ public:
     StreamLine& operator=(const StreamLine&) = delete;
 
     // False once the other end has closed (end of file, hang-up, a read or
-    // write error) or a stop signal has arrived. Never blocks.
+    // write error) or a stop signal has arrived. Never blocks. The line is
+    // looked at (poll) at most once per kCarrierAnswerAge: a hang-up in
+    // between is seen by the first call after that age.
     bool carrier() override;
     // True when a data byte is waiting. Never blocks.
     bool hasInput() override;
@@ -60,6 +64,8 @@ private:
     Kind kind_;
     bool open_ = true;
     bool hungUp_ = false;
+    bool carrierAnswered_ = false;  // the last look found the line there ...
+    std::chrono::steady_clock::time_point carrierAnsweredAt_{};  // ... at this moment
     std::optional<termios> savedModes_;
     std::string input_;
     size_t inputStart_ = 0;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <limits>
 
 namespace tarnwell {
@@ -18,11 +21,56 @@ TEST(NumericValue, ReadsTheLeadingNumberLikeBasic) {
         {"1E3", 1000},         {"2.5D-1", 0.25},   {"1e", 1},        {"&H1F", 31},
         {"&HFFFF", -1},        {"&O17", 15},       {"&17", 15},      {"- 4", -4},
         {"2400 BAUD,N,8,1", 2400}, {"19200", 19200}, {"abc12", 0},   {"3.6", 3.6},
-        {"1.2.3", 1.2},        {"-", 0},           {"1e99999", 1.7976931348623157e308},
+        {"1.2.3", 1.2},        {"-", 0},           {"1e99999", 1.7976931348623157e308}, {"12d2", 1200},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_DOUBLE_EQ(numericValue(c.text), c.value);
+    }
+}
+
+// Integers are read by a short path and the rest by strtod: both must give
+// the value strtod gives for the text with its blanks taken out, to the bit
+// (-0 included), whatever follows the digits.
+TEST(NumericValue, IntegersReadAsStrtodReadsThem) {
+    const auto packedStrtod = [](const std::string& text) {
+        std::string packed;
+        for (char c : text) {
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') packed.push_back(c);
+        }
+        return std::strtod(packed.c_str(), nullptr);
+    };
+    const auto sameBits = [](double a, double b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    const char* cases[] = {
+        "0", "-0", "+0", " - 0 ", "7", "-7", "1 2", " 3\t4\r\n5", "+ 8",
+        "999999999999999", "-999999999999999", "1000000000000000", "12345678901234567890",
+        "00000000000000000042", "2400 BAUD", "12x", "12,5", "12-4", "12 - 4", "12.", "12.5",
+        "12 .5", "12e3", "12 E-2", "12D", "1e", "--5", "-+5", "+", "x12",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(sameBits(numericValue(text), packedStrtod(text)));
+    }
+    // Generated texts: blanks, a sign, 1 to 18 digits with blanks among them,
+    // and a tail.
+    const char* tails[] = {"", "x", ",", ".5", "e3", "E-2", "-4", " 9", "  "};
+    const char* blanks[] = {"", " ", "\t", " \r\n"};
+    const char* signs[] = {"", "-", "+", "- "};
+    unsigned seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = blanks[next() % 4];
+        text += signs[next() % 4];
+        const unsigned digits = 1 + next() % 18;
+        for (unsigned i = 0; i < digits; ++i) {
+            text += static_cast<char>('0' + next() % 10);
+            if (next() % 8 == 0) text += blanks[next() % 4];
+        }
+        text += tails[next() % 9];
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(sameBits(numericValue(text), packedStrtod(text)));
     }
 }
 

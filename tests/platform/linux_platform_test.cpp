@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "platform/linux_clock.h"
+
 #include "platform/headless_console.h"
 
 namespace tarnwell {
@@ -20,6 +27,32 @@ TEST(LinuxPlatform, HandsOutItsPiecesAsOneSet) {
     EXPECT_EQ(platform.clock.dateText().size(), 10u);  // mm-dd-yyyy
     EXPECT_EQ(platform.clock.dateText()[2], '-');
     EXPECT_EQ(platform.clock.timeText()[5], ':');
+}
+
+// The text is kept while the second lasts: it must still be the text of the
+// moment it is asked for, also after the second has changed.
+TEST(LinuxClock, TheTimeOfDayIsTheCurrentSecondsText) {
+    const auto fresh = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm parts{};
+        ::localtime_r(&now, &parts);
+        char text[16];
+        return std::string(text, std::strftime(text, sizeof text, "%H:%M:%S", &parts));
+    };
+    LinuxClock clock;
+    std::string firstSecond;
+    bool nextSecond = false;  // agreed in a second after the first one too
+    for (int round = 0; round < 20 && !nextSecond; ++round) {
+        const std::string before = fresh();
+        const std::string told = clock.timeText();
+        if (fresh() == before) {  // the second did not change meanwhile
+            EXPECT_EQ(told, before);
+            if (firstSecond.empty()) firstSecond = told;
+            nextSecond = told != firstSecond;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 2 == 0 ? 1 : 400));
+    }
+    EXPECT_TRUE(nextSecond);
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ TEST(LocalScreenWrite, PlacesTextByTheLocalRules) {
         {"wrap on row 25 comes back to its start", 25, 80, "AB", 25, 2, 25,
          "B" + std::string(78, ' ') + "A"},
         {"high bytes are glyphs", 2, 1, "\xb3\xc4\xda", 2, 4, 2, "\xb3\xc4\xda"},
+        {"a long text runs on over rows", 1, 41, std::string(120, 'a') + std::string(40, 'b'), 3,
+         41, 3, std::string(40, 'b')},
+        {"a run ends at a line end inside it", 4, 78, "ABCD\rE\x1d" "F", 6, 2, 5, "D"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -137,6 +137,50 @@ TEST_F(SocketLineTest, CarrierIsLostWhenThePeerCloses) {
     EXPECT_FALSE(line.hasInput());
 }
 
+// The carrier checks after each print share one look at the line for a
+// moment; the first check after that moment looks again and sees the hang-up.
+TEST_F(SocketLineTest, AHangUpIsSeenByTheFirstCheckAfterTheLookHasAged) {
+    StreamLine stream(door_, door_, StreamLine::Kind::Socket);
+    ASSERT_TRUE(stream.carrier());
+    hangUp();
+    std::this_thread::sleep_for(StreamLine::kCarrierAnswerAge + std::chrono::milliseconds(1));
+    EXPECT_FALSE(stream.carrier());
+    EXPECT_FALSE(stream.carrier()) << "and stays lost";
+}
+
+TEST_F(SocketLineTest, AHangUpFoundByAReadCountsAtOnce) {
+    StreamLine stream(door_, door_, StreamLine::Kind::Socket);
+    ASSERT_TRUE(stream.carrier());
+    hangUp();
+    // The end of the stream, found by the read, needs no fresh look.
+    EXPECT_TRUE(eventually([&] {
+        stream.hasInput();
+        return !stream.carrier();
+    }));
+}
+
+// More than the socket holds: the write sends what fits, waits for room as
+// the caller reads, and every byte arrives in order.
+TEST_F(SocketLineTest, AWriteLargerThanTheSocketArrivesWhole) {
+    StreamLine stream(door_, door_, StreamLine::Kind::Socket);
+    std::string block(1 << 20, '\0');
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 23);
+    std::string got;
+    std::thread caller([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (got.size() < block.size() && std::chrono::steady_clock::now() < end) {
+            pollfd watch{caller_, POLLIN, 0};
+            if (::poll(&watch, 1, 100) <= 0) continue;
+            char buffer[65536];
+            const ssize_t n = ::recv(caller_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) got.append(buffer, size_t(n));
+        }
+    });
+    stream.write(block);
+    caller.join();
+    EXPECT_TRUE(got == block) << got.size() << " bytes came";
+}
+
 TEST_F(SocketLineTest, ModemControlKeepsWhatTheDoorWrote) {
     line.open(handleLine(door_, false), "38400");
     EXPECT_EQ(line.readPort(0x2FC) & 1, 1) << "DTR up";
