@@ -7,6 +7,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "common/byte_words.h"
+
 namespace tarnwell {
 
 const char32_t kCp437ToUnicode[256] = {
@@ -89,10 +91,7 @@ size_t asciiLength(std::string_view text) {
     const size_t size = text.size();
     size_t length = 0;
     // Eight bytes at a time while none has its top bit set.
-    for (uint64_t word; length + 8 <= size; length += 8) {
-        std::memcpy(&word, bytes + length, 8);
-        if ((word & 0x8080808080808080u) != 0) break;
-    }
+    while (length + 8 <= size && !holdsHighByte(wordAt(bytes + length))) length += 8;
     while (length < size && static_cast<unsigned char>(bytes[length]) < 0x80) ++length;
     return length;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/basic_text.h"
+#include "common/byte_words.h"
 #include "common/cp437.h"
 #include "dbase/format.h"
 #include "dbase/index_keys.h"
@@ -105,13 +106,9 @@ std::string_view withoutBlanks(std::string_view text) {
 
 // Whether `text` holds a byte below 20h: a control character or line break.
 bool holdsControl(std::string_view text) {
-    constexpr uint64_t kEveryByte = 0x0101010101010101u;
     size_t at = 0;
-    // Eight bytes at a time: a byte below 20h, and only such a byte, borrows
-    // in the subtraction and so gets its top bit set where it had none.
-    for (uint64_t word; at + 8 <= text.size(); at += 8) {
-        std::memcpy(&word, text.data() + at, 8);
-        if (((word - kEveryByte * 0x20) & ~word & (kEveryByte << 7)) != 0) return true;
+    for (; at + 8 <= text.size(); at += 8) {
+        if (holdsByteBelow(wordAt(text.data() + at), 0x20)) return true;
     }
     for (; at < text.size(); ++at) {
         if (static_cast<unsigned char>(text[at]) < 0x20) return true;
@@ -122,14 +119,10 @@ bool holdsControl(std::string_view text) {
 // Whether every byte of `text` is from 20h to 7Fh: ASCII without control
 // characters, which a character field stores as it is.
 bool isPrintableAscii(std::string_view text) {
-    constexpr uint64_t kEveryByte = 0x0101010101010101u;
     size_t at = 0;
-    // Eight bytes at a time: a byte from 80h on has its top bit set, and a
-    // byte below 20h gets it in the subtraction. Without such a byte no
-    // byte borrows, so the test is exact.
-    for (uint64_t word; at + 8 <= text.size(); at += 8) {
-        std::memcpy(&word, text.data() + at, 8);
-        if ((((word - kEveryByte * 0x20) | word) & (kEveryByte << 7)) != 0) return false;
+    for (; at + 8 <= text.size(); at += 8) {
+        const uint64_t word = wordAt(text.data() + at);
+        if (holdsHighByte(word) || holdsByteBelow(word, 0x20)) return false;
     }
     for (; at < text.size(); ++at) {
         const auto byte = static_cast<unsigned char>(text[at]);

@@ -12,6 +12,7 @@
 #endif
 
 #include "common/basic_text.h"
+#include "common/byte_words.h"
 #include "makedb/csv_columns.h"
 
 namespace tarnwell {
@@ -128,19 +129,6 @@ int CsvReader::fill() {
     return end_ > 0 ? static_cast<unsigned char>(buffer_[0]) : -1;
 }
 
-#if !defined(__SSE2__)
-namespace {
-
-constexpr uint64_t kEveryByte = 0x0101010101010101u;
-
-// Whether one of the eight bytes of `word` is 0: each byte that is 0 (and
-// maybe bytes after it) gets its top bit set; no byte that stands before
-// the first 0 does.
-bool holdsZeroByte(uint64_t word) { return ((word - kEveryByte) & ~word & (kEveryByte << 7)) != 0; }
-
-}  // namespace
-#endif
-
 void CsvReader::appendPlain(std::string& value, char stop) {
     const char* bytes = buffer_.data();
     size_t at = pos_;
@@ -164,11 +152,12 @@ void CsvReader::appendPlain(std::string& value, char stop) {
     }
 #else
     // Eight bytes at a time while none is `stop` or a line end.
+    // A byte equal to one of them is a zero byte of the word xor'ed with it.
     const uint64_t stops = kEveryByte * static_cast<unsigned char>(stop);
-    for (uint64_t word; at + 8 <= end_; at += 8) {
-        std::memcpy(&word, bytes + at, 8);
-        if (holdsZeroByte(word ^ stops) || holdsZeroByte(word ^ (kEveryByte * '\r')) ||
-            holdsZeroByte(word ^ (kEveryByte * '\n'))) {
+    for (; at + 8 <= end_; at += 8) {
+        const uint64_t word = wordAt(bytes + at);
+        if (holdsByteBelow(word ^ stops, 1) || holdsByteBelow(word ^ (kEveryByte * '\r'), 1) ||
+            holdsByteBelow(word ^ (kEveryByte * '\n'), 1)) {
             break;
         }
     }

@@ -10,10 +10,10 @@ namespace tarnwell {
 namespace {
 
 FieldSpec field(char type, int width = 0, int decimals = 0) {
-    FieldSpec spec{"F", type, width, decimals};
+    FieldSpec described{"F", type, width, decimals};
     std::string error;
-    EXPECT_TRUE(checkFieldSpec(spec, error)) << error;
-    return spec;
+    EXPECT_TRUE(checkFieldSpec(described, error)) << error;
+    return described;
 }
 
 TEST(EncodeValue, EachTypeStoresItsFormOrSaysWhyNot) {
