@@ -52,7 +52,8 @@ constexpr const char* kUsage =
     "                 door's directory)\n"
     "\n"
     "The exit code is always 0. Why a visit ended on an error is written to\n"
-    "standard error once the sysop's screen is given back.\n";
+    "standard error once the sysop's screen is given back (to ERRORS.DOR when\n"
+    "standard error is the caller's line).\n";
 
 // The README that goes with this program: the installed copy beside it
 // (bin/../share/doc/tarnwell), found from where the program itself is, so
