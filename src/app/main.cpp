@@ -52,7 +52,8 @@ constexpr const char* kUsage =
     "                 door's directory)\n"
     "\n"
     "The exit code is always 0. Why a visit ended on an error is written to\n"
-    "standard error once the sysop's screen is given back.\n";
+    "standard error once the sysop's screen is given back (to ERRORS.DOR when\n"
+    "standard error is the caller's line).\n";
 
 // The README that goes with this program: the installed copy beside it
 // (bin/../share/doc/tarnwell), found from where the program itself is, so
@@ -141,7 +142,8 @@ std::string errorLogPath() {
 }
 
 // Runs the visit; gives what the sysop is to be told on standard error
-// (sysopReport), nothing when standard error is the caller's own line.
+// (sysopReport). When standard error is the caller's own line it gives
+// nothing, and the lines go to ERRORS.DOR instead (logSysopReport).
 std::vector<std::string> runVisit(int argc, char** argv) {
     const std::string tail = commandTail(argc, argv);
     std::optional<std::string> configText = readConfigFile();
@@ -154,7 +156,10 @@ std::vector<std::string> runVisit(int argc, char** argv) {
     door.session.dropFileReadPath = std::move(peek.dropFilePath);
     door.session.dropFileText = std::move(peek.dropFileText);
     tarnwell::runDoor(door, tail);
-    if (tarnwell::standardErrorIsCallersLine(door, callerOnStdio)) return {};
+    if (tarnwell::standardErrorIsCallersLine(door, callerOnStdio)) {
+        tarnwell::logSysopReport(door);
+        return {};
+    }
     return tarnwell::sysopReport(door);
 }
 

@@ -29,17 +29,40 @@ void runDoor(Door& door, std::string_view commandTail) {
     }
 }
 
+namespace {
+
+// The trap's report, followed by what actually failed when that is known.
+std::string reportWithCause(const Door& door) {
+    if (door.trap.cause.empty()) return door.trap.report;
+    std::string report = door.trap.report;
+    while (!report.empty() && report.back() == ' ') report.pop_back();
+    return report + "; " + door.trap.cause;
+}
+
+}  // namespace
+
 std::vector<std::string> sysopReport(const Door& door) {
     std::vector<std::string> lines = door.trap.notices;
-    if (door.trap.report.empty()) return lines;
-    if (door.trap.cause.empty()) {
-        lines.push_back(door.trap.report);
-    } else {
-        std::string report = door.trap.report;
-        while (!report.empty() && report.back() == ' ') report.pop_back();
-        lines.push_back(report + "; " + door.trap.cause);
-    }
+    if (!door.trap.report.empty()) lines.push_back(reportWithCause(door));
     return lines;
+}
+
+void logSysopReport(Door& door) {
+    std::vector<std::string> lines = door.trap.notices;
+    if (door.trap.logged) {
+        // The entry stands in the log already; only its cause is new there.
+        if (!door.trap.cause.empty()) lines.push_back(door.trap.cause);
+    } else if (!door.trap.report.empty()) {
+        lines.push_back(reportWithCause(door));
+    }
+    for (const std::string& line : lines) {
+        try {
+            appendErrorLog(door, line + " " + logDate(door));
+        } catch (const std::exception&) {
+            // A log that cannot be written loses the line, as it loses an
+            // entry of the trap's.
+        }
+    }
 }
 
 bool standardErrorIsCallersLine(Door& door, bool callerOnStandardIo) {

@@ -20,6 +20,13 @@ void runDoor(Door& door, std::string_view commandTail);
 // be opened: Permission denied"). Empty after a visit that ended normally.
 std::vector<std::string> sysopReport(const Door& door);
 
+// The same lines for a door whose standard error is the caller's line,
+// appended to ERRORS.DOR each with the moment of logging (" Date >" and the
+// date and time, as the log's entries end). A logged error's entry is in the
+// log already: only what actually failed is added after it, when known. A
+// line the log cannot take is lost.
+void logSysopReport(Door& door);
+
 // Whether the door's standard error is the caller's own line (the same
 // terminal, pipe or socket as the caller's: standard input or output when
 // the caller is on them, the inherited socket, the COM device), so that

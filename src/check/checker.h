@@ -17,6 +17,7 @@
 #include "doorfiles/definition_file.h"
 #include "doorfiles/layout_file.h"
 #include "doorfiles/screen_items.h"
+#include "dropfile/drop_file_kind.h"
 #include "dropfile/drop_file_reader.h"
 #include "platform/files.h"
 #include "startup/command_line.h"
@@ -80,6 +81,10 @@ private:
     bool checkConfig();
     void checkConfigLayout(const std::string& content);
     void checkDropFile();
+    // The drop file's kind as its name tells it; false (reported against
+    // `where`, `line`) when the name cannot tell one.
+    bool dropFileKindByName(const std::string& name, const std::string& where, size_t line,
+                            DropFileKind& kind);
     // The serial device the door would open for a caller (com_device_check.cpp).
     void checkComDevice();
     // The table, its memo file and its indexes (database_check.cpp).

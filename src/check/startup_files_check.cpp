@@ -162,9 +162,21 @@ bool Checker::checkConfig() {
     return true;
 }
 
+bool Checker::dropFileKindByName(const std::string& name, const std::string& where, size_t line,
+                                 DropFileKind& kind) {
+    try {
+        kind = detectDropFileKind(name);
+        return true;
+    } catch (const RunTimeError&) {
+        problem(where, line,
+                "The drop file path \"" + name +
+                    "\" ends in BBS but is shorter than 12 characters, so its kind cannot be "
+                    "told; the door logs an error for every caller.");
+        return false;
+    }
+}
+
 void Checker::checkDropFile() {
-    // The kind is told by the name in item 3 (or of /D=) even when a sample
-    // stands in.
     const bool fromCommandLine = !commandLine_.dropFilePath.empty();
     const std::string& named = config_.dropFilePath;
     const bool sample = !options_.dropFile.empty();
@@ -172,15 +184,21 @@ void Checker::checkDropFile() {
     // Where the name was written: item 3, or the command line's /D=.
     const std::string namedIn = fromCommandLine ? "/D=" + named : std::string(kConfigFileName);
     const size_t namedOnLine = fromCommandLine ? 0 : items_[2].line;
-    DropFileKind kind = DropFileKind::None;
-    try {
-        kind = detectDropFileKind(named);
-    } catch (const RunTimeError&) {
-        problem(namedIn, namedOnLine,
-                "The drop file path \"" + named +
-                    "\" ends in BBS but is shorter than 12 characters, so its kind cannot be "
-                    "told; the door logs an error for every caller.");
-        return;
+    DropFileKind namedKind = DropFileKind::None;
+    if (!dropFileKindByName(named, namedIn, namedOnLine, namedKind)) return;
+    // A sample is read by its own name, as the door reads the file /D=
+    // names: the board passes its drop file by the name it writes.
+    DropFileKind kind = namedKind;
+    if (sample) {
+        if (!dropFileKindByName(path, path, 0, kind)) return;
+        if (kind != namedKind) {
+            warning(path, 0,
+                    "By its name the sample is read as " + kindName(kind) + ", but by the name " +
+                        (fromCommandLine ? "of /D=" : "in item 3") + ", " + named +
+                        ", the board's drop file is read as " + kindName(namedKind) +
+                        ": the door reads a drop file as its name tells, so give it the name "
+                        "the board writes.");
+        }
     }
     std::string content;
     try {
@@ -221,11 +239,7 @@ void Checker::checkDropFile() {
     }
     callerRead_ = true;
     const Caller& caller = caller_;
-    note(path, "read as " + kindName(kind) +
-                   (sample ? " (told by the name " +
-                                 std::string(fromCommandLine ? "of /D=" : "in item 3") + ", " +
-                                 named + ")"
-                           : " (told by its name)"));
+    note(path, "read as " + kindName(kind) + " (told by its name)");
     std::string taken = "caller \"" + trimBlanks(caller.userName) + "\", speed \"" +
                         trimBlanks(caller.connectSpeed) + "\"";
     if (numericValue(caller.connectSpeed) == 0) {

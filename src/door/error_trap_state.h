@@ -17,6 +17,8 @@ struct ErrorTrapState {
     // trap's message (a logged error's entry, and whether ERRORS.DOR took
     // it). Empty when the visit ended without an error.
     std::string report;
+    // The report is a logged error's entry that ERRORS.DOR took.
+    bool logged = false;
     // What actually failed, with the system's reason, as the failing step
     // raised it ("the COM device /dev/ttyS0 could not be opened: Permission
     // denied"): for the sysop beside the report, never for the caller. Empty

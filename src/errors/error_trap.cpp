@@ -44,14 +44,21 @@ const char* dropFileScopeText(ErrorScope scope) {
 }
 
 std::string logEntry(Door& door) {
-    Clock& clock = door.platform.clock;
-    const std::string stamp = door.session.title + " Date >" + clock.dateText() + " " +
-                              clock.timeText();
+    const std::string stamp = door.session.title + " " + logDate(door);
     if (door.session.errorText.size() > 1) return door.session.errorText + stamp;
     return "Error >" + numberText(static_cast<int>(door.trap.currentError)) + " File >" + stamp;
 }
 
 }  // namespace
+
+void appendErrorLog(Door& door, std::string_view line) {
+    door.platform.files.appendFile(door.errorLogPath, std::string(line) + "\r\n");
+}
+
+std::string logDate(Door& door) {
+    Clock& clock = door.platform.clock;
+    return "Date >" + clock.dateText() + " " + clock.timeText();
+}
 
 ErrorCode errorCodeOf(const std::exception& error) {
     if (const auto* runTimeError = dynamic_cast<const RunTimeError*>(&error)) {
@@ -98,8 +105,9 @@ void writeErrorLog(Door& door) {
     printOutput(door, entry, true);
     closeCallerLine(door);
     try {
-        door.platform.files.appendFile(door.errorLogPath, entry + "\r\n");
+        appendErrorLog(door, entry);
         door.trap.report = entry + " (written to " + door.errorLogPath + ")";
+        door.trap.logged = true;
     } catch (const RunTimeError& error) {
         // The log cannot be written (no permission, disk full): the entry is
         // lost, and the caller still goes back to the board.

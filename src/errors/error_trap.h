@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "door/door.h"
 
@@ -25,6 +26,14 @@ namespace tarnwell {
 // visit still ends normally) and leaves through errorLogExit. trap.report
 // gets the entry and whether ERRORS.DOR took it.
 [[noreturn]] void writeErrorLog(Door& door);
+
+// Appends one line and CR LF to the error log (ERRORS.DOR, created when
+// missing). Raises the file's RunTimeError when it cannot be written.
+void appendErrorLog(Door& door, std::string_view line);
+
+// The moment of logging as the log's entries end with it: "Date >", the
+// date as MM-DD-YYYY, a blank and the time as hh:mm:ss.
+std::string logDate(Door& door);
 
 // The error number of an exception: a RunTimeError's own, 7 for memory
 // exhausted, 100 for anything else.

@@ -15,6 +15,21 @@ bool positioned(const Door& door) {
     return door.output.printRow != 0 && door.output.printColumn != 0;
 }
 
+// The text as the caller's terminal is to take it. A prompt ends with the
+// local erase, whose character 29 only the local screen reads as a cursor
+// left (an ANSI terminal ignores it, and a board that turns code page 437
+// into UTF-8 shows it as a glyph): the caller gets, in place of each 29, the
+// cursor-left its terminal knows, so that its cursor lands where the local
+// screen's does.
+std::string callerText(const Door& door, std::string_view text) {
+    const std::string& erase = door.controls.localErase;
+    if (!text.ends_with(erase)) return std::string(text);
+    const std::string left = door.session.ansiOutput ? "\x1b[D" : "\b";
+    std::string sent(text.substr(0, text.size() - erase.size()));
+    for (const char c : erase) sent += c == '\x1d' ? left : std::string(1, c);
+    return sent;
+}
+
 }  // namespace
 
 void printOutput(Door& door, std::string_view text, bool lineEnd) {
@@ -37,10 +52,11 @@ void printOutput(Door& door, std::string_view text, bool lineEnd) {
             sendRaw(door, "\x1b[" + std::to_string(out.printRow) + ";" +
                               std::to_string(out.printColumn) + "H");
         }
+        const std::string sent = callerText(door, text);
         if (lineEnd) {
-            sendLine(door, text);
+            sendLine(door, sent);
         } else {
-            sendRaw(door, text);
+            sendRaw(door, sent);
         }
         if (door.session.ansiOutput) sendRaw(door, door.controls.ansiReset);
         if (lineEnd) sendRaw(door, door.controls.lf);

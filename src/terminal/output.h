@@ -19,7 +19,10 @@ namespace tarnwell {
 // sequence ESC [row;colH when printRow and printColumn are both set, the
 // text, CR when lineEnd, ESC [0m for an ANSI caller, LF when lineEnd; then
 // the carrier check and the time checks (the afterOutput hook). Uses the pending position without
-// resetting it. May end the visit instead of returning.
+// resetting it. May end the visit instead of returning. A text that ends
+// with the local erase (a prompt: 29, blank, 29) reaches the caller with a
+// cursor-left in place of each 29, ESC [D for an ANSI caller and 8 for
+// another; the local screen gets it as it is.
 void printOutput(Door& door, std::string_view text, bool lineEnd);
 
 // printOutput with a line end, then the position is reset to 0.

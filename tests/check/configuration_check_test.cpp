@@ -490,9 +490,18 @@ TEST_F(DemoCopy, ADropFileTheBoardHasNotWrittenYetIsANoteAndASampleStandsInForIt
          "each time a caller opens the door. To check one now, give a sample of it with --drop "
          "FILE."},
         {"a sample stands in", "NODE1.DEF", "DORINFO1.DEF", "", true,
-         "DORINFO1.DEF: note: read as DORINFOx.DEF (told by the name in item 3, NODE1.DEF)"},
-        {"a sample whose own name tells another kind", "NODE1.DEF", "SAMPLE.TXT", "", true,
-         "SAMPLE.TXT: note: caller \"DEMO CALLER\""},
+         "DORINFO1.DEF: note: read as DORINFOx.DEF (told by its name)"},
+        // A sample is read by its own name, as /D= is: a DOOR.SYS stays one
+        // with item 3 door32.sys, and the names that disagree are named.
+        {"a DOOR.SYS sample with item 3 door32.sys", "door32.sys", "DOOR.SYS", "", true,
+         "DOOR.SYS: note: caller \"ANN CALLER\", speed \"38400\", ANSI colour, security 100"},
+        {"the sample's name and item 3's tell two kinds", "door32.sys", "DOOR.SYS", "", true,
+         "DOOR.SYS: warning: By its name the sample is read as DOOR.SYS, but by the name in "
+         "item 3, door32.sys, the board's drop file is read as DOOR32.SYS: the door reads a "
+         "drop file as its name tells, so give it the name the board writes."},
+        {"a sample whose own name tells another kind", "NODE1.DEF", "SAMPLE.TXT", "", false,
+         "SAMPLE.TXT: As a RBBS node file this drop file ends too early; the door stops at "
+         "start-up."},
         {"a sample that is not there", "NODE1.DEF", "NOSUCH.DEF", "", false,
          "NOSUCH.DEF: The sample drop file given with --drop cannot be found."},
         {"a directory on the path missing", "nodes/9/DORINFO1.DEF", "", "", true,
@@ -500,10 +509,12 @@ TEST_F(DemoCopy, ADropFileTheBoardHasNotWrittenYetIsANoteAndASampleStandsInForIt
          "directory on its path is missing."},
         {"/D= names it in place of item 3", "NODE1.DEF", "", "1 /D=DORINFO1.DEF", true,
          "DORINFO1.DEF: note: read as DORINFOx.DEF (told by its name)"},
-        {"/D= names the kind of a sample", "NODE1.DEF", "SAMPLE.TXT", "/D=nodes/1/DORINFO1.DEF",
-         true,
-         "SAMPLE.TXT: note: read as DORINFOx.DEF (told by the name of /D=, "
-         "nodes/1/DORINFO1.DEF)"},
+        {"a sample of the kind /D= names", "NODE1.DEF", "DOOR.SYS", "/D=nodes/1/DOOR.SYS", true,
+         "DOOR.SYS: note: read as DOOR.SYS (told by its name)"},
+        {"a sample of another kind than /D= names", "NODE1.DEF", "DORINFO1.DEF",
+         "/D=nodes/1/door32.sys", true,
+         "DORINFO1.DEF: warning: By its name the sample is read as DORINFOx.DEF, but by the name "
+         "of /D=, nodes/1/door32.sys, the board's drop file is read as DOOR32.SYS"},
         {"/D= with a directory missing", "DORINFO1.DEF", "", "/D=nodes/9/DORINFO1.DEF", true,
          "/D=nodes/9/DORINFO1.DEF: warning: The drop file nodes/9/DORINFO1.DEF cannot be found: "
          "a directory on its path is missing."},
@@ -514,6 +525,18 @@ TEST_F(DemoCopy, ADropFileTheBoardHasNotWrittenYetIsANoteAndASampleStandsInForIt
          "them)"},
     };
     fs::copy(file("DORINFO1.DEF"), file("SAMPLE.TXT"));
+    std::vector<std::string> doorSysLines(31);  // DOOR.SYS, lines counted from 0 here
+    doorSysLines[0] = "COM1:";
+    doorSysLines[1] = "38400";
+    doorSysLines[2] = "8";
+    doorSysLines[3] = "1";
+    doorSysLines[9] = "ANN CALLER";
+    doorSysLines[14] = "100";
+    doorSysLines[18] = "60";
+    doorSysLines[19] = "GR";
+    std::string doorSys;
+    for (const std::string& line : doorSysLines) doorSys += line + "\r\n";
+    writeWhole(file("DOOR.SYS"), doorSys);
     fs::create_directory(file("node2"));
     writeWhole(file("node2/door32.sys"), "2\n5\n38400\nBoard\n1\nAnn Node\nann\n100\n2\n1\n2\n");
     for (const auto& c : cases) {

@@ -165,6 +165,36 @@ TEST_F(SocketVisitTest, TelnetClientNegotiatesAndSeesTheVisitThenHangsUp) {
     EXPECT_TRUE(endedWithCodeZero(door->waitForEnd()));
 }
 
+// Synchronet's Socket mode by the README's one command line (`tarnwell %#
+// /D=%f /H=%H /RAW`): the board's pass-through socket carries plain bytes,
+// so the door speaks no telnet on it.
+TEST_F(SocketVisitTest, SynchronetsPassThroughSocketCarriesPlainBytes) {
+    node.writeConfig("NOT-HERE/DOOR32.SYS", "STDIO");
+    const std::filesystem::path folder = node.path() / "node1";
+    std::filesystem::create_directories(folder);
+    const std::string socket = socketNumber();
+    std::ofstream(folder / "DOOR32.SYS", std::ios::binary)
+        << lfLines({"2", socket, "38400", "Synchronet BBS 3.20d", "1", "Ann Proxy", "ann", "100",
+                    "60", "1", "1"});
+    // Bytes that would be a telnet request (DO ECHO) on a telnet socket are
+    // the caller's typing here: the door answers none.
+    client_->send(command(253, 1));
+    auto door = startDoor({"1", "/D=" + (folder / "DOOR32.SYS").string(), "/H=" + socket, "/RAW"});
+
+    ASSERT_TRUE(client_->readUntil([&] { return client_->shows(kPrompt); }))
+        << client_->screen.dump();
+    client_->send("\r");
+    ASSERT_TRUE(client_->readUntil([&] {
+        return client_->shows("1.  Find an element by its name");
+    })) << client_->screen.dump();
+    // (The typed bytes come back as the echo of plain bytes.)
+    EXPECT_EQ(client_->commands.find(command(251, 1)), std::string::npos)
+        << "no WILL ECHO: no telnet on the pass-through socket";
+
+    client_->hangUp();
+    EXPECT_TRUE(endedWithCodeZero(door->waitForEnd()));
+}
+
 struct StopCase {
     int signalNumber;
     bool atThePrompt;  // else at the first bytes: the title's credit pause

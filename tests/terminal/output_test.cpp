@@ -9,6 +9,7 @@ namespace tarnwell {
 namespace {
 
 using testing::DoorFixture;
+using testing::VtermScreen;
 
 TEST(PrintOutput, WireBytesForAnsiAndPlainCallers) {
     struct Case {
@@ -77,6 +78,44 @@ TEST(PrintOutput, TheCallerSeesTextAtItsRowColumnAndColour) {
     // The reset after each print leaves echoed text in the normal colours.
     f.fake.line.sent += "z";
     EXPECT_EQ(f.callerScreen().background(23, 23), -1);
+}
+
+// A prompt ends with the local erase (29, blank, 29): the local screen takes
+// 29 as a cursor left, the caller's terminal gets the cursor-left it knows,
+// and both cursors end on the blank after the prompt.
+TEST(PrintOutput, APromptsEraseMovesTheCallersCursorAsTheLocalOne) {
+    struct Case {
+        const char* name;
+        bool ansi;
+        std::string wire;
+    };
+    const Case cases[] = {
+        {"ANSI caller", true, "\x1b[37;40m\x1b[23;32HEnter choice:  \x1b[D \x1b[D\x1b[0m"},
+        {"plain caller", false, "\x1b[23;32HEnter choice:  \b \b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DoorFixture f;
+        f.door.session.ansiOutput = c.ansi;
+        printAt(f.door, 23, 32, "Enter choice:  " + f.door.controls.localErase);
+        EXPECT_EQ(f.sent(), c.wire);
+        const LocalScreen& local = f.fake.console.screen();
+        EXPECT_EQ(local.rowText(23).substr(31, 17), "Enter choice:    ");
+        EXPECT_EQ(local.cursorColumn(), 32 + 14);  // on the blank after "Enter choice: "
+        VtermScreen& caller = f.callerScreen();
+        EXPECT_EQ(caller.row(23), std::string(31, ' ') + "Enter choice:");
+        EXPECT_EQ(caller.cursorRow(), local.cursorRow());
+        EXPECT_EQ(caller.cursorColumn(), local.cursorColumn());
+    }
+}
+
+TEST(PrintOutput, OnlyATrailingEraseIsTurnedIntoCursorLefts) {
+    DoorFixture f;
+    f.makePlain();
+    printText(f.door, "a\x1d b");
+    printLine(f.door, "Again:  " + f.door.controls.localErase);  // as the chat prints it again
+    EXPECT_EQ(f.sent(), "a\x1d bAgain:  \b \b\r\n");
+    EXPECT_EQ(f.door.output.lastOutput, "Again:  " + f.door.controls.localErase);
 }
 
 TEST(PrintOutput, LocalMirrorFollowsLocalModeAndLocalDisplay) {
