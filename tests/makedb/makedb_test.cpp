@@ -209,6 +209,11 @@ TEST_F(MakeDbTest, CommandLine) {
         {{"--version"}, 0, "tarnwell-makedb 1.92\n"},
         {{"--bogus", "a", "b"}, 2, "unknown option --bogus"},
         {{"--index"}, 2, "usage:"},
+        {{"--index-any-case=", folder.file("in.csv"), folder.file("X.DBF")}, 2,
+         "--index-any-case needs a field name"},
+        {{"--index-any-case", "N", folder.file("in.csv"), folder.file("X.DBF")}, 1,
+         "index on N in any case: only a character field has letters to upper-case, and N is "
+         "of type N"},
         {{folder.file("none.csv"), folder.file("X.DBF")}, 1,
          "cannot read " + folder.file("none.csv") + ": No such file or directory"},
         {{folder.file("NONE.DBF"), folder.file("X.DBF")}, 1, "NONE.DBF: the table is not there"},
@@ -597,6 +602,52 @@ TEST_F(MakeDbTest, CsvRowsAcrossTheReadersBuffer) {
     EXPECT_EQ(plan.fields.size(), 2u);
     EXPECT_EQ(plan.rows, expected);
     EXPECT_EQ(plan.rowLines, lines);
+}
+
+// --index-any-case writes the index dBASE makes with INDEX ON UPPER(NAME):
+// each name upper-cased, in that order; --index keeps the names as stored.
+// The records keep them as stored either way.
+TEST_F(MakeDbTest, AnIndexInAnyCaseHoldsItsFieldUpperCased) {
+    folder.write("in.csv", "NAME:C:6\nIron\ngold\nIRON\nZinc\niron\napple\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(runMakeDb({"--index-any-case", "NAME=" + folder.file("ANY.NDX"), "--index",
+                         "NAME=" + folder.file("EXACT.NDX"), folder.file("in.csv"),
+                         folder.file("X.DBF")},
+                        out, err),
+              0)
+        << err.str();
+    int table = 0;
+    ASSERT_EQ(library.OpenTable(folder.file("X.DBF"), table), 0);
+    EXPECT_EQ(field(table, 1, 1), "Iron  ");
+    const struct {
+        const char* file;
+        const char* expression;
+        std::vector<int> order;
+        const char* firstKey;
+        const char* sought;  // a key typed in another case than the records'
+        int found;           // the record it finds, 0 for none
+    } cases[] = {
+        {"ANY.NDX", "UPPER(NAME)", {6, 2, 1, 3, 5, 4}, "APPLE ", "IRON", 1},
+        {"EXACT.NDX", "NAME", {3, 1, 4, 6, 2, 5}, "IRON  ", "ZINC", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        int index = 0, keyLength = 0;
+        ASSERT_EQ(library.OpenIndex(folder.file(c.file), index, keyLength), 0);
+        std::string expression;
+        library.IndexExpression(index, expression);
+        EXPECT_EQ(expression, c.expression);
+        EXPECT_EQ(order(index), c.order);
+        std::string key;
+        double record = 0;
+        ASSERT_EQ(library.IndexMove(index, key, 0, record), 0);
+        EXPECT_EQ(key, c.firstKey);
+        key = c.sought;
+        EXPECT_EQ(library.IndexMove(index, key, 0, record), c.found == 0 ? 122 : 0);
+        if (c.found != 0) {
+            EXPECT_EQ(record, c.found);
+        }
+    }
 }
 
 // Perl's XBase::Index is an independent reader of .NDX files: it must find
