@@ -89,8 +89,7 @@ uint64_t keptKey(IndexKeyKind kind, const std::string& keyText, size_t keyLength
 }
 
 // What the entry of a record with this field text should keep.
-uint64_t expectedKey(IndexKeyKind kind, std::string_view field, size_t keyLength,
-                     bool upperCased) {
+uint64_t expectedKey(IndexKeyKind kind, std::string_view field, size_t keyLength, bool upperCased) {
     if (kind == IndexKeyKind::Numeric) return bitsOf(numericValue(field));
     if (kind == IndexKeyKind::Date) return hashOf(dateKeyText(julianDayOf(field)));
     return hashOf(paddedKey(upperCased ? upperCase(field) : std::string(field), keyLength));
@@ -131,11 +130,10 @@ IndexKey indexKeyOf(DbaseLibrary& dbase, int handle, int tableHandle,
     dbase.IndexKind(handle, key.kind);
     std::string letter;
     if (key.field != 0) dbase.FieldInfo(tableHandle, key.field, letter);
-    key.comparable = key.field != 0 &&
-                     ((key.kind == IndexKeyKind::Character &&
-                       (key.upperCased ? letter == "C" : letter != "M")) ||
-                      (key.kind == IndexKeyKind::Numeric && letter == "N") ||
-                      (key.kind == IndexKeyKind::Date && letter == "D"));
+    key.comparable = key.field != 0 && ((key.kind == IndexKeyKind::Character &&
+                                         (key.upperCased ? letter == "C" : letter != "M")) ||
+                                        (key.kind == IndexKeyKind::Numeric && letter == "N") ||
+                                        (key.kind == IndexKeyKind::Date && letter == "D"));
     key.fieldName = key.field != 0 ? fieldNames[static_cast<size_t>(key.field - 1)] : "";
     return key;
 }

@@ -116,8 +116,8 @@ bool planIndexes(const DatabaseSpec& plan, std::vector<PlannedIndex>& plans, std
             return false;
         }
         if (index.anyCase && f.type != 'C') {
-            error = "index on " + name + " in any case: only a character field has letters to "
-                    "upper-case, and " + name + " is of type " + std::string(1, f.type);
+            error = "index on " + name + " in any case: only a character field has letters ";
+            error += "to upper-case, and " + name + " is of type " + std::string(1, f.type);
             return false;
         }
         const std::string path =
@@ -491,9 +491,9 @@ void collectFiles(const DatabaseSpec& plan, std::string table, uint32_t recordCo
     for (PlannedIndex& index : indexes) {
         const FieldSpec& field = plan.fields[index.field];
         const bool numeric = field.type == 'N' || field.type == 'D';
-        std::string bytes = indexFileBytes(numeric ? 8 : field.width, numeric,
-                                           keyExpressionOf(field, index.anyCase),
-                                           std::move(index.entries));
+        std::string bytes =
+            indexFileBytes(numeric ? 8 : field.width, numeric,
+                           keyExpressionOf(field, index.anyCase), std::move(index.entries));
         bytes.replace(ndx::kBuildStamp, stamp.size(), stamp);
         files.push_back({index.path, std::move(bytes)});
     }
@@ -648,7 +648,7 @@ struct DatabaseBuilder::State {
     // Reused from row to row.
     std::string record, memoText;
     std::string memos;  // the memo blocks of the row at hand
-    std::string upperKey;  // the key of an index in any case
+    std::string upperKey;   // the key of an index in any case
     uint64_t replaced = 0;  // characters given their nearest form
 };
 

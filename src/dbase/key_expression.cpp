@@ -6,7 +6,9 @@ namespace tarnwell {
 
 namespace {
 
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool isFieldName(std::string_view text) {
     if (text.empty() || !isLetter(text[0])) return false;

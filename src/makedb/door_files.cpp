@@ -189,8 +189,8 @@ std::string searchScreen(const DoorTable& table, int topic) {
     const std::string name = fieldName(table, index.field);
     const char type = table.fields[size_t(index.field - 1)].type;
     std::vector<std::string> out = box(3, tableTitle(table) + ": find " + searchName(table, topic));
-    const char* hint = type == 'N'   ? "Type a number: the first record of it or above is shown."
-                       : type == 'D' ? "Type a date as YYYYMMDD, or its first digits (1990)."
+    const char* hint = type == 'N'     ? "Type a number: the first record of it or above is shown."
+                       : type == 'D'   ? "Type a date as YYYYMMDD, or its first digits (1990)."
                        : index.anyCase ? "Type it, or its first letters; capitals do not matter."
                                        : "Type it, or its first letters, as the records write it.";
     out.push_back(item(8, 16, hint));

@@ -369,9 +369,9 @@ bool placeInDoor(MakeDbRequest& request, std::string& error) {
     for (IndexSpec& index : plan.indexes) {
         index.path = prefix + (index.path.empty() ? upperCase(index.field) + ".NDX"
                                                   : baseName(index.path));
-        const auto field = std::find_if(plan.fields.begin(), plan.fields.end(), [&](const FieldSpec& f) {
-            return upperCase(f.name) == upperCase(index.field);
-        });
+        const auto field = std::find_if(
+            plan.fields.begin(), plan.fields.end(),
+            [&](const FieldSpec& f) { return upperCase(f.name) == upperCase(index.field); });
         if (field != plan.fields.end() && field->type == 'C') index.anyCase = true;
     }
     if (!request.keywordField.empty()) {

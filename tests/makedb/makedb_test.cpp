@@ -622,11 +622,11 @@ TEST_F(MakeDbTest, CsvRowsAcrossTheReadersBuffer) {
 TEST_F(MakeDbTest, AnIndexInAnyCaseHoldsItsFieldUpperCased) {
     folder.write("in.csv", "NAME:C:6\nIron\ngold\nIRON\nZinc\niron\napple\n");
     std::ostringstream out, err;
-    ASSERT_EQ(runMakeDb({"--index-any-case", "NAME=" + folder.file("ANY.NDX"), "--index",
-                         "NAME=" + folder.file("EXACT.NDX"), folder.file("in.csv"),
-                         folder.file("X.DBF")},
-                        out, err),
-              0)
+    ASSERT_EQ(
+        runMakeDb({"--index-any-case", "NAME=" + folder.file("ANY.NDX"), "--index",
+                   "NAME=" + folder.file("EXACT.NDX"), folder.file("in.csv"), folder.file("X.DBF")},
+                  out, err),
+        0)
         << err.str();
     int table = 0;
     ASSERT_EQ(library.OpenTable(folder.file("X.DBF"), table), 0);
@@ -754,11 +754,11 @@ TEST_F(MakeDbTest, Xbase64ReadsOurIndexInAnyCase) {
                     "the index is not read by it";
 #else
     std::string error;
-    ASSERT_TRUE(makeDatabase(namesInEveryCase(), folder.file("NAMES.DBF"), {{"NAME", "", true}},
-                             error))
+    ASSERT_TRUE(
+        makeDatabase(namesInEveryCase(), folder.file("NAMES.DBF"), {{"NAME", "", true}}, error))
         << error;
-    std::string command = std::string(TARNWELL_XBASE64_READER) + " " +
-                          folder.file("NAMES.DBF") + " " + folder.file("NAME.NDX");
+    std::string command = std::string(TARNWELL_XBASE64_READER) + " " + folder.file("NAMES.DBF") +
+                          " " + folder.file("NAME.NDX");
     for (const std::string& typed : kTypedKeys) command += " " + upperCase(typed);
     std::string theirs = outputOf(command);
     // Xbase64's finds name the key it was given: the typed one, upper-cased.
@@ -769,8 +769,7 @@ TEST_F(MakeDbTest, Xbase64ReadsOurIndexInAnyCase) {
         theirs.replace(at, given.size(), "find " + typed + "|");
     }
     EXPECT_EQ(theirs.substr(0, theirs.find('\n') + 1), "expression UPPER(NAME)\n");
-    const std::string ours =
-        ourEntriesAndFinds(library, folder.file("NAME.NDX"), kTypedKeys);
+    const std::string ours = ourEntriesAndFinds(library, folder.file("NAME.NDX"), kTypedKeys);
     EXPECT_EQ(std::count(ours.begin(), ours.end(), '\n'), 1500 + 5);
     EXPECT_EQ(ours.find("|0\n"), std::string::npos) << ours;  // every typed key is found
     EXPECT_EQ(theirs, "expression UPPER(NAME)\ncheck 0\n" + ours);
@@ -788,8 +787,8 @@ TEST_F(MakeDbTest, PythonDbfOrdersOurTableAsOurIndexInAnyCase) {
                         "is not compared with it";
     }
     std::string error;
-    ASSERT_TRUE(makeDatabase(namesInEveryCase(), folder.file("NAMES.DBF"), {{"NAME", "", true}},
-                             error))
+    ASSERT_TRUE(
+        makeDatabase(namesInEveryCase(), folder.file("NAMES.DBF"), {{"NAME", "", true}}, error))
         << error;
     folder.write("order.py",
                  "import sys, dbf\n"
@@ -801,12 +800,11 @@ TEST_F(MakeDbTest, PythonDbfOrdersOurTableAsOurIndexInAnyCase) {
                  "for typed in sys.argv[2:]:\n"
                  "    found = index.search(match=(typed.upper(),), partial=True)\n"
                  "    print('find %s|%d' % (typed, dbf.recno(found[0]) + 1 if found else 0))\n");
-    std::string command = "/usr/bin/python3 " + folder.file("order.py") + " " +
-                          folder.file("NAMES.DBF");
+    std::string command =
+        "/usr/bin/python3 " + folder.file("order.py") + " " + folder.file("NAMES.DBF");
     for (const std::string& typed : kTypedKeys) command += " " + typed;
     const std::string theirs = outputOf(command);
-    const std::string ours =
-        ourEntriesAndFinds(library, folder.file("NAME.NDX"), kTypedKeys);
+    const std::string ours = ourEntriesAndFinds(library, folder.file("NAME.NDX"), kTypedKeys);
     EXPECT_EQ(std::count(ours.begin(), ours.end(), '\n'), 1500 + 5);
     EXPECT_EQ(ours.find("|0\n"), std::string::npos) << ours;  // every typed key is found
     EXPECT_EQ(theirs, ours);
