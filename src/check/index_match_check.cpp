@@ -92,7 +92,8 @@ uint64_t keptKey(IndexKeyKind kind, const std::string& keyText, size_t keyLength
 uint64_t expectedKey(IndexKeyKind kind, std::string_view field, size_t keyLength, bool upperCased) {
     if (kind == IndexKeyKind::Numeric) return bitsOf(numericValue(field));
     if (kind == IndexKeyKind::Date) return hashOf(dateKeyText(julianDayOf(field)));
-    return hashOf(paddedKey(upperCased ? upperCase(field) : std::string(field), keyLength));
+    if (upperCased) return hashOf(paddedKey(upperCase(field), keyLength));
+    return hashOf(paddedKey(field, keyLength));
 }
 
 bool keysAgree(IndexKeyKind kind, uint64_t kept, uint64_t expected) {
