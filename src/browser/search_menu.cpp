@@ -7,6 +7,7 @@
 #include "browser/database_damage.h"
 #include "browser/screen_file.h"
 #include "common/basic_text.h"
+#include "dbase/key_expression.h"
 #include "door/search_entry.h"
 #include "errors/exits.h"
 #include "terminal/input.h"
@@ -56,6 +57,15 @@ void chooseSearchFiles(Door& door, const std::string& answer) {
     }
 }
 
+// The key as `index` holds it: upper-cased for an index on UPPER(FIELD),
+// whose keys are upper-cased, so that a key typed in any case finds them;
+// as typed for every other index.
+std::string keyAsIndexed(Door& door, int index, std::string key) {
+    std::string expression;
+    if (door.dbase.IndexExpression(index, expression) != 0) return key;
+    return readKeyExpression(expression).upperCased ? upperCase(key) : key;
+}
+
 }  // namespace
 
 Screen indexSearch(Door& door) {
@@ -64,8 +74,8 @@ Screen indexSearch(Door& door) {
     const size_t keyLength = static_cast<size_t>(std::max(door.database.searchKeyLength, 0));
     if (key.size() > keyLength) key.resize(keyLength);
     BrowseState& browse = door.browse;
-    browse.currentKey = key;
     const int index = door.database.searchIndex;
+    browse.currentKey = keyAsIndexed(door, index, key);
     const int status = indexStatus(
         door, door.dbase.IndexMove(index, browse.currentKey, 0, browse.currentRecord), index);
     browse.shortPrompt = false;

@@ -16,7 +16,9 @@ namespace tarnwell {
 Screen searchMenu(Door& door);
 
 // The index search, on the search screen the menu drew: reads the key, cut
-// to the index's key length, and seeks it; the browse shows what was found.
+// to the index's key length, and seeks it (upper-cased on an index whose key
+// expression is UPPER( a field ), as typed on any other); the browse shows
+// what was found.
 Screen indexSearch(Door& door);
 
 // The menu prompt for `searchCount` entries, localErase included.

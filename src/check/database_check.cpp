@@ -7,6 +7,7 @@
 #include "common/basic_text.h"
 #include "dbase/build_stamp.h"
 #include "dbase/dbase_status.h"
+#include "dbase/key_expression.h"
 #include "dbase/table_header.h"
 
 namespace tarnwell {
@@ -181,13 +182,15 @@ void Checker::checkIndexes(const DefinitionFile& definition, const std::string& 
         }
         std::string expression;
         dbase.IndexExpression(handle, expression);
-        const std::string key = upperCase(trimBlanks(expression));
-        topicKeys_[t] = key;
-        const bool plainField =
-            std::find(fieldNames_.begin(), fieldNames_.end(), key) != fieldNames_.end();
+        const KeyExpression key = readKeyExpression(expression);
+        topicKeys_[t] = key.field;
+        const auto named = std::find(fieldNames_.begin(), fieldNames_.end(), key.field);
+        const bool plainField = named != fieldNames_.end();
         const bool namesField =
             std::any_of(fieldNames_.begin(), fieldNames_.end(),
-                        [&](const std::string& f) { return namesWord(key, f); });
+                        [&](const std::string& f) { return namesWord(key.field, f); });
+        std::string letter;
+        if (plainField) dbase.FieldInfo(tableHandle_, int(named - fieldNames_.begin()) + 1, letter);
         if (!namesField) {
             problem(definitionName, line,
                     "The key expression \"" + trimBlanks(expression) + "\" of " + name +
@@ -198,6 +201,13 @@ void Checker::checkIndexes(const DefinitionFile& definition, const std::string& 
             warning(definitionName, line,
                     "The key expression \"" + trimBlanks(expression) + "\" of " + name +
                         " is computed: callers must type keys in its form.");
+        } else if (key.upperCased && letter != "C") {
+            problem(definitionName, line,
+                    "The key expression \"" + trimBlanks(expression) + "\" of " + name +
+                        " upper-cases " + key.field + ", which is not a character field of " +
+                        definition.tableName + " (its type is " + letter +
+                        "): the index was not made from this table, and its searches show the "
+                        "wrong records.");
         }
         if (keyLength < 1) {
             problem(definitionName, line, "The index " + name + " has no key length.");
@@ -216,7 +226,8 @@ void Checker::checkIndexes(const DefinitionFile& definition, const std::string& 
         }
         note(definitionName, "topic " + std::to_string(t + 1) + ": " + name + ", key \"" +
                                  trimBlanks(expression) + "\", key length " +
-                                 std::to_string(keyLength));
+                                 std::to_string(keyLength) +
+                                 (key.upperCased ? ", keys typed in any case" : ""));
         if (namesField) {
             checkIndexMatchesTable(definitionName, line, static_cast<int>(t + 1), name, handle,
                                    keyLength);

@@ -18,6 +18,7 @@
 #include "common/basic_text.h"
 #include "dbase/dbase_status.h"
 #include "dbase/index_keys.h"
+#include "dbase/key_expression.h"
 
 namespace tarnwell {
 
@@ -88,9 +89,10 @@ uint64_t keptKey(IndexKeyKind kind, const std::string& keyText, size_t keyLength
 }
 
 // What the entry of a record with this field text should keep.
-uint64_t expectedKey(IndexKeyKind kind, std::string_view field, size_t keyLength) {
+uint64_t expectedKey(IndexKeyKind kind, std::string_view field, size_t keyLength, bool upperCased) {
     if (kind == IndexKeyKind::Numeric) return bitsOf(numericValue(field));
     if (kind == IndexKeyKind::Date) return hashOf(dateKeyText(julianDayOf(field)));
+    if (upperCased) return hashOf(paddedKey(upperCase(field), keyLength));
     return hashOf(paddedKey(field, keyLength));
 }
 
@@ -111,6 +113,7 @@ struct IndexKey {
     IndexKeyKind kind = IndexKeyKind::Character;
     int field = 0;  // the field the key expression names; 0 for a computed key
     std::string fieldName;
+    bool upperCased = false;  // UPPER(field): the keys are the field upper-cased
     // A computed key cannot be worked out here: only that every record has
     // one entry is checked then.
     bool comparable = false;
@@ -121,16 +124,17 @@ IndexKey indexKeyOf(DbaseLibrary& dbase, int handle, int tableHandle,
     IndexKey key;
     std::string expression;
     dbase.IndexExpression(handle, expression);
-    const std::string name = upperCase(trimBlanks(expression));
-    const auto named = std::find(fieldNames.begin(), fieldNames.end(), name);
-    key.field = named == fieldNames.end() ? 0 : static_cast<int>(named - fieldNames.begin()) + 1;
+    const KeyExpression named = readKeyExpression(expression);
+    const auto at = std::find(fieldNames.begin(), fieldNames.end(), named.field);
+    key.field = at == fieldNames.end() ? 0 : static_cast<int>(at - fieldNames.begin()) + 1;
+    key.upperCased = named.upperCased;
     dbase.IndexKind(handle, key.kind);
     std::string letter;
     if (key.field != 0) dbase.FieldInfo(tableHandle, key.field, letter);
-    key.comparable = key.field != 0 &&
-                     ((key.kind == IndexKeyKind::Character && letter != "M") ||
-                      (key.kind == IndexKeyKind::Numeric && letter == "N") ||
-                      (key.kind == IndexKeyKind::Date && letter == "D"));
+    key.comparable = key.field != 0 && ((key.kind == IndexKeyKind::Character &&
+                                         (key.upperCased ? letter == "C" : letter != "M")) ||
+                                        (key.kind == IndexKeyKind::Numeric && letter == "N") ||
+                                        (key.kind == IndexKeyKind::Date && letter == "D"));
     key.fieldName = key.field != 0 ? fieldNames[static_cast<size_t>(key.field - 1)] : "";
     return key;
 }
@@ -226,7 +230,8 @@ void walkTable(DbaseLibrary& dbase, int tableHandle, const IndexKey& key, int fi
             continue;
         }
         if (!key.comparable || !read) continue;
-        if (!keysAgree(key.kind, entries.keyOf[record], expectedKey(key.kind, text, keyLength))) {
+        if (!keysAgree(key.kind, entries.keyOf[record],
+                       expectedKey(key.kind, text, keyLength, key.upperCased))) {
             mismatches.add("record " + std::to_string(record) + " holds " + key.fieldName + " " +
                                shown(text) + ", which its entry " + std::to_string(entry) +
                                " does not",

@@ -110,8 +110,9 @@ public:
     // an index cut short.
     int IndexMove(int index, std::string& key, int mode, double& recordNumber);
 
-    // The key expression of an open index as stored (up to its first NUL),
-    // for tools that check a database.
+    // The key expression of an open index as stored (up to its first NUL):
+    // the door seeks typed keys upper-cased on an index of UPPER( a field )
+    // (key_expression.h), and the tools that check a database read it.
     int IndexExpression(int index, std::string& expression);
 
     // How an open index's keys read (character, numeric or date), for tools

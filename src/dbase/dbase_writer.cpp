@@ -13,8 +13,9 @@
 
 #include "dbase/build_stamp.h"
 #include "dbase/format.h"
-#include "dbase/key_sorter.h"
 #include "dbase/index_keys.h"
+#include "dbase/key_expression.h"
+#include "dbase/key_sorter.h"
 #include "dbase/value_encoding.h"
 #include "common/basic_text.h"
 #include "common/cp437.h"
@@ -27,7 +28,7 @@ namespace tarnwell {
 // itself writes:
 // version 03h or 83h, a memo file whose memos start on block boundaries and
 // end with 1Ah 1Ah, indexes with the rounded entry size and the field name as
-// key expression.
+// key expression (UPPER(NAME) for an index in any case).
 
 namespace {
 
@@ -90,8 +91,13 @@ struct PlannedIndex {
     std::string path;
     size_t field;
     size_t offset;  // of the field in the record
+    bool anyCase;
     std::vector<IndexEntry> entries;
 };
+
+std::string keyExpressionOf(const FieldSpec& field, bool anyCase) {
+    return anyCase ? upperCasedKeyExpression(field.name) : field.name;
+}
 
 bool planIndexes(const DatabaseSpec& plan, std::vector<PlannedIndex>& plans, std::string& error) {
     for (const IndexSpec& index : plan.indexes) {
@@ -109,11 +115,16 @@ bool planIndexes(const DatabaseSpec& plan, std::vector<PlannedIndex>& plans, std
                                    : std::string("keys are at most 100 characters"));
             return false;
         }
+        if (index.anyCase && f.type != 'C') {
+            error = "index on " + name + " in any case: only a character field has letters ";
+            error += "to upper-case, and " + name + " is of type " + std::string(1, f.type);
+            return false;
+        }
         const std::string path =
             index.path.empty() ? folderOf(plan.tablePath) + name + ".NDX" : index.path;
         size_t offset = 1;
         for (size_t k = 0; k < field; ++k) offset += plan.fields[k].width;
-        plans.push_back({path, field, offset, {}});
+        plans.push_back({path, field, offset, index.anyCase, {}});
     }
     return true;
 }
@@ -123,7 +134,8 @@ std::string stampOf(const DatabaseSpec& plan) {
     return plan.buildStamp.size() == kBuildStampSize ? plan.buildStamp : newBuildStamp();
 }
 
-std::string indexKey(const FieldSpec& field, const std::string& stored) {
+std::string indexKey(const FieldSpec& field, const std::string& stored, bool anyCase) {
+    if (anyCase) return upperCase(stored);
     if (field.type == 'N') return doubleBytes(numericValue(stored));
     if (field.type == 'D') {
         int year, month, day;
@@ -454,7 +466,8 @@ void addIndexEntries(const DatabaseSpec& plan, const std::string& record, uint32
     for (PlannedIndex& index : indexes) {
         const FieldSpec& field = plan.fields[index.field];
         index.entries.push_back(
-            {indexKey(field, record.substr(index.offset, field.width)), recordNumber});
+            {indexKey(field, record.substr(index.offset, field.width), index.anyCase),
+             recordNumber});
     }
 }
 
@@ -478,8 +491,9 @@ void collectFiles(const DatabaseSpec& plan, std::string table, uint32_t recordCo
     for (PlannedIndex& index : indexes) {
         const FieldSpec& field = plan.fields[index.field];
         const bool numeric = field.type == 'N' || field.type == 'D';
-        std::string bytes = indexFileBytes(numeric ? 8 : field.width, numeric, field.name,
-                                           std::move(index.entries));
+        std::string bytes =
+            indexFileBytes(numeric ? 8 : field.width, numeric,
+                           keyExpressionOf(field, index.anyCase), std::move(index.entries));
         bytes.replace(ndx::kBuildStamp, stamp.size(), stamp);
         files.push_back({index.path, std::move(bytes)});
     }
@@ -612,6 +626,7 @@ struct BuiltIndex {
     size_t offset;  // of the field in the record
     int keyLength;
     bool numeric;
+    bool anyCase;
     std::unique_ptr<KeySorter> sorter;
     std::unique_ptr<TemporaryFile> file;
 };
@@ -633,6 +648,7 @@ struct DatabaseBuilder::State {
     // Reused from row to row.
     std::string record, memoText;
     std::string memos;  // the memo blocks of the row at hand
+    std::string upperKey;   // the key of an index in any case
     uint64_t replaced = 0;  // characters given their nearest form
 };
 
@@ -690,6 +706,7 @@ bool DatabaseBuilder::begin(const DatabaseSpec& input, std::string& error) {
         index.offset = p.offset;
         index.numeric = index.field.type == 'N' || index.field.type == 'D';
         index.keyLength = index.numeric ? 8 : index.field.width;
+        index.anyCase = p.anyCase;
         index.sorter = std::make_unique<KeySorter>(index.keyLength, index.numeric,
                                                    memory / planned.size(),
                                                    folderOf(plan.tablePath));
@@ -767,6 +784,9 @@ bool DatabaseBuilder::addRow(const std::vector<std::string>& values, std::string
             }
             std::memcpy(number, &value, 8);
             key = std::string_view(number, 8);
+        } else if (index.anyCase) {
+            s.upperKey = upperCase(stored);
+            key = s.upperKey;
         }
         if (s.writeError.empty() &&
             !index.sorter->add(key, static_cast<uint32_t>(s.rows), s.writeError)) {
@@ -826,7 +846,7 @@ bool DatabaseBuilder::finish(std::string& error) {
             error = index.path + ": cannot read back a temporary file";
             return false;
         }
-        tree.finish(index.numeric, index.field.name, s.stamp);
+        tree.finish(index.numeric, keyExpressionOf(index.field, index.anyCase), s.stamp);
         index.sorter.reset();
         if (!index.file->finish(error)) return false;
     }

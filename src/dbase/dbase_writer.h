@@ -16,6 +16,10 @@ namespace tarnwell {
 struct IndexSpec {
     std::string field;
     std::string path;  // empty: FIELD.NDX beside the table
+    // Keys upper-cased (the letters a to z) under the key expression
+    // UPPER(FIELD), so that a key typed in any case finds them: for
+    // character fields only.
+    bool anyCase = false;
 };
 
 struct DatabaseSpec {
@@ -102,7 +106,8 @@ struct DatabaseFile {
 };
 
 // Writes the table, its memo file when a field is of type M, and the indexes.
-// Character keys are the field's bytes; N and D fields give numeric keys
+// Character keys are the field's bytes (upper-cased for an index in any
+// case), the key expression the field's name (UPPER(NAME)); N and D fields give numeric keys
 // (type 1), a date as its Julian day number, the way dBASE indexes them.
 // Every value is checked first: one that does not fit its field (too long, a
 // bad number or date, a character code page 437 lacks) fails the whole write

@@ -13,6 +13,9 @@ namespace {
 
 constexpr int64_t kFirstDay = 1721426;  // 0001-01-01
 constexpr int64_t kLastDay = 5373484;   // 9999-12-31
+// A two-digit year from 69 on is of the 1900s, below it of the 2000s, as
+// POSIX strptime's %y takes it.
+constexpr int kFirstYearOf1900s = 69;
 
 bool allDigits(std::string_view text) {
     for (char c : text) {
@@ -165,7 +168,8 @@ std::optional<std::string> dateKeyPrefix(std::string_view typed) {
         if (parts[2].size() != 2 && parts[2].size() != 4) return std::nullopt;
         month = digitsValue(parts[0]);
         day = digitsValue(parts[1]);
-        year = digitsValue(parts[2]) + (parts[2].size() == 2 ? 1900 : 0);
+        year = digitsValue(parts[2]);
+        if (parts[2].size() == 2) year += year >= kFirstYearOf1900s ? 1900 : 2000;
     } else {
         if (parts[0].size() != 4 || parts[1].size() != 2 || parts[2].size() != 2) {
             return std::nullopt;

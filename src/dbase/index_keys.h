@@ -47,7 +47,9 @@ std::string dateKeyText(double julianDayNumber);
 bool readsAsNumber(std::string_view typed);
 
 // What a typed date key seeks, as the leading digits of YYYYMMDD: a key typed
-// MM/DD/YY (year 19YY), MM/DD/YYYY or YYYY-MM-DD becomes its eight digits;
+// MM/DD/YY, MM/DD/YYYY or YYYY-MM-DD becomes its eight digits (YY as POSIX
+// strptime's %y reads it: 69 to 99 are 1969 to 1999, 00 to 68 2000 to 2068,
+// so a date shown MM/DD/YY is found as typed; earlier years take four digits);
 // a key of digits only is taken as it is when each part it holds can be part
 // of a real date (a prefix such as "1985" finds the first date of 1985,
 // "198512" the first of December 1985; "198513" and "19850230" nothing).

@@ -185,12 +185,14 @@ std::string menuFile(const DoorTable& table) {
 // The screen of the index search of topic `topic` (from 1): a box, a hint,
 // and the prompt the key is typed behind.
 std::string searchScreen(const DoorTable& table, int topic) {
-    const std::string name = fieldName(table, table.indexes[size_t(topic - 1)].field);
-    const char type = table.fields[size_t(table.indexes[size_t(topic - 1)].field - 1)].type;
+    const DoorTable::Index& index = table.indexes[size_t(topic - 1)];
+    const std::string name = fieldName(table, index.field);
+    const char type = table.fields[size_t(index.field - 1)].type;
     std::vector<std::string> out = box(3, tableTitle(table) + ": find " + searchName(table, topic));
-    const char* hint = type == 'N'   ? "Type a number: the first record of it or above is shown."
-                       : type == 'D' ? "Type a date as YYYYMMDD, or its first digits (1990)."
-                                     : "Type it, or its first letters, as the records write it.";
+    const char* hint = type == 'N'     ? "Type a number: the first record of it or above is shown."
+                       : type == 'D'   ? "Type a date as YYYYMMDD, or its first digits (1990)."
+                       : index.anyCase ? "Type it, or its first letters; capitals do not matter."
+                                       : "Type it, or its first letters, as the records write it.";
     out.push_back(item(8, 16, hint));
     out.push_back(item(9, 16, "Just press Enter to start at the first in order."));
     out.push_back(item(10, 16, "Then step through with (N)ext and (P)revious."));

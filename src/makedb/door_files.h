@@ -21,6 +21,7 @@ struct DoorTable {
     struct Index {
         int field = 0;     // from 1
         std::string file;  // its file name in the folder
+        bool anyCase = false;  // its keys upper-cased: found as typed in any case
     };
     std::vector<Index> indexes;  // one topic each, in menu order
     int keywordField = 0;        // from 1; 0: no keyword search

@@ -32,11 +32,16 @@ constexpr const char* kUsage =
     "with a memo file (.DBT) when it has memo fields, and an index (.NDX) on each\n"
     "field named by --index (FIELD.NDX beside the table unless a file is given).\n"
     "\n"
-    "  --index FIELD[=FILE.NDX]  an index on FIELD; may be given several times\n"
+    "  --index FIELD[=FILE.NDX]  an index on FIELD, its keys as stored; may be\n"
+    "                    given several times\n"
+    "  --index-any-case FIELD[=FILE.NDX]  an index on the character field FIELD\n"
+    "                    whose keys are upper-cased (key UPPER(FIELD)): the door\n"
+    "                    finds a key typed in any case there\n"
     "  --door DIR        put the table, its memo file and indexes into DIR with\n"
     "                    every file of a door around them (TARNWELL.DEF, a local\n"
     "                    DORINFO1.DEF, the definition file, title, menu, search\n"
-    "                    screens and layouts); files already there are kept\n"
+    "                    screens and layouts); files already there are kept; its\n"
+    "                    indexes on character fields are written in any case\n"
     "  --keywords FIELD  with --door: FIELD is the keyword field\n"
     "  --field NAME:TYPE[:WIDTH[:DECIMALS]]  the field of the column NAME (as\n"
     "                    written or as its field name); without a width, the\n"
@@ -280,11 +285,15 @@ int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& requ
             }
         } else if (option("--codepage", request.codePage)) {
             if (request.codePage.empty()) return wrong("--codepage needs a code page, such as CP850");
-        } else if (option("--index", index)) {
+        } else if (const bool anyCase = option("--index-any-case", index);
+                   anyCase || option("--index", index)) {
             const size_t equals = index.find('=');
             IndexSpec entry{index.substr(0, equals),
-                            equals == std::string::npos ? "" : index.substr(equals + 1)};
-            if (entry.field.empty()) return wrong("--index needs a field name");
+                            equals == std::string::npos ? "" : index.substr(equals + 1), anyCase};
+            if (entry.field.empty()) {
+                return wrong(std::string(anyCase ? "--index-any-case" : "--index") +
+                             " needs a field name");
+            }
             plan.indexes.push_back(entry);
         } else if (option("--field", field)) {
             request.fieldSettings.push_back(field);
@@ -324,7 +333,8 @@ int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& requ
 
 // With --door: the table and indexes go into the door's folder, under their
 // names without folders, and the first character field gets an index when
-// none is asked for.
+// none is asked for. Callers type keys in any case, so an index on a
+// character field is written in any case.
 bool placeInDoor(MakeDbRequest& request, std::string& error) {
     DatabaseSpec& plan = request.plan;
     const std::string& folder = request.doorFolder;
@@ -359,6 +369,10 @@ bool placeInDoor(MakeDbRequest& request, std::string& error) {
     for (IndexSpec& index : plan.indexes) {
         index.path = prefix + (index.path.empty() ? upperCase(index.field) + ".NDX"
                                                   : baseName(index.path));
+        const auto field = std::find_if(
+            plan.fields.begin(), plan.fields.end(),
+            [&](const FieldSpec& f) { return upperCase(f.name) == upperCase(index.field); });
+        if (field != plan.fields.end() && field->type == 'C') index.anyCase = true;
     }
     if (!request.keywordField.empty()) {
         const std::string name = upperCase(request.keywordField);
@@ -394,7 +408,7 @@ DoorTable doorTableOf(const MakeDbRequest& request, uint64_t records) {
         return 0;
     };
     for (const IndexSpec& index : plan.indexes) {
-        table.indexes.push_back({numberOf(index.field), baseName(index.path)});
+        table.indexes.push_back({numberOf(index.field), baseName(index.path), index.anyCase});
     }
     if (!request.keywordField.empty()) table.keywordField = numberOf(request.keywordField);
     table.records = records;

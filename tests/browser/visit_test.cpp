@@ -227,5 +227,63 @@ TEST(BrowserVisit, DateTopicFindsTheFirstDateOnOrAfterTheTypedOne) {
     EXPECT_TRUE(w.scriptDone());
 }
 
+// A date typed as the door shows it, MM/DD/YY, takes its century as POSIX
+// strptime's %y does: 23 is 2023, not 1923; a year before 1969 is typed
+// with four digits.
+TEST(BrowserVisit, ADateTypedAsShownFindsItsCenturyAsStrptimeReadsIt) {
+    BrowserWorld w;
+    DatabaseSpec plan = BrowserWorld::peopleSpec();
+    plan.rows.push_back({"OLDER", "OSLO", "1923-06-10", "", "none"});
+    plan.rows.push_back({"YOUNGER", "YORK", "2023-06-10", "", "none"});
+    plan.indexes = {{"NAME", "NAME.NDX"}, {"BORN", "CITY.NDX"}};  // topic 2 is the birth date
+    w.writeTables(plan);
+    w.script({
+        {nullptr, ""},
+        {expectMenu, "2"},
+        {nullptr, "06/10/23"},
+        {[](VtermScreen& s) {
+             expectBrowsing(s, "YOUNGER");
+             expectAt(s, 5, 1, "Born: 06/10/23");
+         },
+         "S"},
+        {expectMenu, "2"},
+        {nullptr, "06/10/1923"},
+        {[](VtermScreen& s) { expectBrowsing(s, "OLDER"); }, "S"},
+        {expectMenu, "q"},
+    });
+    ASSERT_TRUE(w.visit());
+    EXPECT_TRUE(w.scriptDone());
+}
+
+// On an index of UPPER(NAME) a key typed in any case finds the record, which
+// shows its name as stored; on the index of NAME as stored the key's case
+// counts, as it always did.
+TEST(BrowserVisit, AKeyInAnyCaseIsFoundOnAnIndexInAnyCaseOnly) {
+    BrowserWorld w;
+    DatabaseSpec plan = BrowserWorld::peopleSpec();
+    plan.rows[3][0] = "Davis";
+    plan.indexes = {{"NAME", "NAME.NDX", true}, {"NAME", "CITY.NDX"}};  // topic 2: NAME as stored
+    w.writeTables(plan);
+    w.script({
+        {nullptr, ""},
+        {expectMenu, "1"},
+        {nullptr, "davis"},
+        {[](VtermScreen& s) { expectBrowsing(s, "Davis"); }, "N"},
+        {[](VtermScreen& s) { expectBrowsing(s, "EVANS"); }, "S"},
+        {expectMenu, "1"},
+        {nullptr, "dAV"},
+        {[](VtermScreen& s) { expectBrowsing(s, "Davis"); }, "S"},
+        {expectMenu, "2"},
+        {nullptr, "davis"},
+        {expectNotFound, ""},
+        {expectMenu, "2"},
+        {nullptr, "Davis"},
+        {[](VtermScreen& s) { expectBrowsing(s, "Davis"); }, "S"},
+        {expectMenu, "q"},
+    });
+    ASSERT_TRUE(w.visit());
+    EXPECT_TRUE(w.scriptDone());
+}
+
 }  // namespace
 }  // namespace tarnwell::browser_test

@@ -91,7 +91,9 @@ TEST_F(DemoCopy, TheDemoIsReadyForCallers) {
     EXPECT_EQ(report.count(FindingLevel::Warning), 0) << text;
     EXPECT_NE(text.find("DORINFO1.DEF: note: read as DORINFOx.DEF"), std::string::npos) << text;
     EXPECT_NE(text.find("caller \"DEMO CALLER\""), std::string::npos) << text;
-    EXPECT_NE(text.find("topic 1: ELEM_NM.NDX, key \"NAME\", key length 13"), std::string::npos)
+    EXPECT_NE(text.find("topic 1: ELEM_NM.NDX, key \"UPPER(NAME)\", key length 13, keys typed "
+                        "in any case"),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("keyword field 7 (KEYWORDS)"), std::string::npos) << text;
     EXPECT_NE(text.find("tarnwell-check: ready for callers (0 warnings).\n"), std::string::npos)
@@ -160,6 +162,13 @@ void appendRecord(const fs::path& table, const std::string& name) {
     bytes[4] = static_cast<char>((count + 1) & 0xFF);
     bytes[5] = static_cast<char>((count + 1) >> 8);
     writeWhole(table, bytes);
+}
+
+// Writes `expression` as the key expression of an index.
+void setKeyExpression(const fs::path& index, const std::string& expression) {
+    std::string bytes = readWhole(index);
+    bytes.replace(24, expression.size() + 1, expression + '\0');
+    writeWhole(index, bytes);
 }
 
 // Points the leaf entry of `key` in an index at record `record` instead.
@@ -238,13 +247,13 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
          },
          "ELEMENTS.DEF:1: The table ELEMENTS.DBF is cut short: its header promises 118 records "
          "but the file holds 106",
-         "ELEM_NM.NDX: note: entry 12 (key \"Bohrium\") leads to record 107, past the table's "
+         "ELEM_NM.NDX: note: entry 12 (key \"BOHRIUM\") leads to record 107, past the table's "
          "106 records"},
         {"a name edited after the index was made",
          [](const fs::path& d) { patchRecord(d / "ELEMENTS.DBF", 26, 1, "Irxn"); },
          "ELEMENTS.DEF:2: The index ELEM_NM.NDX does not match the table ELEMENTS.DBF: 1 "
          "mismatch among its 118 entries for 118 records",
-         "ELEM_NM.NDX: note: entry 49 (key \"Iron\") leads to record 26, whose NAME is "
+         "ELEM_NM.NDX: note: entry 49 (key \"IRON\") leads to record 26, whose NAME is "
          "\"Irxn\""},
         {"a record added after the index was made",
          [](const fs::path& d) { appendRecord(d / "ELEMENTS.DBF", "Zzzyzzium    "); },
@@ -255,7 +264,7 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
         {"a record added, under an index with a computed key",
          [](const fs::path& d) {
              std::string index = readWhole(d / "ELEM_NM.NDX");
-             index.replace(24, 12, std::string("UPPER(NAME)\0", 12));
+             index.replace(24, 12, std::string("NAME+SYMBOL\0", 12));
              writeWhole(d / "ELEM_NM.NDX", index);
              appendRecord(d / "ELEMENTS.DBF", "Zzzyzzium    ");
          },
@@ -263,7 +272,7 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
          "mismatch among its 118 entries for 119 records",
          "ELEM_NM.NDX: note: record 119 (NAME \"Zzzyzzium\") has no entry"},
         {"two entries for one record",
-         [](const fs::path& d) { repointEntry(d / "ELEM_NM.NDX", "Iron   ", 1); },
+         [](const fs::path& d) { repointEntry(d / "ELEM_NM.NDX", "IRON   ", 1); },
          "ELEMENTS.DEF:2: The index ELEM_NM.NDX does not match the table ELEMENTS.DBF: 2 "
          "mismatches",
          "ELEM_NM.NDX: note: entries 45 and 49 both lead to record 1"},
@@ -272,6 +281,13 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
          "ELEMENTS.DEF:3: The index ELEM_XX.NDX of topic 2 is not there;"},
         {"index of another table", [](const fs::path& d) { writeForeignIndex(d, "ELEM_SY.NDX"); },
          "ELEMENTS.DEF:3: The key expression \"TITLE\" of ELEM_SY.NDX names no field"},
+        {"an index in any case on a field the table lacks",
+         [](const fs::path& d) { setKeyExpression(d / "ELEM_SY.NDX", "UPPER(TITLE)"); },
+         "ELEMENTS.DEF:3: The key expression \"UPPER(TITLE)\" of ELEM_SY.NDX names no field"},
+        {"an index in any case on a field that is not text",
+         [](const fs::path& d) { setKeyExpression(d / "ELEM_SY.NDX", "UPPER(NUMBER)"); },
+         "ELEMENTS.DEF:3: The key expression \"UPPER(NUMBER)\" of ELEM_SY.NDX upper-cases "
+         "NUMBER, which is not a character field of ELEMENTS.DBF (its type is N)"},
         {"empty title", [](const fs::path& d) { writeWhole(d / "TITLE.TXT", ""); },
          "TITLE.TXT: The title screen file is empty"},
         {"the keyword search alone",
@@ -326,6 +342,46 @@ TEST_F(DemoCopy, EachFaultIsReportedWithItsFileAndLine) {
                 << text;
         }
         EXPECT_NE(text.find("would fail a caller"), std::string::npos) << text;
+    }
+}
+
+// An index on UPPER(NAME) holds each name upper-cased: a name whose case
+// changed still has its key, and the same keys under the plain expression
+// NAME do not match the names.
+TEST_F(DemoCopy, AnIndexInAnyCaseIsCheckedAgainstItsFieldUpperCased) {
+    const struct {
+        const char* what;
+        const char* expression;
+        const char* name;      // record 26's new NAME, or nullptr
+        const char* expected;  // "" when the index still matches
+    } cases[] = {
+        {"as made", "UPPER(NAME)", nullptr, ""},
+        {"written in lower case", "upper( name )", nullptr, ""},
+        {"a name's case changed", "UPPER(NAME)", "IRON", ""},
+        {"a name changed", "UPPER(NAME)", "Irxn",
+         "ELEM_NM.NDX: note: entry 49 (key \"IRON\") leads to record 26, whose NAME is "
+         "\"Irxn\""},
+        {"the keys taken as stored", "NAME", nullptr,
+         "ELEM_NM.NDX: note: entry 45 (key \"HYDROGEN\") leads to record 1, whose NAME is "
+         "\"Hydrogen\""},
+    };
+    const std::string index = readWhole(file("ELEM_NM.NDX"));
+    const std::string table = readWhole(file("ELEMENTS.DBF"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeWhole(file("ELEM_NM.NDX"), index);
+        writeWhole(file("ELEMENTS.DBF"), table);
+        setKeyExpression(file("ELEM_NM.NDX"), c.expression);
+        if (c.name != nullptr) patchRecord(file("ELEMENTS.DBF"), 26, 1, c.name);
+        const CheckReport report = check();
+        const std::string text = formatReport(report);
+        if (*c.expected == '\0') {
+            EXPECT_TRUE(report.passed()) << text;
+            EXPECT_EQ(report.count(FindingLevel::Warning), 0) << text;
+        } else {
+            EXPECT_NE(("\n" + text).find(std::string("\n") + c.expected), std::string::npos)
+                << text;
+        }
     }
 }
 
@@ -395,7 +451,7 @@ TEST_F(DemoCopy, WarningsDoNotFailTheCheck) {
          "LAYOUT1.LAY:4: warning: The double quote that opens this text is not closed on its "
          "line"},
         {"unclosed quote in the last item", "MENU2.SCR", "\"Symbol: \"\n", "\"Symbol: \n",
-         "MENU2.SCR:7: warning: The double quote that opens this text is not closed on its line: "
+         "MENU2.SCR:6: warning: The double quote that opens this text is not closed on its line: "
          "the door takes the rest of the file, line ends included, as this text."},
         {"a 14th item", "TARNWELL.DEF", "30\r\n0\r\n", "30\r\n0\r\nSue\r\n",
          "TARNWELL.DEF:14: warning: There is a 14th item (\"Sue\"): the door reads 13 items"},

@@ -130,7 +130,10 @@ TEST(DatabaseBuilder, WritesTheFilesOfTheInMemoryWriter) {
         plan.tablePath = folder.file("MIXED.DBF");
         plan.fields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}, {"DAY", 'D', 0, 0},
                        {"FLAG", 'L', 0, 0},  {"NOTES", 'M', 0, 0},  {"WIDE", 'C', 100, 0}};
-        plan.indexes = {{"NAME", ""}, {"AMOUNT", ""}, {"DAY", folder.file("BYDAY.NDX")}};
+        plan.indexes = {{"NAME", ""},
+                        {"AMOUNT", ""},
+                        {"DAY", folder.file("BYDAY.NDX")},
+                        {"NAME", folder.file("ANYCASE.NDX"), true}};
         if (c.wideKey) plan.indexes.push_back({"WIDE", ""});
         plan.rows = mixedRows(c.rows, 7);
         if (c.longMemo) plan.rows[20][4] = std::string(1500000, 'm');

@@ -12,6 +12,7 @@
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_test_files.h"
 #include "dbase/dbase_writer.h"
+#include "dbase/index_keys.h"
 #include "platform/posix_file_system.h"
 
 namespace tarnwell {
@@ -336,6 +337,25 @@ TEST_F(IndexMoveTest, NaNKeysAreNeverSoughtAndStepsPassThem) {
         runMoves(library, index, c.moves);
         library.CloseIndex(index);
     }
+}
+
+// A date typed MM/DD/YY, as the door shows dates, takes its century as
+// POSIX strptime's %y does; four digits give any year.
+TEST(DateKeyPrefix, ATwoDigitYearTakesTheCenturyOfStrptimesPercentY) {
+    const struct {
+        const char* typed;
+        const char* digits;
+    } cases[] = {
+        {"06/10/23", "20230610"},   {"6/10/23", "20230610"},    {"12/31/68", "20681231"},
+        {"01/01/69", "19690101"},   {"02/16/85", "19850216"},   {"12/31/99", "19991231"},
+        {"01/01/00", "20000101"},   {"06/10/1923", "19230610"}, {"06/10/2023", "20230610"},
+        {"1923-06-10", "19230610"}, {"02/29/00", "20000229"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(dateKeyPrefix(c.typed).value_or("none"), c.digits);
+    }
+    EXPECT_FALSE(dateKeyPrefix("02/29/01").has_value());  // 2001 is no leap year
 }
 
 TEST_F(IndexMoveTest, DateKeysOfAnIndexOnADateFieldOfAnOpenTable) {

@@ -10,6 +10,7 @@
 #include "dbase/dbase_status.h"
 #include "dbase/dbase_test_files.h"
 #include "dbase/dbase_writer.h"
+#include "dbase/key_expression.h"
 #include "platform/posix_file_system.h"
 #include "support/fake_platform.h"
 
@@ -57,6 +58,36 @@ TEST(DbaseNames, FieldNamesAndKeyExpressionAsStored) {
     EXPECT_EQ(library.FieldName(index, 1, untouched), dbase_status::kInvalidHandle);
     EXPECT_EQ(library.IndexExpression(0, untouched), dbase_status::kInvalidHandle);
     EXPECT_EQ(untouched, "kept");
+}
+
+// A key expression names a field as stored, or upper-cased by UPPER( );
+// anything else is computed and kept whole.
+TEST(DbaseNames, KeyExpressionsOfAFieldAsStoredOrUpperCased) {
+    const struct {
+        const char* expression;
+        const char* field;
+        bool upperCased;
+    } cases[] = {
+        {"NAME", "NAME", false},
+        {" name ", "NAME", false},
+        {"UPPER(NAME)", "NAME", true},
+        {"upper( name )", "NAME", true},
+        {" UPPER (CITY_2) ", "CITY_2", true},
+        {"UPPER(NAME)+CITY", "UPPER(NAME)+CITY", false},
+        {"UPPER(TRIM(NAME))", "UPPER(TRIM(NAME))", false},
+        {"UPPER(NAME+CITY)", "UPPER(NAME+CITY)", false},
+        {"UPPER()", "UPPER()", false},
+        {"UPPER(2NAME)", "UPPER(2NAME)", false},
+        {"UPPER NAME", "UPPER NAME", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        const KeyExpression key = readKeyExpression(c.expression);
+        EXPECT_EQ(key.field, c.field);
+        EXPECT_EQ(key.upperCased, c.upperCased);
+    }
+    EXPECT_EQ(upperCasedKeyExpression("name"), "UPPER(NAME)");
 }
 
 // The dBASE name rules are the library's; finding the file is the file

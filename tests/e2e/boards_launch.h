@@ -47,9 +47,9 @@ public:
         }
         const std::string bin = TARNWELL_BINARY_DIR;
         const std::string command =
-            "'" + bin + "/tarnwell-makedb' --index 'NAME=" + file("ELEM_NM.NDX") +
-            "' --index 'SYMBOL=" + file("ELEM_SY.NDX") + "' '" + (demo / "elements.csv").string() +
-            "' '" + file("ELEMENTS.DBF") + "' >/dev/null";
+            "'" + bin + "/tarnwell-makedb' --index-any-case 'NAME=" + file("ELEM_NM.NDX") +
+            "' --index-any-case 'SYMBOL=" + file("ELEM_SY.NDX") + "' '" +
+            (demo / "elements.csv").string() + "' '" + file("ELEMENTS.DBF") + "' >/dev/null";
         made_ = std::system(command.c_str()) == 0;
     }
     ~NodeDirectory() { std::filesystem::remove_all(path_); }

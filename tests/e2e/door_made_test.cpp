@@ -45,10 +45,10 @@ TEST(DoorMade, AVisitInTheMadeFolderFindsRecords) {
     EXPECT_TRUE(door.waitForSysopText("1.  by CODENAME")) << door.sysopScreen().dump();
     EXPECT_TRUE(door.waitForSysopText("2.  Keyword search (SERIES)")) << door.sysopScreen().dump();
 
-    // By the index: the first letters of a code name.
+    // By the index: the first letters of a code name, in any case.
     door.typeOnConsole("1\r");
     ASSERT_TRUE(door.waitForSysopText("CODENAME:")) << door.sysopScreen().dump();
-    door.typeOnConsole("Book\r");
+    door.typeOnConsole("bookw\r");
     ASSERT_TRUE(door.waitForSysopText("Bookworm")) << door.sysopScreen().dump();
     EXPECT_TRUE(door.waitForSysopText("06/10/23")) << door.sysopScreen().dump();  // its release
     EXPECT_TRUE(door.waitForSysopText("VERSION:")) << door.sysopScreen().dump();

@@ -45,9 +45,11 @@ TEST(AnsiVisit, TitleMenuSeekBrowseListKeywordsAndBackToTheBoard) {
     EXPECT_TRUE(door.waitForCallerText("3.  Search the keywords"));
     EXPECT_TRUE(door.waitForSysopText(kMenuPrompt)) << sysop.dump();
 
-    // A seek by name: the record laid out over the whole screen, the memo
-    // text wrapped within column 77 under the start of the field.
-    ASSERT_TRUE(seek(door, "1", "Element name: ", "Iron", "Iron")) << caller.dump();
+    // A seek by name, typed in small letters on the demo's index of
+    // UPPER(NAME): the record, its name as stored, laid out over the whole
+    // screen, the memo text wrapped within column 77 under the start of the
+    // field.
+    ASSERT_TRUE(seek(door, "1", "Element name: ", "iron", "Iron")) << caller.dump();
     EXPECT_TRUE(door.waitForCallerText("Symbol     : Fe")) << caller.dump();
     EXPECT_TRUE(door.waitForCallerText("Number     :  26")) << caller.dump();
     EXPECT_TRUE(door.waitForCallerText("Category   : Transition metal")) << caller.dump();

@@ -128,6 +128,9 @@ TEST_F(DoorFilesTest, AWholeDoorFromACsvIsReadyWithNoWarning) {
     EXPECT_NE(menu.find("\"2.  by AUTHOR\""), std::string::npos) << menu;
     EXPECT_NE(menu.find("\"3.  Keyword search (AUTHOR)\""), std::string::npos) << menu;
     EXPECT_NE(read(door_ + "/MENU2.SCR").find("\"AUTHOR: \"\r\n"), std::string::npos);
+    // Its searches on text find a key typed in any case, and their screens say so.
+    EXPECT_EQ(read(door_ + "/TITLE.NDX").substr(24, 13), std::string("UPPER(TITLE)\0", 13));
+    EXPECT_NE(read(door_ + "/MENU1.SCR").find("capitals do not matter"), std::string::npos);
     // Every field with its name as label, the memo last.
     const std::string layout = read(door_ + "/LAYOUT1.LAY");
     EXPECT_NE(layout.find("1,3,2,\"TITLE:  \"\r\n2,4,2,\"AUTHOR: \"\r\n3,5,2,\"YEAR:   \"\r\n"

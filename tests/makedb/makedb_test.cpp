@@ -58,6 +58,18 @@ protected:
     DbaseLibrary library{files};
 };
 
+// What `command` writes on its standard output.
+std::string outputOf(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+        ::pclose(pipe);
+    }
+    return output;
+}
+
 TEST_F(MakeDbTest, RoundTrip) {
     const std::string csv =
         "\xEF\xBB\xBFNAME:C:8,BORN:D,SCORE:N:6:1,NOTES:M,OK:L\r\n"
@@ -209,6 +221,11 @@ TEST_F(MakeDbTest, CommandLine) {
         {{"--version"}, 0, "tarnwell-makedb 1.92\n"},
         {{"--bogus", "a", "b"}, 2, "unknown option --bogus"},
         {{"--index"}, 2, "usage:"},
+        {{"--index-any-case=", folder.file("in.csv"), folder.file("X.DBF")}, 2,
+         "--index-any-case needs a field name"},
+        {{"--index-any-case", "N", folder.file("in.csv"), folder.file("X.DBF")}, 1,
+         "index on N in any case: only a character field has letters to upper-case, and N is "
+         "of type N"},
         {{folder.file("none.csv"), folder.file("X.DBF")}, 1,
          "cannot read " + folder.file("none.csv") + ": No such file or directory"},
         {{folder.file("NONE.DBF"), folder.file("X.DBF")}, 1, "NONE.DBF: the table is not there"},
@@ -599,6 +616,52 @@ TEST_F(MakeDbTest, CsvRowsAcrossTheReadersBuffer) {
     EXPECT_EQ(plan.rowLines, lines);
 }
 
+// --index-any-case writes the index dBASE makes with INDEX ON UPPER(NAME):
+// each name upper-cased, in that order; --index keeps the names as stored.
+// The records keep them as stored either way.
+TEST_F(MakeDbTest, AnIndexInAnyCaseHoldsItsFieldUpperCased) {
+    folder.write("in.csv", "NAME:C:6\nIron\ngold\nIRON\nZinc\niron\napple\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(
+        runMakeDb({"--index-any-case", "NAME=" + folder.file("ANY.NDX"), "--index",
+                   "NAME=" + folder.file("EXACT.NDX"), folder.file("in.csv"), folder.file("X.DBF")},
+                  out, err),
+        0)
+        << err.str();
+    int table = 0;
+    ASSERT_EQ(library.OpenTable(folder.file("X.DBF"), table), 0);
+    EXPECT_EQ(field(table, 1, 1), "Iron  ");
+    const struct {
+        const char* file;
+        const char* expression;
+        std::vector<int> order;
+        const char* firstKey;
+        const char* sought;  // a key typed in another case than the records'
+        int found;           // the record it finds, 0 for none
+    } cases[] = {
+        {"ANY.NDX", "UPPER(NAME)", {6, 2, 1, 3, 5, 4}, "APPLE ", "IRON", 1},
+        {"EXACT.NDX", "NAME", {3, 1, 4, 6, 2, 5}, "IRON  ", "ZINC", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        int index = 0, keyLength = 0;
+        ASSERT_EQ(library.OpenIndex(folder.file(c.file), index, keyLength), 0);
+        std::string expression;
+        library.IndexExpression(index, expression);
+        EXPECT_EQ(expression, c.expression);
+        EXPECT_EQ(order(index), c.order);
+        std::string key;
+        double record = 0;
+        ASSERT_EQ(library.IndexMove(index, key, 0, record), 0);
+        EXPECT_EQ(key, c.firstKey);
+        key = c.sought;
+        EXPECT_EQ(library.IndexMove(index, key, 0, record), c.found == 0 ? 122 : 0);
+        if (c.found != 0) {
+            EXPECT_EQ(record, c.found);
+        }
+    }
+}
+
 // Perl's XBase::Index is an independent reader of .NDX files: it must find
 // the keys of our indexes in our order.
 TEST_F(MakeDbTest, PerlXbaseIndexReadsOurIndexes) {
@@ -633,17 +696,118 @@ TEST_F(MakeDbTest, PerlXbaseIndexReadsOurIndexes) {
             " while (my ($k, $r) = $i->fetch) { $k =~ s/ +$//;"
             " printf(\"%s|%d\\n\", $ARGV[1] ? sprintf(\"%.2f\", $k) : $k, $r) }' " +
             folder.file(std::string(name) + ".NDX") + (std::string(name) == "NAME" ? " 0" : " 1");
-        std::string theirs;
-        if (FILE* pipe = ::popen(command.c_str(), "r")) {
-            char buffer[4096];
-            size_t got;
-            while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-                theirs.append(buffer, got);
-            ::pclose(pipe);
-        }
+        const std::string theirs = outputOf(command);
         EXPECT_EQ(std::count(theirs.begin(), theirs.end(), '\n'), 1500);
         EXPECT_EQ(theirs, ours);
     }
+}
+
+// A table of names in every case, for the peers that read an index in any
+// case: 1500 of them, each of six words in one of three cases, with a
+// number. The field is 24 wide: Xbase64 steps through a node's entries key
+// length + 8 bytes apart, which is the entry size only for key lengths that
+// are a multiple of 4, and Debian's 64-bit build takes a node of 21 or more
+// entries for one of 1024 bytes; 24 gives 15 entries of 32 bytes.
+std::string namesInEveryCase() {
+    static const char* const words[] = {"iron", "Sea", "BOOKWORM", "apple", "Gold", "zinc"};
+    std::string csv = "NAME:C:24\n";
+    for (int i = 0; i < 1500; ++i) {
+        std::string word = words[(i * 7) % 6];
+        if (i % 3 == 1) word = upperCase(word);
+        if (i % 3 == 2) word[0] = static_cast<char>(word[0] ^ 0x20);
+        csv += word + std::to_string((i * 7919) % 500) + "\n";
+    }
+    return csv;
+}
+
+// Our index on UPPER(NAME) as "key|record" lines in index order (trailing
+// blanks cut), then a "find TYPED|record" line for each key typed, sought
+// as the door seeks it there: upper-cased.
+std::string ourEntriesAndFinds(DbaseLibrary& library, const std::string& indexFile,
+                               const std::vector<std::string>& typed) {
+    int index = 0, keyLength = 0;
+    EXPECT_EQ(library.OpenIndex(indexFile, index, keyLength), 0);
+    std::string ours, key;
+    double record = 0;
+    for (int s = library.IndexMove(index, key, 0, record); s == 0;
+         s = library.IndexMove(index, key, +1, record)) {
+        ours += trimBlanks(key) + "|" + std::to_string(int(record)) + "\n";
+    }
+    for (const std::string& keyTyped : typed) {
+        key = upperCase(keyTyped);
+        const int status = library.IndexMove(index, key, 0, record);
+        ours += "find " + keyTyped + "|" + std::to_string(status == 0 ? int(record) : 0) + "\n";
+    }
+    library.CloseIndex(index);
+    return ours;
+}
+
+// Keys a caller might type, each the start of some names in another case.
+const std::vector<std::string> kTypedKeys = {"iron1", "sea4", "Bookworm", "APPLE", "gOLD49"};
+
+// Xbase64 (Debian's libxbase64) reads our index on UPPER(NAME): it knows the
+// expression, works out every record's key from it and finds it in the
+// index, and walks the entries and finds the keys as we do.
+TEST_F(MakeDbTest, Xbase64ReadsOurIndexInAnyCase) {
+#ifndef TARNWELL_XBASE64_READER
+    GTEST_SKIP() << "Xbase64 is not installed (Debian packages libxbase64-dev, libxbase64-bin); "
+                    "the index is not read by it";
+#else
+    std::string error;
+    ASSERT_TRUE(
+        makeDatabase(namesInEveryCase(), folder.file("NAMES.DBF"), {{"NAME", "", true}}, error))
+        << error;
+    std::string command = std::string(TARNWELL_XBASE64_READER) + " " + folder.file("NAMES.DBF") +
+                          " " + folder.file("NAME.NDX");
+    for (const std::string& typed : kTypedKeys) command += " " + upperCase(typed);
+    std::string theirs = outputOf(command);
+    // Xbase64's finds name the key it was given: the typed one, upper-cased.
+    for (const std::string& typed : kTypedKeys) {
+        const std::string given = "find " + upperCase(typed) + "|";
+        const size_t at = theirs.find(given);
+        ASSERT_NE(at, std::string::npos) << theirs;
+        theirs.replace(at, given.size(), "find " + typed + "|");
+    }
+    EXPECT_EQ(theirs.substr(0, theirs.find('\n') + 1), "expression UPPER(NAME)\n");
+    const std::string ours = ourEntriesAndFinds(library, folder.file("NAME.NDX"), kTypedKeys);
+    EXPECT_EQ(std::count(ours.begin(), ours.end(), '\n'), 1500 + 5);
+    EXPECT_EQ(ours.find("|0\n"), std::string::npos) << ours;  // every typed key is found
+    EXPECT_EQ(theirs, "expression UPPER(NAME)\ncheck 0\n" + ours);
+#endif
+}
+
+// python3-dbf (0.96, Debian) reads tables but no .NDX file (its IndexFile
+// class is empty; its indexes live in memory only): its own index over
+// NAME.upper() on our table must give the order of our index on
+// UPPER(NAME), and its search for a key typed in another case, upper-cased,
+// the record our seek finds.
+TEST_F(MakeDbTest, PythonDbfOrdersOurTableAsOurIndexInAnyCase) {
+    if (std::system("/usr/bin/python3 -c 'import dbf' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "python3-dbf is not installed (Debian package python3-dbf); the order "
+                        "is not compared with it";
+    }
+    std::string error;
+    ASSERT_TRUE(
+        makeDatabase(namesInEveryCase(), folder.file("NAMES.DBF"), {{"NAME", "", true}}, error))
+        << error;
+    folder.write("order.py",
+                 "import sys, dbf\n"
+                 "table = dbf.Table(sys.argv[1])\n"
+                 "table.open()\n"
+                 "index = table.create_index(lambda record: record.name.upper())\n"
+                 "for record in index:\n"
+                 "    print('%s|%d' % (record.name.rstrip().upper(), dbf.recno(record) + 1))\n"
+                 "for typed in sys.argv[2:]:\n"
+                 "    found = index.search(match=(typed.upper(),), partial=True)\n"
+                 "    print('find %s|%d' % (typed, dbf.recno(found[0]) + 1 if found else 0))\n");
+    std::string command =
+        "/usr/bin/python3 " + folder.file("order.py") + " " + folder.file("NAMES.DBF");
+    for (const std::string& typed : kTypedKeys) command += " " + typed;
+    const std::string theirs = outputOf(command);
+    const std::string ours = ourEntriesAndFinds(library, folder.file("NAME.NDX"), kTypedKeys);
+    EXPECT_EQ(std::count(ours.begin(), ours.end(), '\n'), 1500 + 5);
+    EXPECT_EQ(ours.find("|0\n"), std::string::npos) << ours;  // every typed key is found
+    EXPECT_EQ(theirs, ours);
 }
 
 }  // namespace
