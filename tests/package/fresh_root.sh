@@ -91,6 +91,8 @@ for file in /usr/bin/tarnwell /usr/bin/tarnwell-makedb /usr/bin/tarnwell-check /
   check "installed $file" grep -qx "$file" "$root.files"
 done
 check "no unit enabled" test -z "$(find "$root/etc/systemd" -name 'tarnwell*' 2>/dev/null)"
+check "tarnwell --help names the installed README" \
+  sh -c "chroot '$root' tarnwell --help | grep -q /usr/share/doc/tarnwell/README.md"
 check "ncurses linked shared" sh -c "chroot '$root' ldd /usr/bin/tarnwell | grep -q libncursesw.so"
 
 # --- A door from the installed CSV ---------------------------------------
