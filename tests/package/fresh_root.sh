@@ -26,9 +26,26 @@ fail() { echo "FAILED: $*"; exit 1; }
 for program in debootstrap chroot unshare systemd-socket-activate tmux telnet python3; do
   command -v "$program" >/dev/null || skip "$program is missing (./run package-test installs it)"
 done
-if [ -z "${TARNWELL_PACKAGE_NAMESPACE:-}" ]; then
+if [ -z "${TARNWELL_PACKAGE_NAMESPACE:-}" ] && unshare --mount --propagation private true 2>/dev/null; then
   TARNWELL_PACKAGE_NAMESPACE=1 exec unshare --mount --propagation private "$0" "$@"
 fi
+
+# What the test started, ended by its own ids; the root's /proc unmounted.
+activation=
+tmux_socket=tarnwell-package-$$
+stop_visit() {
+  tmux -L "$tmux_socket" kill-server 2>/dev/null || true
+  if [ -n "$activation" ]; then
+    kill "$activation" 2>/dev/null || true
+    wait "$activation" 2>/dev/null || true
+    activation=
+  fi
+}
+cleanup() {
+  stop_visit
+  if mountpoint -q "$root/proc" 2>/dev/null; then umount "$root/proc"; fi
+}
+trap cleanup EXIT
 
 mirror=()
 [ -z "${TARNWELL_DEBIAN_MIRROR:-}" ] || mirror=("$TARNWELL_DEBIAN_MIRROR")
@@ -38,7 +55,8 @@ log=$root.log
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 HOME=/root "$@"; }
 
 # --- The root --------------------------------------------------------------
-rm -rf "$root"
+if mountpoint -q "$root/proc" 2>/dev/null; then umount "$root/proc"; fi
+rm -rf --one-file-system "$root"
 if [ ! -s "$downloads" ]; then
   echo "debootstrap: fetching Debian 12's minbase into $downloads"
   if ! debootstrap --variant=minbase --make-tarball="$downloads.part" bookworm "$root.fetch" \
@@ -144,13 +162,6 @@ systemd-socket-activate -l "127.0.0.1:$port" --accept --inetd -E "STATE_DIRECTOR
   -E PATH=/usr/bin:/bin -E LANG=C.UTF-8 -- chroot --userspec=65534:65534 "$root" "${command[@]}" \
   >"$activation_log" 2>&1 &
 activation=$!
-tmux_socket=tarnwell-package-$$
-cleanup() {
-  tmux -L "$tmux_socket" kill-server 2>/dev/null || true
-  kill "$activation" 2>/dev/null || true
-  wait "$activation" 2>/dev/null || true
-}
-trap cleanup EXIT
 for _ in $(seq 100); do
   grep -q "Listening on" "$activation_log" && break
   sleep 0.1
@@ -186,9 +197,8 @@ if visit; then
 else
   failed=1
 fi
-check "tarnwell-serve names the caller on its node" grep -q "Ann Lee" "$activation_log"
-cleanup
-trap - EXIT
+check "tarnwell-serve names the caller on its node" grep -q "node 1: Ann Lee" "$activation_log"
+stop_visit
 
 # --- Purged ----------------------------------------------------------------
 echo "apt-get purge tarnwell"
@@ -217,9 +227,9 @@ rm -f "$owned"
 check "nothing new is left that no package owns" test ! -s "$root.new"
 sed 's/^/  new: /' "$root.new"
 
-umount "$root/proc"
+cleanup
 if [ "$failed" -eq 0 ]; then
-  rm -rf "$root" "$root.before" "$root.files" "$root.new"
+  rm -rf --one-file-system "$root" "$root.before" "$root.files" "$root.new"
   echo "ok: the package installs, works and is purged in a fresh Debian 12 root"
 else
   echo "FAILED: the root is kept in $root, the logs in $log and $activation_log"
