@@ -5,7 +5,9 @@
 # runs `npm ci` into the build folder while it configures, when the packages
 # of that lock are not there yet; nothing of theirs is kept in the sources.
 # Without npm, or without its registry, the page is left out with a warning
-# and everything else builds as before.
+# and everything else builds as before. TARNWELL_WEB_NPM_DIR names a folder
+# whose packages were fetched before from the same lock (the Debian package
+# build, which reaches no network, is given one so): npm is then not run.
 
 option(TARNWELL_WEB "Build the terminal page of share/tarnwell/web (npm fetches xterm.js once)" ON)
 
@@ -59,7 +61,9 @@ set(web_source ${CMAKE_SOURCE_DIR}/share/tarnwell/web)
 set(web_dir ${CMAKE_BINARY_DIR}/web)
 set(TARNWELL_WEB_PAGE FALSE)
 if(TARNWELL_WEB)
-  tarnwell_npm_ci(${web_source} ${CMAKE_BINARY_DIR}/web-npm have_web_modules web_note)
+  set(TARNWELL_WEB_NPM_DIR ${CMAKE_BINARY_DIR}/web-npm CACHE PATH
+      "Where the page's npm packages are (npm ci fills it unless the page's lock is installed there)")
+  tarnwell_npm_ci(${web_source} ${TARNWELL_WEB_NPM_DIR} have_web_modules web_note)
   if(have_web_modules)
     set(TARNWELL_WEB_PAGE TRUE)
   else()
@@ -71,7 +75,7 @@ endif()
 
 if(TARNWELL_WEB_PAGE)
   # The page in build/web, as it is installed: our files beside xterm.js's.
-  set(web_modules ${CMAKE_BINARY_DIR}/web-npm/node_modules/@xterm)
+  set(web_modules ${TARNWELL_WEB_NPM_DIR}/node_modules/@xterm)
   set(web_own_files ${web_source}/index.html ${web_source}/tarnwell-web.js
       ${web_source}/settings.conf)
   set(web_xterm_files ${web_modules}/xterm/lib/xterm.js ${web_modules}/xterm/css/xterm.css
