@@ -48,9 +48,10 @@ std::string checkFolder(const std::string& what, const std::string& path, const 
     if (!S_ISDIR(status.st_mode)) return "the " + what + " " + path + " is not a folder";
     const uid_t self = ::geteuid();
     if (status.st_uid != self && status.st_uid != 0) {
+        const std::string owners = self == 0 ? "root, this server's user"
+                                             : "this server's user " + userName(self) + " or root";
         return "the " + what + " " + path + " belongs to the user " + userName(status.st_uid) +
-               ", not to this server's user " + userName(self) + " or root: chown " +
-               userName(self) + " " + path;
+               ", not to " + owners + ": chown " + userName(self) + " " + path;
     }
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         return "the " + what + " " + path + " may be written by other users (mode " +
