@@ -173,7 +173,7 @@ std::string serveUsageText() {
            "  --help, --version\n"
            "\n"
            "The exit code is 0 once the caller is gone, 1 when the door could not be\n"
-           "started, 2 for a usage error.\n";
+           "started or the state folder cannot be used, 2 for a usage error.\n";
 }
 
 }  // namespace tarnwell
