@@ -9,9 +9,10 @@
 namespace tarnwell {
 
 // The folder of one call (mode 0700), at a path named after the call's node
-// in a folder only tarnwell-serve's user may write: whatever a call before it
-// on that node left there (its server was killed) is removed first. Removed
-// with what is in it when the object ends.
+// in a folder only tarnwell-serve's user may write, made once the node is
+// held: whatever a call before it on that node left there (its server was
+// killed; its door, which held the node, has ended) is removed first.
+// Removed with what is in it when the object ends.
 class PrivateFolder {
 public:
     // Throws std::runtime_error naming the path and the system's reason.
@@ -41,9 +42,10 @@ struct DoorStart {
 // Runs the door with standard input, output and error as they are, and the
 // descriptors of `inherited`, and waits for it to end. SIGHUP, SIGTERM and
 // SIGINT that reach tarnwell-serve meanwhile are passed on to it; should
-// tarnwell-serve die first, the door gets SIGHUP (its hang-up). Returns its exit code (128 + the
-// signal number when a signal ended it). Throws std::runtime_error when the door cannot be started
-// (no such program, the directory cannot be entered).
+// tarnwell-serve die first, the door gets SIGHUP (its hang-up). Returns its
+// exit code (128 + the signal number when a signal ended it). Throws
+// std::runtime_error when the door cannot be started (no such program, the
+// directory cannot be entered).
 int runDoor(const DoorStart& start);
 
 // The door tarnwell-serve starts when --door does not name one: tarnwell in

@@ -1,6 +1,7 @@
 #include "serve/state_folders.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +53,10 @@ std::string checkFolder(const std::string& what, const std::string& path, const 
                                              : "this server's user " + userName(self) + " or root";
         return "the " + what + " " + path + " belongs to the user " + userName(status.st_uid) +
                ", not to " + owners + ": chown " + userName(self) + " " + path;
+    }
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return "this server's user " + userName(self) + " may not write in the " + what + " " +
+               path + ": chown " + userName(self) + " " + path;
     }
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         return "the " + what + " " + path + " may be written by other users (mode " +

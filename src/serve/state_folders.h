@@ -20,7 +20,8 @@ std::string callFolderOf(const std::string& stateDirectory, int node);
 // (0700) when they are missing (the state folder's parent must exist), then
 // checks each: a folder (links followed: under systemd's DynamicUser= the
 // state folder is a link into /var/lib/private), owned by this process's
-// user or by root, that neither its group nor others may write. The state
+// user or by root, in which this user may write and neither its group nor
+// others may. The state
 // folder's path holds no blank (the door's command line, which names the
 // drop file, is split at blanks). Returns what is wrong, as one sentence
 // naming the folder and the fix, or nothing when both may be used.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -109,6 +110,42 @@ TEST_F(StateFoldersTest, AFolderOfAnotherUserIsRefused) {
     const std::string cause = prepareStateFolders(state_);
     EXPECT_EQ(cause.rfind("the state folder " + state_ + " belongs to the user ", 0), 0u) << cause;
     EXPECT_NE(cause.find(", not to root, this server's user: chown root " + state_),
+              std::string::npos)
+        << cause;
+}
+
+// What prepareStateFolders says when run as user 65534 (nobody).
+std::string preparedAsNobody(const std::string& state) {
+    int answer[2];
+    if (::pipe(answer) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+        const std::string cause = prepareStateFolders(state);
+        [[maybe_unused]] const ssize_t put = ::write(answer[1], cause.data(), cause.size());
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    std::string cause;
+    char buffer[512];
+    ssize_t got;
+    while ((got = ::read(answer[0], buffer, sizeof buffer)) > 0) cause.append(buffer, got);
+    ::close(answer[0]);
+    ::waitpid(child, nullptr, 0);
+    return cause;
+}
+
+// Root's folder is one a server may be given, but only when it may write
+// there: a node folder root made for itself is refused by name.
+TEST_F(StateFoldersTest, AFolderThisUserMayNotWriteInIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ::chmod(base_.c_str(), 0755);
+    std::filesystem::create_directories(nodeFolderOf(state_));
+    ::chmod(state_.c_str(), 0755);
+    ASSERT_EQ(::chown(state_.c_str(), 65534, 65534), 0);
+    const std::string cause = preparedAsNobody(state_);
+    EXPECT_EQ(cause.rfind("this server's user ", 0), 0u) << cause;
+    EXPECT_NE(cause.find(" may not write in the node folder " + nodeFolderOf(state_) + ": chown "),
               std::string::npos)
         << cause;
 }
