@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <iterator>
 #include <map>
 
@@ -129,6 +130,13 @@ struct Parser {
         if (o.stateDirectory.empty()) {
             return fail("no state directory: give --state-dir DIR (systemd's StateDirectory= "
                         "gives it as STATE_DIRECTORY)");
+        }
+        // The door runs in its own directory and is given paths in the state
+        // folder (its drop file, where ERRORS.DOR goes): they start at /.
+        std::error_code unknown;
+        const std::filesystem::path here = std::filesystem::current_path(unknown);
+        if (o.stateDirectory.front() != '/' && !unknown) {
+            o.stateDirectory = (here / o.stateDirectory).string();
         }
         return true;
     }
