@@ -104,6 +104,7 @@ endif()
 # tarnwell-serve's one service template. Installed beside tarnwell-serve's.
 if(TARNWELL_WEB_PAGE)
   set(WEB_DIR ${CMAKE_INSTALL_FULL_DATADIR}/tarnwell/web)
+  set(DOC_DIR ${CMAKE_INSTALL_FULL_DOCDIR})
   set(WEBSOCKIFY /usr/bin/websockify CACHE FILEPATH "The websockify that tarnwell-web.service runs")
   configure_file(${CMAKE_SOURCE_DIR}/systemd/tarnwell-web.service.in
                  ${unit_build_dir}/tarnwell-web.service @ONLY)

@@ -242,6 +242,18 @@ def seeds_serve():
     write("name_prompt", "cp437-letters", b"\0J\x94rg \xa5and\xa3\r")
     write("name_prompt", "utf8-letters", b"\1" + "J\u00f6rg Bj\u00f8rn\r".encode())
     write("name_prompt", "utf8-refused", b"\1" + "\u4e2d\r\u2554\rJ\u00f6rg\n".encode())
+    # door32_round_trip: byte 0 bit 0 the prompt (else rlogin), bit 1 UTF-8;
+    # security, minutes, node, handle as 16-bit words; the typing or handshake.
+    def trip(choice, security, minutes, node, handle, rest):
+        return bytes([choice]) + struct.pack("<HHHH", security, minutes - 1, node - 1, handle) + rest
+    write("door32_round_trip", "prompt-ascii", trip(1, 10, 60, 1, 0, b"Ann Lee\r"))
+    write("door32_round_trip", "prompt-cp437", trip(1, 32767, 1440, 999, 0, b"J\x94rg \xa5and\xa3\r"))
+    write("door32_round_trip", "prompt-utf8",
+          trip(3, 0, 1, 64, 5, "J\u00f6rg Bj\u00f8rn \u03b1\u03b2\r".encode()))
+    write("door32_round_trip", "prompt-cp437-as-utf8", trip(1, 20, 30, 2, 0, b"\xe1\x80\x80\r"))
+    write("door32_round_trip", "rlogin-ascii", trip(0, 10, 60, 3, 0, b"\0bbs\0Cy Ode\0ansi-bbs/38400\0"))
+    write("door32_round_trip", "rlogin-utf8",
+          trip(0, 100, 90, 12, 0, b"\0bbs\0" + "G\u00f6ran \u00d8st".encode() + b"\0xterm\0"))
 
 
 def seeds_long():

@@ -48,12 +48,16 @@ bool directoryOfExists(const std::string& path) {
     throw posixError(code, path, "could not be opened", error);
 }
 
-// A name that is there but is no regular file is never opened.
-[[noreturn]] void throwNotRegular(const std::string& path) {
+// A name that is there but is no regular file is never opened; nor, to be
+// written, a symbolic link.
+[[noreturn]] void throwNotRegular(const std::string& path, bool writing) {
     const bool directory = errno == EISDIR;
+    struct stat info;
+    const bool link = writing && ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
     throw RunTimeError(ErrorCode::PathFileAccessError, path,
                        path + (directory ? " is a directory"
-                                         : " is not a regular file (a FIFO, a device or a socket)"));
+                               : link    ? " is a symbolic link, never written through"
+                                      : " is not a regular file (a FIFO, a device or a socket)"));
 }
 
 }  // namespace
@@ -67,7 +71,7 @@ std::string PosixFileSystem::readFile(std::string_view name) {
     bool notRegular = false;
     struct stat info;
     FileDescriptor file(openRegularFile(path, O_RDONLY, notRegular, info));
-    if (notRegular) throwNotRegular(path);
+    if (notRegular) throwNotRegular(path, false);
     if (file.get() < 0) throwOpenError(errno, path);
 
     // Never more than the bound, whatever the size says or the file becomes.
@@ -91,8 +95,11 @@ std::string PosixFileSystem::readFile(std::string_view name) {
 void PosixFileSystem::appendFile(std::string_view name, std::string_view bytes) {
     const std::string path = resolve(name);
     bool notRegular = false;
-    FileDescriptor file(openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, notRegular));
-    if (notRegular) throwNotRegular(path);
+    // Never through a link: one planted in the log's folder would send the
+    // entry into any file the door's user may write.
+    FileDescriptor file(
+        openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, notRegular));
+    if (notRegular) throwNotRegular(path, true);
     if (file.get() < 0) throwOpenError(errno, path);
     size_t done = 0;
     while (done < bytes.size()) {

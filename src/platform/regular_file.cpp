@@ -27,8 +27,14 @@ int openRegularFile(const std::string& path, int flags, bool& notRegular, struct
                     int mode) {
     notRegular = false;
     // A failed stat (missing, no permission) is left to the open to report.
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return refuse(info, notRegular);
+    const bool followLinks = (flags & O_NOFOLLOW) == 0;
+    const int looked = followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+    if (looked == 0 && !S_ISREG(info.st_mode)) return refuse(info, notRegular);
     const int descriptor = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (descriptor < 0 && errno == ELOOP && !followLinks) {
+        errno = 0;  // a link put there after the look
+        notRegular = true;
+    }
     if (descriptor < 0) return -1;
     if (::fstat(descriptor, &info) != 0) {
         const int error = errno;

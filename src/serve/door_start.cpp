@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace tarnwell {
@@ -19,12 +21,6 @@ namespace {
 
 std::runtime_error systemError(const std::string& what, const std::string& path, int reason) {
     return std::runtime_error(what + " " + path + ": " + std::strerror(reason));
-}
-
-std::string temporaryBase() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    if (tmpdir == nullptr || *tmpdir != '/' || std::strchr(tmpdir, ' ') != nullptr) return "/tmp";
-    return tmpdir;
 }
 
 // The door's process, for the handler that passes signals on; 0 when none.
@@ -57,10 +53,20 @@ void defaultSignals() {
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// The door ends as on a hang-up when tarnwell-serve dies before it (killed,
+// or out of memory): its caller is then no one's. Ends the child at once when
+// tarnwell-serve is gone already.
+void hangUpWhenServerDies(pid_t server) {
+    ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+    if (::getppid() != server) ::_exit(128 + SIGHUP);
+}
+
 // The child's side: never returns. A failure before the door runs is
 // written to `report` (the errno, then the step) and ends the child.
-[[noreturn]] void becomeDoor(const DoorStart& start, int report) {
+[[noreturn]] void becomeDoor(const DoorStart& start, pid_t server, int report) {
     defaultSignals();
+    hangUpWhenServerDies(server);
+    for (int fd : start.inherited) ::fcntl(fd, F_SETFD, 0);
     for (const auto& [name, value] : start.environment) ::setenv(name.c_str(), value.c_str(), 1);
     int reason = 0;
     char step = 'd';
@@ -109,12 +115,13 @@ int waitForDoor(pid_t pid) {
 
 }  // namespace
 
-PrivateFolder::PrivateFolder() {
-    std::string pattern = temporaryBase() + "/tarnwell-serve.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw systemError("cannot make a folder like", pattern, errno);
+PrivateFolder::PrivateFolder(const std::string& path) : path_(path) {
+    std::error_code failure;
+    std::filesystem::remove_all(path_, failure);
+    if (failure) throw systemError("cannot remove what a call left in", path_, failure.value());
+    if (::mkdir(path_.c_str(), 0700) != 0) {
+        throw systemError("cannot make the folder", path_, errno);
     }
-    path_ = pattern;
 }
 
 PrivateFolder::~PrivateFolder() {
@@ -138,6 +145,7 @@ int runDoor(const DoorStart& start) {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) throw systemError("cannot make a pipe for", start.program, errno);
     passSignalsOn();
+    const pid_t server = ::getpid();
     // Held back until the door's process id is known, so that none is lost.
     sigset_t passed, before;
     sigemptyset(&passed);
@@ -154,7 +162,7 @@ int runDoor(const DoorStart& start) {
     }
     if (pid == 0) {
         ::close(report[0]);
-        becomeDoor(start, report[1]);
+        becomeDoor(start, server, report[1]);
     }
     ::close(report[1]);
     try {

@@ -8,14 +8,15 @@
 
 namespace tarnwell {
 
-// A folder of the connection's own (mode 0700) made under $TMPDIR, or /tmp
-// when TMPDIR is unset or names a path with a blank in it (the door's
-// command line is split at blanks); systemd's PrivateTmp= makes /tmp the
-// service's own. Removed with what is in it when the object ends.
+// The folder of one call (mode 0700), at a path named after the call's node
+// in a folder only tarnwell-serve's user may write, made once the node is
+// held: whatever a call before it on that node left there (its server was
+// killed; its door, which held the node, has ended) is removed first.
+// Removed with what is in it when the object ends.
 class PrivateFolder {
 public:
     // Throws std::runtime_error naming the path and the system's reason.
-    PrivateFolder();
+    explicit PrivateFolder(const std::string& path);
     ~PrivateFolder();
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;
@@ -35,13 +36,16 @@ struct DoorStart {
     std::string directory;                // where it runs (TARNWELL.DEF)
     std::vector<std::string> arguments;   // after the program name
     std::vector<std::pair<std::string, std::string>> environment;  // added or replaced
+    std::vector<int> inherited;  // descriptors the door keeps open (close-on-exec here)
 };
 
-// Runs the door with standard input, output and error as they are, and waits
-// for it to end. SIGHUP, SIGTERM and SIGINT that reach tarnwell-serve
-// meanwhile are passed on to it. Returns its exit code (128 + the signal
-// number when a signal ended it). Throws std::runtime_error when the door
-// cannot be started (no such program, the directory cannot be entered).
+// Runs the door with standard input, output and error as they are, and the
+// descriptors of `inherited`, and waits for it to end. SIGHUP, SIGTERM and
+// SIGINT that reach tarnwell-serve meanwhile are passed on to it; should
+// tarnwell-serve die first, the door gets SIGHUP (its hang-up). Returns its
+// exit code (128 + the signal number when a signal ended it). Throws
+// std::runtime_error when the door cannot be started (no such program, the
+// directory cannot be entered).
 int runDoor(const DoorStart& start);
 
 // The door tarnwell-serve starts when --door does not name one: tarnwell in

@@ -13,52 +13,76 @@ namespace tarnwell {
 
 namespace {
 
-std::runtime_error systemError(const std::string& what, const std::string& path) {
-    return std::runtime_error(what + " " + path + ": " + std::strerror(errno));
+std::runtime_error systemError(const std::string& what, const std::string& path, int reason) {
+    return std::runtime_error(what + " " + path + ": " + std::strerror(reason));
 }
 
 void makeFolder(const std::string& folder) {
-    if (::mkdir(folder.c_str(), 01777) == 0) {
-        // The mode without the umask's cuts, so that every user may add files.
-        if (::chmod(folder.c_str(), 01777) != 0) throw systemError("cannot open up", folder);
-        return;
-    }
-    if (errno != EEXIST) throw systemError("cannot make the node folder", folder);
+    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return;
+    throw systemError("cannot make the node folder", folder, errno);
 }
 
-int openLockFile(const std::string& path) {
-    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | flags, 0666);
-    if (fd >= 0) {
-        ::fchmod(fd, 0666);  // fails harmlessly on another user's file
-    } else if (errno == EACCES) {
-        // Another user's file, closed to writing: a lock needs reading only.
-        fd = ::open(path.c_str(), O_RDONLY | flags);
+// Failures of one lock file itself, which skip its node; any other failure
+// (a missing folder, no space, no descriptors left) is the folder's and
+// would fail every node alike.
+bool failureOfTheFile(int reason) {
+    return reason == ELOOP || reason == EISDIR || reason == EACCES || reason == EPERM ||
+           reason == ENXIO || reason == ETXTBSY || reason == EWOULDBLOCK;
+}
+
+struct LockFile {
+    int fd = -1;
+    std::string unusable;  // why the node is skipped, when fd is -1 ("is a FIFO")
+};
+
+std::string openFailure(int reason) {
+    if (reason == ELOOP) return "is a symbolic link";
+    if (reason == EISDIR) return "is a directory";
+    return std::string("cannot be opened (") + std::strerror(reason) + ")";
+}
+
+// Opens the lock file without following a link and without waiting (a FIFO
+// would wait for a writer), and keeps it only when it is a regular file.
+LockFile openLockFile(const std::string& path) {
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        const int reason = errno;
+        if (!failureOfTheFile(reason)) throw systemError("cannot open the node lock", path, reason);
+        return {-1, openFailure(reason)};
     }
-    if (fd < 0) throw systemError("cannot open the node lock", path);
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0) {
+        const int reason = errno;
         ::close(fd);
-        errno = EINVAL;
-        throw systemError("not a regular file:", path);
+        throw systemError("cannot look at the node lock", path, reason);
     }
-    return fd;
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return {-1, S_ISFIFO(status.st_mode) ? "is a FIFO" : "is not a regular file"};
+    }
+    return {fd, ""};
 }
 
 }  // namespace
 
-std::optional<NodeLease> NodeLease::take(const std::string& folder, int count) {
+std::optional<NodeLease> NodeLease::take(const std::string& folder, int count,
+                                         const SkippedNode& skipped) {
     makeFolder(folder);
     for (int node = 1; node <= count; ++node) {
         const std::string path = folder + "/NODE" + std::to_string(node) + ".LCK";
-        const int fd = openLockFile(path);
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return NodeLease(node, fd);
-        const int reason = errno;
-        ::close(fd);
-        if (reason != EWOULDBLOCK) {
-            errno = reason;
-            throw systemError("cannot lock", path);
+        const LockFile lock = openLockFile(path);
+        if (lock.fd < 0) {
+            if (skipped) {
+                skipped("node " + std::to_string(node) + " skipped: its lock file " + path + " " +
+                        lock.unusable + "; remove it");
+            }
+            continue;
         }
+        if (::flock(lock.fd, LOCK_EX | LOCK_NB) == 0) return NodeLease(node, lock.fd);
+        const int reason = errno;
+        ::close(lock.fd);
+        if (reason != EWOULDBLOCK) throw systemError("cannot lock", path, reason);
     }
     return std::nullopt;
 }

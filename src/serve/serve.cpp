@@ -18,6 +18,8 @@
 #include "serve/name_prompt.h"
 #include "serve/node_numbers.h"
 #include "serve/rlogin_handshake.h"
+#include "serve/server_notice.h"
+#include "serve/state_folders.h"
 
 namespace tarnwell {
 
@@ -28,6 +30,9 @@ namespace {
 constexpr size_t kMaxGreetingBytes = 64 * 1024;
 // How long an LF or NUL after the CR that ended the name may take to arrive.
 constexpr std::chrono::milliseconds kEnterTail{300};
+// What a caller hears when the door cannot be opened for them.
+constexpr const char* kCannotOpen =
+    "\r\nSorry, the door cannot be opened now. Please call again later.\r\n";
 // How long a telnet client may take to answer the offers when no name is asked.
 constexpr std::chrono::milliseconds kOfferAnswers{2000};
 
@@ -236,14 +241,16 @@ std::vector<std::string> doorArguments(const ServeOptions& options, const Caller
 }
 
 int visit(const ServeOptions& options, Connection& connection, const Caller& caller) {
-    std::optional<NodeLease> node = NodeLease::take(options.stateDirectory + "/nodes", options.nodes);
+    std::optional<NodeLease> node =
+        NodeLease::take(nodeFolderOf(options.stateDirectory), options.nodes,
+                        [&](const std::string& line) { serverNotice(options, line); });
     if (!node) {
         connection.write("\r\nAll " + std::to_string(options.nodes) +
                          " lines are busy. Please call again later.\r\n");
         note(options, "all " + std::to_string(options.nodes) + " nodes are taken; caller turned away");
         return 0;
     }
-    PrivateFolder folder;
+    PrivateFolder folder(callFolderOf(options.stateDirectory, node->number()));
     Door32Caller drop;
     drop.board = std::string("tarnwell-serve ") + kVersion;
     drop.name = caller.name;
@@ -257,6 +264,7 @@ int visit(const ServeOptions& options, Connection& connection, const Caller& cal
     start.directory = options.doorDirectory;
     start.arguments = doorArguments(options, caller, node->number(), dropFile);
     start.environment = {{"TARNWELL_LOG_DIR", options.stateDirectory}};
+    start.inherited = {node->descriptor()};  // the node stays taken while the door runs
     note(options, "node " + std::to_string(node->number()) + ": " + caller.name);
     runDoor(start);
     return 0;
@@ -269,6 +277,11 @@ int serveConnection(const ServeOptions& options, int in, int out) {
     // unannounced; the door gets the default back.
     ::signal(SIGPIPE, SIG_IGN);
     Connection connection(in, out);
+    if (const std::string unfit = prepareStateFolders(options.stateDirectory); !unfit.empty()) {
+        logLine(unfit);
+        connection.write(kCannotOpen);
+        return 1;
+    }
     std::optional<RawTerminal> raw;
     if (options.transport == Transport::Stdio && connection.isTerminal()) raw.emplace(in);
     const std::optional<Caller> caller = Greeting(connection, options).run();
@@ -277,7 +290,7 @@ int serveConnection(const ServeOptions& options, int in, int out) {
         return visit(options, connection, *caller);
     } catch (const std::runtime_error& error) {
         logLine(error.what());
-        connection.write("\r\nSorry, the door cannot be opened now. Please call again later.\r\n");
+        connection.write(kCannotOpen);
         return 1;
     }
 }

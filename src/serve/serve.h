@@ -10,7 +10,8 @@ namespace tarnwell {
 // or inetd hand them over) with the door, and returns the exit code: 0 once
 // the caller is gone (also when the connection was refused: no handshake or
 // name in time, a malformed handshake, all nodes taken), 1 when the door
-// could not be started. Messages for the sysop go to standard error.
+// could not be started or the state folder cannot be used (checked before
+// the caller is greeted). Messages for the sysop go to standard error.
 int serveConnection(const ServeOptions& options, int in, int out);
 
 }  // namespace tarnwell

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <iterator>
 #include <map>
 
@@ -130,6 +131,13 @@ struct Parser {
             return fail("no state directory: give --state-dir DIR (systemd's StateDirectory= "
                         "gives it as STATE_DIRECTORY)");
         }
+        // The door runs in its own directory and is given paths in the state
+        // folder (its drop file, where ERRORS.DOR goes): they start at /.
+        std::error_code unknown;
+        const std::filesystem::path here = std::filesystem::current_path(unknown);
+        if (o.stateDirectory.front() != '/' && !unknown) {
+            o.stateDirectory = (here / o.stateDirectory).string();
+        }
         return true;
     }
 };
@@ -173,7 +181,7 @@ std::string serveUsageText() {
            "  --help, --version\n"
            "\n"
            "The exit code is 0 once the caller is gone, 1 when the door could not be\n"
-           "started, 2 for a usage error.\n";
+           "started or the state folder cannot be used, 2 for a usage error.\n";
 }
 
 }  // namespace tarnwell

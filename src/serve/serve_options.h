@@ -37,7 +37,8 @@ struct ServeArguments {
 // one door directory are needed. `stateDirectory` is what the environment's
 // STATE_DIRECTORY gives (systemd's StateDirectory=; its first path when it
 // names several), used when --state-dir is not given; without either it is a
-// usage error.
+// usage error. A state directory that does not start at / is taken as
+// named from the current directory, and made to start at /.
 ServeArguments parseServeArguments(const std::vector<std::string>& arguments,
                                    const std::string& stateDirectoryFromEnvironment);
 

@@ -2,10 +2,13 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -42,20 +46,38 @@ std::string readWholeFile(const std::filesystem::path& path) {
     ::_exit(127);
 }
 
-// Ends a process group the test started: SIGTERM, then SIGKILL.
+// Whether a process of group `group` has not ended yet (zombies have).
+bool groupRunning(pid_t group) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = readWholeFile(entry.path() / "stat");
+        const size_t end = stat.rfind(')');
+        if (end == std::string::npos) continue;
+        std::istringstream rest(stat.substr(end + 1));
+        char state = '?';
+        pid_t parent = 0, processGroup = 0;
+        rest >> state >> parent >> processGroup;
+        if (processGroup == group && state != 'Z' && state != 'X') return true;
+    }
+    return false;
+}
+
+// Ends a process group the test started: SIGTERM, which tarnwell-serve passes
+// on to its door so that each ends its visit as on a hang-up, then SIGKILL
+// for what is still running after 3 seconds.
 void endGroup(pid_t pid) {
     if (pid <= 0) return;
     ::kill(-pid, SIGTERM);
     const auto deadline = Clock::now() + std::chrono::seconds(3);
+    bool reaped = false;
     while (Clock::now() < deadline) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
-            ::kill(-pid, SIGKILL);  // instances still running
-            return;
-        }
+        if (!reaped) reaped = ::waitpid(pid, nullptr, WNOHANG) == pid;
+        if (reaped && !groupRunning(pid)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ::kill(-pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    if (!reaped) ::waitpid(pid, nullptr, 0);
 }
 
 }  // namespace
@@ -108,10 +130,14 @@ std::map<std::string, std::string> ServeDirectories::doorSnapshot() const {
     return files;
 }
 
-std::vector<std::string> ServeDirectories::leftInTemporary() const {
+std::vector<std::string> ServeDirectories::leftBehind() const {
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(temporary())) {
-        left.push_back(entry.path().filename().string());
+        left.push_back(entry.path().string());
+    }
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(nodes(), missing)) {
+        if (entry.path().extension() != ".LCK") left.push_back(entry.path().string());
     }
     return left;
 }
@@ -120,7 +146,6 @@ void ServeDirectories::openToAll() const {
     ::chmod(temporary().c_str(), 01777);
     ::chmod(base_.c_str(), 0755);
     ::chmod(door().c_str(), 0755);
-    ::chmod(state().c_str(), 01777);
     const std::filesystem::path programs = base_ / "bin";
     std::filesystem::create_directories(programs);
     ::chmod(programs.c_str(), 0755);
@@ -131,9 +156,31 @@ void ServeDirectories::openToAll() const {
     }
 }
 
+void ServeDirectories::giveStateTo(const std::string& user) const {
+    const passwd* account = ::getpwnam(user.c_str());
+    if (account == nullptr) return;
+    ::chown(state().c_str(), account->pw_uid, account->pw_gid);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(state())) {
+        ::lchown(entry.path().c_str(), account->pw_uid, account->pw_gid);
+    }
+}
+
 std::string ServeDirectories::serveProgram() const {
     const std::filesystem::path copy = base_ / "bin" / "tarnwell-serve";
     return std::filesystem::exists(copy) ? copy.string() : binary("tarnwell-serve");
+}
+
+std::vector<std::string> serveCommand(const ServeDirectories& directories,
+                                      const std::vector<std::string>& options) {
+    std::vector<std::string> command{directories.serveProgram()};
+    command.insert(command.end(), options.begin(), options.end());
+    command.insert(command.end(), {"--state-dir", directories.state(), directories.door()});
+    return command;
+}
+
+std::vector<std::pair<std::string, std::string>> serveEnvironment(
+    const ServeDirectories& directories) {
+    return {{"TMPDIR", directories.temporary()}};
 }
 
 int freePort() {
@@ -154,7 +201,11 @@ int freePort() {
 
 SocketActivation::SocketActivation(
     const std::vector<std::string>& command,
-    const std::vector<std::pair<std::string, std::string>>& environment) {
+    const std::vector<std::pair<std::string, std::string>>& environment, const std::string& user) {
+    const passwd* account = user.empty() ? nullptr : ::getpwnam(user.c_str());
+    if (!user.empty() && account == nullptr) return;
+    const uid_t uid = account != nullptr ? account->pw_uid : ::getuid();
+    const gid_t gid = account != nullptr ? account->pw_gid : ::getgid();
     const std::string activate = findProgram({"systemd-socket-activate"});
     if (activate.empty()) return;
     char pattern[] = "/tmp/tarnwell-activate-XXXXXX.log";
@@ -165,7 +216,11 @@ SocketActivation::SocketActivation(
         port_ = freePort();
         ::ftruncate(logFd, 0);
         std::vector<std::string> argv{activate, "-l", "127.0.0.1:" + std::to_string(port_),
-                                      "--accept", "--inetd", "--"};
+                                      "--accept", "--inetd"};
+        // The instances get only what --setenv names, as a unit's Environment=.
+        for (const auto& [name, value] : environment)
+            argv.push_back("--setenv=" + name + "=" + value);
+        argv.push_back("--");
         argv.insert(argv.end(), command.begin(), command.end());
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -175,6 +230,10 @@ SocketActivation::SocketActivation(
             ::dup2(null, 0);
             ::dup2(logFd, 1);
             ::dup2(logFd, 2);
+            if (account != nullptr &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
+                ::_exit(126);
+            }
             execute(argv);
         }
         ::setpgid(pid_, pid_);
@@ -340,15 +399,13 @@ bool writeAll(int fd, std::string_view bytes, std::chrono::milliseconds bound) {
 
 }  // namespace tarnwell::testing::serve
 
-#include <pwd.h>
-#include <sys/file.h>
-
 namespace tarnwell::testing::serve {
 
 int heldNodes(const std::string& folder) {
     int held = 0;
     if (!std::filesystem::exists(folder)) return 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".LCK") continue;
         const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) ++held;
@@ -357,12 +414,76 @@ int heldNodes(const std::string& folder) {
     return held;
 }
 
+namespace {
+
+// The executable and the command line of a process; empty when it is gone.
+std::string executableOf(pid_t pid) {
+    std::error_code gone;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", gone).string();
+}
+
+std::string commandLineOf(pid_t pid) {
+    return readWholeFile("/proc/" + std::to_string(pid) + "/cmdline");
+}
+
+// The state letter and the parent of a process, from /proc/PID/stat.
+std::pair<char, pid_t> stateOf(pid_t pid) {
+    const std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos) return {'?', 0};
+    std::istringstream rest(stat.substr(end + 1));
+    char state = '?';
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return {state, parent};
+}
+
+std::vector<pid_t> processesWhere(const std::function<bool(pid_t)>& wanted) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(name);
+        if (running(pid) && wanted(pid)) found.push_back(pid);
+    }
+    return found;
+}
+
+}  // namespace
+
+std::vector<pid_t> processesOf(const std::string& program, const std::string& argument) {
+    return processesWhere([&](pid_t pid) {
+        return executableOf(pid) == program &&
+               commandLineOf(pid).find(argument) != std::string::npos;
+    });
+}
+
+std::vector<pid_t> childrenOf(pid_t parent, const std::string& program) {
+    return processesWhere(
+        [&](pid_t pid) { return stateOf(pid).second == parent && executableOf(pid) == program; });
+}
+
+bool running(pid_t pid) {
+    const char state = stateOf(pid).first;
+    return state != '?' && state != 'Z' && state != 'X';
+}
+
+bool waitForEnd(pid_t pid, std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    while (running(pid)) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 SshServer::SshServer(const std::string& forceCommand, const std::string& temporaryFolder) {
     running_ = setUp(forceCommand, temporaryFolder);
 }
 
 bool SshServer::run(const std::string& command) {
-    if (std::system((command + " >>'" + (folder_ / "setup.log").string() + "' 2>&1").c_str()) == 0) {
+    if (std::system((command + " >>'" + (folder_ / "setup.log").string() + "' 2>&1").c_str()) ==
+        0) {
         return true;
     }
     failure_ = "failed: " + command + "\n" + readWholeFile(folder_ / "setup.log");
@@ -448,10 +569,25 @@ bool SshServer::setUp(const std::string& forceCommand, const std::string& tempor
 }
 
 std::vector<std::string> SshServer::clientCommand() const {
-    return {findProgram({"ssh"}), "-t", "-F", "/dev/null", "-i", (folder_ / "user_key").string(),
-            "-p", std::to_string(port_), "-o", "StrictHostKeyChecking=no",
-            "-o", "UserKnownHostsFile=/dev/null", "-o", "BatchMode=yes",
-            "-o", "IdentitiesOnly=yes", "-o", "LogLevel=ERROR", user_ + "@127.0.0.1"};
+    return {findProgram({"ssh"}),
+            "-t",
+            "-F",
+            "/dev/null",
+            "-i",
+            (folder_ / "user_key").string(),
+            "-p",
+            std::to_string(port_),
+            "-o",
+            "StrictHostKeyChecking=no",
+            "-o",
+            "UserKnownHostsFile=/dev/null",
+            "-o",
+            "BatchMode=yes",
+            "-o",
+            "IdentitiesOnly=yes",
+            "-o",
+            "LogLevel=ERROR",
+            user_ + "@127.0.0.1"};
 }
 
 std::string SshServer::log() const {

@@ -42,16 +42,22 @@ public:
     bool made() const { return made_; }
     std::string door() const { return (base_ / "door").string(); }
     std::string state() const { return (base_ / "state").string(); }
-    // The folder given to tarnwell-serve as TMPDIR: its private folders go there.
+    // The folder given to tarnwell-serve as TMPDIR, which it leaves alone.
     std::string temporary() const { return (base_ / "tmp").string(); }
-    // What is left in temporary(): nothing once every connection has ended.
-    std::vector<std::string> leftInTemporary() const;
+    // The node folder in state(): the node locks and each call's folder.
+    std::string nodes() const { return (base_ / "state" / "nodes").string(); }
+    // What calls left in temporary() and in nodes() beside the lock files:
+    // nothing once every connection has ended.
+    std::vector<std::string> leftBehind() const;
     // Every file of the door directory with its content.
     std::map<std::string, std::string> doorSnapshot() const;
-    // Opens both to every user (for a door run as another user), with copies
-    // of tarnwell-serve and the door in a folder of their own that every user
-    // can reach: the build folder may stand in a folder only its owner enters.
+    // Opens the door directory and temporary() to every user (for a door run
+    // as another user), with copies of tarnwell-serve and the door in a
+    // folder of their own that every user can reach: the build folder may
+    // stand in a folder only its owner enters.
     void openToAll() const;
+    // Gives state() to `user`, as the one user every instance runs as.
+    void giveStateTo(const std::string& user) const;
     // The path of tarnwell-serve: the copy openToAll made, else the build's.
     std::string serveProgram() const;
 
@@ -60,14 +66,29 @@ private:
     bool made_ = false;
 };
 
+// tarnwell-serve with `options`, then the state folder and the door
+// directory of `directories`.
+std::vector<std::string> serveCommand(const ServeDirectories& directories,
+                                      const std::vector<std::string>& options);
+// Its environment: TMPDIR set to the test's own folder, which must stay empty.
+std::vector<std::pair<std::string, std::string>> serveEnvironment(
+    const ServeDirectories& directories);
+
+// What the demo shows and asks.
+inline constexpr const char* kTitlePrompt = "<Press enter to continue>";
+inline constexpr const char* kMenuPrompt = "Press the number of your selection";
+inline constexpr const char* kNamePrompt = "What is your name?";
+
 // systemd-socket-activate on a free loopback port, started in a process group
 // of its own so that it ends with every instance it started.
 class SocketActivation {
 public:
-    // Starts `command` (program first) per connection; waits until it
-    // listens. listening() tells whether it came up.
+    // Starts `command` (program first) per connection, as `user` when given
+    // (else as the test's user); waits until it listens. listening() tells
+    // whether it came up.
     SocketActivation(const std::vector<std::string>& command,
-                     const std::vector<std::pair<std::string, std::string>>& environment = {});
+                     const std::vector<std::pair<std::string, std::string>>& environment = {},
+                     const std::string& user = "");
     ~SocketActivation();
     SocketActivation(const SocketActivation&) = delete;
     SocketActivation& operator=(const SocketActivation&) = delete;
@@ -137,6 +158,16 @@ namespace tarnwell::testing::serve {
 
 // How many of the node lock files in `folder` another process holds now.
 int heldNodes(const std::string& folder);
+
+// The running processes of `program` (the path of its executable) whose
+// command line holds `argument`, or whose parent is `parent` when that is
+// given instead.
+std::vector<pid_t> processesOf(const std::string& program, const std::string& argument);
+std::vector<pid_t> childrenOf(pid_t parent, const std::string& program);
+// Whether `pid` is a process that has not ended (a zombie has).
+bool running(pid_t pid);
+// Waits until `pid` has ended or the bound passes; whether it ended.
+bool waitForEnd(pid_t pid, std::chrono::milliseconds bound);
 
 // Debian's OpenSSH server on a free loopback port, with an account of its own
 // (made with useradd, removed after), its own host key, the test's user key

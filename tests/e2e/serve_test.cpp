@@ -28,23 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kTitlePrompt = "<Press enter to continue>";
-constexpr const char* kMenuPrompt = "Press the number of your selection";
-constexpr const char* kNamePrompt = "What is your name?";
-
-std::vector<std::string> serveCommand(const ServeDirectories& directories,
-                                      const std::vector<std::string>& options) {
-    std::vector<std::string> command{directories.serveProgram()};
-    command.insert(command.end(), options.begin(), options.end());
-    command.insert(command.end(), {"--state-dir", directories.state(), directories.door()});
-    return command;
-}
-
-std::vector<std::pair<std::string, std::string>> serveEnvironment(
-    const ServeDirectories& directories) {
-    return {{"TMPDIR", directories.temporary()}};
-}
-
 // A caller on a client program goes from the title to the record of Iron.
 void searchForIron(PtyClient& caller) {
     ASSERT_TRUE(caller.waitForText(kTitlePrompt)) << caller.screen().dump();
@@ -118,16 +101,16 @@ protected:
     void expectNothingLeft() {
         EXPECT_EQ(directories.doorSnapshot(), before) << "the door directory was written";
         const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!directories.leftInTemporary().empty() &&
-               std::chrono::steady_clock::now() < deadline) {
+        while (!directories.leftBehind().empty() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(20ms);
         }
-        EXPECT_TRUE(directories.leftInTemporary().empty());
+        EXPECT_EQ(directories.leftBehind(), std::vector<std::string>{});
     }
 
-    std::unique_ptr<SocketActivation> activate(const std::vector<std::string>& options) {
+    std::unique_ptr<SocketActivation> activate(const std::vector<std::string>& options,
+                                               const std::string& user = "") {
         auto activation = std::make_unique<SocketActivation>(serveCommand(directories, options),
-                                                             serveEnvironment(directories));
+                                                             serveEnvironment(directories), user);
         EXPECT_TRUE(activation->listening()) << activation->log();
         return activation;
     }
@@ -463,6 +446,7 @@ TEST_F(ServeTest, AnSshCallerIsServedByTheForcedCommand) {
     SshServer server(joined(serveCommand(directories, {"--stdio", "--ssh-user"})),
                      directories.temporary());
     if (!server.running()) GTEST_SKIP() << server.failure();
+    directories.giveStateTo(server.user());
     {
         PtyClient caller(server.clientCommand(), false);
         searchForIron(caller);
@@ -476,8 +460,9 @@ TEST_F(ServeTest, AnSshCallerIsServedByTheForcedCommand) {
 }
 
 // Three callers at once, one on each client, each with a node of its own
-// taken in the one state folder, all reach the title and search; the door
-// directory is as it was afterwards.
+// taken in the one state folder (every instance running as one user, as the
+// units run them), all reach the title and search; the door directory is as
+// it was afterwards.
 TEST_F(ServeTest, ThreeCallersAtOnceOnTelnetRloginAndSsh) {
     const std::string telnet = telnetProgram();
     const std::string rlogin = rloginProgram();
@@ -485,8 +470,10 @@ TEST_F(ServeTest, ThreeCallersAtOnceOnTelnetRloginAndSsh) {
     directories.openToAll();
     SshServer server(joined(serveCommand(directories, {"--stdio"})), directories.temporary());
     if (!server.running()) GTEST_SKIP() << server.failure();
-    auto telnetPort = activate({"--telnet"});
-    auto rloginPort = activate({"--rlogin"});
+    // Every instance runs as one user, whose state folder it is.
+    directories.giveStateTo(server.user());
+    auto telnetPort = activate({"--telnet"}, server.user());
+    auto rloginPort = activate({"--rlogin"}, server.user());
     ASSERT_TRUE(telnetPort->listening() && rloginPort->listening());
     {
         PtyClient first({telnet, "127.0.0.1", std::to_string(telnetPort->port())}, false);

@@ -291,6 +291,38 @@ TEST_F(PosixFileSystemTest, AppendCreatesThenAppends) {
         }());
 }
 
+// A link planted as the log would send the entry into any file the door's
+// user may write, or make one: it is refused as a FIFO is, its target
+// untouched, and the reading of the door's files still follows links.
+TEST_F(PosixFileSystemTest, AppendNeverWritesThroughALink) {
+    put("Other.Txt", "theirs\n");
+    const struct {
+        const char* what;
+        std::string target;
+    } cases[] = {
+        {"a link to a file", path("Other.Txt")},
+        {"a link to nothing", path("Made.Txt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path("ERRORS.DOR"));
+        std::filesystem::create_symlink(c.target, path("ERRORS.DOR"));
+        try {
+            files_.appendFile(path("ERRORS.DOR"), "entry\r\n");
+            ADD_FAILURE() << "appended";
+        } catch (const RunTimeError& error) {
+            EXPECT_EQ(error.code(), ErrorCode::PathFileAccessError);
+            EXPECT_NE(std::string(error.what()).find("is a symbolic link"), std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_EQ(files_.readFile(path("Other.Txt")), "theirs\n");
+    EXPECT_FALSE(std::filesystem::exists(path("Made.Txt")));
+    std::filesystem::remove(path("ERRORS.DOR"));
+    std::filesystem::create_symlink(path("Other.Txt"), path("ERRORS.DOR"));
+    EXPECT_EQ(files_.readFile(path("ERRORS.DOR")), "theirs\n");
+}
+
 TEST_F(PosixFileSystemTest, AppendFailuresCarryDosErrorNumbers) {
     const struct {
         const char* name;

@@ -1,17 +1,31 @@
 #include "serve/node_numbers.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tarnwell {
 namespace {
+
+// Whether another open file holds a lock on `path`.
+bool heldByAnother(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
 
 class NodeNumbersTest : public ::testing::Test {
 protected:
@@ -43,9 +57,9 @@ TEST_F(NodeNumbersTest, TheLowestFreeNodeAndNoneWhenAllAreTaken) {
 
     struct stat status {};
     ASSERT_EQ(::stat(folder_.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 01777u) << "every user may add lock files";
+    EXPECT_EQ(status.st_mode & 07777, 0700u) << "the serving user's alone";
     ASSERT_EQ(::stat((folder_ + "/NODE1.LCK").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0666u);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
 }
 
 // Another process holds a node until it ends, however it ends.
@@ -76,29 +90,31 @@ TEST_F(NodeNumbersTest, ANodeHeldByAnotherProcessIsFreeWhenItEnds) {
     ::close(ready[1]);
 }
 
-// Instances running as different users (each its own dynamic user) share
-// the numbers: a lock file another user made, closed to writing, is locked
-// through a descriptor opened for reading.
-TEST_F(NodeNumbersTest, InstancesOfOtherUsersShareTheNumbers) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-    std::optional<NodeLease> mine = NodeLease::take(folder_, 3);
-    ASSERT_TRUE(mine);
-    ASSERT_EQ(::chmod((folder_ + "/NODE1.LCK").c_str(), 0644), 0);
-    ::chmod(base_.c_str(), 0755);
+// The door inherits the lease's descriptor: the node stays taken while any
+// process holds it, even once the one that took it has let it go.
+TEST_F(NodeNumbersTest, ANodeStaysTakenWhileAnInheritedDescriptorIsOpen) {
+    std::optional<NodeLease> lease = NodeLease::take(folder_, 2);
+    ASSERT_TRUE(lease);
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
-        try {
-            const std::optional<NodeLease> theirs = NodeLease::take(folder_, 3);
-            ::_exit(theirs ? theirs->number() : 20);
-        } catch (...) {
-            ::_exit(30);
-        }
+        char byte = 0;
+        [[maybe_unused]] ssize_t got = ::read(go[0], &byte, 1);  // holds the copy until told
+        ::_exit(0);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2) << "node 1 is seen as taken, node 2 is theirs";
+    lease.reset();
+    std::optional<NodeLease> meanwhile = NodeLease::take(folder_, 2);
+    ASSERT_TRUE(meanwhile);
+    EXPECT_EQ(meanwhile->number(), 2) << "node 1 is held by the child's copy";
+    meanwhile.reset();
+    ASSERT_EQ(::write(go[1], "x", 1), 1);
+    ::waitpid(child, nullptr, 0);
+    std::optional<NodeLease> after = NodeLease::take(folder_, 2);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->number(), 1);
+    ::close(go[0]);
+    ::close(go[1]);
 }
 
 TEST_F(NodeNumbersTest, AFolderThatCannotBeMadeIsNamed) {
@@ -110,10 +126,58 @@ TEST_F(NodeNumbersTest, AFolderThatCannotBeMadeIsNamed) {
     }
 }
 
-TEST_F(NodeNumbersTest, ALockFileThatIsNoRegularFileIsRefused) {
-    std::filesystem::create_directories(folder_);
-    ASSERT_EQ(::mkfifo((folder_ + "/NODE1.LCK").c_str(), 0666), 0);
-    EXPECT_THROW(NodeLease::take(folder_, 2), std::runtime_error);
+// A lock file that cannot be used is never followed, created through or
+// locked: its node is skipped with one line naming it, and the next is taken.
+TEST_F(NodeNumbersTest, ALockFileThatCannotBeUsedSkipsItsNode) {
+    const std::string target = base_ + "/target";
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> plant;
+        const char* said;
+    } cases[] = {
+        {"a link to a regular file",
+         [&](const std::string& path) {
+             std::ofstream(target) << "";
+             std::filesystem::create_symlink(target, path);
+         },
+         "is a symbolic link"},
+        {"a link to nothing",
+         [&](const std::string& path) { std::filesystem::create_symlink(target, path); },
+         "is a symbolic link"},
+        {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); },
+         "is a directory"},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "is a FIFO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder_);
+        std::filesystem::remove(target);
+        std::filesystem::create_directories(folder_);
+        const std::string planted = folder_ + "/NODE1.LCK";
+        c.plant(planted);
+        std::vector<std::string> lines;
+        std::optional<NodeLease> lease =
+            NodeLease::take(folder_, 3, [&](const std::string& line) { lines.push_back(line); });
+        ASSERT_TRUE(lease);
+        EXPECT_EQ(lease->number(), 2);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0],
+                  "node 1 skipped: its lock file " + planted + " " + c.said + "; remove it");
+        EXPECT_FALSE(heldByAnother(target)) << "the link's target was locked";
+        if (c.what == std::string("a link to nothing")) {
+            EXPECT_FALSE(std::filesystem::exists(target)) << "the link's target was made";
+        }
+    }
+}
+
+// With every lock file unusable no node is free, and each is named once.
+TEST_F(NodeNumbersTest, NoNodeWhenNoLockFileCanBeUsed) {
+    std::filesystem::create_directories(folder_ + "/NODE1.LCK");
+    std::filesystem::create_directories(folder_ + "/NODE2.LCK");
+    int told = 0;
+    EXPECT_FALSE(NodeLease::take(folder_, 2, [&](const std::string&) { ++told; }));
+    EXPECT_EQ(told, 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ TEST(ServeOptionsTest, TheStateDirectoryComesFromSystemdWhenNotGiven) {
     EXPECT_EQ(parsed.options.stateDirectory, "/var/lib/tarnwell");
     parsed = parseServeArguments({"--telnet", "--state-dir=/x", "d"}, "/var/lib/tarnwell");
     EXPECT_EQ(parsed.options.stateDirectory, "/x");
+    // The door runs elsewhere: a folder named from here is made to start at /.
+    parsed = parseServeArguments({"--telnet", "--state-dir=state", "d"}, "");
+    EXPECT_EQ(parsed.options.stateDirectory, (std::filesystem::current_path() / "state").string());
 }
 
 TEST(ServeOptionsTest, NamesWhatIsWrong) {

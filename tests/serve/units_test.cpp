@@ -1,5 +1,6 @@
 // The systemd units of tarnwell-serve as systemd itself reads them, without
-// systemd running: systemd-analyze verify finds no fault, and the offline
+// systemd running: systemd-analyze verify finds no fault (with man-db and
+// without it), the bounds of a caller's instance are there, and the offline
 // security analysis rates each service at most 2.0. What only a running
 // systemd enforces (the limits, the sandbox) is not tried here.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace tarnwell {
 namespace {
@@ -89,22 +91,74 @@ TEST_F(UnitsTest, EachSocketAcceptsWithLimitsAndStartsItsTemplate) {
             EXPECT_NE(socket.find(std::string("\n") + setting), std::string::npos) << setting;
         }
         const std::string service = readText(unit(std::string(c.socket) + "@.service"));
-        EXPECT_NE(service.find(std::string("/tarnwell-serve ") + c.option + " "), std::string::npos);
-        for (const char* setting : {"StandardInput=socket", "DynamicUser=yes", "PrivateNetwork=yes",
-                                    "NoNewPrivileges=yes", "ProtectSystem=strict", "PrivateTmp=yes",
-                                    "StateDirectory=tarnwell-serve"}) {
+        EXPECT_NE(service.find(std::string("/tarnwell-serve ") + c.option + " "),
+                  std::string::npos);
+        for (const char* setting :
+             {"StandardInput=socket", "DynamicUser=yes", "User=tarnwell-serve",
+              "PrivateNetwork=yes", "NoNewPrivileges=yes", "ProtectSystem=strict", "PrivateTmp=yes",
+              "StateDirectory=tarnwell-serve"}) {
             EXPECT_NE(service.find(std::string("\n") + setting), std::string::npos) << setting;
         }
     }
 }
 
-TEST_F(UnitsTest, SystemdAnalyzeVerifyFindsNoFault) {
+// verify runs `man` for every man: page the units name: they name none, so
+// that it passes with man-db and without it (a PATH where man is missing).
+TEST_F(UnitsTest, SystemdAnalyzeVerifyFindsNoFaultWithManAndWithout) {
+    const std::string analyze = run("command -v systemd-analyze").text;
+    const std::string withoutMan = (folder_ / "no-man").string();
+    std::filesystem::create_directory(withoutMan);
+    const struct {
+        const char* what;
+        std::string prefix;
+    } ways[] = {{"man on PATH", ""}, {"no man", "env PATH='" + withoutMan + "' "}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        if (way.prefix.empty() && run("command -v man").status != 0) {
+            std::cout << "man is missing (Debian package man-db): verify tried without it only\n";
+            continue;
+        }
+        for (const char* name : kTransports) {
+            SCOPED_TRACE(name);
+            const Output verify = run(way.prefix + analyze.substr(0, analyze.find('\n')) +
+                                      " verify '" + unit(std::string(name) + ".socket") + "' '" +
+                                      unit(std::string(name) + "@.service") + "'");
+            EXPECT_EQ(verify.status, 0) << verify.text;
+            EXPECT_EQ(verify.text, "");
+        }
+    }
+}
+
+// The number in a setting such as "RuntimeMaxSec=1451min" in `text`,
+// and its unit ("min"); -1 when the setting is missing.
+std::pair<long, std::string> setting(const std::string& text, const std::string& name) {
+    std::smatch found;
+    if (!std::regex_search(text, found, std::regex("\n" + name + "=([0-9]+)([A-Za-z]*)\n"))) {
+        return {-1, ""};
+    }
+    return {std::stol(found[1]), found[2]};
+}
+
+// Each caller's instance is bounded: its run time covers the longest visit
+// --minutes allows (1440) and the longest --wait (600 s) for the greeting;
+// memory and tasks have room for tarnwell-serve and the door (2 tasks, a few
+// MB) and no more than a few times that. verify (above) has read the values.
+TEST_F(UnitsTest, ACallersInstanceIsBounded) {
     for (const char* name : kTransports) {
         SCOPED_TRACE(name);
-        const Output verify = run("systemd-analyze verify --man=no '" + unit(std::string(name) + ".socket") +
-                                  "' '" + unit(std::string(name) + "@.service") + "'");
-        EXPECT_EQ(verify.status, 0) << verify.text;
-        EXPECT_EQ(verify.text, "");
+        const std::string service = readText(unit(std::string(name) + "@.service"));
+        const auto [minutes, per] = setting(service, "RuntimeMaxSec");
+        EXPECT_EQ(per, "min");
+        EXPECT_GE(minutes, 1440 + 600 / 60);
+        EXPECT_LE(minutes, 1440 + 600 / 60 + 5) << "a hung instance is ended soon after";
+        const auto [memory, size] = setting(service, "MemoryMax");
+        EXPECT_EQ(size, "M");
+        EXPECT_GE(memory, 32);
+        EXPECT_LE(memory, 256);
+        const auto [tasks, none] = setting(service, "TasksMax");
+        EXPECT_EQ(none, "");
+        EXPECT_GE(tasks, 4);
+        EXPECT_LE(tasks, 16);
     }
 }
 
@@ -131,15 +185,17 @@ TEST_F(UnitsTest, CmakeInstallPutsTheUnitsUnderLibSystemdSystem) {
     ASSERT_EQ(install.status, 0) << install.text;
     std::filesystem::path prefix;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(stage)) {
-        if (entry.path().filename() == "tarnwell-serve" && entry.path().parent_path().filename() == "bin") {
+        if (entry.path().filename() == "tarnwell-serve" &&
+            entry.path().parent_path().filename() == "bin") {
             prefix = entry.path().parent_path().parent_path();
         }
     }
     ASSERT_FALSE(prefix.empty()) << "tarnwell-serve not installed";
-    for (const char* file :
-         {"lib/systemd/system/tarnwell-telnet.socket", "lib/systemd/system/tarnwell-telnet@.service",
-          "lib/systemd/system/tarnwell-rlogin.socket", "lib/systemd/system/tarnwell-rlogin@.service",
-          "share/man/man1/tarnwell-serve.1", "bin/tarnwell"}) {
+    for (const char* file : {"lib/systemd/system/tarnwell-telnet.socket",
+                             "lib/systemd/system/tarnwell-telnet@.service",
+                             "lib/systemd/system/tarnwell-rlogin.socket",
+                             "lib/systemd/system/tarnwell-rlogin@.service",
+                             "share/man/man1/tarnwell-serve.1", "bin/tarnwell"}) {
         EXPECT_TRUE(std::filesystem::exists(prefix / file)) << file;
     }
 }

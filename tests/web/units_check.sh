@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The units of the web page, as systemd reads them: tarnwell-web.service
 # (websockify), tarnwell-raw.socket and tarnwell-raw@.service. Checks them
-# with `systemd-analyze verify`, prints the exposure figure that
+# with `systemd-analyze verify` (with man-db and without), prints the exposure figure that
 # `systemd-analyze security --offline=yes` gives each service, and fails when
 # the door's service rates above 2.0 or websockify's above 1.5. Then stages
 # `cmake --install` of the build and finds the page and the units in it.
@@ -23,12 +23,26 @@ for unit in tarnwell-web.service tarnwell-raw.socket tarnwell-raw@.service; do
   sed "s|$installed_serve|$built_serve|g" "$units/$unit" >"$work/$unit"
 done
 
+# verify runs man for every man: page a unit names: they name none, so that
+# it passes with man-db and on a machine without it (a PATH without man).
 failed=0
-if ! (cd "$work" && systemd-analyze verify --man=no tarnwell-web.service tarnwell-raw.socket \
-        tarnwell-raw@.service); then
-  echo "FAILED: systemd-analyze verify finds fault with the units"
-  failed=1
-fi
+analyze=$(command -v systemd-analyze)
+mkdir "$work/no-man"
+for way in with without; do
+  if [ $way = with ] && ! command -v man >/dev/null; then
+    echo "note: man is missing (Debian package man-db): verify tried without it only"
+    continue
+  fi
+  path=$PATH
+  [ $way = with ] || path=$work/no-man
+  if ! (cd "$work" && PATH=$path "$analyze" verify tarnwell-web.service tarnwell-raw.socket \
+          tarnwell-raw@.service); then
+    echo "FAILED: systemd-analyze verify finds fault with the units ($way man)"
+    failed=1
+  else
+    echo "ok: systemd-analyze verify, $way man"
+  fi
+done
 
 # exposure UNIT: the overall exposure level that systemd-analyze gives.
 exposure() {
