@@ -29,6 +29,10 @@ struct RecordDisplay {
 // are not kept, so no surplus lines are blanked for them.
 RecordDisplay recordView(Door& door, double recordNumber);
 
+// A field's stored text as the caller is shown it: each NUL byte (the fill
+// of some writers, a record of zeros) as a blank, the rest as stored.
+std::string shownFieldText(std::string_view stored);
+
 // A stored date YYYYMMDD as MM/DD/YY; eight blanks when the result would
 // begin with a blank (an empty date). A shorter text counts as padded with
 // blanks.

@@ -83,7 +83,8 @@ int TableReader::viewRecordReading(uint32_t number, std::string_view& record) {
                                                       : dbase_status::kOutOfRange;
     }
     if (number < windowFirst_ || number - windowFirst_ >= windowCount_ ||
-        (windowViewed_ && !nearServed(number)) || windowStale_->load(std::memory_order_relaxed)) {
+        (windowViewed_ && !nearServed(number)) || windowStale_->load(std::memory_order_relaxed) ||
+        mayBeCutOff(windowBytes_ + size_t(number - windowFirst_) * recordLength_)) {
         // The file held the record at the open: a read that cannot get it
         // now finds the file cut.
         if (!fillWindow(number)) return dbase_status::kFileCut;
@@ -175,9 +176,11 @@ bool TableReader::fillWindow(uint32_t number) {
         windowStale_ = stopped != nullptr ? stopped : &kNeverStale;
         windowCount_ = count;
         windowViewed_ = count > 1;
+        windowInMapping_ = true;
         return true;
     }
     windowViewed_ = false;
+    windowInMapping_ = false;
     if (window_.size() < bytes) window_.resize(bytes);
     const size_t got = file_->readAt(start, window_.data(), bytes);
     if (got < bytes) cutSeen_ = true;

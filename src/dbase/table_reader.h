@@ -65,10 +65,12 @@ public:
         if (number >= windowFirst_ && number - windowFirst_ < windowCount_ && number >= 1 &&
             (!windowViewed_ || nearServed(number)) &&
             !windowStale_->load(std::memory_order_relaxed)) {
-            servedLow_ = servedHigh_ = number;
-            record = std::string_view(windowBytes_ + size_t(number - windowFirst_) * recordLength_,
-                                      recordLength_);
-            return dbase_status::kOk;
+            const char* bytes = windowBytes_ + size_t(number - windowFirst_) * recordLength_;
+            if (!mayBeCutOff(bytes)) {
+                servedLow_ = servedHigh_ = number;
+                record = std::string_view(bytes, recordLength_);
+                return dbase_status::kOk;
+            }
         }
         return viewRecordReading(number, record);
     }
@@ -102,12 +104,19 @@ private:
     uint64_t mappedStart_ = 0;
     uint64_t mappedEnd_ = 0;
     bool windowViewed_ = false;  // the window in hand is such a view
+    bool windowInMapping_ = false;  // the window in hand is a view, of one record or more
     // The records served last (one, or a run): those and their neighbours
     // are the walk's.
     uint32_t servedLow_ = 0;
     uint32_t servedHigh_ = 0;
     bool nearServed(uint32_t number) const {
         return number + 1 >= servedLow_ && number <= servedHigh_ + 1;
+    }
+    // In the page that holds a cut file's new end the bytes past it read as
+    // zeros without a fault: a record of a view that ends in a zero byte may
+    // be such zeros, and is read from the file instead.
+    bool mayBeCutOff(const char* recordBytes) const {
+        return windowInMapping_ && recordBytes[recordLength_ - 1] == '\0';
     }
     const char* windowBytes_ = nullptr;  // records windowFirst_ .. + windowCount_ - 1
     uint32_t windowFirst_ = 0;

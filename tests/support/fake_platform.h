@@ -62,9 +62,10 @@ public:
     std::map<std::string, std::string> files;
     bool appendFails = false;
     std::vector<std::string> reads;  // names read or opened for reading, in order
-    // A file named here (as in `files`) is cut to that many bytes right after
-    // it is opened: it keeps the size it had, and reads beyond the cut
-    // deliver nothing, as when another program truncates it meanwhile.
+    // A file named here (as in `files`) is cut to that many bytes: right
+    // after its open when named before, else from the moment it is named, as
+    // when another program truncates it meanwhile. It keeps the size it had
+    // at the open, and reads beyond the cut deliver nothing.
     std::map<std::string, uint64_t> cutAfterOpen;
     // Called before each read or view of a file opened for reading at any
     // offset, with the name it was opened by and the offset.
