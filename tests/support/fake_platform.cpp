@@ -119,6 +119,7 @@ int MemoryFileSystem::openForReading(std::string_view name,
                                      std::unique_ptr<RandomAccessFile>& file) {
     reads.emplace_back(name);
     file.reset();
+    if (database != nullptr) return database->openForReading(name, file);
     for (const auto& [fileName, content] : files) {
         if (upperAscii(fileName) == upperAscii(name)) {
             std::function<uint64_t()> readable = [this, fileName = fileName] {
@@ -140,6 +141,7 @@ int MemoryFileSystem::openForReading(std::string_view name,
 }
 
 std::optional<FileIdentity> MemoryFileSystem::identityOf(std::string_view name) {
+    if (database != nullptr) return database->identityOf(name);
     for (const auto& [fileName, content] : files) {
         if (upperAscii(fileName) == upperAscii(name)) return contentIdentity(content);
     }

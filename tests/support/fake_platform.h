@@ -73,6 +73,11 @@ public:
     // Files opened for reading give views of their bytes in place, as mapped
     // files do; false makes every read of them a copy.
     bool viewsInPlace = true;
+    // When set, files opened for reading at any offset (the database) come
+    // from it, and so do their identities, instead of from `files`: a
+    // database on disk, mapped as the door maps it, under screens and
+    // layouts kept here.
+    FileSystem* database = nullptr;
 };
 
 // A serial line: bytes the door writes go to `sent`; `toDoor` holds bytes
