@@ -21,7 +21,9 @@ struct RecordDisplay {
 
 // Shows record `recordNumber` with the layout door.database.displayLayoutFile.
 // Callers show a record only after a step that found one: after a failed
-// step they hand over to the not-found screen and draw nothing.
+// step they hand over to the not-found screen and draw nothing. A record
+// that cannot be read (cut off the table, or past its records where the
+// browse's index led) raises run-time error 101 before anything is drawn.
 //
 // A field number that the field table does not cover (below 1 or above 75)
 // is taken as a failed GetField (119, no such field): the label alone shows.

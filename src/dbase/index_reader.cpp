@@ -252,13 +252,13 @@ int IndexReader::checkNode(uint32_t number, Node& node) {
 // the zeros of a page cut off read as; and a root without keys where it had
 // some at the open is no longer the index opened.
 int IndexReader::checkEmptyLeaf(const Node& node) {
-    if (cutSinceOpen()) return fault(dbase_status::kFileCut, "");
     if (node.number == root_ && rootKeys_ > 0) {
         return fault(dbase_status::kNotAnIndex,
                      "its root, block " + std::to_string(root_) + ", holds no keys, where it held " +
                          std::to_string(rootKeys_) + " when the index was opened");
     }
-    return dbase_status::kOk;
+    const std::optional<uint64_t> now = sizeSinceCut();
+    return now.has_value() ? cut(*now) : dbase_status::kOk;
 }
 
 // A leaf entry names a record from 1 on: record 0 is none.
@@ -268,18 +268,21 @@ int IndexReader::checkEntry(const Node& node, int slot) {
                  "an entry of block " + std::to_string(node.number) + " names record 0");
 }
 
-bool IndexReader::cutSinceOpen() const {
+std::optional<uint64_t> IndexReader::sizeSinceCut() const {
     const std::optional<uint64_t> now = file_->currentSize();
-    return now.has_value() && *now < file_->size();
+    if (now.has_value() && *now < file_->size()) return now;
+    return std::nullopt;
+}
+
+int IndexReader::cut(uint64_t size) {
+    damage_ = "the file is " + std::to_string(size) + " bytes long now, " +
+              std::to_string(file_->size()) + " when it was opened";
+    return dbase_status::kFileCut;
 }
 
 int IndexReader::fault(int status, std::string what) {
-    const std::optional<uint64_t> now = file_->currentSize();
-    if (now.has_value() && *now < file_->size()) {
-        damage_ = "the file is " + std::to_string(*now) + " bytes long now, " +
-                  std::to_string(file_->size()) + " when it was opened";
-        return dbase_status::kFileCut;
-    }
+    const std::optional<uint64_t> now = sizeSinceCut();
+    if (now.has_value()) return cut(*now);
     damage_ = std::move(what);
     return status;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -107,7 +108,10 @@ private:
     // Notes what was found wrong; returns `status`, or 114 when the file is
     // shorter now than at the open (what was found is then its zeros).
     int fault(int status, std::string what);
-    bool cutSinceOpen() const;
+    // The file's size now when it is shorter than at the open (one system
+    // call), else nothing.
+    std::optional<uint64_t> sizeSinceCut() const;
+    int cut(uint64_t size);
     // True once the file's views stopped: another program cut the mapped
     // file and a view touched what it cut off (see RandomAccessFile::view).
     bool viewsStopped() const {
