@@ -47,7 +47,10 @@ int indexStatus(Door& door, int status, int indexHandle) {
     std::string what;
     door.dbase.IndexDamage(indexHandle, what);
     const bool cut = status == dbase_status::kFileCut;
-    if (what.empty()) what = cut ? "a block its entries lead to is not in the file" : "its blocks are not those of a sound index";
+    if (what.empty()) {
+        what = cut ? "a block its entries lead to is not in the file"
+                   : "its blocks are not those of a sound index";
+    }
     raiseDamaged(indexFileOf(door, indexHandle), (cut ? "is cut short: " : "is damaged: ") + what);
 }
 

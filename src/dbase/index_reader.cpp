@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "common/basic_text.h"
 #include "dbase/dbase_status.h"
 #include "dbase/format.h"
-#include "common/basic_text.h"
 
 namespace tarnwell {
 
@@ -163,11 +163,13 @@ int IndexReader::keyTextLength() const {
 // was checked finds the file cut since the open.
 int IndexReader::loadNode(uint32_t number, Node& node, int& budget) {
     if (--budget < 0) {
-        return fault(dbase_status::kNotAnIndex,
-                     "a walk through it passes more than " + std::to_string(kVisitBudget) +
-                         " blocks (its blocks lead in a circle)");
+        return fault(dbase_status::kNotAnIndex, "a walk through it passes more than " +
+                                                    std::to_string(kVisitBudget) +
+                                                    " blocks (its blocks lead in a circle)");
     }
-    if (number == 0) return fault(dbase_status::kNotAnIndex, "an entry leads to block 0, its header");
+    if (number == 0) {
+        return fault(dbase_status::kNotAnIndex, "an entry leads to block 0, its header");
+    }
     // The root is checked at the open: a block past the end of the file is a
     // child of the index cut short.
     if (number >= blockCount_) {
@@ -189,7 +191,9 @@ int IndexReader::loadNode(uint32_t number, Node& node, int& budget) {
         Node viewed;
         viewed.bytes = reinterpret_cast<const unsigned char*>(view);
         const int status = checkNode(number, viewed);
-        if (viewsStopped()) return fault(dbase_status::kFileCut, "the file was cut while it was read");
+        if (viewsStopped()) {
+            return fault(dbase_status::kFileCut, "the file was cut while it was read");
+        }
         if (status != dbase_status::kOk) return status;
         node = std::move(viewed);
         return dbase_status::kOk;
@@ -206,11 +210,12 @@ int IndexReader::loadNode(uint32_t number, Node& node, int& budget) {
     // cut since.
     const size_t got = file_->readAt(offset, block->data(), kBlockSize);
     if (got < held) {
-        return fault(dbase_status::kFileCut, "block " + std::to_string(number) +
-                                                 " was cut off since the index was opened");
+        return fault(dbase_status::kFileCut,
+                     "block " + std::to_string(number) + " was cut off since the index was opened");
     }
     if (got < ndx::kFirstEntry + 4) {
-        return fault(dbase_status::kNotAnIndex, "block " + std::to_string(number) + ", the last, holds only " +
+        return fault(dbase_status::kNotAnIndex, "block " + std::to_string(number) +
+                                                    ", the last, holds only " +
                                                     std::to_string(got) + " bytes");
     }
     Node fresh;
@@ -235,15 +240,15 @@ int IndexReader::checkNode(uint32_t number, Node& node) {
     const uint32_t most = static_cast<uint32_t>(room / spacing_);
     const uint32_t stored = read32(node.bytes + ndx::kKeyCount);
     if (stored > most) {
-        return fault(dbase_status::kNotAnIndex, "block " + std::to_string(number) + " counts " +
-                                                    std::to_string(stored) +
-                                                    " keys, more than a block holds (" +
-                                                    std::to_string(most) + ")");
+        return fault(dbase_status::kNotAnIndex,
+                     "block " + std::to_string(number) + " counts " + std::to_string(stored) +
+                         " keys, more than a block holds (" + std::to_string(most) + ")");
     }
     node.count = static_cast<int>(stored);
     // A node that names itself as its first child is a loop at once.
     if (!node.leaf && childOf(node, 0) == number) {
-        return fault(dbase_status::kNotAnIndex, "block " + std::to_string(number) + " leads to itself");
+        return fault(dbase_status::kNotAnIndex,
+                     "block " + std::to_string(number) + " leads to itself");
     }
     return node.leaf && node.count == 0 ? checkEmptyLeaf(node) : dbase_status::kOk;
 }
@@ -253,9 +258,10 @@ int IndexReader::checkNode(uint32_t number, Node& node) {
 // some at the open is no longer the index opened.
 int IndexReader::checkEmptyLeaf(const Node& node) {
     if (node.number == root_ && rootKeys_ > 0) {
-        return fault(dbase_status::kNotAnIndex,
-                     "its root, block " + std::to_string(root_) + ", holds no keys, where it held " +
-                         std::to_string(rootKeys_) + " when the index was opened");
+        return fault(dbase_status::kNotAnIndex, "its root, block " + std::to_string(root_) +
+                                                    ", holds no keys, where it held " +
+                                                    std::to_string(rootKeys_) +
+                                                    " when the index was opened");
     }
     const std::optional<uint64_t> now = sizeSinceCut();
     return now.has_value() ? cut(*now) : dbase_status::kOk;
@@ -343,15 +349,16 @@ bool IndexReader::atLeafDepth(size_t depth, bool leaf) {
 }
 
 int IndexReader::tooDeep() {
-    return fault(dbase_status::kNotAnIndex,
-                 "its tree is more than " + std::to_string(kMaximumDepth) +
-                     " levels deep (its blocks lead in a circle)");
+    return fault(dbase_status::kNotAnIndex, "its tree is more than " +
+                                                std::to_string(kMaximumDepth) +
+                                                " levels deep (its blocks lead in a circle)");
 }
 
 int IndexReader::outOfLevel(const Node& node, size_t depth) {
     return fault(dbase_status::kNotAnIndex,
-                 "block " + std::to_string(node.number) + (node.leaf ? ", a leaf," : ", an interior block,") +
-                     " stands at level " + std::to_string(depth) + "; the tree's leaves are at level " +
+                 "block " + std::to_string(node.number) +
+                     (node.leaf ? ", a leaf," : ", an interior block,") + " stands at level " +
+                     std::to_string(depth) + "; the tree's leaves are at level " +
                      std::to_string(leafDepth_) + " (its blocks lead back up the tree)");
 }
 

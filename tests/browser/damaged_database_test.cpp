@@ -116,7 +116,8 @@ TEST_P(DemoIndexDamaged, IsReportedAndNeverDrawn) {
     };
     std::vector<Step> steps = {{nullptr, ""}, {nullptr, "1"}, {nullptr, "Helium"}};
     for (size_t k = 0; k < c.answers.size(); ++k) {
-        steps.push_back({k == 0 ? std::function<void(VtermScreen&)>(damage) : nullptr, c.answers[k]});
+        steps.push_back(
+            {k == 0 ? std::function<void(VtermScreen&)>(damage) : nullptr, c.answers[k]});
     }
     w.script(steps);
     try {
@@ -142,29 +143,47 @@ const std::vector<std::string> kSeek = {"S", "1", "Iron"};
 INSTANTIATE_TEST_SUITE_P(
     Browse, DemoIndexDamaged,
     ::testing::Values(
-        IndexCase{"CutThenNext", IndexDamage::CutToItsHeader, {"N"},
+        IndexCase{"CutThenNext",
+                  IndexDamage::CutToItsHeader,
+                  {"N"},
                   "ELEM_NM.NDX is cut short: the file is 512 bytes long now, 4096 when it was "
                   "opened"},
-        IndexCase{"CutThenPrevious", IndexDamage::CutToItsHeader, {"P"},
+        IndexCase{"CutThenPrevious",
+                  IndexDamage::CutToItsHeader,
+                  {"P"},
                   "ELEM_NM.NDX is cut short: the file is 512 bytes long now"},
-        IndexCase{"CutThenList", IndexDamage::CutToItsHeader, {"B"},
+        IndexCase{"CutThenList",
+                  IndexDamage::CutToItsHeader,
+                  {"B"},
                   "ELEM_NM.NDX is cut short: the file is 512 bytes long now"},
         IndexCase{"CutThenSeek", IndexDamage::CutToItsHeader, kSeek,
                   "ELEM_NM.NDX is cut short: the file is 512 bytes long now"},
-        IndexCase{"ZerosThenNext", IndexDamage::Zeros, {"N"},
+        IndexCase{"ZerosThenNext",
+                  IndexDamage::Zeros,
+                  {"N"},
                   "ELEM_NM.NDX is damaged: an entry of block "},
-        IndexCase{"ZerosThenPrevious", IndexDamage::Zeros, {"P"},
+        IndexCase{"ZerosThenPrevious",
+                  IndexDamage::Zeros,
+                  {"P"},
                   "ELEM_NM.NDX is damaged: an entry of block "},
-        IndexCase{"ZerosThenList", IndexDamage::Zeros, {"B"},
+        IndexCase{"ZerosThenList",
+                  IndexDamage::Zeros,
+                  {"B"},
                   "ELEM_NM.NDX is damaged: an entry of block "},
         IndexCase{"ZerosThenSeek", IndexDamage::Zeros, kSeek,
                   "ELEM_NM.NDX is damaged: its root, block 7, holds no keys, where it held 5 "
                   "when the index was opened"},
-        IndexCase{"RandomThenNext", IndexDamage::RandomBytes, {"N"},
+        IndexCase{"RandomThenNext",
+                  IndexDamage::RandomBytes,
+                  {"N"},
                   "ELEM_NM.NDX is damaged: an entry names record "},
-        IndexCase{"RandomThenPrevious", IndexDamage::RandomBytes, {"P"},
+        IndexCase{"RandomThenPrevious",
+                  IndexDamage::RandomBytes,
+                  {"P"},
                   "ELEM_NM.NDX is damaged: an entry names record "},
-        IndexCase{"RandomThenList", IndexDamage::RandomBytes, {"B"},
+        IndexCase{"RandomThenList",
+                  IndexDamage::RandomBytes,
+                  {"B"},
                   "ELEM_NM.NDX is damaged: an entry names record "},
         IndexCase{"RandomThenSeek", IndexDamage::RandomBytes, kSeek,
                   "ELEM_NM.NDX is damaged: block 7 counts "}),

@@ -105,7 +105,9 @@ TEST(OneBuild, ASetThatStaysMixedIsNeverServed) {
     for (const char* other : {"CITY.NDX", "PEOPLE.DBT"}) {
         SCOPED_TRACE(other);
         BrowserWorld w;
-        for (const auto& [name, bytes] : build("OLDBUILD", "ADAMS")) w.f.fake.files.files[name] = bytes;
+        for (const auto& [name, bytes] : build("OLDBUILD", "ADAMS")) {
+            w.f.fake.files.files[name] = bytes;
+        }
         w.f.fake.files.files[other] = build("NEWBUILD", "AARON")[other];
         ASSERT_TRUE(w.visit());
         const std::string& sent = w.f.sent();

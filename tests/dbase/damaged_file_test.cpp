@@ -196,8 +196,8 @@ TEST_F(DamagedFileTest, Indexes) {
         {"last interior child is the header",
          [&](std::string& b) { write32(b, child(66, int(read32(b.data() + block(66)))), 0); }, 0,
          lastUnder66, 120, "an entry leads to block 0, its header"},
-        {"a leaf entry names record 0", [&](std::string& b) { write32(b, block(1) + 4 + 4, 0); },
-         0, "K00000", 120, "an entry of block 1 names record 0"},
+        {"a leaf entry names record 0", [&](std::string& b) { write32(b, block(1) + 4 + 4, 0); }, 0,
+         "K00000", 120, "an entry of block 1 names record 0"},
         {"leaves zeroed", [&](std::string& b) { b.replace(block(30), block(6), block(6), '\0'); },
          0, "K01999", 0},
         // 16-byte entries: 31 fit in a leaf, 31 and the child after them in
@@ -303,7 +303,8 @@ TEST_F(DamagedFileTest, AnIndexCutOrZeroedInsideItsPageIsNeverRead) {
         const char* foundBySeek;
     };
     const Case cases[] = {
-        {"cut to its header", true, 114, 114, "the file is 512 bytes long now, 3072 when it was opened"},
+        {"cut to its header", true, 114, 114,
+         "the file is 512 bytes long now, 3072 when it was opened"},
         {"zeros", false, 120, 120, "its root, block 5, holds no keys, where it held 3"},
     };
     for (const Case& c : cases) {
@@ -318,19 +319,21 @@ TEST_F(DamagedFileTest, AnIndexCutOrZeroedInsideItsPageIsNeverRead) {
         if (c.cut) {
             ASSERT_EQ(::truncate(folder.file("PAGE.NDX").c_str(), 512), 0);
         } else {
-            std::fstream out(folder.file("PAGE.NDX"), std::ios::binary | std::ios::in | std::ios::out);
+            std::fstream out(folder.file("PAGE.NDX"),
+                             std::ios::binary | std::ios::in | std::ios::out);
             out.write(std::string(good.size(), '\0').data(), std::streamsize(good.size()));
         }
         std::string what;
         for (const int direction : {+1, -1}) {
-            EXPECT_EQ(library.IndexMove(index, found, direction, record), c.stepStatus) << direction;
+            EXPECT_EQ(library.IndexMove(index, found, direction, record), c.stepStatus)
+                << direction;
             library.IndexDamage(index, what);
             // Zeros: the next entry in its leaf names record 0; the one before
             // lies in the previous leaf, to which the zeroed root leads as
             // block 0.
             EXPECT_EQ(what, c.cut ? "the file is 512 bytes long now, 3072 when it was opened"
-                          : direction > 0 ? "an entry of block 3 names record 0"
-                                          : "an entry leads to block 0, its header");
+                            : direction > 0 ? "an entry of block 3 names record 0"
+                                            : "an entry leads to block 0, its header");
         }
         found = "K00070";
         EXPECT_EQ(library.IndexMove(index, found, 0, record), c.seekStatus);

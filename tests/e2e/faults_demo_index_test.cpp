@@ -91,7 +91,9 @@ TEST_P(DemoIndexDamagedInUse, EndsTheVisitThroughTheTrapAndDrawsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     FaultDemoIndex, DemoIndexDamagedInUse,
     ::testing::Values(
-        DemoIndexCase{"CutToItsHeaderThenNext", Damage::CutToItsHeader, {{"N\r", ""}},
+        DemoIndexCase{"CutToItsHeaderThenNext",
+                      Damage::CutToItsHeader,
+                      {{"N\r", ""}},
                       "ELEM_NM.NDX is cut short: the file is 512 bytes long now, 4096 when it "
                       "was opened"},
         DemoIndexCase{"CutToItsHeaderThenSeek",
@@ -99,9 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"S\r", ""}, {"1\r", kMenuPrompt}, {"Iron\r", "Element name:"}},
                       "ELEM_NM.NDX is cut short: the file is 512 bytes long now, 4096 when it "
                       "was opened"},
-        DemoIndexCase{"ZerosThenPrevious", Damage::Zeros, {{"P\r", ""}},
+        DemoIndexCase{"ZerosThenPrevious",
+                      Damage::Zeros,
+                      {{"P\r", ""}},
                       "ELEM_NM.NDX is damaged: an entry of block "},
-        DemoIndexCase{"RandomBytesThenTheList", Damage::RandomBytes, {{"B\r", ""}},
+        DemoIndexCase{"RandomBytesThenTheList",
+                      Damage::RandomBytes,
+                      {{"B\r", ""}},
                       "ELEM_NM.NDX is damaged: an entry names record "}),
     [](const auto& info) { return std::string(info.param.name); });
 

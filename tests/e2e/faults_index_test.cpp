@@ -99,20 +99,22 @@ TEST_P(CycleInIndex, SeeksAndStepsEnd) {
     })) << door.callerScreen().dump();
     const auto seekTook =
         std::chrono::duration_cast<milliseconds>(steady_clock::now() - seekAt).count();
-    const auto damageMet = [&] { return door.callerBytes().find("Error > 101") != std::string::npos; };
-    std::string report = "seek of \"" + key + "\" (" + std::to_string(seekTook) +
-                         " ms): " + (damageMet() ? std::string("damaged") : door.callerScreen().row(5));
+    const auto damageMet = [&] {
+        return door.callerBytes().find("Error > 101") != std::string::npos;
+    };
+    std::string report = "seek of \"" + key + "\" (" + std::to_string(seekTook) + " ms): " +
+                         (damageMet() ? std::string("damaged") : door.callerScreen().row(5));
 
     // Steps back across into the cycled subtree, and forwards again.
     for (const char* step : {"P\r", "P\r", "\r", "\r"}) {
         if (damageMet()) break;
         const auto stepAt = steady_clock::now();
         answerAndSettle(door, step);
-        report += std::string("; ") + (step[0] == 'P' ? "P" : "N") + " (" +
-                  std::to_string(
-                      std::chrono::duration_cast<milliseconds>(steady_clock::now() - stepAt)
-                          .count()) +
-                  " ms): " + (damageMet() ? std::string("damaged") : door.callerScreen().row(5));
+        report +=
+            std::string("; ") + (step[0] == 'P' ? "P" : "N") + " (" +
+            std::to_string(
+                std::chrono::duration_cast<milliseconds>(steady_clock::now() - stepAt).count()) +
+            " ms): " + (damageMet() ? std::string("damaged") : door.callerScreen().row(5));
     }
     std::cout << "[ measured ] cycled index, " << which.name << ": " << report << "\n";
 
