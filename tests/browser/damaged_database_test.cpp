@@ -69,6 +69,19 @@ void useTheDemo(BrowserWorld& w, const DiskDatabase& disk) {
     config.layoutFile = "LAYOUT.LAY";
 }
 
+// Runs the visit, which must end in run-time error 101: its report for the
+// sysop, or "" (and a failure) when the visit ended otherwise.
+std::string damageReported(BrowserWorld& w) {
+    try {
+        w.visit();
+        ADD_FAILURE() << "the visit went on:\n" << w.screen().dump();
+    } catch (const RunTimeError& error) {
+        EXPECT_EQ(error.code(), ErrorCode::DamagedDatabase);
+        return error.what();
+    }
+    return "";
+}
+
 enum class IndexDamage { CutToItsHeader, Zeros, RandomBytes };
 
 struct IndexCase {
@@ -120,13 +133,8 @@ TEST_P(DemoIndexDamaged, IsReportedAndNeverDrawn) {
             {k == 0 ? std::function<void(VtermScreen&)>(damage) : nullptr, c.answers[k]});
     }
     w.script(steps);
-    try {
-        w.visit();
-        ADD_FAILURE() << "the visit went on:\n" << w.screen().dump();
-    } catch (const RunTimeError& error) {
-        EXPECT_EQ(error.code(), ErrorCode::DamagedDatabase);
-        EXPECT_EQ(std::string(error.what()).rfind(c.reported, 0), 0u) << error.what();
-    }
+    const std::string reported = damageReported(w);
+    EXPECT_EQ(reported.rfind(c.reported, 0), 0u) << reported;
     EXPECT_TRUE(w.scriptDone());
     ASSERT_GT(damagedAt, 0u);
     const std::string after = w.f.sent().substr(damagedAt);
@@ -227,15 +235,9 @@ TEST(TableCutAtARecordsEnd, TheWholeLastRecordIsShownAndTheStepPastItReportsTheC
                          "N"});
         steps.push_back({[&](VtermScreen& s) { shown = s.row(3); }, "N"});
         w.script(steps);
-        try {
-            w.visit();
-            ADD_FAILURE() << "the browse went on past the cut:\n" << w.screen().dump();
-        } catch (const RunTimeError& error) {
-            EXPECT_EQ(error.code(), ErrorCode::DamagedDatabase);
-            EXPECT_NE(std::string(error.what()).find("PEOPLE.DBF is cut short: record 12,"),
-                      std::string::npos)
-                << error.what();
-        }
+        const std::string reported = damageReported(w);
+        EXPECT_NE(reported.find("PEOPLE.DBF is cut short: record 12,"), std::string::npos)
+            << reported;
         EXPECT_TRUE(w.scriptDone());
         EXPECT_EQ(shown.rfind("Name:FILLER05", 0), 0u) << shown;
         EXPECT_EQ(w.f.sent().find('\0'), std::string::npos);

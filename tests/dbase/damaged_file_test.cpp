@@ -132,19 +132,30 @@ TEST_F(DamagedFileTest, Tables) {
     }
 }
 
-// A sound index of 2000 six-byte keys K00000 to K01999 (records 1 to 2000):
-// leaves in blocks 1-65, interior nodes 66-68, root 69.
-std::string threeLevelIndex(const TempFolder& folder) {
+// The six-byte keys K00000, K00001, ... of records 1, 2, ...
+std::vector<IndexEntry> numberedKeys(int count) {
     std::vector<IndexEntry> entries;
     char key[8];
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < count; ++i) {
         std::snprintf(key, sizeof key, "K%05d", i);
         entries.push_back({key, uint32_t(i + 1)});
     }
+    return entries;
+}
+
+// A sound index of numberedKeys(count): 16-byte entries, 31 to a leaf.
+std::string indexOfKeys(const TempFolder& folder, int count) {
     std::string error;
-    if (!writeIndexFile(folder.file("GOOD.NDX"), 6, false, "KEY", entries, error)) return error;
+    if (!writeIndexFile(folder.file("GOOD.NDX"), 6, false, "KEY", numberedKeys(count), error)) {
+        return error;
+    }
     std::ifstream in(folder.file("GOOD.NDX"), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// 2000 keys: leaves in blocks 1-65, interior nodes 66-68, root 69.
+std::string threeLevelIndex(const TempFolder& folder) {
+    return indexOfKeys(folder, 2000);
 }
 
 TEST_F(DamagedFileTest, Indexes) {
@@ -285,16 +296,7 @@ TEST_F(DamagedFileTest, MemoAndIndexCutAfterTheOpenAreReportedCut) {
 // those zeros for entries: the file cut is 114, zeros written in its place
 // are damage (120); the results stay as they were.
 TEST_F(DamagedFileTest, AnIndexCutOrZeroedInsideItsPageIsNeverRead) {
-    std::vector<IndexEntry> entries;
-    char key[8];
-    for (int i = 0; i < 100; ++i) {
-        std::snprintf(key, sizeof key, "K%05d", i);
-        entries.push_back({key, uint32_t(i + 1)});
-    }
-    std::string error;
-    ASSERT_TRUE(writeIndexFile(folder.file("PAGE.NDX"), 6, false, "KEY", entries, error)) << error;
-    std::ifstream in(folder.file("PAGE.NDX"), std::ios::binary);
-    const std::string good(std::istreambuf_iterator<char>(in), {});
+    const std::string good = indexOfKeys(folder, 100);
     ASSERT_EQ(good.size(), 6u * 512);
     struct Case {
         const char* damage;
@@ -350,18 +352,12 @@ TEST_F(DamagedFileTest, AnIndexCutOrZeroedInsideItsPageIsNeverRead) {
 // and reads short now is cut (114), even where the entry sought lies in
 // the part still there.
 TEST(DamagedIndexRead, ABlockThatReadsShortSinceTheOpenIsCut) {
-    std::vector<IndexEntry> entries;
-    char key[8];
-    for (int i = 0; i < 2000; ++i) {
-        std::snprintf(key, sizeof key, "K%05d", i);
-        entries.push_back({key, uint32_t(i + 1)});
-    }
     std::vector<DatabaseFile> made;
     std::string error;
     DatabaseSpec plan;
     plan.tablePath = "T.DBF";
     plan.fields = {{"KEY", 'C', 6, 0}};
-    for (const IndexEntry& entry : entries) plan.rows.push_back({entry.key});
+    for (const IndexEntry& entry : numberedKeys(2000)) plan.rows.push_back({entry.key});
     plan.indexes = {{"KEY", "T.NDX"}};
     ASSERT_TRUE(makeDatabaseFiles(plan, made, error)) << error;
     testing::MemoryFileSystem files;
