@@ -135,7 +135,7 @@ TEST_F(DamagedFileTest, Tables) {
 // The six-byte keys K00000, K00001, ... of records 1, 2, ...
 std::vector<IndexEntry> numberedKeys(int count) {
     std::vector<IndexEntry> entries;
-    char key[8];
+    char key[16];
     for (int i = 0; i < count; ++i) {
         std::snprintf(key, sizeof key, "K%05d", i);
         entries.push_back({key, uint32_t(i + 1)});
