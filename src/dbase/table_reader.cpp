@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "dbase/dbase_status.h"
 #include "dbase/format.h"
@@ -98,8 +99,17 @@ int TableReader::viewRecordReading(uint32_t number, std::string_view& record) {
 int TableReader::viewRecords(uint32_t number, int direction, uint32_t most,
                              std::string_view& records, uint32_t& count) {
     std::string_view record;
-    const int status = viewRecord(number, record);
+    int status = viewRecord(number, record);
     if (status != dbase_status::kOk) return status;
+    if (windowInMapping_ && !fileHoldsWindow()) {
+        // Cut under the view in hand: past the cut it shows zeros, which a
+        // walk would take for records that match nothing. From now on the
+        // records are read, and the first one missing fails.
+        cutSeen_ = true;
+        windowCount_ = 0;
+        status = viewRecord(number, record);
+        if (status != dbase_status::kOk) return status;
+    }
     // The window holds `number`: the run is its part from there on.
     const uint32_t at = number - windowFirst_;
     const uint32_t held = direction >= 0 ? windowCount_ - at : at + 1;
@@ -188,6 +198,13 @@ bool TableReader::fillWindow(uint32_t number) {
     windowStale_ = &kNeverStale;
     windowCount_ = static_cast<uint32_t>(std::min(got, bytes) / recordLength_);
     return number - first < windowCount_;
+}
+
+bool TableReader::fileHoldsWindow() const {
+    const std::optional<uint64_t> now = file_->currentSize();
+    const uint64_t end =
+        headerLength_ + (uint64_t(windowFirst_) - 1 + windowCount_) * uint64_t(recordLength_);
+    return !now.has_value() || *now >= end;
 }
 
 bool TableReader::mapped(uint64_t start, size_t bytes) const {

@@ -82,7 +82,9 @@ public:
     // (-1). The run is what the window in hand holds from `number` on, so it
     // may be shorter than `most` while records remain. The statuses and the
     // views' life are viewRecord's; the next record of the walk is the one
-    // past the run's far end.
+    // past the run's far end. A run viewed in the mapping is checked against
+    // the file's size (a system call per run, not per record): one that
+    // another program cut is read instead, and fails past the cut.
     int viewRecords(uint32_t number, int direction, uint32_t most, std::string_view& records,
                     uint32_t& count);
 
@@ -90,6 +92,9 @@ private:
     TableReader() = default;
     int viewRecordReading(uint32_t number, std::string_view& record);
     bool fillWindow(uint32_t number);
+    // Whether the file holds the whole window in hand at this moment (one
+    // system call).
+    bool fileHoldsWindow() const;
     bool mapped(uint64_t start, size_t bytes) const;
     void noteMapped(uint64_t start, size_t bytes);
 

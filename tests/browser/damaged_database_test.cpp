@@ -244,6 +244,32 @@ TEST(TableCutAtARecordsEnd, TheWholeLastRecordIsShownAndTheStepPastItReportsTheC
     }
 }
 
+// A keyword search walks the table through views of its mapping. Cut
+// under a view the walk already holds (the whole table, after the first
+// match), the records past the cut read as zeros without a fault: they are
+// missing records, not records that did not match, and the walk past the
+// cut is a damaged database, not "(End of database encountered)".
+TEST(TableCutUnderAKeywordWalk, IsReportedNotWalkedOver) {
+    BrowserWorld w;
+    DiskDatabase disk(w);
+    peopleOnDisk(w, disk);
+    const size_t end = peopleRecordEnd(disk.read("PEOPLE.DBF"), 2);
+    w.script({{nullptr, ""},
+              {nullptr, "3"},
+              {nullptr, "bank"},
+              {nullptr, ""},
+              // ADAMS (record 1) found; DAVIS (record 4) matches too.
+              {[&](VtermScreen& s) {
+                   expectAt(s, 3, 1, "Name:ADAMS");
+                   disk.cut("PEOPLE.DBF", end);
+               },
+               "N"}});
+    const std::string reported = damageReported(w);
+    EXPECT_NE(reported.find("PEOPLE.DBF is cut short: record 3,"), std::string::npos) << reported;
+    EXPECT_TRUE(w.scriptDone());
+    EXPECT_EQ(w.f.sent().find("(End of database encountered)"), std::string::npos);
+}
+
 // NUL bytes in a table (the fill of some writers, a record of zeros) reach
 // the caller as blanks, in the record display and in the list.
 TEST(NulBytes, AreShownAsBlanks) {
