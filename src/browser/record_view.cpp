@@ -26,18 +26,17 @@ struct FieldText {
     int status = 0;
 };
 
-// The stored text of field `field` of record `recordNumber`. The field's
-// status is the outcome: a record that cannot be viewed leaves an empty
-// view, from which no field can be taken either.
+// The text of field `field` of record `recordNumber` as shown, and the
+// field's status. A record that cannot be read is a damaged database.
 FieldText readFieldText(Door& door, double recordNumber, int field) {
     const int table = door.database.tableHandle;
     // Views into the table's read buffer: only the field is copied.
     std::string_view record;
     std::string_view text;
-    tableStatus(door, door.dbase.ViewRecord(table, recordNumber, record), recordNumber);
+    shownRecordStatus(door, door.dbase.ViewRecord(table, recordNumber, record), recordNumber);
     if (field < 1 || field > kMaxFields) return {std::string(), dbase_status::kNoSuchField};
     const int status = door.dbase.ViewField(table, field, record, text);
-    return {std::string(text), status};
+    return {shownFieldText(text), status};
 }
 
 // The label and the memo text, or the label alone when the memo has no text;
@@ -47,7 +46,7 @@ std::string memoTextToShow(Door& door, const std::string& label, const std::stri
     const int status =
         memoStatus(door, door.dbase.GetMemo(door.database.memoHandle, fieldText, memo), fieldText);
     if (status != 0) return label;
-    return label + trimBlanks(removeLineBreaks(std::move(memo)));
+    return label + trimBlanks(removeLineBreaks(shownFieldText(memo)));
 }
 
 void blankSurplusLines(Door& door, const LayoutEntry& entry, const PlacedText& placed,
@@ -81,6 +80,12 @@ int showField(Door& door, double recordNumber, const LayoutEntry& entry, int fie
 }
 
 }  // namespace
+
+std::string shownFieldText(std::string_view stored) {
+    std::string text(stored);
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    return text;
+}
 
 std::string formatDate(std::string_view stored) {
     std::string date(stored.substr(0, 8));
@@ -155,6 +160,10 @@ PlacedText placeText(Door& door, std::string text, int row, int column, size_t l
 }
 
 RecordDisplay recordView(Door& door, double recordNumber) {
+    // A record that cannot be read is never drawn, not even its layout's texts.
+    std::string_view record;
+    shownRecordStatus(door, door.dbase.ViewRecord(door.database.tableHandle, recordNumber, record),
+                      recordNumber);
     const std::string& name = door.database.displayLayoutFile;
     door.session.currentFile = name;
     TextReader reader(door.platform.files.readFile(name));

@@ -21,13 +21,19 @@ struct RecordDisplay {
 
 // Shows record `recordNumber` with the layout door.database.displayLayoutFile.
 // Callers show a record only after a step that found one: after a failed
-// step they hand over to the not-found screen and draw nothing.
+// step they hand over to the not-found screen and draw nothing. A record
+// that cannot be read (cut off the table, or past its records where the
+// browse's index led) raises run-time error 101 before anything is drawn.
 //
 // A field number that the field table does not cover (below 1 or above 75)
 // is taken as a failed GetField (119, no such field): the label alone shows.
 // Layout entries beyond the 75th field entry are drawn, but their line counts
 // are not kept, so no surplus lines are blanked for them.
 RecordDisplay recordView(Door& door, double recordNumber);
+
+// A field's stored text as the caller is shown it: each NUL byte (the fill
+// of some writers, a record of zeros) as a blank, the rest as stored.
+std::string shownFieldText(std::string_view stored);
 
 // A stored date YYYYMMDD as MM/DD/YY; eight blanks when the result would
 // begin with a blank (an empty date). A shorter text counts as padded with

@@ -21,17 +21,19 @@ struct Page {
     bool endOfIndex = false;
 };
 
-// The record's first fields, full width; dates as MM/DD/YY. A field the
-// table lacks gives an empty text.
+// The record's first fields, full width, as shown; dates as MM/DD/YY. A
+// field the table lacks gives an empty text; a record that cannot be read
+// is a damaged database.
 std::vector<std::string> rowFieldTexts(Door& door, int fieldCount) {
     const int table = door.database.tableHandle;
     std::string record;
-    tableStatus(door, door.dbase.ReadRecord(table, door.browse.currentRecord, record),
-                door.browse.currentRecord);
+    shownRecordStatus(door, door.dbase.ReadRecord(table, door.browse.currentRecord, record),
+                      door.browse.currentRecord);
     std::vector<std::string> texts;
     for (int field = 1; field <= fieldCount; ++field) {
         std::string text;
         door.dbase.GetField(table, field, record, text);
+        text = shownFieldText(text);
         if (door.fields.typeCode[field] == FieldType::Date) text = formatDate(text);
         texts.push_back(std::move(text));
     }

@@ -178,8 +178,10 @@ std::string walkIndex(DbaseLibrary& dbase, int handle, const IndexKey& key, uint
         const int status = dbase.IndexMove(handle, keyText, +1, recordNumber);
         if (status == dbase_status::kNoMoreEntries) return {};
         if (status != dbase_status::kOk) {
+            std::string found;
+            dbase.IndexDamage(handle, found);
             return "is damaged after entry " + std::to_string(entries.count) + " (status " +
-                   std::to_string(status) + ")";
+                   std::to_string(status) + (found.empty() ? "" : ": " + found) + ")";
         }
         if (entries.count >= mostEntries) {
             return "holds more than " + std::to_string(mostEntries) + " entries for a table of " +

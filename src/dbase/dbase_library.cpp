@@ -200,6 +200,13 @@ int DbaseLibrary::OpenIndex(std::string_view name, int& handle, int& keyLength) 
     return status;
 }
 
+int DbaseLibrary::IndexDamage(int indexHandle, std::string& what) {
+    const IndexReader* reader = index(indexHandle);
+    if (reader == nullptr) return dbase_status::kInvalidHandle;
+    what = reader->damage();
+    return dbase_status::kOk;
+}
+
 int DbaseLibrary::IndexExpression(int indexHandle, std::string& expression) {
     const IndexReader* reader = index(indexHandle);
     if (reader == nullptr) return dbase_status::kInvalidHandle;

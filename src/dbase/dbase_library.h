@@ -106,9 +106,15 @@ public:
     // the leading digits of YYYYMMDD for date indexes; the empty key finds the
     // first entry). Mode +1 steps to the next entry, -1 to the previous one.
     // On success `key` becomes the entry's key text (keyLength bytes) and
-    // `recordNumber` its record. Fails with 122, 123, 125, 120, or 114 for
-    // an index cut short.
+    // `recordNumber` its record (never 0). Fails with 122, 123, 125, 120 for
+    // an index found damaged, or 114 for one cut short (IndexDamage says
+    // what was found).
     int IndexMove(int index, std::string& key, int mode, double& recordNumber);
+
+    // What the latest IndexMove on `index` that failed with 114 or 120 found
+    // wrong, as a clause for the sysop ("block 3 counts 4294967295 keys,
+    // more than a block holds (31)"; see IndexReader::damage).
+    int IndexDamage(int index, std::string& what);
 
     // The key expression of an open index as stored (up to its first NUL):
     // the door seeks typed keys upper-cased on an index of UPPER( a field )

@@ -573,6 +573,19 @@ bool OutputFolders::claim(const std::vector<std::string>& paths, std::string& er
     return true;
 }
 
+// How a build makes its files (step FileSynced) or folders (FolderSynced)
+// durable: fsync, each reported to atStep once done; no sync at all without
+// syncFiles.
+SyncCall buildSync(const DatabaseSpec& plan, DatabaseSpec::Step step) {
+    if (!plan.syncFiles) return nullptr;
+    if (!plan.atStep) return syncDescriptor;
+    return [atStep = plan.atStep, step](int descriptor, const std::string& path) {
+        const int result = syncDescriptor(descriptor, path);
+        if (result == 0) atStep(step, path);
+        return result;
+    };
+}
+
 // Renames `files` into place in their order (the table last: see the build
 // stamp in format.h) with the stop signals held, then syncs the folders.
 bool commitInOrder(const std::vector<TemporaryFile*>& files, const std::vector<std::string>& paths,
@@ -584,7 +597,9 @@ bool commitInOrder(const std::vector<TemporaryFile*>& files, const std::vector<s
     }
     if (!plan.syncFiles) return true;
     for (const std::string& folder : folders.folders) {
-        if (!syncFolder(folder, error)) return false;
+        if (!syncFolder(folder, error, buildSync(plan, DatabaseSpec::Step::FolderSynced))) {
+            return false;
+        }
     }
     return true;
 }
@@ -602,7 +617,7 @@ bool writeDatabase(const DatabaseSpec& plan, std::string& error) {
     std::vector<std::unique_ptr<TemporaryFile>> written;
     for (const DatabaseFile& file : files) {
         written.push_back(std::make_unique<TemporaryFile>());
-        written.back()->setSync(plan.syncFiles);
+        written.back()->setSync(buildSync(plan, DatabaseSpec::Step::FileSynced));
         if (!written.back()->create(file.path, error)) return false;
         written.back()->write(file.bytes);
         if (!written.back()->finish(error)) return false;
@@ -689,12 +704,12 @@ bool DatabaseBuilder::begin(const DatabaseSpec& input, std::string& error) {
     if (!s.folders.claim(paths, error)) return false;
 
     s.table = std::make_unique<TemporaryFile>();
-    s.table->setSync(plan.syncFiles);
+    s.table->setSync(buildSync(plan, DatabaseSpec::Step::FileSynced));
     if (!s.table->create(plan.tablePath, error)) return false;
     s.table->write(tableHeader(plan, 0, s.withMemo));
     if (s.withMemo) {
         s.memo = std::make_unique<TemporaryFile>();
-        s.memo->setSync(plan.syncFiles);
+        s.memo->setSync(buildSync(plan, DatabaseSpec::Step::FileSynced));
         if (!s.memo->create(replaceExtension(plan.tablePath, "DBT"), error)) return false;
         s.memo->write(std::string(kMemoBlockSize, '\0'));
     }
@@ -711,7 +726,7 @@ bool DatabaseBuilder::begin(const DatabaseSpec& input, std::string& error) {
                                                    memory / planned.size(),
                                                    folderOf(plan.tablePath));
         index.file = std::make_unique<TemporaryFile>();
-        index.file->setSync(plan.syncFiles);
+        index.file->setSync(buildSync(plan, DatabaseSpec::Step::FileSynced));
         if (!index.file->create(index.path, error)) return false;
         s.indexes.push_back(std::move(index));
     }

@@ -45,10 +45,14 @@ struct DatabaseSpec {
     // it is called written. Only tests turn it off, for speed.
     bool syncFiles = true;
     // Called at steps of a build with the file concerned (a seam for tests
-    // that stop a build between two renames, or damage its scratch files):
-    // IndexSorted when the entries of an index are sorted, before its tree
-    // is written; Renamed after a file is renamed into place.
-    enum class Step { IndexSorted, Renamed };
+    // that stop a build between two renames, damage its scratch files, or
+    // follow its syncs): IndexSorted when the entries of an index are
+    // sorted, before its tree is written; FileSynced when a file's bytes
+    // were made durable (with its final path), before it may be renamed;
+    // Renamed after a file is renamed into place; FolderSynced when a
+    // folder's entries were made durable (with the folder), after the
+    // renames.
+    enum class Step { IndexSorted, FileSynced, Renamed, FolderSynced };
     std::function<void(Step step, const std::string& path)> atStep;
 };
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
 
+#include "common/basic_text.h"
 #include "dbase/dbase_status.h"
 #include "dbase/format.h"
-#include "common/basic_text.h"
 
 namespace tarnwell {
 
@@ -14,11 +16,17 @@ namespace tarnwell {
 // to tell Xbase64's files apart.
 //
 // Nothing read is trusted: the header's block count and keys per block give
-// way to the file's size and to what fits in a block, key counts are cut to
-// what fits in the block, child pointers outside the file fail the
-// operation, the depth of a path is bounded (a cycle makes it endless) and so
-// is the number of blocks one operation may visit (empty leaves could
+// way to the file's size and to what fits in a block; a key count beyond the
+// block, a child pointer outside the file, a leaf entry naming record 0 fail
+// the operation; the depth of a path is bounded (a cycle makes it endless)
+// and so is the number of blocks one operation may visit (empty leaves could
 // otherwise be walked forever).
+//
+// Blocks are read from the file's mapping. Another program that cuts the
+// file inside a page leaves the rest of that page reading as zeros, with no
+// fault: counts of 0, children of 0, records of 0. What reads so is checked
+// against the file's size at that moment before it counts as damage of the
+// file's own.
 
 namespace {
 
@@ -32,6 +40,7 @@ constexpr int kVisitBudget = 4096;
 constexpr size_t kCacheNodes = 65536;
 constexpr int kEmptyLeaf = -1;
 constexpr size_t kCacheLine = 64;
+constexpr size_t kChildSize = 4;  // the child pointer that ends an interior node
 
 // Eight bytes as a big-endian number: numbers compare as the bytes do in
 // memcmp.
@@ -120,6 +129,7 @@ int IndexReader::open(std::unique_ptr<RandomAccessFile> file, std::unique_ptr<In
     if (reader->loadNode(reader->root_, root, budget) != dbase_status::kOk) {
         return dbase_status::kNotAnIndex;
     }
+    reader->rootKeys_ = root.count;
     // The root's children all in the file: a file that is no index at all
     // fails here, not at its first seek.
     for (int slot = 0; !root.leaf && slot <= root.count; ++slot) {
@@ -152,10 +162,21 @@ int IndexReader::keyTextLength() const {
 // of the whole block, else read (and cached). A view that stopped while it
 // was checked finds the file cut since the open.
 int IndexReader::loadNode(uint32_t number, Node& node, int& budget) {
-    if (--budget < 0 || number == 0) return dbase_status::kNotAnIndex;
+    if (--budget < 0) {
+        return fault(dbase_status::kNotAnIndex, "a walk through it passes more than " +
+                                                    std::to_string(kVisitBudget) +
+                                                    " blocks (its blocks lead in a circle)");
+    }
+    if (number == 0) {
+        return fault(dbase_status::kNotAnIndex, "an entry leads to block 0, its header");
+    }
     // The root is checked at the open: a block past the end of the file is a
     // child of the index cut short.
-    if (number >= blockCount_) return dbase_status::kFileCut;
+    if (number >= blockCount_) {
+        return fault(dbase_status::kFileCut, "block " + std::to_string(number) +
+                                                 " lies past the end of the file, which holds " +
+                                                 std::to_string(blockCount_) + " blocks");
+    }
     const uint64_t offset = uint64_t(number) * kBlockSize;
     // The block was in the file at the open (the last one may be partial).
     const size_t held = static_cast<size_t>(std::min<uint64_t>(kBlockSize, file_->size() - offset));
@@ -170,12 +191,14 @@ int IndexReader::loadNode(uint32_t number, Node& node, int& budget) {
         Node viewed;
         viewed.bytes = reinterpret_cast<const unsigned char*>(view);
         const int status = checkNode(number, viewed);
-        if (viewsStopped()) return dbase_status::kFileCut;
+        if (viewsStopped()) {
+            return fault(dbase_status::kFileCut, "the file was cut while it was read");
+        }
         if (status != dbase_status::kOk) return status;
         node = std::move(viewed);
         return dbase_status::kOk;
     }
-    if (viewsStopped()) return dbase_status::kFileCut;
+    if (viewsStopped()) return fault(dbase_status::kFileCut, "the file was cut while it was read");
     const auto cached = cache_.find(number);
     if (cached != cache_.end()) {
         node = cached->second;
@@ -186,8 +209,15 @@ int IndexReader::loadNode(uint32_t number, Node& node, int& budget) {
     // A read that gives less than the block held at the open finds the file
     // cut since.
     const size_t got = file_->readAt(offset, block->data(), kBlockSize);
-    if (got < held) return dbase_status::kFileCut;
-    if (got < ndx::kFirstEntry + 4) return dbase_status::kNotAnIndex;
+    if (got < held) {
+        return fault(dbase_status::kFileCut,
+                     "block " + std::to_string(number) + " was cut off since the index was opened");
+    }
+    if (got < ndx::kFirstEntry + 4) {
+        return fault(dbase_status::kNotAnIndex, "block " + std::to_string(number) +
+                                                    ", the last, holds only " +
+                                                    std::to_string(got) + " bytes");
+    }
     Node fresh;
     fresh.bytes = block->data();
     fresh.copy = std::move(block);
@@ -199,18 +229,68 @@ int IndexReader::loadNode(uint32_t number, Node& node, int& budget) {
     return dbase_status::kOk;
 }
 
-// Sets the node's key count (cut to what fits in the block) and kind. Its
-// children are checked as they are followed (loadNode): a seek touches the
-// few cache lines of its binary search, not the whole block.
-int IndexReader::checkNode(uint32_t number, Node& node) const {
-    const int capacity = static_cast<int>((kBlockSize - ndx::kFirstEntry) / spacing_);
+// Sets the node's key count and kind: a count whose entries (and, in an
+// interior node, the child pointer after them) overrun the block is damage.
+// Its children are checked as they are followed (loadNode): a seek touches
+// the few cache lines of its binary search, not the whole block.
+int IndexReader::checkNode(uint32_t number, Node& node) {
+    node.number = number;
     node.leaf = read32(node.bytes + ndx::kFirstEntry + ndx::kChild) == 0;
+    const size_t room = kBlockSize - ndx::kFirstEntry - (node.leaf ? 0 : kChildSize);
+    const uint32_t most = static_cast<uint32_t>(room / spacing_);
     const uint32_t stored = read32(node.bytes + ndx::kKeyCount);
-    const int most = node.leaf ? capacity : capacity - 1;
-    node.count = stored > uint32_t(most) ? most : static_cast<int>(stored);
+    if (stored > most) {
+        return fault(dbase_status::kNotAnIndex,
+                     "block " + std::to_string(number) + " counts " + std::to_string(stored) +
+                         " keys, more than a block holds (" + std::to_string(most) + ")");
+    }
+    node.count = static_cast<int>(stored);
     // A node that names itself as its first child is a loop at once.
-    if (!node.leaf && childOf(node, 0) == number) return dbase_status::kNotAnIndex;
-    return dbase_status::kOk;
+    if (!node.leaf && childOf(node, 0) == number) {
+        return fault(dbase_status::kNotAnIndex,
+                     "block " + std::to_string(number) + " leads to itself");
+    }
+    return node.leaf && node.count == 0 ? checkEmptyLeaf(node) : dbase_status::kOk;
+}
+
+// A leaf without keys is sound where a writer left one, but it is also what
+// the zeros of a page cut off read as; and a root without keys where it had
+// some at the open is no longer the index opened.
+int IndexReader::checkEmptyLeaf(const Node& node) {
+    if (node.number == root_ && rootKeys_ > 0) {
+        return fault(dbase_status::kNotAnIndex, "its root, block " + std::to_string(root_) +
+                                                    ", holds no keys, where it held " +
+                                                    std::to_string(rootKeys_) +
+                                                    " when the index was opened");
+    }
+    const std::optional<uint64_t> now = sizeSinceCut();
+    return now.has_value() ? cut(*now) : dbase_status::kOk;
+}
+
+// A leaf entry names a record from 1 on: record 0 is none.
+int IndexReader::checkEntry(const Node& node, int slot) {
+    if (read32(entry(node, slot) + ndx::kRecordNumber) != 0) return dbase_status::kOk;
+    return fault(dbase_status::kNotAnIndex,
+                 "an entry of block " + std::to_string(node.number) + " names record 0");
+}
+
+std::optional<uint64_t> IndexReader::sizeSinceCut() const {
+    const std::optional<uint64_t> now = file_->currentSize();
+    if (now.has_value() && *now < file_->size()) return now;
+    return std::nullopt;
+}
+
+int IndexReader::cut(uint64_t size) {
+    damage_ = "the file is " + std::to_string(size) + " bytes long now, " +
+              std::to_string(file_->size()) + " when it was opened";
+    return dbase_status::kFileCut;
+}
+
+int IndexReader::fault(int status, std::string what) {
+    const std::optional<uint64_t> now = sizeSinceCut();
+    if (now.has_value()) return cut(*now);
+    damage_ = std::move(what);
+    return status;
 }
 
 uint32_t IndexReader::childOf(const Node& node, int slot) const {
@@ -268,16 +348,30 @@ bool IndexReader::atLeafDepth(size_t depth, bool leaf) {
     return leaf ? depth == leafDepth_ : depth < leafDepth_;
 }
 
+int IndexReader::tooDeep() {
+    return fault(dbase_status::kNotAnIndex, "its tree is more than " +
+                                                std::to_string(kMaximumDepth) +
+                                                " levels deep (its blocks lead in a circle)");
+}
+
+int IndexReader::outOfLevel(const Node& node, size_t depth) {
+    return fault(dbase_status::kNotAnIndex,
+                 "block " + std::to_string(node.number) +
+                     (node.leaf ? ", a leaf," : ", an interior block,") + " stands at level " +
+                     std::to_string(depth) + "; the tree's leaves are at level " +
+                     std::to_string(leafDepth_) + " (its blocks lead back up the tree)");
+}
+
 // Pushes the path from `block` down to its first (direction > 0) or last
 // leaf entry. Returns 0, kEmptyLeaf when that leaf has no keys (the interior
 // levels stay pushed, so that the walk can go on beside it), or 120.
 int IndexReader::descendToEdge(Path& path, uint32_t block, int direction, int& budget) {
     while (true) {
-        if (path.size() >= kMaximumDepth) return dbase_status::kNotAnIndex;
+        if (path.size() >= kMaximumDepth) return tooDeep();
         Node node;
         const int status = loadNode(block, node, budget);
         if (status != dbase_status::kOk) return status;
-        if (!atLeafDepth(path.size() + 1, node.leaf)) return dbase_status::kNotAnIndex;
+        if (!atLeafDepth(path.size() + 1, node.leaf)) return outOfLevel(node, path.size() + 1);
         if (node.leaf) {
             if (node.count == 0) return kEmptyLeaf;
             const int slot = direction > 0 ? 0 : node.count - 1;
@@ -319,6 +413,8 @@ int IndexReader::edgeEntry(int direction, std::string& foundKey, uint32_t& recor
         }
         return status;
     }
+    status = checkEntry(path.back().node, path.back().slot);
+    if (status != dbase_status::kOk) return status;
     path_ = std::move(path);
     position_ = Position::AtEntry;
     report(foundKey, record);
@@ -347,13 +443,13 @@ void IndexReader::report(std::string& foundKey, uint32_t& record) const {
 // file: once the views stopped, what it read may have been zeros, and the
 // index is cut in any case.
 int IndexReader::seek(std::string_view key, std::string& foundKey, uint32_t& record) {
-    if (viewsStopped()) return dbase_status::kFileCut;
+    if (viewsStopped()) return forgetPosition();
     const int status = seekNodes(key, foundKey, record);
     return viewsStopped() ? forgetPosition() : status;
 }
 
 int IndexReader::step(int direction, std::string& foundKey, uint32_t& record) {
-    if (viewsStopped()) return dbase_status::kFileCut;
+    if (viewsStopped()) return forgetPosition();
     const int status = stepNodes(direction, foundKey, record);
     return viewsStopped() ? forgetPosition() : status;
 }
@@ -361,6 +457,7 @@ int IndexReader::step(int direction, std::string& foundKey, uint32_t& record) {
 int IndexReader::forgetPosition() {
     path_.clear();
     position_ = Position::Unset;
+    fault(dbase_status::kFileCut, "the file was cut while it was read");
     return dbase_status::kFileCut;
 }
 
@@ -399,11 +496,11 @@ int IndexReader::seekNodes(std::string_view key, std::string& foundKey, uint32_t
     int budget = kVisitBudget;
     uint32_t block = root_;
     while (true) {
-        if (path.size() >= kMaximumDepth) return dbase_status::kNotAnIndex;
+        if (path.size() >= kMaximumDepth) return tooDeep();
         Node node;
         const int status = loadNode(block, node, budget);
         if (status != dbase_status::kOk) return status;
-        if (!atLeafDepth(path.size() + 1, node.leaf)) return dbase_status::kNotAnIndex;
+        if (!atLeafDepth(path.size() + 1, node.leaf)) return outOfLevel(node, path.size() + 1);
         const int slot = firstNotBelow(node, node.count, target);
         if (node.leaf) {
             path.push_back({std::move(node), slot});
@@ -423,6 +520,8 @@ int IndexReader::seekNodes(std::string_view key, std::string& foundKey, uint32_t
     // A character key must match; a number or a date finds the first entry at
     // or after it, so that only a value past the last entry finds nothing.
     const Level& leaf = path.back();
+    const int status = checkEntry(leaf.node, leaf.slot);
+    if (status != dbase_status::kOk) return status;
     if (keyKind_ == IndexKeyKind::Character &&
         compare(entry(leaf.node, leaf.slot) + ndx::kKey, target) != 0) {
         return dbase_status::kKeyNotFound;
@@ -447,6 +546,8 @@ int IndexReader::stepNodes(int direction, std::string& foundKey, uint32_t& recor
     Level& leaf = path_.back();
     const int next = leaf.slot + (direction > 0 ? 1 : -1);
     if (next >= 0 && next < leaf.node.count) {
+        const int status = checkEntry(leaf.node, next);
+        if (status != dbase_status::kOk) return status;
         leaf.slot = next;
         report(foundKey, record);
         return dbase_status::kOk;
@@ -461,6 +562,8 @@ int IndexReader::stepNodes(int direction, std::string& foundKey, uint32_t& recor
         position_ = direction > 0 ? Position::AfterLast : Position::BeforeFirst;
     }
     if (status != dbase_status::kOk) return status;
+    const int entryStatus = checkEntry(path.back().node, path.back().slot);
+    if (entryStatus != dbase_status::kOk) return entryStatus;
     std::swap(path_, path);
     report(foundKey, record);
     return dbase_status::kOk;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,6 +62,19 @@ public:
     // have changed) and every later call does too.
     int step(int direction, std::string& foundKey, uint32_t& record);
 
+    // What the latest seek or step that returned 114 or 120 found, for the
+    // sysop: "block 9 lies past the end of the file, which holds 8 blocks",
+    // "block 3 counts 4294967295 keys, more than a block holds (31)", "an
+    // entry of block 2 names record 0", "the file is 512 bytes long now,
+    // 4096 when it was opened". Empty before any.
+    //
+    // A seek or step never hands out what a sound index cannot hold: an
+    // entry that names record 0, a block whose key count overruns it, a
+    // child outside the file, a root left without keys; nor the zeros that
+    // a page cut off reads as. Each is 120, or 114 once the file is shorter
+    // than it was at the open, whatever else was found.
+    const std::string& damage() const { return damage_; }
+
 private:
     using Block = std::array<unsigned char, ndx::kBlockSize>;
     // A block checked as a node: its bytes are a view of the file's mapping
@@ -69,6 +83,7 @@ private:
     struct Node {
         const unsigned char* bytes = nullptr;  // kBlockSize bytes
         std::shared_ptr<const Block> copy;     // owns `bytes` when they were read
+        uint32_t number = 0;                   // the block's number in the file
         int count = 0;  // keys; an interior node has one more child in slot `count`
         bool leaf = false;
     };
@@ -87,7 +102,16 @@ private:
     // After a cut seen under a seek or step: 114, and no current entry.
     int forgetPosition();
     int loadNode(uint32_t number, Node& node, int& budget);
-    int checkNode(uint32_t number, Node& node) const;
+    int checkNode(uint32_t number, Node& node);
+    int checkEmptyLeaf(const Node& node);
+    int checkEntry(const Node& node, int slot);
+    // Notes what was found wrong; returns `status`, or 114 when the file is
+    // shorter now than at the open (what was found is then its zeros).
+    int fault(int status, std::string what);
+    // The file's size now when it is shorter than at the open (one system
+    // call), else nothing.
+    std::optional<uint64_t> sizeSinceCut() const;
+    int cut(uint64_t size);
     // True once the file's views stopped: another program cut the mapped
     // file and a view touched what it cut off (see RandomAccessFile::view).
     bool viewsStopped() const {
@@ -101,6 +125,8 @@ private:
     int firstNotBelow(const Node& node, int end, const Target& target) const;
     int descendToEdge(Path& path, uint32_t block, int direction, int& budget);
     bool atLeafDepth(size_t depth, bool leaf);
+    int tooDeep();
+    int outOfLevel(const Node& node, size_t depth);
     int climbAndDescend(Path& path, int direction, int& budget);
     int edgeEntry(int direction, std::string& foundKey, uint32_t& record);
     void report(std::string& foundKey, uint32_t& record) const;
@@ -108,6 +134,7 @@ private:
     std::unique_ptr<RandomAccessFile> file_;
     uint32_t blockCount_ = 0;  // whole or partial blocks in the file
     uint32_t root_ = 0;
+    int rootKeys_ = 0;  // the root's key count at the open
     int keyLength_ = 0;
     int spacing_ = 0;  // distance between entries
     std::string expression_;
@@ -119,6 +146,7 @@ private:
     Path scratch_;  // the path a seek or step builds before it becomes path_
     Position position_ = Position::Unset;
     size_t leafDepth_ = 0;  // levels from the root to a leaf, once a leaf was reached
+    std::string damage_;
 };
 
 }  // namespace tarnwell

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "dbase/dbase_status.h"
 #include "dbase/format.h"
@@ -83,7 +84,8 @@ int TableReader::viewRecordReading(uint32_t number, std::string_view& record) {
                                                       : dbase_status::kOutOfRange;
     }
     if (number < windowFirst_ || number - windowFirst_ >= windowCount_ ||
-        (windowViewed_ && !nearServed(number)) || windowStale_->load(std::memory_order_relaxed)) {
+        (windowViewed_ && !nearServed(number)) || windowStale_->load(std::memory_order_relaxed) ||
+        mayBeCutOff(windowBytes_ + size_t(number - windowFirst_) * recordLength_)) {
         // The file held the record at the open: a read that cannot get it
         // now finds the file cut.
         if (!fillWindow(number)) return dbase_status::kFileCut;
@@ -97,8 +99,17 @@ int TableReader::viewRecordReading(uint32_t number, std::string_view& record) {
 int TableReader::viewRecords(uint32_t number, int direction, uint32_t most,
                              std::string_view& records, uint32_t& count) {
     std::string_view record;
-    const int status = viewRecord(number, record);
+    int status = viewRecord(number, record);
     if (status != dbase_status::kOk) return status;
+    if (windowInMapping_ && !fileHoldsWindow()) {
+        // Cut under the view in hand: past the cut it shows zeros, which a
+        // walk would take for records that match nothing. From now on the
+        // records are read, and the first one missing fails.
+        cutSeen_ = true;
+        windowCount_ = 0;
+        status = viewRecord(number, record);
+        if (status != dbase_status::kOk) return status;
+    }
     // The window holds `number`: the run is its part from there on.
     const uint32_t at = number - windowFirst_;
     const uint32_t held = direction >= 0 ? windowCount_ - at : at + 1;
@@ -175,9 +186,11 @@ bool TableReader::fillWindow(uint32_t number) {
         windowStale_ = stopped != nullptr ? stopped : &kNeverStale;
         windowCount_ = count;
         windowViewed_ = count > 1;
+        windowInMapping_ = true;
         return true;
     }
     windowViewed_ = false;
+    windowInMapping_ = false;
     if (window_.size() < bytes) window_.resize(bytes);
     const size_t got = file_->readAt(start, window_.data(), bytes);
     if (got < bytes) cutSeen_ = true;
@@ -185,6 +198,13 @@ bool TableReader::fillWindow(uint32_t number) {
     windowStale_ = &kNeverStale;
     windowCount_ = static_cast<uint32_t>(std::min(got, bytes) / recordLength_);
     return number - first < windowCount_;
+}
+
+bool TableReader::fileHoldsWindow() const {
+    const std::optional<uint64_t> now = file_->currentSize();
+    const uint64_t end =
+        headerLength_ + (uint64_t(windowFirst_) - 1 + windowCount_) * uint64_t(recordLength_);
+    return !now.has_value() || *now >= end;
 }
 
 bool TableReader::mapped(uint64_t start, size_t bytes) const {

@@ -56,7 +56,9 @@ public:
     // file gives no views, reads of up to 256 KiB held in one buffer. Either
     // way the reader's own memory does not grow with the table. When the file's views stop (another program cut it), records are
     // read from the file again: those past the cut fail with 114; a view
-    // handed out before may read as zeros.
+    // handed out before may read as zeros. A record in view that ends in a
+    // zero byte (what the page holding a cut file's new end shows past it)
+    // is read from the file too.
     int viewRecord(uint32_t number, std::string_view& record) {
         // A record of the window in hand is the walk's common case: no call.
         // A viewed window serves only the records served last and the walk's
@@ -65,10 +67,12 @@ public:
         if (number >= windowFirst_ && number - windowFirst_ < windowCount_ && number >= 1 &&
             (!windowViewed_ || nearServed(number)) &&
             !windowStale_->load(std::memory_order_relaxed)) {
-            servedLow_ = servedHigh_ = number;
-            record = std::string_view(windowBytes_ + size_t(number - windowFirst_) * recordLength_,
-                                      recordLength_);
-            return dbase_status::kOk;
+            const char* bytes = windowBytes_ + size_t(number - windowFirst_) * recordLength_;
+            if (!mayBeCutOff(bytes)) {
+                servedLow_ = servedHigh_ = number;
+                record = std::string_view(bytes, recordLength_);
+                return dbase_status::kOk;
+            }
         }
         return viewRecordReading(number, record);
     }
@@ -80,7 +84,9 @@ public:
     // (-1). The run is what the window in hand holds from `number` on, so it
     // may be shorter than `most` while records remain. The statuses and the
     // views' life are viewRecord's; the next record of the walk is the one
-    // past the run's far end.
+    // past the run's far end. A run viewed in the mapping is checked against
+    // the file's size (a system call per run, not per record): one that
+    // another program cut is read instead, and fails past the cut.
     int viewRecords(uint32_t number, int direction, uint32_t most, std::string_view& records,
                     uint32_t& count);
 
@@ -88,6 +94,9 @@ private:
     TableReader() = default;
     int viewRecordReading(uint32_t number, std::string_view& record);
     bool fillWindow(uint32_t number);
+    // Whether the file holds the whole window in hand at this moment (one
+    // system call).
+    bool fileHoldsWindow() const;
     bool mapped(uint64_t start, size_t bytes) const;
     void noteMapped(uint64_t start, size_t bytes);
 
@@ -102,12 +111,19 @@ private:
     uint64_t mappedStart_ = 0;
     uint64_t mappedEnd_ = 0;
     bool windowViewed_ = false;  // the window in hand is such a view
+    bool windowInMapping_ = false;  // the window in hand is a view, of one record or more
     // The records served last (one, or a run): those and their neighbours
     // are the walk's.
     uint32_t servedLow_ = 0;
     uint32_t servedHigh_ = 0;
     bool nearServed(uint32_t number) const {
         return number + 1 >= servedLow_ && number <= servedHigh_ + 1;
+    }
+    // In the page that holds a cut file's new end the bytes past it read as
+    // zeros without a fault: a record of a view that ends in a zero byte may
+    // be such zeros, and is read from the file instead.
+    bool mayBeCutOff(const char* recordBytes) const {
+        return windowInMapping_ && recordBytes[recordLength_ - 1] == '\0';
     }
     const char* windowBytes_ = nullptr;  // records windowFirst_ .. + windowCount_ - 1
     uint32_t windowFirst_ = 0;

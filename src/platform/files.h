@@ -77,6 +77,12 @@ public:
     // taken before then may read zeros since. nullptr when views never stop.
     virtual const std::atomic<bool>* viewsStopped() const { return nullptr; }
 
+    // The file's size at this moment, one system call: below size() once
+    // another program cut it, which views of the page that holds its new end
+    // do not show (the bytes past the end read as zeros there, without a
+    // fault). Nothing when the file cannot tell.
+    virtual std::optional<uint64_t> currentSize() const { return std::nullopt; }
+
     // The identity of the file opened; nothing when the file cannot tell.
     virtual std::optional<FileIdentity> identity() const { return std::nullopt; }
 };

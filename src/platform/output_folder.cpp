@@ -87,14 +87,14 @@ void removeLeftovers(const std::string& folder, std::vector<std::string>& remove
     }
 }
 
-bool syncFolder(const std::string& folder, std::string& error) {
+bool syncFolder(const std::string& folder, std::string& error, const SyncCall& sync) {
     const std::string name = folderName(folder);
     const int descriptor = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) {
         error = name + ": " + std::strerror(errno);
         return false;
     }
-    const bool synced = ::fsync(descriptor) == 0;
+    const bool synced = sync(descriptor, name) == 0;
     if (!synced) error = name + ": cannot sync: " + std::strerror(errno);
     ::close(descriptor);
     return synced;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/durable_sync.h"
+
 namespace tarnwell {
 
 // An exclusive lock on a folder (flock on the folder itself: no lock file to
@@ -41,9 +43,11 @@ bool isTemporaryDatabaseName(const std::string& name);
 // going owns them.
 void removeLeftovers(const std::string& folder, std::vector<std::string>& removed);
 
-// Makes the folder's entries durable (fsync of the folder): after renames.
-// False with `error` when the folder cannot be opened or synced.
-bool syncFolder(const std::string& folder, std::string& error);
+// Makes the folder's entries durable (`sync` of the folder, with the
+// folder's name): after renames. False with `error` when the folder cannot
+// be opened or synced.
+bool syncFolder(const std::string& folder, std::string& error,
+                const SyncCall& sync = syncDescriptor);
 
 // While one exists, SIGINT, SIGTERM, SIGHUP and SIGQUIT wait (blocked);
 // they are delivered when the last one ends. For a step that must run

@@ -216,6 +216,12 @@ const std::atomic<bool>* ReadOnlyFile::viewsStopped() const {
     return mapping_ != nullptr ? &guardSlots[guardSlot_].faulted : nullptr;
 }
 
+std::optional<uint64_t> ReadOnlyFile::currentSize() const {
+    struct stat info;
+    if (::fstat(descriptor_, &info) != 0) return std::nullopt;
+    return static_cast<uint64_t>(info.st_size);
+}
+
 const char* ReadOnlyFile::view(uint64_t offset, size_t length) const {
     if (!mappingSound() || offset > size_ || length > size_ - offset) return nullptr;
     return mapping_ + offset;

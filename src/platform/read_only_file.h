@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -44,6 +45,9 @@ public:
     const char* view(uint64_t offset, size_t length) const override;
 
     const std::atomic<bool>* viewsStopped() const override;
+
+    // fstat of the open file.
+    std::optional<uint64_t> currentSize() const override;
 
     // madvise MADV_POPULATE_READ: a page a cut took fails it (no fault), and
     // stops the views; MADV_WILLNEED where the kernel lacks it.

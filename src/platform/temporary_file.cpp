@@ -179,7 +179,7 @@ void TemporaryFile::writeAt(uint64_t offset, std::string_view bytes) {
 bool TemporaryFile::finish(std::string& error) {
     flush();
     if (descriptor_ < 0 && failure_ == 0) failure_ = EBADF;
-    if (sync_ && failure_ == 0 && ::fsync(descriptor_) != 0) failure_ = errno;
+    if (sync_ && failure_ == 0 && sync_(descriptor_, path_) != 0) failure_ = errno;
     // A file without a name stays open until commit() gives it one.
     if (descriptor_ >= 0 && !temporary_.empty()) {
         if (::close(descriptor_) != 0 && failure_ == 0) failure_ = errno;

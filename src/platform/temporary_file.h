@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/durable_sync.h"
 
 namespace tarnwell {
 
@@ -23,9 +26,10 @@ public:
     // would give. False, with `error`, when it cannot be made. A temporary
     // name, where one is needed, is PATH.tmpPID-N.
     bool create(const std::string& path, std::string& error);
-    // Whether finish() makes the bytes durable (fsync) before the file can
-    // be renamed into place; true unless turned off (for tests).
-    void setSync(bool sync) { sync_ = sync; }
+    // How finish() makes the bytes durable before the file can be renamed
+    // into place: syncDescriptor (fsync) with the final path, unless another
+    // call is set; an empty one skips the sync (for tests).
+    void setSync(SyncCall sync) { sync_ = std::move(sync); }
     // Appends bytes (through a buffer), or writes bytes at `offset`, which
     // may lie beyond the end: the place of the next append stays where it
     // was. A failure is remembered for finish().
@@ -51,7 +55,7 @@ private:
     uint64_t appended_ = 0;  // the buffer starts at appended_ - buffer_.size()
     int failure_ = 0;        // errno of the first failed write
     bool finished_ = false;
-    bool sync_ = true;
+    SyncCall sync_ = syncDescriptor;
     int nameSlot_ = -1;  // where the signal handler finds temporary_
 };
 

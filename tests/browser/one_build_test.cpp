@@ -96,23 +96,33 @@ TEST(OneBuild, EachFileIsOpenedOnce) {
 }
 
 // A set that is still mixed after the tries (a build stopped between two
-// renames): the caller gets the text for a database that cannot be opened
-// and no record; the sysop's report names every file with its build.
+// renames, a file left from another build): the caller gets the text for a
+// database that cannot be opened and no record; the sysop's report names
+// every file with its build. Whichever file is of the other build: an
+// index, or the memo file (a record shown with another build's memo text
+// is a wrong answer too).
 TEST(OneBuild, ASetThatStaysMixedIsNeverServed) {
-    BrowserWorld w;
-    for (const auto& [name, bytes] : build("OLDBUILD", "ADAMS")) w.f.fake.files.files[name] = bytes;
-    w.f.fake.files.files["CITY.NDX"] = build("NEWBUILD", "AARON")["CITY.NDX"];
-    ASSERT_TRUE(w.visit());
-    const std::string& sent = w.f.sent();
-    EXPECT_NE(sent.find("An error has occured in the opening of the database."), std::string::npos);
-    EXPECT_NE(sent.find("Please notify the SYSOP."), std::string::npos);
-    EXPECT_EQ(sent.find("ADAMS"), std::string::npos);
-    EXPECT_EQ(sent.find("<Press enter to continue>"), std::string::npos);
-    EXPECT_EQ(w.f.door.trap.report, "An error has occured in the opening of the database.");
-    const std::string& report = w.f.door.trap.cause;
-    EXPECT_NE(report.find("different builds"), std::string::npos) << report;
-    EXPECT_NE(report.find("CITY.NDX build 4e45574255494c44"), std::string::npos) << report;
-    EXPECT_NE(report.find("PEOPLE.DBF build 4f4c444255494c44"), std::string::npos) << report;
+    for (const char* other : {"CITY.NDX", "PEOPLE.DBT"}) {
+        SCOPED_TRACE(other);
+        BrowserWorld w;
+        for (const auto& [name, bytes] : build("OLDBUILD", "ADAMS")) {
+            w.f.fake.files.files[name] = bytes;
+        }
+        w.f.fake.files.files[other] = build("NEWBUILD", "AARON")[other];
+        ASSERT_TRUE(w.visit());
+        const std::string& sent = w.f.sent();
+        EXPECT_NE(sent.find("An error has occured in the opening of the database."),
+                  std::string::npos);
+        EXPECT_NE(sent.find("Please notify the SYSOP."), std::string::npos);
+        EXPECT_EQ(sent.find("ADAMS"), std::string::npos);
+        EXPECT_EQ(sent.find("<Press enter to continue>"), std::string::npos);
+        EXPECT_EQ(w.f.door.trap.report, "An error has occured in the opening of the database.");
+        const std::string& report = w.f.door.trap.cause;
+        EXPECT_NE(report.find("different builds"), std::string::npos) << report;
+        EXPECT_NE(report.find(std::string(other) + " build 4e45574255494c44"), std::string::npos)
+            << report;
+        EXPECT_NE(report.find("PEOPLE.DBF build 4f4c444255494c44"), std::string::npos) << report;
+    }
 }
 
 }  // namespace

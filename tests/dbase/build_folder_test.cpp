@@ -111,6 +111,45 @@ TEST(BuildFolder, TheTableIsRenamedLast) {
     }
 }
 
+TEST(BuildFolder, EachFileIsSyncedBeforeTheRenamesAndEachFolderAfterThem) {
+    // A file renamed into place before its bytes are durable can be an
+    // empty or partial file under the final name after a crash; a folder
+    // not synced after the renames can lose them.
+    for (const bool streaming : {true, false}) {
+        SCOPED_TRACE(streaming ? "DatabaseBuilder" : "writeDatabase");
+        TempFolder folder, indexFolder;
+        DatabaseSpec plan = peoplePlan(folder, "NEWBUILD");
+        plan.indexes = {{"NAME", indexFolder.file("NAME.NDX")}};
+        plan.syncFiles = true;
+        std::vector<std::pair<DatabaseSpec::Step, std::string>> steps;
+        plan.atStep = [&](DatabaseSpec::Step step, const std::string& path) {
+            if (step == DatabaseSpec::Step::IndexSorted) return;
+            std::string name = path;
+            if (name.size() > 1 && name.back() == '/') name.pop_back();
+            steps.emplace_back(step, name);
+        };
+        std::string error;
+        ASSERT_TRUE(streaming ? build(plan, error) : writeDatabase(plan, error)) << error;
+        using Step = DatabaseSpec::Step;
+        const std::vector<std::string> files{folder.file("PEOPLE.DBF"), folder.file("PEOPLE.DBT"),
+                                             indexFolder.file("NAME.NDX")};
+        std::vector<std::pair<Step, std::string>> synced(steps.begin(), steps.begin() + 3);
+        std::vector<std::pair<Step, std::string>> expected;
+        for (const std::string& file : files) expected.emplace_back(Step::FileSynced, file);
+        std::sort(synced.begin(), synced.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(synced, expected) << "each file once, before any rename";
+        ASSERT_EQ(steps.size(), 8u);
+        for (size_t k = 3; k < 6; ++k) EXPECT_EQ(steps[k].first, Step::Renamed) << k;
+        std::vector<std::pair<Step, std::string>> folders(steps.begin() + 6, steps.end());
+        std::vector<std::pair<Step, std::string>> bothFolders{
+            {Step::FolderSynced, folder.path()}, {Step::FolderSynced, indexFolder.path()}};
+        std::sort(folders.begin(), folders.end());
+        std::sort(bothFolders.begin(), bothFolders.end());
+        EXPECT_EQ(folders, bothFolders) << "each folder once, after the last rename";
+    }
+}
+
 TEST(BuildFolder, ABuildStoppedBetweenTwoRenamesLeavesAMixedSetAndNoTemporaryName) {
     TempFolder folder;
     std::string error;

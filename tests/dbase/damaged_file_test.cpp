@@ -13,6 +13,7 @@
 #include "dbase/dbase_writer.h"
 #include "dbase/format.h"
 #include "platform/posix_file_system.h"
+#include "support/fake_platform.h"
 
 namespace tarnwell {
 namespace {
@@ -131,19 +132,30 @@ TEST_F(DamagedFileTest, Tables) {
     }
 }
 
-// A sound index of 2000 six-byte keys K00000 to K01999 (records 1 to 2000):
-// leaves in blocks 1-65, interior nodes 66-68, root 69.
-std::string threeLevelIndex(const TempFolder& folder) {
+// The six-byte keys K00000, K00001, ... of records 1, 2, ...
+std::vector<IndexEntry> numberedKeys(int count) {
     std::vector<IndexEntry> entries;
-    char key[8];
-    for (int i = 0; i < 2000; ++i) {
+    char key[16];
+    for (int i = 0; i < count; ++i) {
         std::snprintf(key, sizeof key, "K%05d", i);
         entries.push_back({key, uint32_t(i + 1)});
     }
+    return entries;
+}
+
+// A sound index of numberedKeys(count): 16-byte entries, 31 to a leaf.
+std::string indexOfKeys(const TempFolder& folder, int count) {
     std::string error;
-    if (!writeIndexFile(folder.file("GOOD.NDX"), 6, false, "KEY", entries, error)) return error;
+    if (!writeIndexFile(folder.file("GOOD.NDX"), 6, false, "KEY", numberedKeys(count), error)) {
+        return error;
+    }
     std::ifstream in(folder.file("GOOD.NDX"), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// 2000 keys: leaves in blocks 1-65, interior nodes 66-68, root 69.
+std::string threeLevelIndex(const TempFolder& folder) {
+    return indexOfKeys(folder, 2000);
 }
 
 TEST_F(DamagedFileTest, Indexes) {
@@ -151,6 +163,8 @@ TEST_F(DamagedFileTest, Indexes) {
     ASSERT_EQ(good.size(), 70u * 512);
     const auto block = [](int n) { return size_t(n) * 512; };
     const auto child = [&](int n, int slot) { return block(n) + 4 + size_t(slot) * 16; };
+    // The root's first key: the greatest key under block 66, in its last child.
+    const std::string lastUnder66 = good.substr(block(69) + 4 + 8, 6);
 
     struct Case {
         const char* defect;
@@ -158,6 +172,7 @@ TEST_F(DamagedFileTest, Indexes) {
         int openStatus;
         std::string seek;
         int seekStatus;
+        const char* found = "";  // what the index reader says it found wrong
     };
     const Case cases[] = {
         {"sound", [](std::string&) {}, 0, "K01999", 0},
@@ -176,15 +191,38 @@ TEST_F(DamagedFileTest, Indexes) {
         {"root child beyond the file", [&](std::string& b) { write32(b, child(69, 1), 999); }, 120,
          "", 0},
         {"interior child beyond the file: cut short",
-         [&](std::string& b) { write32(b, child(66, 0), 999); }, 0, "", 114},
+         [&](std::string& b) { write32(b, child(66, 0), 999); }, 0, "", 114,
+         "block 999 lies past the end of the file, which holds 70 blocks"},
+        {"interior child one past the last block",
+         [&](std::string& b) { write32(b, child(66, 0), 70); }, 0, "", 114,
+         "block 70 lies past the end of the file, which holds 70 blocks"},
         {"interior child is itself", [&](std::string& b) { write32(b, child(66, 0), 66); }, 0, "",
-         120},
+         120, "block 66 leads to itself"},
         {"interior child is the root: a cycle",
-         [&](std::string& b) { write32(b, child(66, 0), 69); }, 0, "", 120},
+         [&](std::string& b) { write32(b, child(66, 0), 69); }, 0, "", 120,
+         "its tree is more than 32 levels deep (its blocks lead in a circle)"},
+        // Its first child 0 makes block 66 a leaf, whose entries name record 0.
+        {"interior child is the header", [&](std::string& b) { write32(b, child(66, 0), 0); }, 0,
+         "", 120, "an entry of block 66 names record 0"},
+        {"last interior child is the header",
+         [&](std::string& b) { write32(b, child(66, int(read32(b.data() + block(66)))), 0); }, 0,
+         lastUnder66, 120, "an entry leads to block 0, its header"},
+        {"a leaf entry names record 0", [&](std::string& b) { write32(b, block(1) + 4 + 4, 0); }, 0,
+         "K00000", 120, "an entry of block 1 names record 0"},
         {"leaves zeroed", [&](std::string& b) { b.replace(block(30), block(6), block(6), '\0'); },
          0, "K01999", 0},
+        // 16-byte entries: 31 fit in a leaf, 31 and the child after them in
+        // an interior block.
         {"key count 4 billion in a leaf", [&](std::string& b) { write32(b, block(1), 0xFFFFFFFF); },
-         0, "K00000", 0},
+         0, "K00000", 120, "block 1 counts 4294967295 keys, more than a block holds (31)"},
+        {"a leaf counting one key more than fit", [&](std::string& b) { write32(b, block(1), 32); },
+         0, "K00000", 120, "block 1 counts 32 keys, more than a block holds (31)"},
+        {"an interior block counting all the keys that fit",
+         [&](std::string& b) { write32(b, block(66), 31); }, 0, "K00000", 0},
+        {"an interior block counting one key more than fit",
+         [&](std::string& b) { write32(b, block(66), 32); }, 0, "K00000", 120,
+         "block 66 counts 32 keys, more than a block holds (31)"},
+
         {"empty leaves",
          [&](std::string& b) {
              for (int n = 2; n <= 40; ++n) write32(b, block(n), 0);
@@ -207,6 +245,9 @@ TEST_F(DamagedFileTest, Indexes) {
         std::string key = c.seek;
         double record = 0;
         EXPECT_EQ(library.IndexMove(index, key, 0, record), c.seekStatus);
+        std::string found;
+        EXPECT_EQ(library.IndexDamage(index, found), 0);
+        EXPECT_EQ(found.rfind(c.found, 0), 0u) << found;
         walkIndex(library, index);
         EXPECT_EQ(library.CloseIndex(index), 0);
     }
@@ -247,6 +288,95 @@ TEST_F(DamagedFileTest, MemoAndIndexCutAfterTheOpenAreReportedCut) {
     key = "K00001";
     EXPECT_EQ(library.IndexMove(index, key, 0, record), 114);
     EXPECT_EQ(library.IndexMove(index, key, +1, record), 114);
+}
+
+// An index of one page (header, four leaves and the root in 3072 bytes)
+// that another program cuts or overwrites while it is open and mapped: the
+// rest of the page reads as zeros without a fault. No step or seek takes
+// those zeros for entries: the file cut is 114, zeros written in its place
+// are damage (120); the results stay as they were.
+TEST_F(DamagedFileTest, AnIndexCutOrZeroedInsideItsPageIsNeverRead) {
+    const std::string good = indexOfKeys(folder, 100);
+    ASSERT_EQ(good.size(), 6u * 512);
+    struct Case {
+        const char* damage;
+        bool cut;  // else zeros over the whole file
+        int stepStatus, seekStatus;
+        const char* foundBySeek;
+    };
+    const Case cases[] = {
+        {"cut to its header", true, 114, 114,
+         "the file is 512 bytes long now, 3072 when it was opened"},
+        {"zeros", false, 120, 120, "its root, block 5, holds no keys, where it held 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        folder.write("PAGE.NDX", good);
+        int index = 0, keyLength = 0;
+        ASSERT_EQ(library.OpenIndex(folder.file("PAGE.NDX"), index, keyLength), 0);
+        std::string found = "K00050";
+        double record = 0;
+        ASSERT_EQ(library.IndexMove(index, found, 0, record), 0);
+        ASSERT_EQ(record, 51);
+        if (c.cut) {
+            ASSERT_EQ(::truncate(folder.file("PAGE.NDX").c_str(), 512), 0);
+        } else {
+            std::fstream out(folder.file("PAGE.NDX"),
+                             std::ios::binary | std::ios::in | std::ios::out);
+            out.write(std::string(good.size(), '\0').data(), std::streamsize(good.size()));
+        }
+        std::string what;
+        for (const int direction : {+1, -1}) {
+            EXPECT_EQ(library.IndexMove(index, found, direction, record), c.stepStatus)
+                << direction;
+            library.IndexDamage(index, what);
+            // Zeros: the next entry in its leaf names record 0; the one before
+            // lies in the previous leaf, to which the zeroed root leads as
+            // block 0.
+            EXPECT_EQ(what, c.cut ? "the file is 512 bytes long now, 3072 when it was opened"
+                            : direction > 0 ? "an entry of block 3 names record 0"
+                                            : "an entry leads to block 0, its header");
+        }
+        found = "K00070";
+        EXPECT_EQ(library.IndexMove(index, found, 0, record), c.seekStatus);
+        library.IndexDamage(index, what);
+        EXPECT_EQ(what.rfind(c.foundBySeek, 0), 0u) << what;
+        EXPECT_EQ(found, "K00070");
+        EXPECT_EQ(record, 51);
+        EXPECT_EQ(library.CloseIndex(index), 0);
+    }
+}
+
+// An index read block by block (a file that gives no views) that another
+// program cuts after the open: a block that the file held whole at the open
+// and reads short now is cut (114), even where the entry sought lies in
+// the part still there.
+TEST(DamagedIndexRead, ABlockThatReadsShortSinceTheOpenIsCut) {
+    std::vector<DatabaseFile> made;
+    std::string error;
+    DatabaseSpec plan;
+    plan.tablePath = "T.DBF";
+    plan.fields = {{"KEY", 'C', 6, 0}};
+    for (const IndexEntry& entry : numberedKeys(2000)) plan.rows.push_back({entry.key});
+    plan.indexes = {{"KEY", "T.NDX"}};
+    ASSERT_TRUE(makeDatabaseFiles(plan, made, error)) << error;
+    testing::MemoryFileSystem files;
+    files.viewsInPlace = false;
+    for (DatabaseFile& file : made) files.files[file.path] = file.bytes;
+    DbaseLibrary library(files);
+    int index = 0, keyLength = 0;
+    ASSERT_EQ(library.OpenIndex("T.NDX", index, keyLength), 0);
+    // Leaves in blocks 1-65 (31 keys each), interior blocks 66-68, root 69:
+    // a seek into leaf 2 reads (and keeps) the root and block 66.
+    std::string found = "K00040";
+    double record = 0;
+    ASSERT_EQ(library.IndexMove(index, found, 0, record), 0);
+    // Leaf 1 keeps its first six entries (4 + 6 * 16 bytes).
+    files.cutAfterOpen["T.NDX"] = 512 + 100;
+    found = "K00000";
+    EXPECT_EQ(library.IndexMove(index, found, 0, record), 114);
+    EXPECT_EQ(found, "K00000");
+    EXPECT_EQ(record, 41);
 }
 
 // A child pointer that leads back to the root from the last slot of an

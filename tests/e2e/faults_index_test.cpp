@@ -1,6 +1,8 @@
 // An index whose child pointers lead back to an ancestor: a walk down the
-// tree never reaches a leaf. Seeks and steps through it must end (with the
-// not-found screen, or with records), never loop.
+// tree never reaches a leaf. Seeks and steps through it must end, never
+// loop: a walk that meets the cycle finds the index damaged, which ends the
+// visit through the error trap (error 101, the index named for the sysop),
+// and is never taken for a key that is not there.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -90,39 +92,39 @@ TEST_P(CycleInIndex, SeeksAndStepsEnd) {
     const std::string key = which.seekInsideTheCycle ? bookTitle(0) : cycled.firstTitleBeyond;
     const auto seekAt = steady_clock::now();
     door.sendToCaller(key + "\r");
-    // The seek ends in a record with the browse menu, or the not-found screen.
+    // The seek ends in a record with the browse menu, or in the error.
     ASSERT_TRUE(door.waitUntil([&] {
-        const std::string screen = door.callerScreen().dump();
-        return screen.find(kBrowseMenu) != std::string::npos ||
-               screen.find(kNotFound) != std::string::npos;
+        return door.callerScreen().dump().find(kBrowseMenu) != std::string::npos ||
+               door.callerBytes().find("Error > 101") != std::string::npos;
     })) << door.callerScreen().dump();
     const auto seekTook =
         std::chrono::duration_cast<milliseconds>(steady_clock::now() - seekAt).count();
-    const bool found = door.callerScreen().dump().find(kNotFound) == std::string::npos;
-    std::string report = "seek of \"" + key + "\" (" + std::to_string(seekTook) +
-                         " ms): " + (found ? door.callerScreen().row(5) : std::string("not found"));
+    const auto damageMet = [&] {
+        return door.callerBytes().find("Error > 101") != std::string::npos;
+    };
+    std::string report = "seek of \"" + key + "\" (" + std::to_string(seekTook) + " ms): " +
+                         (damageMet() ? std::string("damaged") : door.callerScreen().row(5));
 
-    if (found) {
-        // Steps back across into the cycled subtree, and forwards again.
-        for (const char* step : {"P\r", "P\r", "\r", "\r"}) {
-            const auto stepAt = steady_clock::now();
-            answerAndSettle(door, step);
-            report += std::string("; ") + (step[0] == 'P' ? "P" : "N") + " (" +
-                      std::to_string(
-                          std::chrono::duration_cast<milliseconds>(steady_clock::now() - stepAt)
-                              .count()) +
-                      " ms): " +
-                      (door.callerScreen().dump().find(kNotFound) != std::string::npos
-                           ? std::string("not found")
-                           : door.callerScreen().row(5));
-            if (door.callerScreen().dump().find(kNotFound) != std::string::npos) break;
-        }
+    // Steps back across into the cycled subtree, and forwards again.
+    for (const char* step : {"P\r", "P\r", "\r", "\r"}) {
+        if (damageMet()) break;
+        const auto stepAt = steady_clock::now();
+        answerAndSettle(door, step);
+        report +=
+            std::string("; ") + (step[0] == 'P' ? "P" : "N") + " (" +
+            std::to_string(
+                std::chrono::duration_cast<milliseconds>(steady_clock::now() - stepAt).count()) +
+            " ms): " + (damageMet() ? std::string("damaged") : door.callerScreen().row(5));
     }
     std::cout << "[ measured ] cycled index, " << which.name << ": " << report << "\n";
 
-    door.sendToCaller("Q\r");
-    EXPECT_TRUE(door.waitForCallerText("Returning to")) << door.callerScreen().dump();
-    EXPECT_EQ(door.waitForExit(), 0);    expectNoErrorShownOrLogged(door);
+    EXPECT_TRUE(damageMet()) << door.callerScreen().dump();
+    EXPECT_EQ(door.waitForExit(), 0);
+    EXPECT_EQ(door.callerBytes().find(kNotFound), std::string::npos);
+    EXPECT_NE(door.readFile("ERRORS.DOR").find("Error > 101 File >Tarnwell 1.92 Date >"),
+              std::string::npos);
+    EXPECT_NE(door.sysopBytes().find("TITLE.NDX is damaged: "), std::string::npos)
+        << ::testing::PrintToString(door.sysopBytes());
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultIndex, CycleInIndex,

@@ -68,5 +68,28 @@ TEST(CsvReader, ValuesOfEveryLengthEndAtTheirSeparatorOrLineEnd) {
     }
 }
 
+// dBASE III allows 128 fields: a row of 128 values is a row, one of 129 is
+// refused at the bound, and the row after it is read again as a row.
+TEST(CsvReader, ARowHoldsAtMost128Values) {
+    const auto row = [](int values) {
+        std::string text = "v1";
+        for (int k = 2; k <= values; ++k) text += ",v" + std::to_string(k);
+        return text + "\n";
+    };
+    std::istringstream in(row(128) + row(129) + row(2));
+    CsvReader reader(in);
+    std::vector<std::string> values;
+    int line = 0;
+    std::string error;
+    ASSERT_EQ(reader.read(values, line, error), CsvReader::Read::Row) << error;
+    EXPECT_EQ(values.size(), 128u);
+    EXPECT_EQ(values.back(), "v128");
+    EXPECT_EQ(reader.read(values, line, error), CsvReader::Read::Fault);
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(error, "more than 128 values (a dBASE III table has at most 128 fields)");
+    ASSERT_EQ(reader.read(values, line, error), CsvReader::Read::Row) << error;
+    EXPECT_EQ(values, (std::vector<std::string>{"v1", "v2"}));
+}
+
 }  // namespace
 }  // namespace tarnwell

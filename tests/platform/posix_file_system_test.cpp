@@ -209,6 +209,42 @@ TEST_F(PosixFileSystemTest, ViewsOfAFileCutMeanwhileReadZerosAndThenStop) {
     EXPECT_EQ(again->view(0, kKept + 1), nullptr);
 }
 
+// A walk maps a stretch of a file at once before it reads it: a stretch
+// that reaches past what another program left of the file cannot be
+// mapped, and from then on the file gives no views (the pages a view
+// handed out before would read as zeros), as after a fault, though no page
+// was touched. Reads still see the file as it now is.
+TEST_F(PosixFileSystemTest, MappingAStretchOfAFileCutMeanwhileStopsTheViews) {
+#ifdef MADV_POPULATE_READ
+    void* probe = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(probe, MAP_FAILED);
+    const bool populates = ::madvise(probe, 4096, MADV_POPULATE_READ) == 0;
+    ::munmap(probe, 4096);
+    if (!populates) GTEST_SKIP() << "the kernel lacks MADV_POPULATE_READ";
+#else
+    GTEST_SKIP() << "built without MADV_POPULATE_READ";
+#endif
+    constexpr size_t kPage = 4096, kPages = 16, kKept = 3 * kPage + 100;
+    const std::string content(kPages * kPage, 'p');
+    put("WALK.DBF", content);
+    std::unique_ptr<RandomAccessFile> file;
+    ASSERT_EQ(files_.openForReading(path("WALK.DBF"), file), 0);
+    ASSERT_NE(file->viewsStopped(), nullptr);
+    EXPECT_TRUE(file->prepareView(0, content.size()));
+    EXPECT_FALSE(file->viewsStopped()->load());
+
+    ASSERT_EQ(::truncate(path("WALK.DBF").c_str(), off_t(kKept)), 0);
+    EXPECT_TRUE(file->prepareView(0, kKept));  // what is left still maps
+    EXPECT_FALSE(file->viewsStopped()->load());
+    EXPECT_FALSE(file->prepareView(0, content.size()));
+    EXPECT_TRUE(file->viewsStopped()->load());
+    EXPECT_EQ(file->view(0, 1), nullptr);
+    EXPECT_FALSE(file->prepareView(0, 1));
+    std::string read(kPage, '?');
+    EXPECT_EQ(file->readAt(kKept - 10, read.data(), kPage), 10u);
+    EXPECT_EQ(file->currentSize(), std::optional<uint64_t>(kKept));
+}
+
 // The door's SIGBUS handler is for its own mappings: any other bus error
 // still ends the process, as it did before the handler was there (through
 // the handler that was there before, such as a sanitizer's, which aborts).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -29,31 +30,38 @@ FileIdentity contentIdentity(const std::string& bytes) {
 
 class MemoryFile : public RandomAccessFile {
 public:
-    MemoryFile(std::string bytes, uint64_t readable, bool views,
+    // `readable` gives, at each read, how many of the bytes the file still
+    // holds.
+    MemoryFile(std::string bytes, std::function<uint64_t()> readable, bool views,
                std::function<void(uint64_t)> onRead)
         : bytes_(std::move(bytes)),
-          readable_(std::min<uint64_t>(readable, bytes_.size())),
+          readable_(std::move(readable)),
           views_(views),
           onRead_(std::move(onRead)) {}
     uint64_t size() const override { return bytes_.size(); }
     size_t readAt(uint64_t offset, void* buffer, size_t length) const override {
         if (onRead_) onRead_(offset);
-        if (offset >= readable_) return 0;
-        const size_t count = std::min<uint64_t>(length, readable_ - offset);
+        const uint64_t readable = held();
+        if (offset >= readable) return 0;
+        const size_t count = std::min<uint64_t>(length, readable - offset);
         std::memcpy(buffer, bytes_.data() + offset, count);
         return count;
     }
     std::optional<FileIdentity> identity() const override { return contentIdentity(bytes_); }
+    std::optional<uint64_t> currentSize() const override { return held(); }
     // As a mapped file: views of what is readable, none reaching past a cut.
     const char* view(uint64_t offset, size_t length) const override {
         if (onRead_) onRead_(offset);
-        if (!views_ || offset > readable_ || length > readable_ - offset) return nullptr;
+        const uint64_t readable = held();
+        if (!views_ || offset > readable || length > readable - offset) return nullptr;
         return bytes_.data() + offset;
     }
 
 private:
+    uint64_t held() const { return std::min<uint64_t>(readable_(), bytes_.size()); }
+
     std::string bytes_;
-    uint64_t readable_;  // reads deliver nothing from here on
+    std::function<uint64_t()> readable_;  // reads deliver nothing from there on
     bool views_;
     std::function<void(uint64_t)> onRead_;
 };
@@ -111,18 +119,21 @@ int MemoryFileSystem::openForReading(std::string_view name,
                                      std::unique_ptr<RandomAccessFile>& file) {
     reads.emplace_back(name);
     file.reset();
+    if (database != nullptr) return database->openForReading(name, file);
     for (const auto& [fileName, content] : files) {
         if (upperAscii(fileName) == upperAscii(name)) {
-            const auto cut = cutAfterOpen.find(fileName);
+            std::function<uint64_t()> readable = [this, fileName = fileName] {
+                const auto cut = cutAfterOpen.find(fileName);
+                return cut != cutAfterOpen.end() ? cut->second : UINT64_MAX;
+            };
             std::function<void(uint64_t)> onRead;
             if (onReadAt) {
                 onRead = [this, opened = std::string(name)](uint64_t offset) {
                     if (onReadAt) onReadAt(opened, offset);
                 };
             }
-            file = std::make_unique<MemoryFile>(
-                content, cut != cutAfterOpen.end() ? cut->second : content.size(),
-                viewsInPlace, std::move(onRead));
+            file = std::make_unique<MemoryFile>(content, std::move(readable), viewsInPlace,
+                                                std::move(onRead));
             return 0;
         }
     }
@@ -130,6 +141,7 @@ int MemoryFileSystem::openForReading(std::string_view name,
 }
 
 std::optional<FileIdentity> MemoryFileSystem::identityOf(std::string_view name) {
+    if (database != nullptr) return database->identityOf(name);
     for (const auto& [fileName, content] : files) {
         if (upperAscii(fileName) == upperAscii(name)) return contentIdentity(content);
     }

@@ -62,9 +62,10 @@ public:
     std::map<std::string, std::string> files;
     bool appendFails = false;
     std::vector<std::string> reads;  // names read or opened for reading, in order
-    // A file named here (as in `files`) is cut to that many bytes right after
-    // it is opened: it keeps the size it had, and reads beyond the cut
-    // deliver nothing, as when another program truncates it meanwhile.
+    // A file named here (as in `files`) is cut to that many bytes: right
+    // after its open when named before, else from the moment it is named, as
+    // when another program truncates it meanwhile. It keeps the size it had
+    // at the open, and reads beyond the cut deliver nothing.
     std::map<std::string, uint64_t> cutAfterOpen;
     // Called before each read or view of a file opened for reading at any
     // offset, with the name it was opened by and the offset.
@@ -72,6 +73,11 @@ public:
     // Files opened for reading give views of their bytes in place, as mapped
     // files do; false makes every read of them a copy.
     bool viewsInPlace = true;
+    // When set, files opened for reading at any offset (the database) come
+    // from it, and so do their identities, instead of from `files`: a
+    // database on disk, mapped as the door maps it, under screens and
+    // layouts kept here.
+    FileSystem* database = nullptr;
 };
 
 // A serial line: bytes the door writes go to `sent`; `toDoor` holds bytes
