@@ -31,16 +31,7 @@ constexpr double kForever = 1e9;  // a fake wait sleeps as long as the door asks
 // The caller answers `answer` three seconds after the prompt, in each line
 // mode: the door sleeps through them in a few waits.
 TEST(CallerWait, ADoorAtAPromptForThreeSecondsWakesAtMostTwelveTimes) {
-    const struct {
-        const char* name;
-        void (*make)(DoorFixture&);
-        bool fromKeyboard;
-    } modes[] = {
-        {"COM device", [](DoorFixture&) {}, false},
-        {"FOSSIL driver", [](DoorFixture& f) { f.makeFossil(); }, false},
-        {"local session", [](DoorFixture& f) { f.makeLocal(); }, true},
-    };
-    for (const auto& mode : modes) {
+    for (const auto& mode : testing::kLineModes) {
         SCOPED_TRACE(mode.name);
         DoorFixture f;
         mode.make(f);
@@ -50,11 +41,7 @@ TEST(CallerWait, ADoorAtAPromptForThreeSecondsWakesAtMostTwelveTimes) {
         f.fake.clock.onIdle = [&] {
             if (f.fake.clock.secondsOfDay < answeredAt || f.fake.clock.wakeAt < 0) return;
             f.fake.clock.wakeAt = -1;
-            if (mode.fromKeyboard) {
-                f.fake.console.pressKeys("ok\r");
-            } else {
-                f.fake.line.type("ok\r");
-            }
+            typeAnswer(f, mode, "ok\r");
         };
         EXPECT_EQ(readLine(f.door), "ok");
         EXPECT_LE(f.fake.clock.waits, 12);
