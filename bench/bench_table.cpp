@@ -54,6 +54,11 @@ void Table::failed(const std::string& work, const std::string& size, const std::
     ++notMet_;
 }
 
+void Table::report(const std::string& work, const std::string& size, const std::string& figure,
+                   const std::string& baseline) {
+    rows_.push_back({work, size, figure, baseline, "-", "-"});
+}
+
 void Table::print() const {
     std::printf("\n%-24s %-5s %-18s %-30s %-7s %s\n", "work", "rows", "figure", "baseline",
                 "ratio", "goal");

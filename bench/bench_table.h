@@ -49,6 +49,9 @@ public:
     // A row for work that could not be measured: the goal counts as not met.
     void failed(const std::string& work, const std::string& size, const std::string& why,
                 const std::string& goal);
+    // A figure reported beside the others, without a goal.
+    void report(const std::string& work, const std::string& size, const std::string& figure,
+                const std::string& baseline);
     void print() const;
     int notMet() const;
 
@@ -68,5 +71,10 @@ long fileSize(const std::string& path);
 // bench: start-up to the first byte against sh -c echo, and a caller's Enter
 // to the last byte of the next screen against one write of the same bytes.
 void measureDoor(Table& table, int repeats);
+
+// kIdleCallers callers at the demo's search menu through tarnwell-serve
+// --nodes 250, nobody typing: CPU and wake-ups per caller and second against
+// their goals, and the PSS per caller (serve_idle_bench.cpp).
+void measureIdleCallers(Table& table);
 
 }  // namespace tarnwell::bench

@@ -26,6 +26,8 @@
 //                    the CSV reader
 //   door             start-up to the first byte and a caller's Enter to the
 //                    last byte of the next screen (door_bench.cpp)
+//   idle callers     200 callers at a prompt through tarnwell-serve: CPU,
+//                    wake-ups and memory per caller (serve_idle_bench.cpp)
 // on tables of 100,000 and 1,000,000 records of 200 bytes, and 10,000,000 with
 // --large. The tables are made on demand under bench-data/ beside this program
 // and kept for the next run.
@@ -795,7 +797,8 @@ void measureMakeDb(Table& table, const Files& files, int records) {
 int benchMain(int argc, char** argv) {
     std::vector<int> sizes = {100000, 1000000};
     bool makedb = true, door = true;
-    std::string only;  // --only=walk|index: the one part wanted
+    bool idle = true;
+    std::string only;  // --only=walk|index|idle: the one part wanted
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--large") {
@@ -803,22 +806,26 @@ int benchMain(int argc, char** argv) {
         } else if (argument == "--no-makedb") {
             makedb = false;
         } else if (argument == "--no-door") {
-            door = false;
+            door = idle = false;
         } else if (argument == "--door-only") {
             sizes.clear();
         } else if (argument == "--only=walk" || argument == "--only=index") {
             only = argument.substr(7);
-            makedb = door = false;
+            makedb = door = idle = false;
+        } else if (argument == "--only=idle") {
+            sizes.clear();
+            door = false;
         } else {
             std::fprintf(stderr,
                          "usage: tarnwell_bench [--large] [--no-makedb] [--no-door] [--door-only]\n"
-                         "                      [--only=walk|--only=index]\n"
+                         "                      [--only=walk|--only=index|--only=idle]\n"
                          "  --large      also 10,000,000 records (2 GB of table, made once;\n"
                          "               the free disk is checked first)\n"
                          "  --no-makedb  leave out the tarnwell-makedb figures\n"
                          "  --no-door    leave out the door visits over loopback\n"
                          "  --door-only  the door visits alone\n"
-                         "  --only=walk  the keyword walk alone; --only=index the index alone\n");
+                         "  --only=walk  the keyword walk alone; --only=index the index alone;\n"
+                         "  --only=idle  the callers waiting at a prompt alone\n");
             return 2;
         }
     }
@@ -854,6 +861,7 @@ int benchMain(int argc, char** argv) {
         for (int records : sizes) measureMakeDb(table, filesFor(records, true), records);
     }
     if (door) measureDoor(table, 11);
+    if (idle) measureIdleCallers(table);
     table.print();
     if (walkPrivate.size() > 1) {
         std::printf("\nwalk own memory, smallest to largest table: %ld KiB to %ld KiB\n",

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/waiter.h"
+
 namespace tarnwell {
 
 struct Door;
@@ -41,13 +43,11 @@ public:
     virtual bool checksEachSend() const { return false; }
     // One received byte, when one waits.
     virtual std::optional<uint8_t> receive() { return std::nullopt; }
-    // Waits a moment (up to `milliseconds`) for the caller's next byte,
-    // ending as soon as one arrives; false, at once, when this line cannot
-    // wait so (the door then sleeps the moment instead).
-    virtual bool waitForInput(int milliseconds) {
-        (void)milliseconds;
-        return false;
-    }
+    // What the door's wait watches for the caller's next byte and for the
+    // carrier (Waiter): nothing for a local session or a line not open.
+    // Bytes the line has taken in but not handed out are not seen there:
+    // the door receives until none is left before it waits.
+    virtual WakeSource wakeSource() const { return {}; }
     // Sends the gathered bytes and closes the line; DTR stays raised.
     virtual void close() {}
     // After a start-up file error: DTR raised at the UART, or the FOSSIL

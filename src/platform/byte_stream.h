@@ -3,9 +3,10 @@
 // one implementation, and filters (telnet) stack on one as another.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string_view>
+
+#include "platform/waiter.h"
 
 namespace tarnwell {
 
@@ -18,9 +19,10 @@ public:
     virtual bool carrier() = 0;
     // True when a data byte is waiting. Never blocks.
     virtual bool hasInput() = 0;
-    // Waits up to `limit` for received bytes, at once when some wait; false
-    // when the stream is closed or gone.
-    virtual bool waitForInput(std::chrono::milliseconds limit) = 0;
+    // What the door's wait watches for the next received bytes and for the
+    // other end going (Waiter). Bytes a stream has taken in but not handed
+    // out are no input there: the door reads until none is left first.
+    virtual WakeSource wakeSource() const = 0;
     // The next data byte; 0 when none waits.
     virtual uint8_t readByte() = 0;
     // Writes all bytes; those written after the caller has gone are dropped

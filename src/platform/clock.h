@@ -1,6 +1,7 @@
 // The clock: the local time of day and date as texts, and the PC's timer tick.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace tarnwell {
@@ -15,10 +16,10 @@ public:
     // Waits for `ticks` changes of the timer tick count (about 18.2 per
     // second). Serves nothing meanwhile.
     virtual void pauseTicks(long ticks) = 0;
-    // Called by polling loops when a round found nothing to do: gives the
-    // processor away for a moment (a few milliseconds at most) instead of
-    // spinning.
-    virtual void idle() = 0;
+    // How long until timeText moves on to its next second (more than 0, at
+    // most a second): so that a wait can end when the time of day first
+    // passes a deadline.
+    virtual std::chrono::milliseconds untilNextSecond() = 0;
 };
 
 // Waits n seconds as n x 18 changes of the timer tick (so slightly less than

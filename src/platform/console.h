@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/local_screen.h"
+#include "platform/waiter.h"
 
 namespace tarnwell {
 
@@ -46,6 +47,9 @@ public:
     virtual std::string readKey() = 0;
     // True when a real terminal shows the screen and keys can arrive.
     virtual bool interactive() const { return false; }
+    // What the door's wait watches for the next key (Waiter); nothing when
+    // no key can arrive.
+    virtual WakeSource keyboardSource() const { return {}; }
     // True once the system has asked the door to end (the terminal or the
     // caller hung up, or the board told it to stop): the visit then ends as
     // on a lost carrier, also when there is no line to lose.

@@ -115,7 +115,7 @@ std::unique_ptr<CursesConsole> CursesConsole::open(int inFd, int outFd) {
     set_escdelay(25);
     leaveok(stdscr, FALSE);
 
-    std::unique_ptr<CursesConsole> console(new CursesConsole());
+    std::unique_ptr<CursesConsole> console(new CursesConsole(inFd));
     console->startColours();
     console->present();
     return console;

@@ -30,14 +30,18 @@ public:
     // that arrives as a key is the sysop's interrupt, not a key.
     std::string readKey() override;
     bool interactive() const override { return true; }
+    // The terminal's input descriptor. A key curses has read ahead is no
+    // byte there: the door asks readKey until it gives none before it waits.
+    WakeSource keyboardSource() const override { return {inFd_, false}; }
     bool stopRequested() override;
     bool interruptRequested() override;
 
 private:
-    CursesConsole() = default;
+    explicit CursesConsole(int inFd) : inFd_(inFd) {}
     void startColours();
     void drawCell(int row, int column, const ScreenCell& cell);
 
+    int inFd_;
     using Grid = std::array<std::array<ScreenCell, LocalScreen::kColumns>, LocalScreen::kRows>;
     Grid drawn_{};           // what the terminal shows, as far as we know
     bool redrawAll_ = true;  // the terminal's content is unknown

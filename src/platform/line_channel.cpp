@@ -142,8 +142,8 @@ void LineChannel::write(std::string_view bytes) {
     }
 }
 
-bool LineChannel::waitForInput(std::chrono::milliseconds limit) {
-    return stream_ ? stream_->waitForInput(limit) : serial_.waitForInput(limit);
+WakeSource LineChannel::wakeSource() const {
+    return stream_ ? stream_->wakeSource() : serial_.wakeSource();
 }
 
 bool LineChannel::hasInput() {

@@ -58,7 +58,7 @@ public:
     bool isOpen() const override;
     void write(std::string_view bytes) override;
     bool hasInput() override;
-    bool waitForInput(std::chrono::milliseconds limit) override;
+    WakeSource wakeSource() const override;
     uint8_t readByte() override;
     void close() override;
 

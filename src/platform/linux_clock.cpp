@@ -13,6 +13,14 @@ namespace {
 
 constexpr double kTicksPerSecond = 18.2;  // the PC timer: 1193182 Hz / 65536
 
+// The time that timeText shows and untilNextSecond counts to, from one
+// clock: time() may lag the precise clock by a tick at the turn of a second.
+timespec realTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
 std::string localTimeText(const char* format, std::time_t now) {
     std::tm parts{};
     ::localtime_r(&now, &parts);
@@ -26,7 +34,7 @@ std::string localTimeText(const char* format, std::time_t now) {
 std::string LinuxClock::timeText() {
     // Asked after every print: the text is made again only when the second
     // has changed.
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = realTime().tv_sec;
     if (timeTextMade_ && now == timeTextSecond_) return timeText_;
     timeText_ = localTimeText("%H:%M:%S", now);
     timeTextSecond_ = now;
@@ -35,7 +43,7 @@ std::string LinuxClock::timeText() {
 }
 
 std::string LinuxClock::dateText() {
-    return localTimeText("%m-%d-%Y", std::time(nullptr));
+    return localTimeText("%m-%d-%Y", realTime().tv_sec);
 }
 
 void LinuxClock::pauseTicks(long ticks) {
@@ -52,8 +60,11 @@ void LinuxClock::pauseTicks(long ticks) {
     }
 }
 
-void LinuxClock::idle() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+std::chrono::milliseconds LinuxClock::untilNextSecond() {
+    constexpr long kNanosecondsPerMillisecond = 1000000;
+    const long left = 1000000000L - realTime().tv_nsec;
+    return std::chrono::milliseconds((left + kNanosecondsPerMillisecond - 1) /
+                                     kNanosecondsPerMillisecond);
 }
 
 }  // namespace tarnwell

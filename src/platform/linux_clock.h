@@ -15,8 +15,9 @@ public:
     std::string dateText() override;
     // Sleeps ticks / 18.2 seconds (nothing for ticks <= 0).
     void pauseTicks(long ticks) override;
-    // Sleeps about two milliseconds.
-    void idle() override;
+    // Rounded up to the next millisecond, so that a wait of that long ends
+    // in the next second.
+    std::chrono::milliseconds untilNextSecond() override;
 
 private:
     bool timeTextMade_ = false;

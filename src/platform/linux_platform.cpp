@@ -19,6 +19,7 @@ LinuxPlatform::LinuxPlatform(bool callerOnStandardIo)
     : LinuxPlatform(consoleAfterSignals(callerOnStandardIo)) {}
 
 LinuxPlatform::LinuxPlatform(std::unique_ptr<Console> console)
-    : console_(std::move(console)), platform_{*console_, clock_, files_, com_, com_, fossil_} {}
+    : console_(std::move(console)), waiter_(*console_), platform_{*console_, clock_,  files_, com_,
+                                                                  com_,      fossil_, waiter_} {}
 
 }  // namespace tarnwell

@@ -1,12 +1,13 @@
 // The platform of a real run on Linux: the console chosen for the terminal
-// (or headless), the system clock, the local files and the caller's line
-// (serial device, standard input/output or socket).
+// (or headless), the system clock, the local files, the caller's line
+// (serial device, standard input/output or socket) and the wait on them.
 #pragma once
 
 #include <memory>
 
 #include "platform/line_channel.h"
 #include "platform/linux_clock.h"
+#include "platform/linux_waiter.h"
 #include "platform/platform.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_fossil_driver.h"
@@ -33,6 +34,7 @@ private:
     PosixFileSystem files_;
     LineChannel com_;
     PosixFossilDriver fossil_;
+    LinuxWaiter waiter_;
     Platform platform_;
 };
 

@@ -1,14 +1,16 @@
 // Everything the door reaches outside itself, handed to the door as one set.
 //
 // The platform floor: the Linux world behind interfaces (console, clock,
-// files, the COM channel with the UART registers, the FOSSIL driver) and
-// their Linux implementations. It may use common only; nothing of the door.
+// files, the COM channel with the UART registers, the FOSSIL driver, the
+// wait) and their Linux implementations. It may use common only; nothing of
+// the door.
 #pragma once
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/serial.h"
+#include "platform/waiter.h"
 
 namespace tarnwell {
 
@@ -19,6 +21,7 @@ struct Platform {
     ComChannel& com;
     UartPorts& uart;
     FossilDriver& fossil;
+    Waiter& waiter;
 };
 
 }  // namespace tarnwell

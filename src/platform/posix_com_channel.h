@@ -28,13 +28,7 @@ public:
     // dropped; the carrier check is what notices the hang-up.
     void write(std::string_view bytes);
     bool hasInput() { return device_.hasInput(); }
-    // A device that gives nothing (closed, hung up) returns at once: the
-    // door then sleeps its moment, as without a wait.
-    bool waitForInput(std::chrono::milliseconds limit) {
-        const auto start = std::chrono::steady_clock::now();
-        if (device_.waitForInput(limit)) return true;
-        return std::chrono::steady_clock::now() - start >= limit;
-    }
+    WakeSource wakeSource() const { return device_.wakeSource(); }
     uint8_t readByte() { return device_.readByte(); }
     // Leaves DTR raised and RTS lowered (a pseudo-terminal has no such lines:
     // nothing to do there), then closes the device.

@@ -109,6 +109,11 @@ void PosixFossilDriver::deinit(int port) {
     devices_.erase(port);
 }
 
+WakeSource PosixFossilDriver::wakeSource(int port) const {
+    const auto found = devices_.find(port);
+    return found == devices_.end() ? WakeSource{} : found->second->wakeSource();
+}
+
 void PosixFossilDriver::extendedLineControl(int port, const ExtendedLine& line) {
     SerialDevice* device = this->device(port);
     if (device == nullptr) return;

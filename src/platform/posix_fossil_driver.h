@@ -42,6 +42,8 @@ public:
     // 1Eh: the break, then the line format at the exact rate (see
     // SerialDevice::applySettings).
     void extendedLineControl(int port, const ExtendedLine& line) override;
+    // The port's device (SerialDevice::wakeSource).
+    WakeSource wakeSource(int port) const override;
 
 private:
     // The port's open device, or null when the port is not initialised.

@@ -4,13 +4,13 @@
 // (default /dev/ttyS(n-1)); FOSSIL port p uses the device of COM(p+1).
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/line_spec.h"
 #include "platform/uart_bits.h"
+#include "platform/waiter.h"
 
 namespace tarnwell {
 
@@ -44,13 +44,9 @@ public:
     virtual bool hasInput() = 0;
     // The next received byte; only called after hasInput() said yes.
     virtual uint8_t readByte() = 0;
-    // Waits up to `limit` for received bytes, returning as soon as one
-    // arrives (or a signal comes); true when it could wait on the device,
-    // false, at once, when it cannot (the caller then sleeps instead).
-    virtual bool waitForInput(std::chrono::milliseconds limit) {
-        (void)limit;
-        return false;
-    }
+    // What the door's wait watches for received bytes and the carrier
+    // (Waiter); nothing while the channel is closed.
+    virtual WakeSource wakeSource() const { return {}; }
     // Closes the port with the modem-control lines at DTR alone: DTR raised,
     // so that the modem keeps the caller for the board, and RTS lowered.
     // Closing a closed port does nothing.
@@ -99,6 +95,14 @@ public:
         long bitsPerSecond = 0;
     };
     virtual void extendedLineControl(int port, const ExtendedLine& line) = 0;  // 1Eh
+
+    // Not a driver function: what the door's wait watches for the port's
+    // received bytes and carrier (Waiter); nothing for a port not
+    // initialised.
+    virtual WakeSource wakeSource(int port) const {
+        (void)port;
+        return {};
+    }
 };
 
 }  // namespace tarnwell

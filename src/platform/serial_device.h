@@ -17,6 +17,7 @@
 
 #include "platform/line_settings.h"
 #include "platform/uart_bits.h"
+#include "platform/waiter.h"
 
 namespace tarnwell {
 
@@ -75,6 +76,10 @@ public:
     uint8_t readByte();
     // Waits up to `limit` for a received byte; true when one waits.
     bool waitForInput(std::chrono::milliseconds limit);
+    // What the door's wait watches: the device, for input and for its other
+    // end hanging up (a pseudo-terminal's); a device with modem lines has
+    // its carrier read again after a second at the latest.
+    WakeSource wakeSource() const { return {fd_, fd_ >= 0 && hasModemLines_}; }
 
     // Writes all bytes, waiting (poll) while the device is full, for at most
     // `limit` in all. Stops at once when the far end has hung up.

@@ -1,5 +1,9 @@
 #include "platform/stop_signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 
 namespace tarnwell {
@@ -8,6 +12,9 @@ namespace {
 
 volatile std::sig_atomic_t stopped = 0;
 volatile std::sig_atomic_t interrupted = 0;
+// The pipe's ends, both not blocking; set before the handlers go in.
+int wakeRead = -1;
+int wakeWrite = -1;
 
 extern "C" void noteStopSignal(int signalNumber) {
     if (signalNumber == SIGINT) {
@@ -15,6 +22,13 @@ extern "C" void noteStopSignal(int signalNumber) {
     } else {
         stopped = 1;
     }
+    // A full pipe already wakes the wait: the byte may be dropped.
+    const int saved = errno;
+    if (wakeWrite >= 0) {
+        const ssize_t written = ::write(wakeWrite, "s", 1);
+        (void)written;
+    }
+    errno = saved;
 }
 
 }  // namespace
@@ -23,6 +37,11 @@ void watchStopSignals() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    int ends[2];
+    if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
+        wakeRead = ends[0];
+        wakeWrite = ends[1];
+    }
     struct sigaction action {};
     action.sa_handler = noteStopSignal;
     sigemptyset(&action.sa_mask);
@@ -52,9 +71,21 @@ void noteInterrupt() {
     interrupted = 1;
 }
 
+int signalWakeDescriptor() {
+    return wakeRead;
+}
+
+void takeSignalWakeups() {
+    if (wakeRead < 0) return;
+    char bytes[64];
+    while (::read(wakeRead, bytes, sizeof bytes) > 0) {
+    }
+}
+
 void clearStopSignal() {
     stopped = 0;
     interrupted = 0;
+    takeSignalWakeups();
 }
 
 }  // namespace tarnwell

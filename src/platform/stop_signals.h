@@ -1,7 +1,9 @@
 // SIGHUP and SIGTERM: the board hangs up on the caller or tells the door to
 // end. SIGINT: the sysop pressed Ctrl-C on the console. Their handler only
-// notes the signal (it is async-signal-safe); the line's carrier, the console
-// and the platform's waits look at the note. A stop ends the visit as on a
+// notes the signal and writes a byte into a pipe (both async-signal-safe);
+// the line's carrier, the console and the platform's waits look at the note,
+// and the door's wait (LinuxWaiter) watches the pipe, so that a signal that
+// comes just before it sleeps still ends it. A stop ends the visit as on a
 // lost carrier; an interrupt ends it by the normal return to the board.
 #pragma once
 
@@ -14,6 +16,13 @@ namespace tarnwell {
 // does nothing.
 void watchStopSignals();
 
+// The read end of the pipe the handler writes into (readable once a signal
+// has come since the last takeSignalWakeups), or -1 before watchStopSignals.
+int signalWakeDescriptor();
+
+// Empties that pipe; the notes stay as they are.
+void takeSignalWakeups();
+
 // True once SIGHUP or SIGTERM has arrived.
 bool stopSignalled();
 
@@ -24,7 +33,7 @@ bool interruptSignalled();
 // a key. Async-signal-safe.
 void noteInterrupt();
 
-// For tests: forget that a signal arrived.
+// For tests: forget that a signal arrived (the pipe is emptied too).
 void clearStopSignal();
 
 }  // namespace tarnwell

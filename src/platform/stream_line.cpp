@@ -95,12 +95,9 @@ void StreamLine::fill() {
     input_.append(buffer, static_cast<size_t>(got));
 }
 
-bool StreamLine::waitForInput(std::chrono::milliseconds limit) {
-    if (!open_ || hungUp_) return false;
-    if (inputStart_ < input_.size()) return true;
-    pollfd watch{inFd_, POLLIN, 0};
-    ::poll(&watch, 1, static_cast<int>(limit.count()));
-    return true;
+WakeSource StreamLine::wakeSource() const {
+    if (!open_) return {};
+    return {inFd_, false};
 }
 
 bool StreamLine::hasInput() {

@@ -41,9 +41,8 @@ public:
     bool carrier() override;
     // True when a data byte is waiting. Never blocks.
     bool hasInput() override;
-    // poll for input up to `limit` (at once when bytes already wait); false
-    // when the stream is closed or gone.
-    bool waitForInput(std::chrono::milliseconds limit) override;
+    // The input descriptor, while the stream is open.
+    WakeSource wakeSource() const override;
     // The next data byte; 0 when none waits.
     uint8_t readByte() override;
     // Writes all bytes. Bytes written after the caller has gone are dropped;

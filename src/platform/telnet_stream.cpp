@@ -37,12 +37,6 @@ bool TelnetStream::hasInput() {
     return inputStart_ < input_.size();
 }
 
-bool TelnetStream::waitForInput(std::chrono::milliseconds limit) {
-    // With data waiting the stream below only says whether it is still open.
-    if (inputStart_ < input_.size()) return wire_->waitForInput(std::chrono::milliseconds(0));
-    return wire_->waitForInput(limit);
-}
-
 uint8_t TelnetStream::readByte() {
     if (!hasInput()) return 0;
     return static_cast<uint8_t>(input_[inputStart_++]);

@@ -20,9 +20,9 @@ public:
     // every print) and not only when it reads.
     bool carrier() override;
     bool hasInput() override;
-    // Data already taken in ends the wait at once; else the stream below
-    // waits (the bytes it brings may be commands alone).
-    bool waitForInput(std::chrono::milliseconds limit) override;
+    // The stream below's: the bytes it brings may be commands alone, which
+    // the door's next read takes and answers.
+    WakeSource wakeSource() const override { return wire_->wakeSource(); }
     uint8_t readByte() override;
     void write(std::string_view bytes) override;
     void close() override { wire_->close(); }

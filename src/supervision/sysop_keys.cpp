@@ -4,6 +4,7 @@
 
 #include "common/basic_text.h"
 #include "supervision/status_line.h"
+#include "terminal/caller_wait.h"
 #include "terminal/carrier.h"
 #include "terminal/line.h"
 #include "terminal/output.h"
@@ -77,8 +78,7 @@ std::string readSysopAnswer(Door& door) {
             // A caller who hangs up while the sysop ponders does not keep the
             // node busy.
             checkCarrier(door);
-            sendGathered(door);
-            door.platform.clock.idle();
+            waitForKey(door);
             continue;
         }
         const char c = key[0];
@@ -169,7 +169,7 @@ void sysopChat(Door& door) {
         checkCarrier(door);
         const std::string key = takeHandlerKey(door);
         if (key.empty()) {
-            door.platform.clock.idle();
+            waitForCallerOrKey(door);
             continue;
         }
         if (key[0] == kEscape) break;

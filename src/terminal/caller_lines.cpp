@@ -1,6 +1,5 @@
 #include "terminal/caller_lines.h"
 
-#include <chrono>
 #include <memory>
 
 #include "terminal/utf8_line.h"
@@ -51,8 +50,8 @@ public:
         if (!withDeviceRetry([&] { return com_.hasInput(); })) return std::nullopt;
         return withDeviceRetry([&] { return com_.readByte(); });
     }
-    bool waitForInput(int milliseconds) override {
-        return com_.isOpen() && com_.waitForInput(std::chrono::milliseconds(milliseconds));
+    WakeSource wakeSource() const override {
+        return com_.isOpen() ? com_.wakeSource() : WakeSource{};
     }
     void close() override { com_.close(); }
     // Only once the port is known: an error before that touches no register.
@@ -91,6 +90,7 @@ public:
         if (fossil_.peek(port_) == FossilDriver::kNothingWaiting) return std::nullopt;
         return fossil_.receive(port_);
     }
+    WakeSource wakeSource() const override { return fossil_.wakeSource(port_); }
     // The driver stays initialised for the board.
     void close() override {}
     void release() override { fossil_.deinit(port_); }
@@ -134,10 +134,7 @@ public:
         if (gathered_.empty()) gathered_.swap(bytes);  // keeps the buffer's room
     }
     bool checksEachSend() const override { return line_->checksEachSend(); }
-    bool waitForInput(int milliseconds) override {
-        flush();
-        return line_->waitForInput(milliseconds);
-    }
+    WakeSource wakeSource() const override { return line_->wakeSource(); }
     // The door is about to wait when no byte waits for it.
     std::optional<uint8_t> receive() override {
         const std::optional<uint8_t> byte = line_->receive();

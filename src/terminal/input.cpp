@@ -1,6 +1,9 @@
 #include "terminal/input.h"
 
+#include <algorithm>
+
 #include "common/basic_text.h"
+#include "terminal/caller_wait.h"
 #include "terminal/carrier.h"
 #include "terminal/line.h"
 #include "terminal/local_keys.h"
@@ -13,7 +16,6 @@ namespace tarnwell {
 namespace {
 
 constexpr size_t kMaxLineLength = 255;
-constexpr int kIdleMilliseconds = 2;  // as long as the clock's idle
 
 // Backspace (8) and 7 rub out, and so does DEL (127), which the Backspace key
 // of today's terminals sends (Linux console, xterm, PuTTY, telnet clients):
@@ -31,6 +33,15 @@ void rubOut(Door& door) {
 void echo(Door& door, const std::string& c) {
     if (mirrorsLocally(door)) localWrite(door, c);
     sendRaw(door, c);
+}
+
+// How long readLine may sleep when nothing waits: for a remote caller until
+// the second in which the idle deadline has passed; nothing else of the
+// clock matters while a line is typed (the time limit is looked at after
+// output).
+std::chrono::milliseconds idleWaitLimit(Door& door) {
+    if (door.session.localMode) return kLongestWait;
+    return std::min(kLongestWait, untilPassed(door, door.input.idleDeadline));
 }
 
 // Moves everything from the first ";" on into typeAhead, each ";" there
@@ -79,9 +90,7 @@ std::string readLine(Door& door) {
         }
         const std::string c = nextChar(door);
         if (c.empty()) {
-            // A moment's wait that a caller's key ends at once; the local
-            // keyboard is looked at after it.
-            if (!door.line->waitForInput(kIdleMilliseconds)) door.platform.clock.idle();
+            waitForCallerOrKey(door, idleWaitLimit(door));
             continue;
         }
         if (c[0] == '\r') {

@@ -1,5 +1,6 @@
 #include "terminal/session_clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/time_of_day.h"
@@ -8,7 +9,8 @@ namespace tarnwell {
 
 namespace {
 constexpr long kDay = 24 * 3600;
-}
+constexpr double kMillisecondsPerSecond = 1000;
+}  // namespace
 
 double sessionSeconds(Door& door) {
     const long now = timeOfDay(door.platform.clock.timeText());
@@ -23,6 +25,19 @@ double sessionSeconds(Door& door) {
 
 double minutesLeft(Door& door) {
     return std::floor((door.session.endTime - sessionSeconds(door)) / 60);
+}
+
+std::chrono::milliseconds untilPassed(Door& door, double deadline) {
+    // The fraction first: a second that turns between the two readings
+    // makes the wait a second short (the door then waits again), never a
+    // second long.
+    const double fraction = static_cast<double>(door.platform.clock.untilNextSecond().count());
+    const double now = sessionSeconds(door);
+    const double passing = std::floor(deadline) + 1;  // the first whole second past it
+    if (!(now < passing)) return std::chrono::milliseconds(0);
+    const double milliseconds = std::min((passing - now - 1) * kMillisecondsPerSecond + fraction,
+                                         kDay * kMillisecondsPerSecond);
+    return std::chrono::milliseconds(static_cast<long long>(milliseconds));
 }
 
 }  // namespace tarnwell

@@ -26,7 +26,7 @@ public:
             if (const std::optional<uint8_t> c = take(*byte)) return c;
         }
     }
-    bool waitForInput(int milliseconds) override { return line_->waitForInput(milliseconds); }
+    WakeSource wakeSource() const override { return line_->wakeSource(); }
     void close() override { line_->close(); }
     void release() override { line_->release(); }
 

@@ -28,7 +28,7 @@ public:
 struct StoppableDoor {
     FakePlatform fake;
     StoppingConsole console;
-    Platform platform{console, fake.clock, fake.files, fake.line, fake.line, fake.line};
+    Platform platform{console, fake.clock, fake.files, fake.line, fake.line, fake.line, fake.clock};
     Door door{platform};
 
     StoppableDoor() {

@@ -30,10 +30,14 @@ TEST(LinuxPlatform, HandsOutItsPiecesAsOneSet) {
 }
 
 // The text is kept while the second lasts: it must still be the text of the
-// moment it is asked for, also after the second has changed.
+// moment it is asked for, also after the second has changed. The moment is
+// the precise real-time clock's (time() lags it by a tick at the turn of a
+// second), the one untilNextSecond counts to.
 TEST(LinuxClock, TheTimeOfDayIsTheCurrentSecondsText) {
     const auto fresh = [] {
-        const std::time_t now = std::time(nullptr);
+        timespec precise{};
+        ::clock_gettime(CLOCK_REALTIME, &precise);
+        const std::time_t now = precise.tv_sec;
         std::tm parts{};
         ::localtime_r(&now, &parts);
         char text[16];
@@ -53,6 +57,21 @@ TEST(LinuxClock, TheTimeOfDayIsTheCurrentSecondsText) {
         std::this_thread::sleep_for(std::chrono::milliseconds(round % 2 == 0 ? 1 : 400));
     }
     EXPECT_TRUE(nextSecond);
+}
+
+// A wait of untilNextSecond ends in the next second of timeText: the door's
+// idle log-off comes in the second that passes the deadline.
+TEST(LinuxClock, AWaitUntilTheNextSecondEndsInIt) {
+    LinuxClock clock;
+    for (int round = 0; round < 3; ++round) {
+        const std::string before = clock.timeText();
+        const std::chrono::milliseconds left = clock.untilNextSecond();
+        EXPECT_GT(left.count(), 0);
+        EXPECT_LE(left.count(), 1000);
+        if (clock.timeText() != before) continue;  // the second turned meanwhile
+        std::this_thread::sleep_for(left);
+        EXPECT_NE(clock.timeText(), before);
+    }
 }
 
 }  // namespace

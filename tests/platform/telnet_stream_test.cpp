@@ -18,7 +18,7 @@ struct WireStream : ByteStream {
 
     bool carrier() override { return open; }
     bool hasInput() override { return !fromClient.empty(); }
-    bool waitForInput(std::chrono::milliseconds) override { return open; }
+    WakeSource wakeSource() const override { return {open ? 7 : -1, false}; }
     uint8_t readByte() override {
         if (fromClient.empty()) return 0;
         const auto byte = static_cast<uint8_t>(fromClient.front());
@@ -48,17 +48,17 @@ TEST(TelnetStream, FiltersTheClientAndEscapesTheDoor) {
     telnet.write("x\xffy");
     EXPECT_EQ(below.wire, "x\xff\xffy");
 
-    // Data waiting ends a wait at once; commands alone are no data.
+    // The door's wait watches the stream below; commands alone are no data.
     below.fromClient = "z";
     EXPECT_TRUE(telnet.hasInput());
-    EXPECT_TRUE(telnet.waitForInput(std::chrono::milliseconds(1000)));
+    EXPECT_EQ(telnet.wakeSource().descriptor, 7);
     EXPECT_EQ(telnet.readByte(), 'z');
     below.fromClient = "\xff\xfb\x03";  // WILL SUPPRESS-GO-AHEAD
     EXPECT_FALSE(telnet.hasInput());
 
     telnet.close();
     EXPECT_FALSE(telnet.carrier());
-    EXPECT_FALSE(telnet.waitForInput(std::chrono::milliseconds(1000)));
+    EXPECT_EQ(telnet.wakeSource().descriptor, -1);
 }
 
 }  // namespace

@@ -62,6 +62,20 @@ std::string DoorFixture::takeSent() {
     return fake.line.takeSent();
 }
 
+const LineMode kLineModes[3] = {
+    {"COM device", [](DoorFixture& f) { f.makePlain(); }, false},
+    {"FOSSIL driver", [](DoorFixture& f) { f.makeFossil(); }, false},
+    {"local session", [](DoorFixture& f) { f.makeLocal(); }, true},
+};
+
+void typeAnswer(DoorFixture& f, const LineMode& mode, std::string_view keys) {
+    if (mode.fromKeyboard) {
+        f.fake.console.pressKeys(keys);
+    } else {
+        f.fake.line.type(keys);
+    }
+}
+
 VtermScreen& DoorFixture::callerScreen() {
     const std::string& sent = this->sent();
     if (sent.size() < fed_) fed_ = 0;  // the test took the bytes meanwhile

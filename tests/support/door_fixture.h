@@ -40,4 +40,18 @@ private:
     size_t fed_ = 0;
 };
 
+// A line mode a test runs the door in, and where its answers come from: the
+// caller's line, or the local keyboard of a local session.
+struct LineMode {
+    const char* name;
+    void (*make)(DoorFixture&);
+    bool fromKeyboard;
+};
+
+// The COM device (a plain caller), the FOSSIL driver and a local session.
+extern const LineMode kLineModes[3];
+
+// Types `keys` (one key a byte) where the mode's answers come from.
+void typeAnswer(DoorFixture& f, const LineMode& mode, std::string_view keys);
+
 }  // namespace tarnwell::testing

@@ -94,9 +94,22 @@ void FakeClock::pauseTicks(long ticks) {
     if (onPause) onPause();
 }
 
-void FakeClock::idle() {
-    advance(idleStep);
+std::chrono::milliseconds FakeClock::untilNextSecond() {
+    const double left = std::floor(secondsOfDay) + 1 - secondsOfDay;
+    return std::chrono::milliseconds(static_cast<long long>(std::ceil(left * 1000)));
+}
+
+Waiter::Woken FakeClock::wait(const WakeSource&, LineEvents events,
+                              std::chrono::milliseconds limit) {
+    ++waits;
+    waitLimits.push_back(limit);
+    waitEvents.push_back(events);
+    const double asked = std::max<double>(0, limit.count() / 1000.0);
+    double step = std::min(asked, idleStep);
+    if (wakeAt >= secondsOfDay && secondsOfDay + step > wakeAt) step = wakeAt - secondsOfDay;
+    advance(step);
     if (onIdle) onIdle();
+    return step >= asked ? Woken::TimeUp : Woken::Event;
 }
 
 void FakeClock::set(int hours, int minutes, int seconds) {

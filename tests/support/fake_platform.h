@@ -31,21 +31,31 @@ public:
     bool interrupt = false;
 };
 
-class FakeClock : public Clock {
+// The clock, and the door's wait on it: time passes only when the door
+// waits or pauses.
+class FakeClock : public Clock, public Waiter {
 public:
     std::string timeText() override;
     std::string dateText() override { return date; }
     void pauseTicks(long ticks) override;
-    void idle() override;
+    std::chrono::milliseconds untilNextSecond() override;
+    // Moves the clock on by the limit, but by idleStep at most and not past
+    // wakeAt (when it lies ahead), then calls onIdle, where the test makes
+    // what happens meanwhile happen. TimeUp when the whole limit passed.
+    Woken wait(const WakeSource& line, LineEvents events, std::chrono::milliseconds limit) override;
 
     void set(int hours, int minutes, int seconds);
     void advance(double secondsToAdd);
     double secondsOfDay = 12 * 3600;  // noon
     std::string date = "12-21-1993";
-    double idleStep = 0.01;  // seconds one idle() moves the clock
+    double idleStep = 0.01;    // the most seconds one wait moves the clock
+    double wakeAt = -1;        // when >= 0: a second of the day no wait passes
     double pausedSeconds = 0;  // all pauses together, in seconds of ticks
-    std::function<void()> onIdle;
-    std::function<void()> onPause;  // after each pauseTicks
+    int waits = 0;             // the door's waits so far
+    std::vector<std::chrono::milliseconds> waitLimits;  // what each wait asked for
+    std::vector<LineEvents> waitEvents;                 // and what of the line it watched
+    std::function<void()> onIdle;                       // after each wait
+    std::function<void()> onPause;                      // after each pauseTicks
 };
 
 class MemoryFileSystem : public FileSystem {
@@ -135,7 +145,7 @@ struct FakePlatform {
     FakeClock clock;
     MemoryFileSystem files;
     FakeLine line;
-    Platform platform{console, clock, files, line, line, line};
+    Platform platform{console, clock, files, line, line, line, clock};
 };
 
 }  // namespace tarnwell::testing

@@ -45,27 +45,12 @@ TEST(ReadLine, EditsStacksAndCapsLikeTheCallerExpects) {
 TEST(ReadLine, DelRubsOutInEveryLineModeAsBackspaceDoes) {
     // A code page 437 caller (no /U) on the COM device, the FOSSIL driver and
     // the local keyboard: DEL takes the last character back, on both screens.
-    const struct {
-        const char* name;
-        void (*make)(DoorFixture&);
-        bool fromKeyboard;
-    } modes[] = {
-        {"COM device", [](DoorFixture& f) { f.makePlain(); }, false},
-        {"FOSSIL driver", [](DoorFixture& f) { f.makeFossil(); }, false},
-        {"local session", [](DoorFixture& f) { f.makeLocal(); }, true},
-    };
-    for (const auto& mode : modes) {
+    for (const auto& mode : testing::kLineModes) {
         SCOPED_TRACE(mode.name);
         DoorFixture f;
         mode.make(f);
         f.door.session.caller.localDisplay = -1;
-        for (const char* key : {"B", "x", "\x7f", "y", "\r"}) {
-            if (mode.fromKeyboard) {
-                f.fake.console.pressKey(key);
-            } else {
-                f.fake.line.type(key);
-            }
-        }
+        typeAnswer(f, mode, "Bx\x7fy\r");
         f.fake.console.screen().setCursor(3, 1);
         EXPECT_EQ(readLine(f.door), "By");
         EXPECT_EQ(f.localRow(3).substr(0, 3), "By ");
