@@ -131,9 +131,9 @@ void Checker::checkFieldTypes(const DefinitionFile& definition, const std::strin
     }
     if (static_cast<int>(definition.groups.size()) != fieldCount) {
         warning(definitionName, definition.groups.front().line,
-                "The file has " + std::to_string(definition.groups.size()) +
-                    " field groups for a table of " + std::to_string(fieldCount) +
-                    " fields; one group per field is expected.");
+                "The file has " + countOf(definition.groups.size(), "field group", "field groups") +
+                    " for a table of " + countOf(fieldCount, "field", "fields") +
+                    "; one group per field is expected.");
     }
     const int keyword = definition.keywordField;
     if (keyword == 0) {
@@ -141,8 +141,8 @@ void Checker::checkFieldTypes(const DefinitionFile& definition, const std::strin
     } else if (keyword > fieldCount) {
         problem(definitionName, groupLine(keyword),
                 "The keyword field " + std::to_string(keyword) + " is not a field of " +
-                    definition.tableName + " (" + std::to_string(fieldCount) +
-                    " fields); a keyword search finds nothing.");
+                    definition.tableName + " (" + countOf(fieldCount, "field", "fields") +
+                    "); a keyword search finds nothing.");
     } else {
         std::string letter;
         dbase.FieldInfo(table, keyword, letter);
@@ -231,7 +231,7 @@ void Checker::checkTableLength(const std::string& definitionName) {
     if (counts.held >= counts.promised) return;
     problem(definitionName, 1,
             "The table " + shownTableName_ + " is cut short: its header promises " +
-                std::to_string(counts.promised) + " records but the file holds " +
+                countOf(counts.promised, "record", "records") + " but the file holds " +
                 std::to_string(counts.held) + "; records " + std::to_string(counts.held + 1) +
                 " to " + std::to_string(counts.promised) +
                 " are missing. A caller whose keyword search or index entry reaches them ends "
@@ -280,9 +280,8 @@ void Checker::checkDatabase() {
     databaseOpen_ = true;
     keywordField_ = definition.keywordField;
     const long records = static_cast<long>(recordCount);
-    note(name, definition.tableName + ": " + std::to_string(records) +
-                   (records == 1 ? " record, " : " records, ") + std::to_string(fieldCount_) +
-                   (fieldCount_ == 1 ? " field" : " fields"));
+    note(name, definition.tableName + ": " + countOf(records, "record", "records") + ", " +
+                   countOf(fieldCount_, "field", "fields"));
     checkTableLength(name);
     if (recordCount < 1) warning(name, 1, "The table " + definition.tableName + " is empty.");
     checkFieldTypes(definition, name);

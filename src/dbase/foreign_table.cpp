@@ -34,12 +34,6 @@ uint32_t readBig32(const unsigned char* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-std::string hexByte(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02Xh", value & 0xFF);
-    return text;
-}
-
 // The iconv name of the code page a language driver byte names; empty when
 // the byte names none.
 std::string codePageOfDriver(unsigned char driver) {

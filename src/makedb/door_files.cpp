@@ -143,10 +143,8 @@ std::string titleFile(const DoorTable& table) {
         return indent + "|" + middle + "|";
     };
     std::vector<std::string> out{rule, row(""), row(tableTitle(table).substr(0, inner)), row("")};
-    const std::string records = std::to_string(table.records) +
-                                (table.records == 1 ? " record, " : " records, ") +
-                                std::to_string(table.fields.size()) +
-                                (table.fields.size() == 1 ? " field" : " fields");
+    const std::string records = countOf(table.records, "record", "records") + ", " +
+                                countOf(table.fields.size(), "field", "fields");
     out.push_back(row(records));
     std::string searches = "Look records up";
     for (int k = 1; k <= searchCount(table); ++k) {
@@ -374,9 +372,9 @@ std::vector<std::string> keptMismatches(const DoorTable& table, FileSystem& file
     }
     const int topics = int(table.indexes.size());
     if (isKept(kConfigFileName) && config.topicCount != topics) {
-        found.push_back("TARNWELL.DEF (kept) counts " + std::to_string(config.topicCount) +
-                        (config.topicCount == 1 ? " topic" : " topics") + "; the table has " +
-                        std::to_string(topics) + (topics == 1 ? " index" : " indexes"));
+        found.push_back("TARNWELL.DEF (kept) counts " +
+                        countOf(config.topicCount, "topic", "topics") + "; the table has " +
+                        countOf(topics, "index", "indexes"));
     }
     const std::string definitionName = trimBlanks(config.definitionFile);
     if (!isKept(kDoorDefinitionFile) && !isKept(kConfigFileName)) return found;
@@ -385,7 +383,7 @@ std::vector<std::string> keptMismatches(const DoorTable& table, FileSystem& file
         definition = readDefinitionText(files.readFile(definitionName), config.topicCount);
     } catch (const RunTimeError&) {
         found.push_back(definitionName + " (kept) cannot be read for " +
-                        std::to_string(config.topicCount) + " topics");
+                        countOf(config.topicCount, "topic", "topics"));
         return found;
     }
     const std::string what = definitionName + " (kept)";
@@ -403,9 +401,9 @@ std::vector<std::string> keptMismatches(const DoorTable& table, FileSystem& file
         }
     }
     if (definition.groups.size() != table.fields.size()) {
-        found.push_back(what + " has " + std::to_string(definition.groups.size()) +
-                        " field groups; the table has " + std::to_string(table.fields.size()) +
-                        (table.fields.size() == 1 ? " field" : " fields"));
+        found.push_back(what + " has " +
+                        countOf(definition.groups.size(), "field group", "field groups") +
+                        "; the table has " + countOf(table.fields.size(), "field", "fields"));
     }
     if (definition.keywordField != table.keywordField) {
         found.push_back(what + " marks " +

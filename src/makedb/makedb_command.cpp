@@ -90,10 +90,6 @@ constexpr uint64_t kFaultsShown = 50;
 // The longest key an index holds: a wider character field gets no index.
 constexpr int kLongestIndexKey = 100;
 
-std::string plural(uint64_t count, const std::string& one, const std::string& many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 // The line of rows read and rows per second on a terminal, shown once the
 // run has taken a second and rewritten in place.
 class Progress {
@@ -203,7 +199,7 @@ private:
 // What the command line asks for.
 struct MakeDbRequest {
     DatabaseSpec plan;
-    std::string codePage;
+    std::string encoding;  // --encoding (or --codepage): empty, found from the input
     std::vector<std::string> files;
     std::vector<std::string> fieldSettings;
     char separator = 0;  // 0: guessed
@@ -234,15 +230,19 @@ bool endsWithIgnoringCase(const std::string& text, const std::string& end) {
     return true;
 }
 
+// A wrong command line: one line that says what is wrong, one that says
+// where to read more.
+int usageError(const std::string& message, std::ostream& err) {
+    err << "tarnwell-makedb: " << message << "\nTry 'tarnwell-makedb --help' for more information.\n";
+    return 2;
+}
+
 // Reads the arguments into `request`. Returns -1 to go on, else the exit
 // code (help, version, a wrong command line).
 int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& request,
                   std::ostream& out, std::ostream& err) {
     DatabaseSpec& plan = request.plan;
-    const auto wrong = [&](const std::string& message) {
-        err << "tarnwell-makedb: " << message << "\n\n" << kUsage;
-        return 2;
-    };
+    const auto wrong = [&](const std::string& message) { return usageError(message, err); };
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--version") {
@@ -254,10 +254,12 @@ int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& requ
             return 0;
         }
         // --name=value or --name value
+        bool valueMissing = false;
         const auto option = [&](const std::string& name, std::string& value) {
-            if (argument == name && i + 1 < arguments.size()) {
-                value = arguments[++i];
-                return true;
+            if (argument == name) {
+                valueMissing = i + 1 == arguments.size();
+                if (!valueMissing) value = arguments[++i];
+                return !valueMissing;
             }
             if (argument.rfind(name + "=", 0) == 0) {
                 value = argument.substr(name.size() + 1);
@@ -278,8 +280,9 @@ int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& requ
             } else {
                 return wrong("--dates takes iso, us or eu, not \"" + dates + "\"");
             }
-        } else if (option("--codepage", request.codePage)) {
-            if (request.codePage.empty()) return wrong("--codepage needs a code page, such as CP850");
+        } else if (option("--encoding", request.encoding) ||
+                   option("--codepage", request.encoding)) {
+            if (request.encoding.empty()) return wrong(argument + " needs an encoding, such as CP850");
         } else if (option("--index", index)) {
             const size_t equals = index.find('=');
             IndexSpec entry{index.substr(0, equals),
@@ -306,15 +309,23 @@ int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& requ
             if (request.doorFolder.empty()) return wrong("--door needs a folder");
         } else if (option("--keywords", request.keywordField)) {
             if (request.keywordField.empty()) return wrong("--keywords needs a field name");
+        } else if (valueMissing) {
+            return wrong(argument + " needs a value");
         } else if (argument.size() > 1 && argument[0] == '-') {
             return wrong("unknown option " + argument);
         } else {
             request.files.push_back(argument);
         }
     }
-    if (request.files.size() != 2) {
+    if (arguments.empty()) {
         err << kUsage;
         return 2;
+    }
+    if (request.files.size() != 2) {
+        return wrong(request.files.size() < 2 ? "give the input file and the table to write"
+                                              : "one input file and one table to write, not " +
+                                                    std::to_string(request.files.size()) +
+                                                    " files");
     }
     if (!request.keywordField.empty() && request.doorFolder.empty()) {
         return wrong("--keywords is for --door");
@@ -325,16 +336,16 @@ int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& requ
 // With --door: the table and indexes go into the door's folder, under their
 // names without folders, and the first character field gets an index when
 // none is asked for.
-bool placeInDoor(MakeDbRequest& request, std::string& error) {
+bool placeInDoor(MakeDbRequest& request, bool& missing, std::string& error) {
     DatabaseSpec& plan = request.plan;
     const std::string& folder = request.doorFolder;
     struct stat info;
-    if (::stat(folder.c_str(), &info) != 0) {
-        if (errno != ENOENT || ::mkdir(folder.c_str(), 0755) != 0) {
-            error = "cannot make the door's folder " + folder + ": " + std::strerror(errno);
-            return false;
-        }
-    } else if (!S_ISDIR(info.st_mode)) {
+    missing = ::stat(folder.c_str(), &info) != 0;
+    if (missing && errno != ENOENT) {
+        error = "cannot make the door's folder " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!missing && !S_ISDIR(info.st_mode)) {
         error = folder + " is not a folder";
         return false;
     }
@@ -377,6 +388,30 @@ bool placeInDoor(MakeDbRequest& request, std::string& error) {
     }
     return true;
 }
+
+// A folder the run made for the door, taken away again (when it is still
+// empty) unless the run keeps it: a refused run leaves nothing behind.
+class MadeFolder {
+public:
+    MadeFolder() = default;
+    MadeFolder(const MadeFolder&) = delete;
+    MadeFolder& operator=(const MadeFolder&) = delete;
+    ~MadeFolder() {
+        if (!path_.empty()) ::rmdir(path_.c_str());
+    }
+    bool make(const std::string& path, std::string& error) {
+        if (::mkdir(path.c_str(), 0755) != 0) {
+            error = "cannot make the door's folder " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        path_ = path;
+        return true;
+    }
+    void keep() { path_.clear(); }
+
+private:
+    std::string path_;
+};
 
 // The table the door is made around, as the build wrote it.
 DoorTable doorTableOf(const MakeDbRequest& request, uint64_t records) {
@@ -472,7 +507,7 @@ bool refuseFolder(const MakeDbRun& run, std::ostream& err) {
 bool openTableInput(MakeDbRun& run, std::ostream& err) {
     DatabaseSpec& plan = run.request.plan;
     std::string error;
-    if (!run.table.open(run.fileSystem, run.inputName, run.request.codePage, error)) {
+    if (!run.table.open(run.fileSystem, run.inputName, run.request.encoding, error)) {
         err << run.prefix << error << "\n";
         return false;
     }
@@ -480,6 +515,49 @@ bool openTableInput(MakeDbRun& run, std::ostream& err) {
     for (const std::string& note : run.table.notes()) err << run.prefix << note << "\n";
     run.tableRows = std::make_unique<TableSource>(run.table);
     return true;
+}
+
+// The encoding of the CSV file: the one --encoding names; else UTF-16 when
+// the file begins with its byte order mark, UTF-8 when it is valid UTF-8,
+// else Windows-1252 (said in a note) when it is valid there. A file valid in
+// neither is refused with its first line that is not UTF-8.
+bool chooseCsvEncoding(MakeDbRun& run, std::ostream& err) {
+    const std::string& named = run.request.encoding;
+    std::string error;
+    if (!named.empty()) {
+        if (isUtf8Name(named)) return true;
+        if (run.csvInput.convertFrom(named, error)) return true;
+        err << "tarnwell-makedb: --encoding=" << named << ": " << error << "\n";
+        return false;
+    }
+    const std::string start = run.csvInput.firstBytes(3);
+    if (!utf16MarkAt(start).empty()) {
+        // iconv's UTF-16 reads the byte order and drops the mark.
+        return run.csvInput.convertFrom("UTF-16", error) ||
+               (err << run.prefix << error << "\n", false);
+    }
+    const EncodingScan scan = run.csvInput.scanEncoding();
+    if (scan.utf8()) return true;
+    const uint64_t notUtf8 = run.csvInput.lineAt(scan.firstNotUtf8());
+    const bool utf8Mark = start == "\xEF\xBB\xBF";
+    if (scan.windows1252() && !utf8Mark && run.csvInput.convertFrom("WINDOWS-1252", error)) {
+        err << run.prefix << "read as Windows-1252, as it is not UTF-8 (line " << notUtf8
+            << " is the first line that is not); --encoding=NAME names another\n";
+        return true;
+    }
+    const uint64_t notWindows1252 = run.csvInput.lineAt(scan.firstNotWindows1252());
+    const std::string byte = " (the byte " + hexByte(scan.byteNotWindows1252()) + ")";
+    err << run.prefix << "line " << notUtf8;
+    if (utf8Mark) {
+        err << " is not UTF-8, though the file begins with UTF-8's byte order mark";
+    } else if (notWindows1252 == notUtf8) {
+        err << " is neither UTF-8 nor Windows-1252" << byte;
+    } else {
+        err << " is not UTF-8, and line " << notWindows1252 << byte << " is not Windows-1252";
+    }
+    err << ": name the file's encoding with --encoding=NAME (an iconv name, such as CP850 or "
+           "ISO-8859-15)\n";
+    return false;
 }
 
 // The CSV file's separator: the one asked for, a tab for a .tsv file, else
@@ -499,6 +577,10 @@ bool readCsvHeader(MakeDbRun& run, char separator, std::ostream& err) {
     CsvReader reader(run.csvInput.fromStart(), separator);
     reader.passOverFaults(false);  // a header too long ends the run at once
     const CsvReader::Read got = reader.read(names, line, error);
+    if (got != CsvReader::Read::Row && !run.csvInput.fault().empty()) {
+        err << run.prefix << run.csvInput.fault() << "\n";
+        return false;
+    }
     if (got != CsvReader::Read::Row) {
         if (got == CsvReader::Read::Fault) {
             error = "line " + std::to_string(line) + ": " + error;
@@ -541,6 +623,7 @@ bool openCsvInput(MakeDbRun& run, std::ostream& err) {
         err << "tarnwell-makedb: " << error << "\n";
         return false;
     }
+    if (!chooseCsvEncoding(run, err)) return false;
     const char separator = csvSeparator(run);
     if (!readCsvHeader(run, separator, err)) return false;
     guessCsvColumns(run, separator);
@@ -579,6 +662,9 @@ RowCounts addRows(MakeDbRun& run, DatabaseBuilder& builder, std::ostream& err) {
         }
     }
     progress.done(counts.rows);
+    // Text not in the file's encoding ended the rows (a quote it cut off
+    // would seem left open): that is the fault.
+    if (!run.fromTable && !run.csvInput.fault().empty()) error = run.csvInput.fault();
     if (!error.empty()) {
         err << run.prefix << error << "\n";
         ++counts.faults;
@@ -593,9 +679,9 @@ bool reportFaults(const MakeDbRun& run, const RowCounts& counts, std::ostream& e
     if (counts.faults > kFaultsShown) {
         err << run.prefix << "and " << counts.faults - kFaultsShown << " more faults\n";
     }
-    err << run.prefix << plural(counts.faults, "fault", "faults");
+    err << run.prefix << countOf(counts.faults, "fault", "faults");
     if (counts.faultyRows != counts.faults) {
-        err << " in " << plural(counts.faultyRows, "row", "rows");
+        err << " in " << countOf(counts.faultyRows, "row", "rows");
     }
     err << ", nothing written\n";
     return true;
@@ -605,12 +691,12 @@ bool reportFaults(const MakeDbRun& run, const RowCounts& counts, std::ostream& e
 void reportChanges(MakeDbRun& run, const DatabaseBuilder& builder, const RowCounts& counts,
                    std::ostream& err) {
     if (const uint64_t replaced = builder.replacedCharacters(); replaced > 0) {
-        err << "tarnwell-makedb: warning: " << plural(replaced, "character", "characters")
+        err << "tarnwell-makedb: warning: " << countOf(replaced, "character", "characters")
             << " had no code page 437 form and " << (replaced == 1 ? "was" : "were")
             << " replaced by the nearest (--strict refuses them)\n";
     }
     if (counts.unmapped > 0) {
-        err << "tarnwell-makedb: warning: " << plural(counts.unmapped, "character", "characters")
+        err << "tarnwell-makedb: warning: " << countOf(counts.unmapped, "character", "characters")
             << " had no code page 437 form nor a near one and "
             << (counts.unmapped == 1 ? "was" : "were") << " replaced by \""
             << run.request.unmappable << "\"\n";
@@ -625,9 +711,9 @@ void reportChanges(MakeDbRun& run, const DatabaseBuilder& builder, const RowCoun
 
 void reportWritten(MakeDbRun& run, const DatabaseBuilder& builder, std::ostream& out) {
     const DatabaseSpec& plan = run.request.plan;
-    out << "wrote " << plan.tablePath << ": " << plural(builder.rowCount(), "record", "records")
-        << ", " << plural(plan.fields.size(), "field", "fields") << ", "
-        << plural(plan.indexes.size(), "index", "indexes") << "\n";
+    out << "wrote " << plan.tablePath << ": " << countOf(builder.rowCount(), "record", "records")
+        << ", " << countOf(plan.fields.size(), "field", "fields") << ", "
+        << countOf(plan.indexes.size(), "index", "indexes") << "\n";
     if (const std::string chosen = run.fromTable ? std::string() : run.columns.chosenFields();
         !chosen.empty()) {
         out << "fields: " << chosen << "\n";
@@ -649,7 +735,11 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
     if (refuseFolder(run, err)) return 1;
     if (!(run.fromTable ? openTableInput(run, err) : openCsvInput(run, err))) return 1;
     std::string error;
-    if (!request.doorFolder.empty() && !placeInDoor(request, error)) {
+    MadeFolder madeFolder;
+    bool folderMissing = false;
+    if (!request.doorFolder.empty() &&
+        (!placeInDoor(request, folderMissing, error) ||
+         (folderMissing && !madeFolder.make(request.doorFolder, error)))) {
         err << "tarnwell-makedb: " << error << "\n";
         return 1;
     }
@@ -665,6 +755,7 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
         err << run.prefix << error << "\n";
         return 1;
     }
+    madeFolder.keep();
     reportChanges(run, builder, counts, err);
     reportWritten(run, builder, out);
     if (!request.doorFolder.empty()) {

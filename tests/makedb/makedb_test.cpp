@@ -208,7 +208,7 @@ TEST_F(MakeDbTest, CommandLine) {
         {{"--help"}, 0, "NAME:TYPE[:WIDTH[:DECIMALS]]"},
         {{"--version"}, 0, "tarnwell-makedb 1.92\n"},
         {{"--bogus", "a", "b"}, 2, "unknown option --bogus"},
-        {{"--index"}, 2, "usage:"},
+        {{"--index"}, 2, "--index needs a value"},
         {{folder.file("none.csv"), folder.file("X.DBF")}, 1,
          "cannot read " + folder.file("none.csv") + ": No such file or directory"},
         {{folder.file("NONE.DBF"), folder.file("X.DBF")}, 1, "NONE.DBF: the table is not there"},
@@ -229,6 +229,26 @@ TEST_F(MakeDbTest, CommandLine) {
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files,
               (std::vector<std::string>{"BY_NAME.NDX", "N.NDX", "X.DBF", "bad.csv", "in.csv"}));
+
+    // A wrong command line is one line that says what is wrong and one that
+    // says where to read more, not the whole help.
+    const std::string tryHelp = "Try 'tarnwell-makedb --help' for more information.\n";
+    const std::pair<std::vector<std::string>, std::string> wrong[] = {
+        {{"--bogus", "a", "b"}, "tarnwell-makedb: unknown option --bogus\n"},
+        {{"a.csv", "--dates"}, "tarnwell-makedb: --dates needs a value\n"},
+        {{"a.csv"}, "tarnwell-makedb: give the input file and the table to write\n"},
+        {{"a.csv", "B.DBF", "C.DBF"},
+         "tarnwell-makedb: one input file and one table to write, not 3 files\n"},
+        {{"--dates=jp", "a.csv", "B.DBF"},
+         "tarnwell-makedb: --dates takes iso, us or eu, not \"jp\"\n"},
+    };
+    for (const auto& [arguments, message] : wrong) {
+        SCOPED_TRACE(message);
+        std::ostringstream out, err;
+        EXPECT_EQ(runMakeDb(arguments, out, err), 2);
+        EXPECT_EQ(err.str(), message + tryHelp);
+        EXPECT_EQ(out.str(), "");
+    }
 }
 
 // Runs tarnwell-makedb on `csv` (written to in.csv) with `options`; the
