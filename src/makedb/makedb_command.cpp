@@ -628,6 +628,7 @@ bool openCsvInput(MakeDbRun& run, std::ostream& err) {
     if (!readCsvHeader(run, separator, err)) return false;
     guessCsvColumns(run, separator);
     run.columns.decide();
+    for (const std::string& note : run.columns.notes()) err << run.prefix << note << "\n";
     plan.fields = run.columns.fields();
     run.csvRows = std::make_unique<CsvSource>(run.csvInput.fromStart(), separator, run.columns);
     run.csvRows->skipHeader();

@@ -559,6 +559,13 @@ TEST_F(MakeDbTest, DatesInTheOrderChosen) {
         {"eu", "31.04.1985", ""},
         {"eu", "29.02.2000", "20000229"},
         {"eu", "16.02/1985", ""},
+        // The year first with slashes, in every order.
+        {"", "2012/01/05", "20120105"},
+        {"us", "2012/1/5", "20120105"},
+        {"eu", "2012/12/31", "20121231"},
+        {"iso", "2012/13/01", ""},
+        {"iso", "2012/01/05/", ""},
+        {"iso", "12/01/05", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.order + " " + c.written);

@@ -1,0 +1,116 @@
+#include "makedb/value_forms.h"
+
+#include <algorithm>
+
+namespace tarnwell {
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+bool readPlainNumber(std::string_view text, bool decimalComma, bool leadingZeros, int& whole,
+                     int& decimals) {
+    size_t pos = 0;
+    int sign = 0;
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
+        sign = text[pos] == '-' ? 1 : 0;
+        ++pos;
+    }
+    const size_t wholeStart = pos;
+    while (pos < text.size() && isDigit(text[pos])) ++pos;
+    size_t wholeDigits = pos - wholeStart;
+    const bool wholeWritten = wholeDigits > 0;
+    if (wholeDigits > 1 && text[wholeStart] == '0') {
+        if (!leadingZeros) return false;
+        size_t zeros = 0;
+        while (zeros + 1 < wholeDigits && text[wholeStart + zeros] == '0') ++zeros;
+        wholeDigits -= zeros;
+    }
+    size_t fraction = 0;
+    if (pos < text.size() && (text[pos] == '.' || (decimalComma && text[pos] == ','))) {
+        const size_t fractionStart = ++pos;
+        while (pos < text.size() && isDigit(text[pos])) ++pos;
+        fraction = pos - fractionStart;
+    }
+    if (pos != text.size() || (!wholeWritten && fraction == 0)) return false;
+    // Beyond the places a field has, the exact count does not matter.
+    whole = sign + int(std::min<size_t>(std::max<size_t>(wholeDigits, 1), 64));
+    decimals = int(std::min<size_t>(fraction, 64));
+    return true;
+}
+
+bool readGroupedNumber(std::string_view text, NumberMarks marks, bool& marked, int& whole,
+                       int& decimals) {
+    size_t pos = 0;
+    int sign = 0;
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
+        sign = text[pos] == '-' ? 1 : 0;
+        ++pos;
+    }
+    const size_t groupStart = pos;
+    while (pos < text.size() && isDigit(text[pos])) ++pos;
+    const size_t first = pos - groupStart;
+    if (first < 1 || first > 3 || (first > 1 && text[groupStart] == '0')) return false;
+    size_t wholeDigits = first;
+    marked = false;
+    while (pos < text.size() && text[pos] == marks.thousands) {
+        if (text[groupStart] == '0') return false;
+        size_t digits = 0;
+        while (pos + 1 + digits < text.size() && digits < 4 && isDigit(text[pos + 1 + digits])) {
+            ++digits;
+        }
+        if (digits != 3) return false;
+        pos += 4;
+        wholeDigits += 3;
+        marked = true;
+    }
+    if (!marked && wholeDigits > 3) return false;
+    size_t fraction = 0;
+    if (pos < text.size() && text[pos] == marks.decimal) {
+        const size_t fractionStart = ++pos;
+        while (pos < text.size() && isDigit(text[pos])) ++pos;
+        fraction = pos - fractionStart;
+        if (fraction == 0) return false;
+    }
+    if (pos != text.size()) return false;
+    whole = sign + int(std::min<size_t>(wholeDigits, 64));
+    decimals = int(std::min<size_t>(fraction, 64));
+    return true;
+}
+
+std::string withoutThousandsMarks(std::string_view text, NumberMarks marks) {
+    bool marked = false;
+    int whole = 0, decimals = 0;
+    std::string plain(text);
+    if (!readGroupedNumber(text, marks, marked, whole, decimals) || !marked) return plain;
+    plain.erase(std::remove(plain.begin(), plain.end(), marks.thousands), plain.end());
+    return plain;
+}
+
+DateForms dateFormsOf(std::string_view text, DateOrder order) {
+    DateForms forms;
+    int year, month, day;
+    // Eight digits alone may as well be a number: the guess leaves them.
+    if (std::all_of(text.begin(), text.end(), isDigit)) return forms;
+    forms.underOrder = parseWrittenDate(text, order, year, month, day);
+    forms.yearSlashed = parseDateAs(text, DateForm::YearFirst, year, month, day) &&
+                        text.find('/') != std::string_view::npos;
+    forms.dayDotted = parseDateAs(text, DateForm::DayFirstDotted, year, month, day);
+    forms.dayFirst = parseDateAs(text, DateForm::DayFirstSlashed, year, month, day);
+    forms.monthFirst = parseDateAs(text, DateForm::MonthFirstSlashed, year, month, day);
+    return forms;
+}
+
+std::string storedDateOf(std::string_view text, DateForm form) {
+    int year, month, day;
+    if (!parseDateAs(text, form, year, month, day)) return {};
+    return {char('0' + year / 1000), char('0' + year / 100 % 10), char('0' + year / 10 % 10),
+            char('0' + year % 10),   char('0' + month / 10),      char('0' + month % 10),
+            char('0' + day / 10),    char('0' + day % 10)};
+}
+
+}  // namespace tarnwell
