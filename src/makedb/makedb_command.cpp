@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "common/basic_text.h"
 #include "common/version.h"
@@ -146,17 +147,29 @@ public:
                       std::string& error) = 0;
 };
 
+// How a CSV file is laid out: its separator, the comment lines it has, and
+// whether its header is the last comment before the rows.
+struct CsvLayout {
+    char separator = ',';
+    CsvReader::Comments comments = CsvReader::Comments::Leading;
+    bool headerInComment = false;
+};
+
 class CsvSource : public RowSource {
 public:
-    CsvSource(std::istream& in, char separator, const CsvColumns& columns)
-        : reader_(in, separator), columns_(columns) {}
-    // Reads the header line again, where the rows begin.
+    CsvSource(std::istream& in, const CsvLayout& layout, const CsvColumns& columns)
+        : reader_(in, layout.separator), columns_(columns), layout_(layout) {
+        reader_.skipComments(layout.comments);
+    }
+    // Reads past the header line, where the rows begin.
     void skipHeader() {
+        if (layout_.headerInComment) return;
         std::vector<std::string> header;
         int line = 0;
         std::string ignored;
         reader_.read(header, line, ignored);
     }
+    uint64_t commentLines() const { return reader_.commentLines(); }
     bool next(std::vector<std::string>& values, std::string& where, std::string& fault,
               std::string& error) override {
         int line = 0;
@@ -176,6 +189,7 @@ public:
 private:
     CsvReader reader_;
     const CsvColumns& columns_;
+    CsvLayout layout_;
 };
 
 class TableSource : public RowSource {
@@ -206,6 +220,7 @@ struct MakeDbRequest {
     std::string doorFolder;
     std::string keywordField;
     char unmappable = 0;  // 0: such characters are refused
+    bool commentsAmongRows = false;  // --comments
 };
 
 // The file name of `path` without its folders.
@@ -270,6 +285,8 @@ int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& requ
         std::string index, dates, field, separator, unmappable;
         if (argument == "--strict") {
             plan.options.transliterate = false;
+        } else if (argument == "--comments") {
+            request.commentsAmongRows = true;
         } else if (option("--dates", dates)) {
             if (dates == "iso") {
                 plan.options.dates = DateOrder::Iso;
@@ -478,6 +495,7 @@ struct MakeDbRun {
     ForeignTable table;
     std::unique_ptr<RowSource> tableRows;
     CsvInput csvInput;
+    CsvLayout layout;
     CsvColumns columns;
     std::unique_ptr<CsvSource> csvRows;
 
@@ -560,22 +578,57 @@ bool chooseCsvEncoding(MakeDbRun& run, std::ostream& err) {
     return false;
 }
 
-// The CSV file's separator: the one asked for, a tab for a .tsv file, else
-// the one its first line shows.
+// The CSV file's separator: the one asked for, a tab for a .tsv or .tab
+// file, else the one its first line after any comment lines shows.
 char csvSeparator(MakeDbRun& run) {
     char separator = run.request.separator;
-    if (separator == 0 && endsWithIgnoringCase(run.inputName, ".tsv")) separator = '\t';
-    if (separator == 0) separator = guessSeparator(readFirstLine(run.csvInput.fromStart()));
+    if (separator == 0 && (endsWithIgnoringCase(run.inputName, ".tsv") ||
+                           endsWithIgnoringCase(run.inputName, ".tab"))) {
+        separator = '\t';
+    }
+    if (separator == 0) {
+        separator = guessSeparator(readFirstLine(run.csvInput.fromStart(), 1u << 20, true));
+    }
     return separator;
 }
 
-// The first line, which names the columns.
-bool readCsvHeader(MakeDbRun& run, char separator, std::ostream& err) {
+// The values of a comment line, read as a row of the file.
+std::vector<std::string> commentCells(const std::string& comment, char separator) {
+    std::istringstream in(trimLeadingBlanks(comment));
+    CsvReader reader(in, separator);
+    std::vector<std::string> cells;
+    int line = 0;
+    std::string error;
+    if (!reader.next(cells, line, error)) cells.clear();
+    return cells;
+}
+
+// The most values a row of the file holds (the first row after the
+// comments counted among them).
+size_t widestRow(MakeDbRun& run) {
+    CsvReader reader(run.csvInput.fromStart(), run.layout.separator);
+    reader.skipComments(run.layout.comments);
+    std::vector<std::string> values;
+    int line = 0;
+    std::string error;
+    size_t widest = 0;
+    for (CsvReader::Read got; (got = reader.read(values, line, error)) != CsvReader::Read::End;) {
+        if (got == CsvReader::Read::Row) widest = std::max(widest, values.size());
+    }
+    return widest;
+}
+
+// The first line, which names the columns; or, when comment lines come
+// first and the last of them names as many columns as the widest row holds
+// (as the time-zone tables write "#codes TAB coordinates TAB TZ TAB
+// comments"), that comment.
+bool readCsvHeader(MakeDbRun& run, std::ostream& err) {
     std::vector<std::string> names;
     int line = 0;
     std::string error;
-    CsvReader reader(run.csvInput.fromStart(), separator);
+    CsvReader reader(run.csvInput.fromStart(), run.layout.separator);
     reader.passOverFaults(false);  // a header too long ends the run at once
+    reader.skipComments(run.layout.comments);
     const CsvReader::Read got = reader.read(names, line, error);
     if (got != CsvReader::Read::Row && !run.csvInput.fault().empty()) {
         err << run.prefix << run.csvInput.fault() << "\n";
@@ -585,15 +638,28 @@ bool readCsvHeader(MakeDbRun& run, char separator, std::ostream& err) {
         if (got == CsvReader::Read::Fault) {
             error = "line " + std::to_string(line) + ": " + error;
         } else if (error.empty()) {
-            error = "line 1: the first line must name the columns, such as "
-                    "NAME,BORN or NAME:C:25,BORN:D";
+            error = reader.commentLines() > 0
+                        ? "the file holds only comment lines (lines beginning with #): no line "
+                          "names the columns"
+                        : "line 1: the first line must name the columns, such as "
+                          "NAME,BORN or NAME:C:25,BORN:D";
         }
         err << run.prefix << error << "\n";
         return false;
     }
+    if (reader.lastLeadingCommentLine() > 0 &&
+        !std::all_of(names.begin(), names.end(), looksLikeTypedField)) {
+        std::vector<std::string> cells =
+            commentCells(reader.lastLeadingComment(), run.layout.separator);
+        if (!cells.empty() && cells.size() == widestRow(run)) {
+            names = std::move(cells);
+            line = reader.lastLeadingCommentLine();
+            run.layout.headerInComment = true;
+        }
+    }
     DatabaseSpec& plan = run.request.plan;
-    if (!run.columns.readHeader(names, line, separator, plan.options, run.request.fieldSettings,
-                                error)) {
+    if (!run.columns.readHeader(names, line, run.layout.separator, plan.options,
+                                run.request.fieldSettings, error)) {
         err << run.prefix << error << "\n";
         return false;
     }
@@ -602,9 +668,9 @@ bool readCsvHeader(MakeDbRun& run, char separator, std::ostream& err) {
 
 // Columns whose type or width the header leaves open are guessed from a
 // first pass over the rows.
-void guessCsvColumns(MakeDbRun& run, char separator) {
+void guessCsvColumns(MakeDbRun& run) {
     if (!run.columns.needsData()) return;
-    CsvSource first(run.csvInput.fromStart(), separator, run.columns);
+    CsvSource first(run.csvInput.fromStart(), run.layout, run.columns);
     first.skipHeader();
     std::vector<std::string> values;
     std::string where, fault, error;
@@ -624,13 +690,16 @@ bool openCsvInput(MakeDbRun& run, std::ostream& err) {
         return false;
     }
     if (!chooseCsvEncoding(run, err)) return false;
-    const char separator = csvSeparator(run);
-    if (!readCsvHeader(run, separator, err)) return false;
-    guessCsvColumns(run, separator);
+    run.layout.separator = csvSeparator(run);
+    run.layout.comments = run.request.commentsAmongRows || endsWithIgnoringCase(run.inputName, ".tab")
+                              ? CsvReader::Comments::Everywhere
+                              : CsvReader::Comments::Leading;
+    if (!readCsvHeader(run, err)) return false;
+    guessCsvColumns(run);
     run.columns.decide();
     for (const std::string& note : run.columns.notes()) err << run.prefix << note << "\n";
     plan.fields = run.columns.fields();
-    run.csvRows = std::make_unique<CsvSource>(run.csvInput.fromStart(), separator, run.columns);
+    run.csvRows = std::make_unique<CsvSource>(run.csvInput.fromStart(), run.layout, run.columns);
     run.csvRows->skipHeader();
     return true;
 }
@@ -691,6 +760,12 @@ bool reportFaults(const MakeDbRun& run, const RowCounts& counts, std::ostream& e
 // What was changed on the way: characters replaced, records left out.
 void reportChanges(MakeDbRun& run, const DatabaseBuilder& builder, const RowCounts& counts,
                    std::ostream& err) {
+    if (!run.fromTable && run.csvRows->commentLines() > 0) {
+        err << run.prefix << countOf(run.csvRows->commentLines(), "comment line", "comment lines")
+            << " (beginning with #) skipped";
+        if (run.layout.headerInComment) err << "; the last before the rows names the columns";
+        err << "\n";
+    }
     if (const uint64_t replaced = builder.replacedCharacters(); replaced > 0) {
         err << "tarnwell-makedb: warning: " << countOf(replaced, "character", "characters")
             << " had no code page 437 form and " << (replaced == 1 ? "was" : "were")
