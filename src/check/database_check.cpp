@@ -225,6 +225,31 @@ void Checker::checkIndexes(const DefinitionFile& definition, const std::string& 
     }
 }
 
+void Checker::checkUnusedIndexes(const DefinitionFile& definition,
+                                 const std::string& definitionName) {
+    const std::optional<std::vector<std::string>> names = files_.namesBeside(tableName_);
+    if (!names) return;
+    std::vector<FileIdentity> used;
+    for (const std::string& index : definition.indexFiles) {
+        if (const auto identity = files_.identityOf(upperCase(index))) used.push_back(*identity);
+    }
+    const size_t slash = tableName_.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? "" : tableName_.substr(0, slash + 1);
+    const int topics = static_cast<int>(definition.indexFiles.size());
+    for (const std::string& name : *names) {
+        if (name.size() < 5 || upperCase(name.substr(name.size() - 4)) != ".NDX") continue;
+        const auto identity = files_.identityOf(folder + name);
+        if (!identity || std::find(used.begin(), used.end(), *identity) != used.end()) continue;
+        warning(definitionName, 0,
+                "The index " + folder + name + " beside the table " + shownTableName_ +
+                    " is used by no search (the door opens only the " +
+                    countOf(topics, "index", "indexes") +
+                    " named here, one per topic). To offer it, name it on a line after the "
+                    "last index here and count one topic more in item 8 of TARNWELL.DEF; "
+                    "else delete it.");
+    }
+}
+
 void Checker::checkTableLength(const std::string& definitionName) {
     TableHeaderCounts counts;
     if (readTableHeaderCounts(files_, tableName_, counts) != 0) return;
@@ -286,6 +311,7 @@ void Checker::checkDatabase() {
     if (recordCount < 1) warning(name, 1, "The table " + definition.tableName + " is empty.");
     checkFieldTypes(definition, name);
     checkIndexes(definition, name);
+    checkUnusedIndexes(definition, name);
 }
 
 }  // namespace tarnwell

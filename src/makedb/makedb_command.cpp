@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "makedb/csv_database.h"
 #include "makedb/csv_input.h"
 #include "makedb/door_files.h"
+#include "makedb/door_folder.h"
 #include "platform/posix_file_system.h"
 
 namespace tarnwell {
@@ -430,6 +432,20 @@ private:
     std::string path_;
 };
 
+// The command that starts the door, as this program was started: by its
+// name alone when it was found on the path, else by the full path of the
+// door beside it (a tried door is started from its own folder), when it is
+// there.
+std::string doorCommandBeside(const std::string& programName) {
+    const size_t slash = programName.find_last_of('/');
+    if (slash == std::string::npos) return "tarnwell";
+    char* folder = ::realpath(programName.substr(0, slash + 1).c_str(), nullptr);
+    if (folder == nullptr) return "tarnwell";
+    const std::string door = std::string(folder) + (folder[1] == '\0' ? "" : "/") + "tarnwell";
+    std::free(folder);
+    return ::access(door.c_str(), X_OK) == 0 ? shellWord(door) : "tarnwell";
+}
+
 // The table the door is made around, as the build wrote it.
 DoorTable doorTableOf(const MakeDbRequest& request, uint64_t records) {
     const DatabaseSpec& plan = request.plan;
@@ -798,7 +814,8 @@ void reportWritten(MakeDbRun& run, const DatabaseBuilder& builder, std::ostream&
 
 }  // namespace
 
-int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+              const std::string& programName) {
     MakeDbRun run;
     MakeDbRequest& request = run.request;
     request.plan.options.transliterate = true;
@@ -835,7 +852,10 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
     reportChanges(run, builder, counts, err);
     reportWritten(run, builder, out);
     if (!request.doorFolder.empty()) {
-        return writeDoorFiles(doorTableOf(request, builder.rowCount()), out, err) ? 0 : 1;
+        return writeDoorFiles(doorTableOf(request, builder.rowCount()), doorCommandBeside(programName),
+                              out, err)
+                   ? 0
+                   : 1;
     }
     return 0;
 }
