@@ -15,6 +15,7 @@
 #include "check/configuration_check.h"
 #include "dbase/dbase_library.h"
 #include "makedb/door_files.h"
+#include "makedb/door_folder.h"
 #include "makedb/door_record.h"
 #include "makedb/makedb_command.h"
 #include "platform/posix_file_system.h"
@@ -400,6 +401,36 @@ TEST_F(DoorFilesTest, LayoutsFitRowsOneToTwentyTwo) {
     }
 }
 
+// The line that says how to try the door names it as this run can start
+// it from the door's folder: by the name alone when tarnwell-makedb came
+// from the path, else by the full path of the door beside it.
+TEST_F(DoorFilesTest, TheTryItLineNamesTheDoorAsItCanBeStarted) {
+    const std::string bin = root_ + "/my bin";
+    fs::create_directories(bin);
+    write(bin + "/tarnwell", "#!/bin/sh\n");
+    fs::permissions(bin + "/tarnwell", fs::perms::owner_all);
+    write(file("in.csv"), kBooks);
+    const struct {
+        std::string program;
+        std::string command;
+    } cases[] = {
+        {"tarnwell-makedb", "tarnwell"},
+        {bin + "/tarnwell-makedb", "'" + bin + "/tarnwell'"},
+        {root_ + "/tarnwell-makedb", "tarnwell"},  // no door beside it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::ostringstream out, err;
+        ASSERT_EQ(runMakeDb({"--door", door_, file("in.csv"), "BOOKS.DBF"}, out, err, c.program), 0)
+            << err.str();
+        EXPECT_NE(out.str().find("\nTry it: cd " + door_ + " && " + c.command + "\n"),
+                  std::string::npos)
+            << out.str();
+    }
+    EXPECT_EQ(shellWord("/bbs/doors/books"), "/bbs/doors/books");
+    EXPECT_EQ(shellWord("it's here"), "'it'\\''s here'");
+}
+
 TEST_F(DoorFilesTest, WrongDoorOptions) {
     write(file("in.csv"), kBooks);
     std::ostringstream out, err;
@@ -415,9 +446,17 @@ TEST_F(DoorFilesTest, WrongDoorOptions) {
     EXPECT_TRUE(fs::exists(door_ + "/N.NDX"));
     EXPECT_NE(out_.str().find("ready for callers (0 warnings)"), std::string::npos) << out_.str();
     fs::remove_all(door_);
+    // A refused run leaves no folder it made behind, whatever refused it.
     EXPECT_EQ(makeDoor("note,ok\n" + std::string(300, 'x') + ",T\n"), 1);
     EXPECT_NE(err_.str().find("the table has no field a search can look up"), std::string::npos)
         << err_.str();
+    EXPECT_FALSE(fs::exists(door_));
+    EXPECT_EQ(makeDoor("NAME:C:2\nAnn\n"), 1);
+    EXPECT_NE(err_.str().find("1 fault, nothing written"), std::string::npos) << err_.str();
+    EXPECT_FALSE(fs::exists(door_));
+    fs::create_directory(door_);
+    EXPECT_EQ(makeDoor("NAME:C:2\nAnn\n"), 1);
+    EXPECT_TRUE(fs::exists(door_));  // the sysop's own folder stays
     write(file("plain"), "x");
     door_ = file("plain");
     EXPECT_EQ(makeDoor(kBooks), 1);
