@@ -94,14 +94,25 @@ std::string withoutThousandsMarks(std::string_view text, NumberMarks marks) {
 DateForms dateFormsOf(std::string_view text, DateOrder order) {
     DateForms forms;
     int year, month, day;
+    // The first mark after the digits tells the forms the date may be in.
     // Eight digits alone may as well be a number: the guess leaves them.
-    if (std::all_of(text.begin(), text.end(), isDigit)) return forms;
-    forms.underOrder = parseWrittenDate(text, order, year, month, day);
-    forms.yearSlashed = parseDateAs(text, DateForm::YearFirst, year, month, day) &&
-                        text.find('/') != std::string_view::npos;
-    forms.dayDotted = parseDateAs(text, DateForm::DayFirstDotted, year, month, day);
-    forms.dayFirst = parseDateAs(text, DateForm::DayFirstSlashed, year, month, day);
-    forms.monthFirst = parseDateAs(text, DateForm::MonthFirstSlashed, year, month, day);
+    const size_t mark = text.find_first_not_of("0123456789");
+    if (mark == std::string_view::npos) return forms;
+    if (text[mark] == '-') {
+        forms.underOrder = parseDate(text, year, month, day);
+    } else if (text[mark] == '/' && mark == 4) {
+        forms.yearSlashed = parseDateAs(text, DateForm::YearFirst, year, month, day);
+        forms.underOrder = forms.yearSlashed;
+    } else if (text[mark] == '/') {
+        forms.dayFirst = parseDateAs(text, DateForm::DayFirstSlashed, year, month, day);
+        forms.monthFirst = parseDateAs(text, DateForm::MonthFirstSlashed, year, month, day);
+        forms.underOrder = order == DateOrder::Us   ? forms.monthFirst
+                           : order == DateOrder::Eu ? forms.dayFirst
+                                                    : false;
+    } else if (text[mark] == '.') {
+        forms.dayDotted = parseDateAs(text, DateForm::DayFirstDotted, year, month, day);
+        forms.underOrder = order == DateOrder::Eu && forms.dayDotted;
+    }
     return forms;
 }
 
