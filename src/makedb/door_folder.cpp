@@ -74,7 +74,8 @@ std::vector<std::string> keptMismatches(const DoorTable& table, FileSystem& file
     try {
         readConfigText(files.readFile(kConfigFileName), config);
     } catch (const RunTimeError&) {
-        if (isKept(kConfigFileName)) found.push_back("TARNWELL.DEF (kept) cannot be read as 13 items");
+        if (isKept(kConfigFileName))
+            found.push_back("TARNWELL.DEF (kept) cannot be read as 13 items");
         return found;
     }
     const int topics = int(table.indexes.size());
@@ -101,10 +102,10 @@ std::vector<std::string> keptMismatches(const DoorTable& table, FileSystem& file
     for (size_t t = 0; t < definition.indexFiles.size(); ++t) {
         const std::string built = t < table.indexes.size() ? upperCase(table.indexes[t].file) : "";
         if (definition.indexFiles[t] != built) {
-            found.push_back(what + " names " + definition.indexFiles[t] + " for topic " +
-                            std::to_string(t + 1) + "; " +
-                            (built.empty() ? "this build has no index for it"
-                                           : "this build wrote " + built));
+            found.push_back(
+                what + " names " + definition.indexFiles[t] + " for topic " +
+                std::to_string(t + 1) + "; " +
+                (built.empty() ? "this build has no index for it" : "this build wrote " + built));
         }
     }
     if (definition.groups.size() != table.fields.size()) {
@@ -113,16 +114,15 @@ std::vector<std::string> keptMismatches(const DoorTable& table, FileSystem& file
                         "; the table has " + countOf(table.fields.size(), "field", "fields"));
     }
     if (definition.keywordField != table.keywordField) {
-        found.push_back(what + " marks " +
-                        (definition.keywordField == 0
-                             ? std::string("no keyword field")
-                             : "field " + std::to_string(definition.keywordField) +
-                                   " as the keyword field") +
-                        "; this build asked for " +
-                        (table.keywordField == 0
-                             ? std::string("none")
-                             : table.fields[size_t(table.keywordField - 1)].name + " (field " +
-                                   std::to_string(table.keywordField) + ")"));
+        found.push_back(
+            what + " marks " +
+            (definition.keywordField == 0
+                 ? std::string("no keyword field")
+                 : "field " + std::to_string(definition.keywordField) + " as the keyword field") +
+            "; this build asked for " +
+            (table.keywordField == 0 ? std::string("none")
+                                     : table.fields[size_t(table.keywordField - 1)].name +
+                                           " (field " + std::to_string(table.keywordField) + ")"));
     }
     return found;
 }
@@ -155,17 +155,17 @@ bool replaceFile(const std::string& path, const std::string& text, std::string& 
 
 // What became of each file of the door, for the summary.
 struct DoorOutcome {
-    std::vector<std::string> written;    // new
-    std::vector<std::string> rewritten;  // unchanged since the last run, and this run's differs
-    std::vector<std::string> same;       // as this run writes it already
-    std::vector<std::string> changed;    // changed by the sysop since the last run: kept
-    std::vector<std::string> unrecorded; // no record says the last run wrote it: kept
-    std::vector<std::string> unused;     // the record's, no longer made: removed
-    std::vector<std::string> unusedKept; // the same, but changed since: kept
+    std::vector<std::string> written;     // new
+    std::vector<std::string> rewritten;   // unchanged since the last run, and this run's differs
+    std::vector<std::string> same;        // as this run writes it already
+    std::vector<std::string> changed;     // changed by the sysop since the last run: kept
+    std::vector<std::string> unrecorded;  // no record says the last run wrote it: kept
+    std::vector<std::string> unused;      // the record's, no longer made: removed
+    std::vector<std::string> unusedKept;  // the same, but changed since: kept
     // Each kept file that differs from this run's, with the lines that
     // would make it match.
     std::vector<std::pair<std::string, std::vector<std::string>>> differences;
-    DoorRecord record;                   // the files as this run leaves them
+    DoorRecord record;  // the files as this run leaves them
     std::vector<std::string> recordOrder;
 };
 
@@ -191,7 +191,8 @@ bool placeDoorFile(const std::string& folder, const DoorFile& file,
         if (current && *current == file.text) {
             outcome.same.push_back(file.name);
         } else {
-            const auto recorded = record ? record->find(upperCase(file.name)) : DoorRecord::const_iterator();
+            const auto recorded =
+                record ? record->find(upperCase(file.name)) : DoorRecord::const_iterator();
             const bool unchanged = record && recorded != record->end() && current &&
                                    recorded->second == sha256Hex(*current);
             if (!unchanged) {
@@ -214,7 +215,9 @@ bool placeDoorFile(const std::string& folder, const DoorFile& file,
 // unchanged since, else kept.
 void removeUnusedFiles(const std::string& folder, const std::vector<DoorFile>& files,
                        const DoorRecord& record, DoorOutcome& outcome) {
-    for (const auto& [name, checksum] : record) {
+    for (const auto& entry : record) {
+        const std::string& name = entry.first;
+        const std::string& checksum = entry.second;
         const bool made = std::any_of(files.begin(), files.end(), [&](const DoorFile& file) {
             return upperCase(file.name) == name;
         });
