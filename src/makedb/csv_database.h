@@ -114,7 +114,8 @@ bool readTypedField(const std::string& text, bool widthOptional, FieldSpec& fiel
                     std::string& problem);
 
 // Reads a whole CSV text into the fields and rows of `plan` (for tests and
-// the fuzzer; tarnwell-makedb streams it), as tarnwell-makedb does without
+// the fuzzer; tarnwell-makedb streams it through CsvFile), as
+// tarnwell-makedb reads a UTF-8 file without comment lines and without
 // options: the separator guessed from the first line, the fields of a
 // header of plain names guessed from the data (CsvColumns), with
 // plan.options for the values. Returns false with "line L, column C: ..."

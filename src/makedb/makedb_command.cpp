@@ -10,15 +10,12 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 #include "common/basic_text.h"
 #include "common/version.h"
 #include "dbase/foreign_table.h"
 #include "makedb/cp437_text.h"
-#include "makedb/csv_columns.h"
-#include "makedb/csv_database.h"
-#include "makedb/csv_input.h"
+#include "makedb/csv_file.h"
 #include "makedb/door_files.h"
 #include "makedb/door_folder.h"
 #include "platform/posix_file_system.h"
@@ -161,62 +158,6 @@ private:
     std::chrono::steady_clock::time_point shownAt_{};
 };
 
-// The rows of the input, CSV or table, one at a time.
-class RowSource {
-public:
-    virtual ~RowSource() = default;
-    // False at the end (with `error` when the rest cannot be read). A row
-    // whose `fault` is set could not be read; `where` names it for messages
-    // ("line 7", "record 12").
-    virtual bool next(std::vector<std::string>& values, std::string& where, std::string& fault,
-                      std::string& error) = 0;
-};
-
-// How a CSV file is laid out: its separator, the comment lines it has, and
-// whether its header is the last comment before the rows.
-struct CsvLayout {
-    char separator = ',';
-    CsvReader::Comments comments = CsvReader::Comments::Leading;
-    bool headerInComment = false;
-};
-
-class CsvSource : public RowSource {
-public:
-    CsvSource(std::istream& in, const CsvLayout& layout, const CsvColumns& columns)
-        : reader_(in, layout.separator), columns_(columns), layout_(layout) {
-        reader_.skipComments(layout.comments);
-    }
-    // Reads past the header line, where the rows begin.
-    void skipHeader() {
-        if (layout_.headerInComment) return;
-        std::vector<std::string> header;
-        int line = 0;
-        std::string ignored;
-        reader_.read(header, line, ignored);
-    }
-    uint64_t commentLines() const { return reader_.commentLines(); }
-    bool next(std::vector<std::string>& values, std::string& where, std::string& fault,
-              std::string& error) override {
-        int line = 0;
-        fault.clear();
-        const CsvReader::Read got = reader_.read(values, line, error);
-        if (got == CsvReader::Read::End) return false;
-        where = "line " + std::to_string(line);
-        if (got == CsvReader::Read::Fault) {
-            fault = error;
-            error.clear();
-        } else {
-            columns_.prepare(values);
-        }
-        return true;
-    }
-
-private:
-    CsvReader reader_;
-    const CsvColumns& columns_;
-    CsvLayout layout_;
-};
-
 class TableSource : public RowSource {
 public:
     explicit TableSource(ForeignTable& table) : table_(table) {}
@@ -258,16 +199,6 @@ std::string folderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool endsWithIgnoringCase(const std::string& text, const std::string& end) {
-    if (text.size() < end.size()) return false;
-    for (size_t i = 0; i < end.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + i])) != end[i]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // A wrong command line: one line that says what is wrong, one that says
@@ -533,12 +464,9 @@ struct MakeDbRun {
     PosixFileSystem fileSystem;
     ForeignTable table;
     std::unique_ptr<RowSource> tableRows;
-    CsvInput csvInput;
-    CsvLayout layout;
-    CsvColumns columns;
-    std::unique_ptr<CsvSource> csvRows;
+    CsvFile csv;
 
-    RowSource& rows() { return fromTable ? *tableRows : static_cast<RowSource&>(*csvRows); }
+    RowSource& rows() { return fromTable ? *tableRows : static_cast<RowSource&>(csv); }
 };
 
 // What the rows gave: how many, the faults found and the characters replaced
@@ -574,172 +502,19 @@ bool openTableInput(MakeDbRun& run, std::ostream& err) {
     return true;
 }
 
-// The encoding of the CSV file: the one --encoding names; else UTF-16 when
-// the file begins with its byte order mark, UTF-8 when it is valid UTF-8,
-// else Windows-1252 (said in a note) when it is valid there. A file valid in
-// neither is refused with its first line that is not UTF-8.
-bool chooseCsvEncoding(MakeDbRun& run, std::ostream& err) {
-    const std::string& named = run.request.encoding;
-    std::string error;
-    if (!named.empty()) {
-        if (isUtf8Name(named)) return true;
-        if (run.csvInput.convertFrom(named, error)) return true;
-        err << "tarnwell-makedb: --encoding=" << named << ": " << error << "\n";
-        return false;
-    }
-    const std::string start = run.csvInput.firstBytes(3);
-    if (!utf16MarkAt(start).empty()) {
-        // iconv's UTF-16 reads the byte order and drops the mark.
-        return run.csvInput.convertFrom("UTF-16", error) ||
-               (err << run.prefix << error << "\n", false);
-    }
-    const EncodingScan scan = run.csvInput.scanEncoding();
-    if (scan.utf8()) return true;
-    const uint64_t notUtf8 = run.csvInput.lineAt(scan.firstNotUtf8());
-    const bool utf8Mark = start == "\xEF\xBB\xBF";
-    if (scan.windows1252() && !utf8Mark && run.csvInput.convertFrom("WINDOWS-1252", error)) {
-        err << run.prefix << "read as Windows-1252, as it is not UTF-8 (line " << notUtf8
-            << " is the first line that is not); --encoding=NAME names another\n";
-        return true;
-    }
-    const uint64_t notWindows1252 = run.csvInput.lineAt(scan.firstNotWindows1252());
-    const std::string byte = " (the byte " + hexByte(scan.byteNotWindows1252()) + ")";
-    err << run.prefix << "line " << notUtf8;
-    if (utf8Mark) {
-        err << " is not UTF-8, though the file begins with UTF-8's byte order mark";
-    } else if (notWindows1252 == notUtf8) {
-        err << " is neither UTF-8 nor Windows-1252" << byte;
-    } else {
-        err << " is not UTF-8, and line " << notWindows1252 << byte << " is not Windows-1252";
-    }
-    err << ": name the file's encoding with --encoding=NAME (an iconv name, such as CP850 or "
-           "ISO-8859-15)\n";
-    return false;
-}
-
-// The CSV file's separator: the one asked for, a tab for a .tsv or .tab
-// file, else the one its first line after any comment lines shows.
-char csvSeparator(MakeDbRun& run) {
-    char separator = run.request.separator;
-    if (separator == 0 && (endsWithIgnoringCase(run.inputName, ".tsv") ||
-                           endsWithIgnoringCase(run.inputName, ".tab"))) {
-        separator = '\t';
-    }
-    if (separator == 0) {
-        separator = guessSeparator(readFirstLine(run.csvInput.fromStart(), 1u << 20, true));
-    }
-    return separator;
-}
-
-// The values of a comment line, read as a row of the file.
-std::vector<std::string> commentCells(const std::string& comment, char separator) {
-    std::istringstream in(trimLeadingBlanks(comment));
-    CsvReader reader(in, separator);
-    std::vector<std::string> cells;
-    int line = 0;
-    std::string error;
-    if (!reader.next(cells, line, error)) cells.clear();
-    return cells;
-}
-
-// The most values a row of the file holds (the first row after the
-// comments counted among them).
-size_t widestRow(MakeDbRun& run) {
-    CsvReader reader(run.csvInput.fromStart(), run.layout.separator);
-    reader.skipComments(run.layout.comments);
-    std::vector<std::string> values;
-    int line = 0;
-    std::string error;
-    size_t widest = 0;
-    for (CsvReader::Read got; (got = reader.read(values, line, error)) != CsvReader::Read::End;) {
-        if (got == CsvReader::Read::Row) widest = std::max(widest, values.size());
-    }
-    return widest;
-}
-
-// The first line, which names the columns; or, when comment lines come
-// first and the last of them names as many columns as the widest row holds
-// (as the time-zone tables write "#codes TAB coordinates TAB TZ TAB
-// comments"), that comment.
-bool readCsvHeader(MakeDbRun& run, std::ostream& err) {
-    std::vector<std::string> names;
-    int line = 0;
-    std::string error;
-    CsvReader reader(run.csvInput.fromStart(), run.layout.separator);
-    reader.passOverFaults(false);  // a header too long ends the run at once
-    reader.skipComments(run.layout.comments);
-    const CsvReader::Read got = reader.read(names, line, error);
-    if (got != CsvReader::Read::Row && !run.csvInput.fault().empty()) {
-        err << run.prefix << run.csvInput.fault() << "\n";
-        return false;
-    }
-    if (got != CsvReader::Read::Row) {
-        if (got == CsvReader::Read::Fault) {
-            error = "line " + std::to_string(line) + ": " + error;
-        } else if (error.empty()) {
-            error = reader.commentLines() > 0
-                        ? "the file holds only comment lines (lines beginning with #): no line "
-                          "names the columns"
-                        : "line 1: the first line must name the columns, such as "
-                          "NAME,BORN or NAME:C:25,BORN:D";
-        }
-        err << run.prefix << error << "\n";
-        return false;
-    }
-    if (reader.lastLeadingCommentLine() > 0 &&
-        !std::all_of(names.begin(), names.end(), looksLikeTypedField)) {
-        std::vector<std::string> cells =
-            commentCells(reader.lastLeadingComment(), run.layout.separator);
-        if (!cells.empty() && cells.size() == widestRow(run)) {
-            names = std::move(cells);
-            line = reader.lastLeadingCommentLine();
-            run.layout.headerInComment = true;
-        }
-    }
-    DatabaseSpec& plan = run.request.plan;
-    if (!run.columns.readHeader(names, line, run.layout.separator, plan.options,
-                                run.request.fieldSettings, error)) {
-        err << run.prefix << error << "\n";
-        return false;
-    }
-    return true;
-}
-
-// Columns whose type or width the header leaves open are guessed from a
-// first pass over the rows.
-void guessCsvColumns(MakeDbRun& run) {
-    if (!run.columns.needsData()) return;
-    CsvSource first(run.csvInput.fromStart(), run.layout, run.columns);
-    first.skipHeader();
-    std::vector<std::string> values;
-    std::string where, fault, error;
-    while (first.next(values, where, fault, error)) {
-        if (fault.empty()) run.columns.look(values);
-    }
-}
-
 // A CSV file: the header, the guess, then the rows from the top again.
 bool openCsvInput(MakeDbRun& run, std::ostream& err) {
-    DatabaseSpec& plan = run.request.plan;
-    const std::string outputFolder =
-        run.request.doorFolder.empty() ? folderOf(plan.tablePath) : run.request.doorFolder;
-    std::string error;
-    if (!run.csvInput.open(run.inputName, outputFolder, error)) {
-        err << "tarnwell-makedb: " << error << "\n";
-        return false;
-    }
-    if (!chooseCsvEncoding(run, err)) return false;
-    run.layout.separator = csvSeparator(run);
-    run.layout.comments = run.request.commentsAmongRows || endsWithIgnoringCase(run.inputName, ".tab")
-                              ? CsvReader::Comments::Everywhere
-                              : CsvReader::Comments::Leading;
-    if (!readCsvHeader(run, err)) return false;
-    guessCsvColumns(run);
-    run.columns.decide();
-    for (const std::string& note : run.columns.notes()) err << run.prefix << note << "\n";
-    plan.fields = run.columns.fields();
-    run.csvRows = std::make_unique<CsvSource>(run.csvInput.fromStart(), run.layout, run.columns);
-    run.csvRows->skipHeader();
+    const MakeDbRequest& request = run.request;
+    CsvSettings settings;
+    settings.encoding = request.encoding;
+    settings.separator = request.separator;
+    settings.commentsAmongRows = request.commentsAmongRows;
+    settings.options = request.plan.options;
+    settings.fieldSettings = request.fieldSettings;
+    settings.spoolFolder =
+        request.doorFolder.empty() ? folderOf(request.plan.tablePath) : request.doorFolder;
+    if (!run.csv.open(run.inputName, settings, run.prefix, err)) return false;
+    run.request.plan.fields = run.csv.fields();
     return true;
 }
 
@@ -771,9 +546,6 @@ RowCounts addRows(MakeDbRun& run, DatabaseBuilder& builder, std::ostream& err) {
         }
     }
     progress.done(counts.rows);
-    // Text not in the file's encoding ended the rows (a quote it cut off
-    // would seem left open): that is the fault.
-    if (!run.fromTable && !run.csvInput.fault().empty()) error = run.csvInput.fault();
     if (!error.empty()) {
         err << run.prefix << error << "\n";
         ++counts.faults;
@@ -799,12 +571,7 @@ bool reportFaults(const MakeDbRun& run, const RowCounts& counts, std::ostream& e
 // What was changed on the way: characters replaced, records left out.
 void reportChanges(MakeDbRun& run, const DatabaseBuilder& builder, const RowCounts& counts,
                    std::ostream& err) {
-    if (!run.fromTable && run.csvRows->commentLines() > 0) {
-        err << run.prefix << countOf(run.csvRows->commentLines(), "comment line", "comment lines")
-            << " (beginning with #) skipped";
-        if (run.layout.headerInComment) err << "; the last before the rows names the columns";
-        err << "\n";
-    }
+    if (!run.fromTable) run.csv.reportComments(err);
     if (const uint64_t replaced = builder.replacedCharacters(); replaced > 0) {
         err << "tarnwell-makedb: warning: " << countOf(replaced, "character", "characters")
             << " had no code page 437 form and " << (replaced == 1 ? "was" : "were")
@@ -829,7 +596,7 @@ void reportWritten(MakeDbRun& run, const DatabaseBuilder& builder, std::ostream&
     out << "wrote " << plan.tablePath << ": " << countOf(builder.rowCount(), "record", "records")
         << ", " << countOf(plan.fields.size(), "field", "fields") << ", "
         << countOf(plan.indexes.size(), "index", "indexes") << "\n";
-    if (const std::string chosen = run.fromTable ? std::string() : run.columns.chosenFields();
+    if (const std::string chosen = run.fromTable ? std::string() : run.csv.chosenFields();
         !chosen.empty()) {
         out << "fields: " << chosen << "\n";
     }

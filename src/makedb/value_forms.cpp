@@ -10,16 +10,27 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The places a number's sign takes when stored (1 for a minus, 0 for a plus
+// or none), reading past it.
+int readSign(std::string_view text, size_t& pos) {
+    if (pos >= text.size() || (text[pos] != '-' && text[pos] != '+')) return 0;
+    return text[pos++] == '-' ? 1 : 0;
+}
+
+// The digits that follow the decimal mark at `pos` (none there: 0); reads
+// past them.
+size_t readFraction(std::string_view text, size_t& pos) {
+    const size_t start = ++pos;
+    while (pos < text.size() && isDigit(text[pos])) ++pos;
+    return pos - start;
+}
+
 }  // namespace
 
 bool readPlainNumber(std::string_view text, bool decimalComma, bool leadingZeros, int& whole,
                      int& decimals) {
     size_t pos = 0;
-    int sign = 0;
-    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
-        sign = text[pos] == '-' ? 1 : 0;
-        ++pos;
-    }
+    const int sign = readSign(text, pos);
     const size_t wholeStart = pos;
     while (pos < text.size() && isDigit(text[pos])) ++pos;
     size_t wholeDigits = pos - wholeStart;
@@ -32,9 +43,7 @@ bool readPlainNumber(std::string_view text, bool decimalComma, bool leadingZeros
     }
     size_t fraction = 0;
     if (pos < text.size() && (text[pos] == '.' || (decimalComma && text[pos] == ','))) {
-        const size_t fractionStart = ++pos;
-        while (pos < text.size() && isDigit(text[pos])) ++pos;
-        fraction = pos - fractionStart;
+        fraction = readFraction(text, pos);
     }
     if (pos != text.size() || (!wholeWritten && fraction == 0)) return false;
     // Beyond the places a field has, the exact count does not matter.
@@ -46,11 +55,7 @@ bool readPlainNumber(std::string_view text, bool decimalComma, bool leadingZeros
 bool readGroupedNumber(std::string_view text, NumberMarks marks, bool& marked, int& whole,
                        int& decimals) {
     size_t pos = 0;
-    int sign = 0;
-    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
-        sign = text[pos] == '-' ? 1 : 0;
-        ++pos;
-    }
+    const int sign = readSign(text, pos);
     const size_t groupStart = pos;
     while (pos < text.size() && isDigit(text[pos])) ++pos;
     const size_t first = pos - groupStart;
@@ -71,9 +76,7 @@ bool readGroupedNumber(std::string_view text, NumberMarks marks, bool& marked, i
     if (!marked && wholeDigits > 3) return false;
     size_t fraction = 0;
     if (pos < text.size() && text[pos] == marks.decimal) {
-        const size_t fractionStart = ++pos;
-        while (pos < text.size() && isDigit(text[pos])) ++pos;
-        fraction = pos - fractionStart;
+        fraction = readFraction(text, pos);
         if (fraction == 0) return false;
     }
     if (pos != text.size()) return false;
