@@ -204,7 +204,8 @@ std::string folderOf(const std::string& path) {
 // A wrong command line: one line that says what is wrong, one that says
 // where to read more.
 int usageError(const std::string& message, std::ostream& err) {
-    err << "tarnwell-makedb: " << message << "\nTry 'tarnwell-makedb --help' for more information.\n";
+    err << "tarnwell-makedb: " << message
+        << "\nTry 'tarnwell-makedb --help' for more information.\n";
     return 2;
 }
 
@@ -255,7 +256,8 @@ int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& requ
             }
         } else if (option("--encoding", request.encoding) ||
                    option("--codepage", request.encoding)) {
-            if (request.encoding.empty()) return wrong(argument + " needs an encoding, such as CP850");
+            if (request.encoding.empty())
+                return wrong(argument + " needs an encoding, such as CP850");
         } else if (option("--index", index)) {
             const size_t equals = index.find('=');
             IndexSpec entry{index.substr(0, equals),
@@ -295,10 +297,10 @@ int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& requ
         return 2;
     }
     if (request.files.size() != 2) {
-        return wrong(request.files.size() < 2 ? "give the input file and the table to write"
-                                              : "one input file and one table to write, not " +
-                                                    std::to_string(request.files.size()) +
-                                                    " files");
+        return wrong(request.files.size() < 2
+                         ? "give the input file and the table to write"
+                         : "one input file and one table to write, not " +
+                               std::to_string(request.files.size()) + " files");
     }
     if (!request.keywordField.empty() && request.doorFolder.empty()) {
         return wrong("--keywords is for --door");
@@ -642,8 +644,8 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
     reportChanges(run, builder, counts, err);
     reportWritten(run, builder, out);
     if (!request.doorFolder.empty()) {
-        return writeDoorFiles(doorTableOf(request, builder.rowCount()), doorCommandBeside(programName),
-                              out, err)
+        return writeDoorFiles(doorTableOf(request, builder.rowCount()),
+                              doorCommandBeside(programName), out, err)
                    ? 0
                    : 1;
     }

@@ -130,8 +130,9 @@ std::optional<FileIdentity> PosixFileSystem::identityOf(std::string_view name) {
 std::optional<std::vector<std::string>> PosixFileSystem::namesBeside(std::string_view name) {
     const std::string path = resolve(name);
     const size_t slash = path.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return std::nullopt;
     std::vector<std::string> names;

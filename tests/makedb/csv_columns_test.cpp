@@ -346,15 +346,16 @@ TEST(CsvColumns, DatesAndNumbersAsSpreadsheetsWriteThem) {
 // A value the guess takes for a date under the order is one the writer
 // reads under it (digits alone, YYYYMMDD, the guess leaves to numbers).
 TEST(CsvColumns, TheGuessReadsDatesAsTheWriterDoes) {
-    const char* texts[] = {"2024-01-31", "2024-1-31",  "2024-02-30", "2024/01/31", "2024/1/3",
-                           "2024/13/01", "31/01/2024", "01/31/2024", "1/2/2024",   "13/13/2024",
-                           "31.01.2024", "1.2.2024",   "31.13.2024", "31.01/2024", "20240131",
+    const char* texts[] = {"2024-01-31", "2024-1-31",  "2024-02-30",  "2024/01/31",  "2024/1/3",
+                           "2024/13/01", "31/01/2024", "01/31/2024",  "1/2/2024",    "13/13/2024",
+                           "31.01.2024", "1.2.2024",   "31.13.2024",  "31.01/2024",  "20240131",
                            "2024.01.31", "24/01/31",   "-2024-01-01", "2024-01-31x", ""};
     for (const DateOrder order : {DateOrder::Iso, DateOrder::Us, DateOrder::Eu}) {
         for (const std::string text : texts) {
             SCOPED_TRACE(text + " in order " + std::to_string(int(order)));
             int year, month, day;
-            const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+            const bool digits =
+                !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
             EXPECT_EQ(dateFormsOf(text, order).underOrder,
                       !digits && parseWrittenDate(text, order, year, month, day));
         }

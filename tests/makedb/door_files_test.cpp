@@ -91,14 +91,13 @@ TEST_F(DoorFilesTest, AWholeDoorFromACsvIsReadyWithNoWarning) {
               (std::vector<std::string>{"AUTHOR.NDX", "BOOKS.DBF", "BOOKS.DBT", "DATABASE.DEF",
                                         "DORINFO1.DEF", "LAYOUT1.LAY", "LAYOUT2.LAY", "LAYOUT3.LAY",
                                         "MENU.SCR", "MENU1.SCR", "MENU2.SCR", "MENU3.SCR",
-                                        "TARNWELL.DEF", "TARNWELL.SUM", "TITLE.NDX",
-                                        "TITLE.TXT"}));
+                                        "TARNWELL.DEF", "TARNWELL.SUM", "TITLE.NDX", "TITLE.TXT"}));
     // The record of what the run wrote: each door file and its checksum,
     // as sha256sum writes them.
     std::string record;
-    for (const char* name : {"TARNWELL.DEF", "DORINFO1.DEF", "DATABASE.DEF", "TITLE.TXT",
-                             "MENU.SCR", "MENU1.SCR", "LAYOUT1.LAY", "MENU2.SCR", "LAYOUT2.LAY",
-                             "MENU3.SCR", "LAYOUT3.LAY"}) {
+    for (const char* name :
+         {"TARNWELL.DEF", "DORINFO1.DEF", "DATABASE.DEF", "TITLE.TXT", "MENU.SCR", "MENU1.SCR",
+          "LAYOUT1.LAY", "MENU2.SCR", "LAYOUT2.LAY", "MENU3.SCR", "LAYOUT3.LAY"}) {
         record += sha256Hex(read(door_ + "/" + name)) + "  " + name + "\n";
     }
     EXPECT_EQ(read(door_ + "/TARNWELL.SUM"), record);
@@ -265,8 +264,9 @@ TEST_F(DoorFilesTest, ARunAgainFollowsTheTableInTheFilesNotChangedSince) {
     const std::string menu = read(door_ + "/MENU.SCR");
     EXPECT_NE(menu.find("\"2.  by AUTHOR\""), std::string::npos) << menu;
     EXPECT_NE(menu.find("\"3.  Keyword search (AUTHOR)\""), std::string::npos) << menu;
-    EXPECT_NE(read(door_ + "/TITLE.TXT").find("Look records up by TITLE, by AUTHOR or by the words in"),
-              std::string::npos)
+    EXPECT_NE(
+        read(door_ + "/TITLE.TXT").find("Look records up by TITLE, by AUTHOR or by the words in"),
+        std::string::npos)
         << read(door_ + "/TITLE.TXT");
     EXPECT_FALSE(fs::exists(door_ + "/LAYOUT.LAY"));
     const CheckReport ready = check();

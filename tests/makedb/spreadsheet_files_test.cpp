@@ -90,29 +90,32 @@ protected:
 TEST_F(SpreadsheetFilesTest, WindowsAndUnicodeTextExports) {
     const std::vector<std::vector<std::string>> stored = {
         {"J\x81rgen", "K\x94ln", "EUR 5"},
-        {"Stra\xE1" "e", "M\x84rz", "3    "},
+        {"Stra\341e", "M\x84rz", "3    "},
     };
-    ASSERT_EQ(make("w.csv", "name;city;price\r\nJ\xFCrgen;K\xF6ln;\x80 5\r\nStra\xDF" "e;M\xE4rz;3\r\n"),
-              0)
+    ASSERT_EQ(
+        make("w.csv", "name;city;price\r\nJ\xFCrgen;K\xF6ln;\x80 5\r\nStra\337e;M\xE4rz;3\r\n"), 0)
         << messages;
     EXPECT_EQ(messages, prefix +
                             "read as Windows-1252, as it is not UTF-8 (line 2 is the first line "
                             "that is not); --encoding=NAME names another\n"
                             "tarnwell-makedb: warning: 1 character had no code page 437 form and "
                             "was replaced by the nearest (--strict refuses them)\n");
-    EXPECT_EQ(output, "wrote " + folder.file("OUT.DBF") +
-                          ": 2 records, 3 fields, 0 indexes\nfields: NAME:C:6,CITY:C:4,PRICE:C:5\n");
+    EXPECT_EQ(output,
+              "wrote " + folder.file("OUT.DBF") +
+                  ": 2 records, 3 fields, 0 indexes\nfields: NAME:C:6,CITY:C:4,PRICE:C:5\n");
     EXPECT_EQ(records(), stored);
 
-    const std::string text = "name\tcity\tprice\r\nJ\xC3\xBCrgen\tK\xC3\xB6ln\t\xE2\x82\xAC 5\r\n"
-                             "Stra\xC3\x9F" "e\tM\xC3\xA4rz\t3\r\n";
+    const std::string text =
+        "name\tcity\tprice\r\nJ\xC3\xBCrgen\tK\xC3\xB6ln\t\xE2\x82\xAC 5\r\n"
+        "Stra\xC3\237e\tM\xC3\xA4rz\t3\r\n";
     for (const bool bigEndian : {false, true}) {
         SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
         ASSERT_EQ(make("u.txt", utf16(text, bigEndian)), 0) << messages;
         EXPECT_EQ(messages,
                   "tarnwell-makedb: warning: 1 character had no code page 437 form and was "
                   "replaced by the nearest (--strict refuses them)\n");
-        EXPECT_NE(output.find("fields: NAME:C:6,CITY:C:4,PRICE:C:5\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("fields: NAME:C:6,CITY:C:4,PRICE:C:5\n"), std::string::npos)
+            << output;
         EXPECT_EQ(records(), stored);
     }
 }
@@ -224,13 +227,13 @@ TEST_F(SpreadsheetFilesTest, DatesAndNumbersAsSpreadsheetsWriteThem) {
     // --field NAME:N takes thousands separators too, in both forms.
     ASSERT_EQ(make("f.csv", "name;paid\nAnn;1.234,50\nBob;12\n", {"--field", "paid:N:9:2"}), 0)
         << messages;
-    EXPECT_EQ(records(), (std::vector<std::vector<std::string>>{{"Ann", "  1234.50"},
-                                                                {"Bob", "    12.00"}}));
+    EXPECT_EQ(records(),
+              (std::vector<std::vector<std::string>>{{"Ann", "  1234.50"}, {"Bob", "    12.00"}}));
     ASSERT_EQ(make("f.csv", "name,paid\nAnn,\"1,234.50\"\nBob,12345\n", {"--field=paid:N"}), 0)
         << messages;
     EXPECT_NE(output.find("fields: NAME:C:3,PAID:N:8:2\n"), std::string::npos) << output;
-    EXPECT_EQ(records(), (std::vector<std::vector<std::string>>{{"Ann", " 1234.50"},
-                                                                {"Bob", "12345.00"}}));
+    EXPECT_EQ(records(),
+              (std::vector<std::vector<std::string>>{{"Ann", " 1234.50"}, {"Bob", "12345.00"}}));
 }
 
 // A table in the time-zone files' form (the lines below follow
@@ -258,9 +261,9 @@ const char kZoneTable[] =
 
 TEST_F(SpreadsheetFilesTest, TablesThatBeginWithComments) {
     ASSERT_EQ(make("zone1970.tab", kZoneTable), 0) << messages;
-    EXPECT_EQ(messages,
-              prefix + "13 comment lines (beginning with #) skipped; the last before the rows "
-                       "names the columns\n");
+    EXPECT_EQ(messages, prefix +
+                            "13 comment lines (beginning with #) skipped; the last before the rows "
+                            "names the columns\n");
     EXPECT_EQ(output, "wrote " + folder.file("OUT.DBF") +
                           ": 4 records, 4 fields, 0 indexes\n"
                           "fields: CODES:C:14,COORDINATE:C:11,TZ:C:30,COMMENTS:C:21\n");
@@ -291,8 +294,9 @@ TEST_F(SpreadsheetFilesTest, TablesThatBeginWithComments) {
     EXPECT_EQ(records().size(), 2u);
     // Comments alone name nothing.
     ASSERT_EQ(make("c.csv", "# nothing yet\n#name,n\n"), 1);
-    EXPECT_EQ(messages, prefix + "the file holds only comment lines (lines beginning with #): no "
-                                 "line names the columns\n");
+    EXPECT_EQ(messages, prefix +
+                            "the file holds only comment lines (lines beginning with #): no "
+                            "line names the columns\n");
 }
 
 }  // namespace
