@@ -176,8 +176,9 @@ char CsvFile::findSeparator() {
     return separator;
 }
 
-// The most values a row of the file holds (the first row after the
-// comments counted among them).
+// The most values a row of the file holds up to its last one that is not
+// blank (the first row after the comments counted among them): empty values
+// past the columns are dropped from a row, as spreadsheets write them.
 size_t CsvFile::widestRow() {
     CsvReader reader(input_.fromStart(), layout_.separator);
     reader.skipComments(layout_.comments);
@@ -186,7 +187,10 @@ size_t CsvFile::widestRow() {
     std::string error;
     size_t widest = 0;
     for (CsvReader::Read got; (got = reader.read(values, line, error)) != CsvReader::Read::End;) {
-        if (got == CsvReader::Read::Row) widest = std::max(widest, values.size());
+        if (got != CsvReader::Read::Row) continue;
+        size_t width = values.size();
+        while (width > widest && trimBlanks(values[width - 1]).empty()) --width;
+        widest = std::max(widest, width);
     }
     return widest;
 }

@@ -288,8 +288,9 @@ TEST_F(SpreadsheetFilesTest, TablesThatBeginWithComments) {
     ASSERT_EQ(make("c.csv", "# exported from the club's sheet\nname,n\nAnn,1\n"), 0) << messages;
     EXPECT_EQ(messages, prefix + "1 comment line (beginning with #) skipped\n");
     EXPECT_NE(output.find("fields: NAME:C:3,N:N:1\n"), std::string::npos) << output;
-    // A first column named "#" comes out as before: FIELD1.
-    ASSERT_EQ(make("c.csv", "#,name\n1,Ann\n2,Bob\n"), 0) << messages;
+    // A first column named "#" comes out as before: FIELD1 (trailing empty
+    // values of a row do not widen it).
+    ASSERT_EQ(make("c.csv", "#,name\n1,Ann,,\n2,Bob\n"), 0) << messages;
     EXPECT_NE(output.find("fields: FIELD1:N:1,NAME:C:3\n"), std::string::npos) << output;
     EXPECT_EQ(records().size(), 2u);
     // Comments alone name nothing.
