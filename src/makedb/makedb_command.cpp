@@ -256,8 +256,10 @@ int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& requ
             }
         } else if (option("--encoding", request.encoding) ||
                    option("--codepage", request.encoding)) {
-            if (request.encoding.empty())
-                return wrong(argument + " needs an encoding, such as CP850");
+            if (request.encoding.empty()) {
+                return wrong(argument.substr(0, argument.find('=')) +
+                             " needs an encoding, such as CP850");
+            }
         } else if (option("--index", index)) {
             const size_t equals = index.find('=');
             IndexSpec entry{index.substr(0, equals),

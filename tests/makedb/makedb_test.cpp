@@ -241,6 +241,8 @@ TEST_F(MakeDbTest, CommandLine) {
          "tarnwell-makedb: one input file and one table to write, not 3 files\n"},
         {{"--dates=jp", "a.csv", "B.DBF"},
          "tarnwell-makedb: --dates takes iso, us or eu, not \"jp\"\n"},
+        {{"--encoding=", "a.csv", "B.DBF"},
+         "tarnwell-makedb: --encoding needs an encoding, such as CP850\n"},
     };
     for (const auto& [arguments, message] : wrong) {
         SCOPED_TRACE(message);
