@@ -228,6 +228,17 @@ def seeds_csv_guess():
     write("csv_guess", "long-line", b"\x10x,")
 
 
+def seeds_text_encoding():
+    """CSV files in the encodings spreadsheets save them in."""
+    write("text_encoding", "windows-1252", b"\x07name;city;price\r\nJ\xfcrgen;K\xf6ln;\x80 5\r\n")
+    write("text_encoding", "utf-8", b"\x03name,city\nJ\xc3\xbcrgen,K\xc3\xb6ln \xe2\x82\xac\n")
+    write("text_encoding", "utf-16le", b"\x45" + "name\tcity\r\nJ\u00fcrgen\tK\u00f6ln \u20ac\r\n"
+          .encode("utf-16"))
+    write("text_encoding", "utf-16be", b"\x81\xfe\xff" + "name\tcity\r\nJ\u00fcrgen\t\U0001F600\r\n"
+          .encode("utf-16-be"))
+    write("text_encoding", "cp850", b"\xc2name,city\nM\x81ller,K\x94ln\n")
+
+
 def seeds_serve():
     # tarnwell-serve's rlogin handshake and name prompt.
     write("rlogin_handshake", "xterm", b"\0ann\0Ann Lee\0xterm-256color/38400\0")
@@ -279,6 +290,7 @@ def main():
     seeds_blind_spots()
     seeds_foreign_table()
     seeds_csv_guess()
+    seeds_text_encoding()
     seeds_serve()
     seeds_long()
 

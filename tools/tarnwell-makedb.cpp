@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
     // Ctrl-C, SIGTERM or a hang-up leaves no temporary file behind.
     tarnwell::removeTemporaryNamesOnSignals();
     return tarnwell::runMakeDb(std::vector<std::string>(argv + 1, argv + argc), std::cout,
-                               std::cerr);
+                               std::cerr, argc > 0 ? argv[0] : "tarnwell-makedb");
 }

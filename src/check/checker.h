@@ -92,6 +92,8 @@ private:
     void checkFieldTypes(const DefinitionFile& definition, const std::string& definitionName);
     void checkIndexes(const DefinitionFile& definition, const std::string& definitionName);
     void checkTableLength(const std::string& definitionName);
+    // An index beside the table that no topic names.
+    void checkUnusedIndexes(const DefinitionFile& definition, const std::string& definitionName);
     // Every entry of an open index against its record (index_match_check.cpp).
     void checkIndexMatchesTable(const std::string& definitionName, size_t line, int topic,
                                 const std::string& indexName, int handle, int keyLength);

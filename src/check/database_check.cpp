@@ -132,9 +132,9 @@ void Checker::checkFieldTypes(const DefinitionFile& definition, const std::strin
     }
     if (static_cast<int>(definition.groups.size()) != fieldCount) {
         warning(definitionName, definition.groups.front().line,
-                "The file has " + std::to_string(definition.groups.size()) +
-                    " field groups for a table of " + std::to_string(fieldCount) +
-                    " fields; one group per field is expected.");
+                "The file has " + countOf(definition.groups.size(), "field group", "field groups") +
+                    " for a table of " + countOf(fieldCount, "field", "fields") +
+                    "; one group per field is expected.");
     }
     const int keyword = definition.keywordField;
     if (keyword == 0) {
@@ -142,8 +142,8 @@ void Checker::checkFieldTypes(const DefinitionFile& definition, const std::strin
     } else if (keyword > fieldCount) {
         problem(definitionName, groupLine(keyword),
                 "The keyword field " + std::to_string(keyword) + " is not a field of " +
-                    definition.tableName + " (" + std::to_string(fieldCount) +
-                    " fields); a keyword search finds nothing.");
+                    definition.tableName + " (" + countOf(fieldCount, "field", "fields") +
+                    "); a keyword search finds nothing.");
     } else {
         std::string letter;
         dbase.FieldInfo(table, keyword, letter);
@@ -236,13 +236,38 @@ void Checker::checkIndexes(const DefinitionFile& definition, const std::string& 
     }
 }
 
+void Checker::checkUnusedIndexes(const DefinitionFile& definition,
+                                 const std::string& definitionName) {
+    const std::optional<std::vector<std::string>> names = files_.namesBeside(tableName_);
+    if (!names) return;
+    std::vector<FileIdentity> used;
+    for (const std::string& index : definition.indexFiles) {
+        if (const auto identity = files_.identityOf(upperCase(index))) used.push_back(*identity);
+    }
+    const size_t slash = tableName_.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? "" : tableName_.substr(0, slash + 1);
+    const int topics = static_cast<int>(definition.indexFiles.size());
+    for (const std::string& name : *names) {
+        if (name.size() < 5 || upperCase(name.substr(name.size() - 4)) != ".NDX") continue;
+        const auto identity = files_.identityOf(folder + name);
+        if (!identity || std::find(used.begin(), used.end(), *identity) != used.end()) continue;
+        warning(definitionName, 0,
+                "The index " + folder + name + " beside the table " + shownTableName_ +
+                    " is used by no search (the door opens only the " +
+                    countOf(topics, "index", "indexes") +
+                    " named here, one per topic). To offer it, name it on a line after the "
+                    "last index here and count one topic more in item 8 of TARNWELL.DEF; "
+                    "else delete it.");
+    }
+}
+
 void Checker::checkTableLength(const std::string& definitionName) {
     TableHeaderCounts counts;
     if (readTableHeaderCounts(files_, tableName_, counts) != 0) return;
     if (counts.held >= counts.promised) return;
     problem(definitionName, 1,
             "The table " + shownTableName_ + " is cut short: its header promises " +
-                std::to_string(counts.promised) + " records but the file holds " +
+                countOf(counts.promised, "record", "records") + " but the file holds " +
                 std::to_string(counts.held) + "; records " + std::to_string(counts.held + 1) +
                 " to " + std::to_string(counts.promised) +
                 " are missing. A caller whose keyword search or index entry reaches them ends "
@@ -291,13 +316,13 @@ void Checker::checkDatabase() {
     databaseOpen_ = true;
     keywordField_ = definition.keywordField;
     const long records = static_cast<long>(recordCount);
-    note(name, definition.tableName + ": " + std::to_string(records) +
-                   (records == 1 ? " record, " : " records, ") + std::to_string(fieldCount_) +
-                   (fieldCount_ == 1 ? " field" : " fields"));
+    note(name, definition.tableName + ": " + countOf(records, "record", "records") + ", " +
+                   countOf(fieldCount_, "field", "fields"));
     checkTableLength(name);
     if (recordCount < 1) warning(name, 1, "The table " + definition.tableName + " is empty.");
     checkFieldTypes(definition, name);
     checkIndexes(definition, name);
+    checkUnusedIndexes(definition, name);
 }
 
 }  // namespace tarnwell

@@ -24,11 +24,6 @@ namespace tarnwell {
 
 namespace {
 
-// "1 record", "2 records".
-std::string countOf(double count, const char* one, const char* many) {
-    return std::to_string(static_cast<long long>(count)) + " " + (count == 1 ? one : many);
-}
-
 // The mismatches the report shows one by one; the rest are counted.
 constexpr size_t kShownMismatches = 5;
 

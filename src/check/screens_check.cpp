@@ -216,8 +216,8 @@ void Checker::checkLayoutFile(const std::string& name, const std::string& from, 
         if (entry.field < 0 || (databaseOpen_ && entry.field > fieldCount)) {
             problem(name, entry.line,
                     "Field " + std::to_string(entry.field) + " is not a field of the table (" +
-                        std::to_string(fieldCount) +
-                        " fields): its label shows alone and, as the last field, every record "
+                        countOf(fieldCount, "field", "fields") +
+                        "): its label shows alone and, as the last field, every record "
                         "ends on \"Sorry that record was not found.\"");
             continue;
         }

@@ -158,6 +158,18 @@ std::string numberText(double value) {
 
 std::string numberItem(double value) { return numberText(value) + " "; }
 
+std::string hexByte(unsigned char byte) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return {kDigits[byte >> 4], kDigits[byte & 15], 'h'};
+}
+
+std::string countOf(int64_t count, std::string_view one, std::string_view many) {
+    std::string text = std::to_string(count);
+    text += ' ';
+    text += count == 1 ? one : many;
+    return text;
+}
+
 double roundHalfEven(double value) {
     if (!std::isfinite(value)) return value;
     const double lower = std::floor(value);

@@ -42,6 +42,12 @@ long roundHalfAway(double value);
 int64_t roundToInteger(double value, int64_t lowest, int64_t highest);
 int roundToInt(double value);
 
+// A count and the noun that goes with it: "1 field", "2 fields", "0 fields".
+std::string countOf(int64_t count, std::string_view one, std::string_view many);
+
+// A byte in hexadecimal as messages write it: "81h", "0Dh".
+std::string hexByte(unsigned char byte);
+
 // Only a-z change; every other byte stays as it is.
 std::string upperCase(std::string_view text);
 

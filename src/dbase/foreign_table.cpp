@@ -34,12 +34,6 @@ uint32_t readBig32(const unsigned char* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-std::string hexByte(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02Xh", value & 0xFF);
-    return text;
-}
-
 // The iconv name of the code page a language driver byte names; empty when
 // the byte names none.
 std::string codePageOfDriver(unsigned char driver) {
@@ -743,12 +737,12 @@ bool ForeignTable::State::chooseCodePage(const std::string& asked, unsigned char
         if (driver != 0) {
             notes.push_back("the language driver byte " + hexByte(driver) +
                               " names no code page known here: the text is read as code page "
-                              "437 (--codepage chooses another)");
+                              "437 (--encoding chooses another)");
         } else if (text == TextKind::Utf8) {
             notes.push_back("the table names no code page, and its text is UTF-8");
         } else if (text == TextKind::Other) {
             notes.push_back("the table names no code page: its text is read as code page 437 "
-                              "(--codepage chooses another)");
+                              "(--encoding chooses another)");
         }
     }
     cp437 = codePage == "CP437" || codePage == "IBM437" || codePage == "437";
@@ -757,7 +751,7 @@ bool ForeignTable::State::chooseCodePage(const std::string& asked, unsigned char
         converter = iconv_open("UTF-8", codePage.c_str());
         if (converter == iconv_t(-1)) {
             error = "the code page " + codePage +
-                    " is not one the C library converts (--codepage chooses another)";
+                    " is not one the C library converts (--encoding chooses another)";
             return false;
         }
         notes.push_back("the text is in code page " + codePage);

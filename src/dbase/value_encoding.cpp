@@ -39,13 +39,13 @@ bool parseDate(std::string_view text, int& year, int& month, int& day) {
 
 namespace {
 
-// Reads "A<sep>B<sep>YYYY" with A and B of one or two digits and the same
-// separator twice.
-bool splitDayMonthYear(std::string_view text, char separator, int& first, int& second,
-                       int& year) {
-    int parts[3] = {0, 0, 0};
+// Reads "A<sep>B<sep>C", three parts of digits and the same separator
+// twice; the part of four digits comes last (`yearFirst` false: A and B of
+// one or two digits) or first (`yearFirst`: B and C of one or two).
+bool splitDateParts(std::string_view text, char separator, bool yearFirst, int (&parts)[3]) {
     size_t digits[3] = {0, 0, 0};
     size_t part = 0;
+    parts[0] = parts[1] = parts[2] = 0;
     for (char c : text) {
         if (c == separator) {
             if (++part > 2) return false;
@@ -56,13 +56,11 @@ bool splitDayMonthYear(std::string_view text, char separator, int& first, int& s
             return false;
         }
     }
-    if (part != 2 || digits[0] < 1 || digits[0] > 2 || digits[1] < 1 || digits[1] > 2 ||
-        digits[2] != 4) {
-        return false;
+    const size_t year = yearFirst ? 0 : 2;
+    if (part != 2 || digits[year] != 4) return false;
+    for (size_t k = 0; k < 3; ++k) {
+        if (k != year && (digits[k] < 1 || digits[k] > 2)) return false;
     }
-    first = parts[0];
-    second = parts[1];
-    year = parts[2];
     return true;
 }
 
@@ -80,15 +78,37 @@ const char* dateForms(DateOrder order) {
 
 }  // namespace
 
+bool parseDateAs(std::string_view text, DateForm form, int& year, int& month, int& day) {
+    int parts[3];
+    switch (form) {
+        case DateForm::YearFirst:
+            if (parseDate(text, year, month, day)) return true;
+            if (!splitDateParts(text, '/', true, parts)) return false;
+            year = parts[0], month = parts[1], day = parts[2];
+            break;
+        case DateForm::DayFirstDotted:
+        case DateForm::DayFirstSlashed:
+            if (!splitDateParts(text, form == DateForm::DayFirstDotted ? '.' : '/', false, parts)) {
+                return false;
+            }
+            day = parts[0], month = parts[1], year = parts[2];
+            break;
+        case DateForm::MonthFirstSlashed:
+            if (!splitDateParts(text, '/', false, parts)) return false;
+            month = parts[0], day = parts[1], year = parts[2];
+            break;
+    }
+    return isValidDate(year, month, day);
+}
+
 bool parseWrittenDate(std::string_view text, DateOrder order, int& year, int& month, int& day) {
-    if (parseDate(text, year, month, day)) return true;
+    if (parseDateAs(text, DateForm::YearFirst, year, month, day)) return true;
     if (order == DateOrder::Us) {
-        return splitDayMonthYear(text, '/', month, day, year) && isValidDate(year, month, day);
+        return parseDateAs(text, DateForm::MonthFirstSlashed, year, month, day);
     }
     if (order == DateOrder::Eu) {
-        return (splitDayMonthYear(text, '.', day, month, year) ||
-                splitDayMonthYear(text, '/', day, month, year)) &&
-               isValidDate(year, month, day);
+        return parseDateAs(text, DateForm::DayFirstDotted, year, month, day) ||
+               parseDateAs(text, DateForm::DayFirstSlashed, year, month, day);
     }
     return false;
 }

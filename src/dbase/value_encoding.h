@@ -19,9 +19,15 @@ struct FieldSpec {
 // message in `error` when it cannot be a dBASE III field.
 bool checkFieldSpec(FieldSpec& field, std::string& error);
 
-// How written dates are read: YYYY-MM-DD and YYYYMMDD always; also
-// MM/DD/YYYY (Us) or DD.MM.YYYY and DD/MM/YYYY (Eu).
+// How written dates are read: YYYY-MM-DD, YYYY/MM/DD and YYYYMMDD always;
+// also MM/DD/YYYY (Us) or DD.MM.YYYY and DD/MM/YYYY (Eu).
 enum class DateOrder { Iso, Us, Eu };
+
+// The forms a date is written in: the year first (YYYY-MM-DD, YYYY/MM/DD,
+// YYYYMMDD), the day first with points (DD.MM.YYYY) or slashes
+// (DD/MM/YYYY), the month first with slashes (MM/DD/YYYY). In all but
+// YYYY-MM-DD and YYYYMMDD a day or month may have one digit (2012/1/5).
+enum class DateForm { YearFirst, DayFirstDotted, DayFirstSlashed, MonthFirstSlashed };
 
 struct ValueOptions {
     // Characters code page 437 lacks get their nearest form (the C library's
@@ -36,10 +42,14 @@ struct ValueOptions {
 // it is neither or not a day of the calendar.
 bool parseDate(std::string_view text, int& year, int& month, int& day);
 
-// Reads a date in any form `order` allows: YYYY-MM-DD and YYYYMMDD always,
-// and MM/DD/YYYY (Us) or DD.MM.YYYY and DD/MM/YYYY (Eu); a day or month may
-// have one digit (1/2/1985). False when it is none of them or not a day of
-// the calendar.
+// Reads a date written in `form`. False when it is not, or not a day of the
+// calendar.
+bool parseDateAs(std::string_view text, DateForm form, int& year, int& month, int& day);
+
+// Reads a date in any form `order` allows: the year first always, and
+// MM/DD/YYYY (Us) or DD.MM.YYYY and DD/MM/YYYY (Eu); a day or month may have
+// one digit (1/2/1985). False when it is none of them or not a day of the
+// calendar.
 bool parseWrittenDate(std::string_view text, DateOrder order, int& year, int& month, int& day);
 
 // The stored bytes of `value` for `field` (exactly the field's width) in

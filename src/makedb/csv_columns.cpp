@@ -7,6 +7,7 @@
 #include "common/basic_text.h"
 #include "makedb/cp437_text.h"
 #include "makedb/csv_database.h"
+#include "makedb/value_forms.h"
 
 namespace tarnwell {
 
@@ -19,51 +20,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return upperCase(a) == upperCase(b);
-}
-
-// A plain decimal number: an optional sign, digits, and a point (or, with
-// `decimalComma`, a comma) with digits after it; unless `leadingZeros`, no
-// leading 0 before another digit. `whole` is the places before the point as
-// stored (a minus sign counted, leading zeros not), `decimals` those after it.
-bool readPlainNumber(std::string_view text, bool decimalComma, bool leadingZeros, int& whole,
-                     int& decimals) {
-    size_t pos = 0;
-    int sign = 0;
-    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
-        sign = text[pos] == '-' ? 1 : 0;
-        ++pos;
-    }
-    const size_t wholeStart = pos;
-    while (pos < text.size() && isDigit(text[pos])) ++pos;
-    size_t wholeDigits = pos - wholeStart;
-    const bool wholeWritten = wholeDigits > 0;
-    if (wholeDigits > 1 && text[wholeStart] == '0') {
-        if (!leadingZeros) return false;
-        size_t zeros = 0;
-        while (zeros + 1 < wholeDigits && text[wholeStart + zeros] == '0') ++zeros;
-        wholeDigits -= zeros;
-    }
-    size_t fraction = 0;
-    if (pos < text.size() && (text[pos] == '.' || (decimalComma && text[pos] == ','))) {
-        const size_t fractionStart = ++pos;
-        while (pos < text.size() && isDigit(text[pos])) ++pos;
-        fraction = pos - fractionStart;
-    }
-    if (pos != text.size() || (!wholeWritten && fraction == 0)) return false;
-    // Beyond the places a field has, the exact count does not matter.
-    whole = sign + int(std::min<size_t>(std::max<size_t>(wholeDigits, 1), 64));
-    decimals = int(std::min<size_t>(fraction, 64));
-    return true;
-}
-
-// A date as the guess takes one: YYYY-MM-DD always, and the forms the date
-// order adds; not YYYYMMDD, which a column of numbers may look like.
-bool isGuessedDate(const std::string& text, DateOrder order) {
-    int year, month, day;
-    if (text.size() == 10 && text[4] == '-') return parseDate(text, year, month, day);
-    if (order == DateOrder::Iso) return false;
-    if (std::all_of(text.begin(), text.end(), isDigit)) return false;
-    return parseWrittenDate(text, order, year, month, day);
 }
 
 bool isLogical(const std::string& text) {
@@ -197,13 +153,18 @@ bool CsvColumns::readHeader(const std::vector<std::string>& cells, int line, cha
                             const std::vector<std::string>& fieldSettings, std::string& error) {
     options_ = options;
     decimalComma_ = separator == ';';
+    marks_ = decimalComma_ ? NumberMarks{',', '.'} : NumberMarks{'.', ','};
     const size_t count = cells.size();
     fields_.assign(count, FieldSpec{});
     guessType_.assign(count, false);
     guessWidth_.assign(count, false);
     exponents_.assign(count, false);
     named_.assign(count, false);
+    thousands_.assign(count, false);
+    dateForm_.assign(count, 0);
     seen_.assign(count, Seen{});
+    notes_.clear();
+    convertsValues_ = false;
     const bool allTyped = std::all_of(cells.begin(), cells.end(), looksLikeTypedField);
     padRows_ = !allTyped;
     const auto at = [&](size_t column) {
@@ -275,7 +236,7 @@ void CsvColumns::lookAt(size_t column, const std::string& written) {
         return;
     }
     if (guessType_[column]) {
-        if (seen.allDates && !isGuessedDate(value, options_.dates)) seen.allDates = false;
+        lookAtForms(seen, value);
         if (seen.allNumbers) {
             int whole = 0, decimals = 0;
             if (readPlainNumber(value, decimalComma_, false, whole, decimals)) {
@@ -298,6 +259,29 @@ void CsvColumns::lookAt(size_t column, const std::string& written) {
     }
 }
 
+// The date forms and the thousands marks a guessed column's value may have.
+void CsvColumns::lookAtForms(Seen& seen, const std::string& value) const {
+    if (seen.allDates || seen.allDayDotted || seen.allDayFirst || seen.allMonthFirst) {
+        const DateForms forms = dateFormsOf(value, options_.dates);
+        seen.allDates = seen.allDates && forms.underOrder;
+        seen.anyYearSlashed = seen.anyYearSlashed || forms.yearSlashed;
+        seen.allDayDotted = seen.allDayDotted && forms.dayDotted;
+        seen.allDayFirst = seen.allDayFirst && forms.dayFirst;
+        seen.allMonthFirst = seen.allMonthFirst && forms.monthFirst;
+    }
+    if (seen.allGrouped) {
+        bool marked = false;
+        int whole = 0, decimals = 0;
+        if (readGroupedNumber(value, marks_, marked, whole, decimals)) {
+            seen.anyMarked = seen.anyMarked || marked;
+            seen.groupedWhole = std::max(seen.groupedWhole, whole);
+            seen.groupedDecimals = std::max(seen.groupedDecimals, decimals);
+        } else {
+            seen.allGrouped = false;
+        }
+    }
+}
+
 void CsvColumns::look(const std::vector<std::string>& values) {
     const size_t count = std::min(values.size(), fields_.size());
     for (size_t c = 0; c < count; ++c) {
@@ -305,41 +289,87 @@ void CsvColumns::look(const std::vector<std::string>& values) {
     }
 }
 
+char CsvColumns::typeOf(size_t column, std::string& note) {
+    const Seen& seen = seen_[column];
+    const std::string& name = fields_[column].name;
+    const auto places = [](int whole, int decimals) {
+        return whole + (decimals > 0 ? decimals + 1 : 0);
+    };
+    const auto dated = [&](DateForm form, const std::string& written) {
+        dateForm_[column] = int(form) + 1;
+        note = name + " is a date field: its dates are written " + written;
+        return 'D';
+    };
+    if (!seen.anyValue) return 'C';
+    if (seen.allDates) {
+        if (seen.anyYearSlashed) note = name + " is a date field: its dates are written YYYY/MM/DD";
+        return 'D';
+    }
+    if (seen.allDayDotted) return dated(DateForm::DayFirstDotted, "DD.MM.YYYY");
+    // Slashed dates in two orders: the values decide unless --dates did.
+    if (options_.dates == DateOrder::Iso && seen.allDayFirst != seen.allMonthFirst) {
+        return seen.allDayFirst
+                   ? dated(DateForm::DayFirstSlashed, "DD/MM/YYYY (a first part above 12 tells)")
+                   : dated(DateForm::MonthFirstSlashed,
+                           "MM/DD/YYYY (a second part above 12 tells)");
+    }
+    if (options_.dates == DateOrder::Iso && seen.allDayFirst && seen.allMonthFirst) {
+        note = name +
+               " stays text: its dates read as DD/MM/YYYY and as MM/DD/YYYY alike; "
+               "--dates=eu or --dates=us makes it a date field";
+    }
+    if (seen.allGrouped && seen.anyMarked &&
+        places(seen.groupedWhole, seen.groupedDecimals) <= kMostNumberPlaces) {
+        thousands_[column] = true;
+        note = name + " is a number field: its numbers are written with thousands separators (" +
+               (marks_.decimal == ',' ? "1.234,50" : "1,234.50") + ")";
+        return 'N';
+    }
+    if (seen.allNumbers && places(seen.whole, seen.decimals) <= kMostNumberPlaces) return 'N';
+    if (seen.allLogicals) return 'L';
+    return seen.needsMemo ? 'M' : 'C';
+}
+
 void CsvColumns::decide() {
+    notes_.clear();
     for (size_t c = 0; c < fields_.size(); ++c) {
         if (!guessWidth_[c]) continue;
         FieldSpec& field = fields_[c];
-        const Seen& seen = seen_[c];
-        const int places = seen.whole + (seen.decimals > 0 ? seen.decimals + 1 : 0);
         if (guessType_[c]) {
-            if (!seen.anyValue) {
-                field.type = 'C';
-            } else if (seen.allDates) {
-                field.type = 'D';
-            } else if (seen.allNumbers && places <= kMostNumberPlaces) {
-                field.type = 'N';
-            } else if (seen.allLogicals) {
-                field.type = 'L';
-            } else if (seen.needsMemo) {
-                field.type = 'M';
-            } else {
-                field.type = 'C';
-            }
+            std::string note;
+            field.type = typeOf(c, note);
+            if (!note.empty()) notes_.push_back(note);
         }
+        const Seen& seen = seen_[c];
+        const int whole = thousands_[c] ? seen.groupedWhole : seen.whole;
+        const int decimals = thousands_[c] ? seen.groupedDecimals : seen.decimals;
+        const int places = whole + (decimals > 0 ? decimals + 1 : 0);
         field.width = 0;
         field.decimals = 0;
         if (field.type == 'C') {
             field.width = int(std::clamp<size_t>(seen.longest, 1, kLongestCharacterField));
         } else if (field.type == 'N') {
             field.width = std::clamp(places, 1, kMostNumberPlaces);
-            field.decimals = std::min(seen.decimals, std::max(field.width - 2, 0));
+            field.decimals = std::min(decimals, std::max(field.width - 2, 0));
         }
         std::string unused;
         checkFieldSpec(field, unused);
     }
+    convertsValues_ = decimalComma_ ||
+                      std::any_of(exponents_.begin(), exponents_.end(), [](bool b) { return b; }) ||
+                      std::any_of(thousands_.begin(), thousands_.end(), [](bool b) { return b; }) ||
+                      std::any_of(dateForm_.begin(), dateForm_.end(), [](int f) { return f != 0; });
 }
 
 std::string CsvColumns::preparedNumber(size_t column, std::string value) const {
+    if (thousands_[column] || exponents_[column]) {
+        std::string trimmed = trimBlanks(value);
+        bool marked = false;
+        int whole = 0, decimals = 0;
+        if (readGroupedNumber(trimmed, marks_, marked, whole, decimals) && marked) {
+            value = withoutThousandsMarks(trimmed, marks_);
+        }
+    }
     if (decimalComma_ && value.find('.') == std::string::npos) {
         const size_t comma = value.find(',');
         if (comma != std::string::npos && value.find(',', comma + 1) == std::string::npos) {
@@ -359,12 +389,19 @@ void CsvColumns::prepare(std::vector<std::string>& values) const {
             values.resize(fields_.size());
         }
     }
-    if (!decimalComma_ && std::none_of(exponents_.begin(), exponents_.end(), [](bool b) { return b; })) {
-        return;
-    }
+    if (!convertsValues_) return;
     const size_t count = std::min(values.size(), fields_.size());
     for (size_t c = 0; c < count; ++c) {
-        if (fields_[c].type == 'N') values[c] = preparedNumber(c, std::move(values[c]));
+        if (fields_[c].type == 'N') {
+            values[c] = preparedNumber(c, std::move(values[c]));
+        } else if (dateForm_[c] != 0) {
+            const std::string trimmed = trimBlanks(values[c]);
+            if (!trimmed.empty()) {
+                std::string stored = storedDateOf(trimmed, DateForm(dateForm_[c] - 1));
+                // A value that is no date is left for the writer to refuse.
+                if (!stored.empty()) values[c] = std::move(stored);
+            }
+        }
     }
 }
 

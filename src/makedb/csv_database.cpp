@@ -96,22 +96,46 @@ char guessSeparator(std::string_view firstLine) {
     return semicolons >= tabs ? ';' : '\t';
 }
 
-std::string readFirstLine(std::istream& in, size_t limit) {
+std::string readFirstLine(std::istream& in, size_t limit, bool skipComments) {
     std::string line;
     bool quoted = false;
     char buffer[4096];
-    while (line.size() < limit && in) {
-        in.read(buffer, std::streamsize(std::min(sizeof buffer, limit - line.size())));
+    size_t passed = 0;  // bytes of comments and the blank lines after them
+    bool lineStart = true, comment = false, afterComment = false;
+    while (passed + line.size() < limit && in) {
+        in.read(buffer, std::streamsize(std::min(sizeof buffer, limit - passed - line.size())));
         const size_t got = size_t(in.gcount());
+        size_t from = 0;  // where this block's part of the line starts
         for (size_t i = 0; i < got; ++i) {
             const char c = buffer[i];
+            if (lineStart && skipComments) {
+                if (c == '#' || (afterComment && (c == '\r' || c == '\n'))) {
+                    comment = c == '#';
+                    afterComment = true;
+                    ++passed;
+                    from = i + 1;
+                    lineStart = !comment;
+                    continue;
+                }
+                lineStart = false;
+            }
+            if (comment) {
+                ++passed;
+                from = i + 1;
+                if (c == '\r' || c == '\n') {
+                    comment = false;
+                    lineStart = true;
+                }
+                continue;
+            }
+            lineStart = false;
             if (c == '"') quoted = !quoted;
             if (!quoted && (c == '\r' || c == '\n')) {
-                line.append(buffer, i);
+                line.append(buffer + from, i - from);
                 return line;
             }
         }
-        line.append(buffer, got);
+        line.append(buffer + from, got - from);
     }
     return line;
 }
@@ -195,6 +219,31 @@ bool CsvReader::next(std::vector<std::string>& values, int& line, std::string& e
     return got == Read::Row;
 }
 
+void CsvReader::skipCommentLine() {
+    const bool leading = !rowSeen_;
+    if (leading) {
+        lastComment_.clear();
+        lastCommentLine_ = line_;
+    }
+    ++pos_;  // the "#"
+    while (true) {
+        const size_t start = pos_;
+        while (pos_ < end_ && buffer_[pos_] != '\r' && buffer_[pos_] != '\n') ++pos_;
+        if (leading && lastComment_.size() < kLongestValue) {
+            lastComment_.append(buffer_.data() + start,
+                                std::min(pos_ - start, kLongestValue - lastComment_.size()));
+        }
+        if (pos_ < end_ || fill() < 0) break;
+    }
+    const int c = peek();
+    if (c == '\r' || c == '\n') {
+        ++pos_;
+        if (c == '\r' && peek() == '\n') ++pos_;
+    }
+    ++line_;
+    ++commentLines_;
+}
+
 CsvReader::Read CsvReader::read(std::vector<std::string>& values, int& line,
                                 std::string& error) {
     error.clear();
@@ -214,10 +263,16 @@ CsvReader::Read CsvReader::read(std::vector<std::string>& values, int& line,
         }
         values.clear();
         error = std::move(problem);
+        rowSeen_ = true;
         return Read::Fault;
     };
     while (true) {
         if (peek() < 0) return Read::End;
+        if (comments_ != Comments::None && peek() == '#' &&
+            (comments_ == Comments::Everywhere || !rowSeen_)) {
+            skipCommentLine();
+            continue;
+        }
         line = line_;
         size_t count = 0;
         size_t bytes = 0;
@@ -275,6 +330,7 @@ CsvReader::Read CsvReader::read(std::vector<std::string>& values, int& line,
                 ++line_;
                 values.clear();
                 error = tooMuch;
+                rowSeen_ = true;
                 return Read::Fault;
             }
             if (more) {
@@ -292,6 +348,7 @@ CsvReader::Read CsvReader::read(std::vector<std::string>& values, int& line,
         }
         values.resize(count);
         if (count == 1 && trimBlanks(values[0]).empty()) continue;
+        rowSeen_ = true;
         return Read::Row;
     }
 }

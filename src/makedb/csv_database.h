@@ -40,6 +40,18 @@ public:
     // As read(), a Fault ending the text with its message: false at the end.
     bool next(std::vector<std::string>& values, int& line, std::string& error);
 
+    // Which lines beginning with "#" are comments, skipped whole (quotes in
+    // them and all): none (the default), those before the first row
+    // (Leading), or those among the rows too (Everywhere).
+    enum class Comments { None, Leading, Everywhere };
+    void skipComments(Comments comments) { comments_ = comments; }
+    // The comment lines skipped so far.
+    uint64_t commentLines() const { return commentLines_; }
+    // The last comment line before the first row, without its "#" (at most
+    // kLongestValue bytes of it), and its line; 0 when there was none.
+    const std::string& lastLeadingComment() const { return lastComment_; }
+    int lastLeadingCommentLine() const { return lastCommentLine_; }
+
     // The most bytes of values a row holds; a quoted value that runs on past
     // it is taken to be one whose quote was left open.
     static constexpr size_t kLongestValue = 16u << 20;
@@ -54,6 +66,8 @@ private:
     // Moves past the rest of a row, from outside quotes; false with `error`
     // when a quote opened there is never closed.
     bool skipRow(std::string& error);
+    // Moves past a comment line, keeping it when it comes before the first row.
+    void skipCommentLine();
 
     std::istream& in_;
     char separator_;
@@ -63,6 +77,11 @@ private:
     size_t end_ = 0;
     int line_ = 1;
     bool started_ = false;
+    Comments comments_ = Comments::None;
+    bool rowSeen_ = false;  // a row (or a faulty one) was read
+    uint64_t commentLines_ = 0;
+    std::string lastComment_;
+    int lastCommentLine_ = 0;
 };
 
 // The separator of a CSV text whose first line is `firstLine` (read up to
@@ -73,7 +92,9 @@ char guessSeparator(std::string_view firstLine);
 
 // Reads the first line of `in` (outside quotes, at most `limit` bytes) for
 // guessSeparator, in bounded memory; the stream is left where it stopped.
-std::string readFirstLine(std::istream& in, size_t limit = 1u << 20);
+// With `skipComments`, lines beginning with "#" and blank lines after them
+// are passed over first (within `limit` bytes too).
+std::string readFirstLine(std::istream& in, size_t limit = 1u << 20, bool skipComments = false);
 
 // True when `text` is written as a typed field, NAME:LETTER[:WIDTH[:DECIMALS]]
 // (the letter of any type, valid or not): a header of such values alone
@@ -93,7 +114,8 @@ bool readTypedField(const std::string& text, bool widthOptional, FieldSpec& fiel
                     std::string& problem);
 
 // Reads a whole CSV text into the fields and rows of `plan` (for tests and
-// the fuzzer; tarnwell-makedb streams it), as tarnwell-makedb does without
+// the fuzzer; tarnwell-makedb streams it through CsvFile), as
+// tarnwell-makedb reads a UTF-8 file without comment lines and without
 // options: the separator guessed from the first line, the fields of a
 // header of plain names guessed from the data (CsvColumns), with
 // plan.options for the values. Returns false with "line L, column C: ..."

@@ -1,22 +1,12 @@
 #include "makedb/door_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
-#include "check/configuration_check.h"
 #include "common/basic_text.h"
-#include "common/run_time_error.h"
 #include "door/search_entry.h"
 #include "doorfiles/definition_file.h"
 #include "doorfiles/search_files.h"
-#include "platform/dos_path.h"
-#include "platform/posix_file_system.h"
 #include "startup/config_file.h"
 
 namespace tarnwell {
@@ -143,10 +133,8 @@ std::string titleFile(const DoorTable& table) {
         return indent + "|" + middle + "|";
     };
     std::vector<std::string> out{rule, row(""), row(tableTitle(table).substr(0, inner)), row("")};
-    const std::string records = std::to_string(table.records) +
-                                (table.records == 1 ? " record, " : " records, ") +
-                                std::to_string(table.fields.size()) +
-                                (table.fields.size() == 1 ? " field" : " fields");
+    const std::string records = countOf(table.records, "record", "records") + ", " +
+                                countOf(table.fields.size(), "field", "fields");
     out.push_back(row(records));
     std::string searches = "Look records up";
     for (int k = 1; k <= searchCount(table); ++k) {
@@ -328,102 +316,6 @@ std::string layoutFile(const DoorTable& table, const Layout& layout, int search)
     return lines(out);
 }
 
-// A file of the folder by its name in any case, as the door finds it: its
-// path, or empty when there is none.
-std::string existingFile(const std::string& folder, const std::string& name) {
-    const std::string path = resolveDosName(name, folder);
-    struct stat info;
-    return ::lstat(path.c_str(), &info) == 0 ? path : std::string();
-}
-
-// Writes a new file; false with `error` when it cannot (then none is left).
-bool writeNewFile(const std::string& path, const std::string& text, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = path + ": cannot write: " + std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) break;
-        done += size_t(put);
-    }
-    const int writeErrno = errno;
-    if (::close(fd) != 0 || done != text.size()) {
-        error = path + ": cannot write: " + std::strerror(done != text.size() ? writeErrno : errno);
-        ::unlink(path.c_str());
-        return false;
-    }
-    return true;
-}
-
-// How a kept TARNWELL.DEF and the definition file it names differ from the
-// table: one sentence each.
-std::vector<std::string> keptMismatches(const DoorTable& table, FileSystem& files,
-                                        const std::vector<std::string>& kept) {
-    std::vector<std::string> found;
-    const auto isKept = [&](const std::string& name) {
-        return std::find(kept.begin(), kept.end(), name) != kept.end();
-    };
-    DoorConfig config;
-    try {
-        readConfigText(files.readFile(kConfigFileName), config);
-    } catch (const RunTimeError&) {
-        if (isKept(kConfigFileName)) found.push_back("TARNWELL.DEF (kept) cannot be read as 13 items");
-        return found;
-    }
-    const int topics = int(table.indexes.size());
-    if (isKept(kConfigFileName) && config.topicCount != topics) {
-        found.push_back("TARNWELL.DEF (kept) counts " + std::to_string(config.topicCount) +
-                        (config.topicCount == 1 ? " topic" : " topics") + "; the table has " +
-                        std::to_string(topics) + (topics == 1 ? " index" : " indexes"));
-    }
-    const std::string definitionName = trimBlanks(config.definitionFile);
-    if (!isKept(kDoorDefinitionFile) && !isKept(kConfigFileName)) return found;
-    DefinitionFile definition;
-    try {
-        definition = readDefinitionText(files.readFile(definitionName), config.topicCount);
-    } catch (const RunTimeError&) {
-        found.push_back(definitionName + " (kept) cannot be read for " +
-                        std::to_string(config.topicCount) + " topics");
-        return found;
-    }
-    const std::string what = definitionName + " (kept)";
-    if (definition.tableName != upperCase(table.tableFile)) {
-        found.push_back(what + " names the table " + definition.tableName + ", not " +
-                        upperCase(table.tableFile));
-    }
-    for (size_t t = 0; t < definition.indexFiles.size(); ++t) {
-        const std::string built = t < table.indexes.size() ? upperCase(table.indexes[t].file) : "";
-        if (definition.indexFiles[t] != built) {
-            found.push_back(what + " names " + definition.indexFiles[t] + " for topic " +
-                            std::to_string(t + 1) + "; " +
-                            (built.empty() ? "this build has no index for it"
-                                           : "this build wrote " + built));
-        }
-    }
-    if (definition.groups.size() != table.fields.size()) {
-        found.push_back(what + " has " + std::to_string(definition.groups.size()) +
-                        " field groups; the table has " + std::to_string(table.fields.size()) +
-                        (table.fields.size() == 1 ? " field" : " fields"));
-    }
-    if (definition.keywordField != table.keywordField) {
-        found.push_back(what + " marks " +
-                        (definition.keywordField == 0
-                             ? std::string("no keyword field")
-                             : "field " + std::to_string(definition.keywordField) +
-                                   " as the keyword field") +
-                        "; this build asked for " +
-                        (table.keywordField == 0
-                             ? std::string("none")
-                             : fieldName(table, table.keywordField) + " (field " +
-                                   std::to_string(table.keywordField) + ")"));
-    }
-    return found;
-}
-
 }  // namespace
 
 std::vector<DoorFile> makeDoorFiles(const DoorTable& table, std::vector<std::string>& notes) {
@@ -458,56 +350,6 @@ std::vector<DoorFile> makeDoorFiles(const DoorTable& table, std::vector<std::str
         files.push_back({searchFileName(kDoorLayoutFile, answer), layoutFile(table, layout, k)});
     }
     return files;
-}
-
-bool writeDoorFiles(const DoorTable& table, std::ostream& out, std::ostream& err) {
-    std::vector<std::string> notes;
-    const std::vector<DoorFile> files = makeDoorFiles(table, notes);
-    std::vector<std::string> written, kept;
-    for (const DoorFile& file : files) {
-        if (!existingFile(table.folder, file.name).empty()) {
-            kept.push_back(file.name);
-            continue;
-        }
-        std::string error;
-        if (!writeNewFile(table.folder + "/" + file.name, file.text, error)) {
-            err << "tarnwell-makedb: " << error << "\n";
-            return false;
-        }
-        written.push_back(file.name);
-    }
-    const auto list = [](const std::vector<std::string>& names) {
-        std::string text;
-        for (const std::string& name : names) text += " " + name;
-        return text;
-    };
-    out << "door in " << table.folder << ":\n";
-    if (!written.empty()) out << "  written:" << list(written) << "\n";
-    if (!kept.empty()) out << "  kept as they were:" << list(kept) << "\n";
-    for (const std::string& note : notes) out << "  note: " << note << "\n";
-    PosixFileSystem folder(table.folder);
-    for (const std::string& mismatch : keptMismatches(table, folder, kept)) {
-        out << "  does not match the table: " << mismatch << "\n";
-    }
-    CheckOptions options;
-    options.unlistableFolder = [&](const std::string& name) {
-        return unlistableFolderOnPath(name, table.folder);
-    };
-    const CheckReport report = checkConfiguration(folder, options);
-    for (const CheckFinding& finding : report.findings) {
-        if (finding.level == FindingLevel::Note) continue;
-        out << "  " << finding.file;
-        if (finding.line > 0) out << ":" << finding.line;
-        out << ": " << (finding.level == FindingLevel::Warning ? "warning: " : "")
-            << finding.message << "\n";
-    }
-    const std::string verdict = formatReport(report);
-    const size_t last = verdict.rfind('\n', verdict.size() - 2);
-    out << verdict.substr(last == std::string::npos ? 0 : last + 1);
-    if (report.passed()) {
-        out << "Try it: cd " << table.folder << " && tarnwell\n";
-    }
-    return true;
 }
 
 }  // namespace tarnwell

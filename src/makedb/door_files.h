@@ -1,11 +1,10 @@
 // tarnwell-makedb --door: the files of a whole door around the table it
 // built (TARNWELL.DEF for a local trial, its DORINFO1.DEF, the definition
 // file, the title, the search menu, one screen and one layout per search),
-// all in CR LF. Files already in the folder are kept as the sysop left them.
+// all in CR LF, made in memory; door_folder.h puts them into the folder.
 #pragma once
 
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,13 +44,5 @@ struct DoorFile {
 // room for (rows 1 to 22, two to a row once one to a row is too many) are
 // left out of them, each named in `notes`.
 std::vector<DoorFile> makeDoorFiles(const DoorTable& table, std::vector<std::string>& notes);
-
-// Writes the door's files that the folder lacks (a name there in any case
-// counts as the file), keeps the others, and reports on `out`: the files
-// written and kept, how a kept TARNWELL.DEF or definition file differs
-// from the table, the fields left out of the layouts, then what
-// tarnwell-check finds in the folder (its problems and warnings, and its
-// verdict). False with a message on `err` when a file cannot be written.
-bool writeDoorFiles(const DoorTable& table, std::ostream& out, std::ostream& err);
 
 }  // namespace tarnwell

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -14,10 +15,9 @@
 #include "common/version.h"
 #include "dbase/foreign_table.h"
 #include "makedb/cp437_text.h"
-#include "makedb/csv_columns.h"
-#include "makedb/csv_database.h"
-#include "makedb/csv_input.h"
+#include "makedb/csv_file.h"
 #include "makedb/door_files.h"
+#include "makedb/door_folder.h"
 #include "platform/posix_file_system.h"
 
 namespace tarnwell {
@@ -28,8 +28,8 @@ constexpr const char* kUsage =
     "usage: tarnwell-makedb [OPTION]... INPUT.CSV|INPUT.TSV|INPUT.DBF OUTPUT.DBF\n"
     "       tarnwell-makedb --help | --version\n"
     "\n"
-    "Builds a dBASE III table from a CSV file (UTF-8) or another program's table,\n"
-    "with a memo file (.DBT) when it has memo fields, and an index (.NDX) on each\n"
+    "Builds a dBASE III table from a CSV file or another program's table, with\n"
+    "a memo file (.DBT) when it has memo fields, and an index (.NDX) on each\n"
     "field named by --index (FIELD.NDX beside the table unless a file is given).\n"
     "\n"
     "  --index FIELD[=FILE.NDX]  an index on FIELD, its keys as stored; may be\n"
@@ -40,47 +40,70 @@ constexpr const char* kUsage =
     "  --door DIR        put the table, its memo file and indexes into DIR with\n"
     "                    every file of a door around them (TARNWELL.DEF, a local\n"
     "                    DORINFO1.DEF, the definition file, title, menu, search\n"
-    "                    screens and layouts); files already there are kept; its\n"
-    "                    indexes on character fields are written in any case\n"
+    "                    screens and layouts), and TARNWELL.SUM, the record of\n"
+    "                    them: run again, the files you have not changed since\n"
+    "                    follow the table; those you changed are kept and named;\n"
+    "                    its indexes on character fields are written in any case\n"
     "  --keywords FIELD  with --door: FIELD is the keyword field\n"
     "  --field NAME:TYPE[:WIDTH[:DECIMALS]]  the field of the column NAME (as\n"
     "                    written or as its field name); without a width, the\n"
     "                    width comes from the data\n"
     "  --separator=C     the CSV's separator (tab: --separator=tab)\n"
     "  --dates=iso|us|eu how the CSV writes dates\n"
+    "  --comments        skip lines beginning with # among the rows too (as for\n"
+    "                    a .tab file)\n"
     "  --strict          refuse characters code page 437 lacks\n"
     "  --unmappable=C    write C for each character with no code page 437 form\n"
     "                    and no near one, instead of refusing it\n"
-    "  --codepage=NAME   the code page of a table's text (an iconv name, CP850)\n"
+    "  --encoding=NAME   the encoding of the CSV or of a table's text (an iconv\n"
+    "                    name: CP850, ISO-8859-15, UTF-16, ...)\n"
+    "  --codepage=NAME   the older name of --encoding\n"
+    "\n"
+    "A CSV file is read as UTF-8; as UTF-16 when it begins with UTF-16's byte\n"
+    "order mark (a spreadsheet's \"Unicode text\"); else, when it is not valid\n"
+    "UTF-8, as Windows-1252, said in one line. A file valid in neither is\n"
+    "refused with its first line that is not UTF-8: name its encoding then.\n"
     "\n"
     "The separator is the comma, semicolon or tab that stands most often on the\n"
-    "first line outside quotes (a tie goes to comma, then semicolon); .tsv means\n"
-    "tab. In a semicolon file a decimal comma (12,5) is a number.\n"
+    "first line outside quotes (a tie goes to comma, then semicolon); .tsv and\n"
+    ".tab mean tab. In a semicolon file a decimal comma (12,5) is a number.\n"
+    "\n"
+    "Lines beginning with # before the first line are comments; when the last\n"
+    "of them names as many columns as the widest row has (#codes, TZ, ...), it\n"
+    "names the columns. Such lines among the rows are skipped in a .tab file or\n"
+    "with --comments; the summary counts the lines skipped.\n"
     "\n"
     "The first line names the columns. Written NAME:TYPE[:WIDTH[:DECIMALS]], it\n"
     "states each field:\n"
     "  NAME:C:25    text of up to 25 characters\n"
     "  SCORE:N:6:1  number of 6 places, the point and 1 decimal among them\n"
     "               (-123.4 fits; the width counts the sign, digits, point)\n"
-    "  BORN:D       date, written YYYY-MM-DD or YYYYMMDD, and with --dates=us\n"
-    "               also MM/DD/YYYY, with --dates=eu DD.MM.YYYY or DD/MM/YYYY\n"
+    "  BORN:D       date, written YYYY-MM-DD, YYYY/MM/DD or YYYYMMDD, and with\n"
+    "               --dates=us also MM/DD/YYYY, with --dates=eu DD.MM.YYYY or\n"
+    "               DD/MM/YYYY\n"
     "  FLAG:L       logical: T, F, Y, N, ? (or true, false, yes, no)\n"
     "  NOTES:M      memo text of any length\n"
     "Plain names (any line that is not all NAME:TYPE) leave each field to the\n"
-    "data: D when every value is a date (YYYY-MM-DD, or the --dates form), N\n"
-    "when every value is a plain number of up to 19 places (007 and 1e5 stay\n"
-    "text), L when every value is T, F, Y, N, true or false, M when a value is\n"
-    "longer than 254 characters or spans lines, else C as wide as the longest.\n"
-    "Field names are the column names upper-cased, letters, digits and _, cut\n"
-    "to 10 and made unique; the summary prints the fields chosen.\n"
+    "data: D when every value is a date of the forms above, or every value one\n"
+    "of DD.MM.YYYY, or of DD/MM/YYYY or MM/DD/YYYY as a part above 12 tells (a\n"
+    "column that reads both ways stays text, and the summary names the --dates\n"
+    "that decides); N when every value is a plain number of up to 19 places\n"
+    "(007 and 1e5 stay text), or every value one with the thousands separators\n"
+    "of the decimal mark (1.234,50 in a semicolon file, else 1,234.50, which\n"
+    "--field NAME:N takes too); L when every value is T, F, Y, N, true or\n"
+    "false, M when a value is longer than 254 characters or spans lines, else\n"
+    "C as wide as the longest. Field names are the column names upper-cased,\n"
+    "letters, digits and _, cut to 10 and made unique; the summary prints the\n"
+    "fields chosen, and names each guess that needed a date form or thousands\n"
+    "separators.\n"
     "\n"
     "Empty values give blank fields. Text is converted to code page 437; a\n"
     "character it lacks gets its nearest form (\" for a curly quote, o for o\n"
-    "with a stroke), counted in one warning; --strict refuses it instead, as\n"
-    "one with no near form is refused unless --unmappable is given. A value\n"
-    "that does not fit is refused with its line and column: every such value\n"
-    "is named (the first 50, then a count), and nothing is written. A row holds\n"
-    "at most 128 values and 16 MB.\n"
+    "with a stroke, EUR for the euro sign), counted in one warning; --strict\n"
+    "refuses it instead, as one with no near form is refused unless\n"
+    "--unmappable is given. A value that does not fit is refused with its line\n"
+    "and column: every such value is named (the first 50, then a count), and\n"
+    "nothing is written. A row holds at most 128 values and 16 MB.\n"
     "\n"
     "An input whose name ends in .DBF (any case) is a table written by dBASE III\n"
     "or IV, FoxPro, Visual FoxPro, Clipper or LibreOffice, read with its memo\n"
@@ -89,15 +112,11 @@ constexpr const char* kUsage =
     "lacks get the nearest type, or are left out (pictures, blobs) with a note;\n"
     "records marked deleted are left out. Its text is read in the code page its\n"
     "header names (when it names none: UTF-8 if the text is UTF-8, else code\n"
-    "page 437), or the one --codepage names (an iconv name such as CP850).\n";
+    "page 437), or the one --encoding names (an iconv name such as CP850).\n";
 
 constexpr uint64_t kFaultsShown = 50;
 // The longest key an index holds: a wider character field gets no index.
 constexpr int kLongestIndexKey = 100;
-
-std::string plural(uint64_t count, const std::string& one, const std::string& many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 // The line of rows read and rows per second on a terminal, shown once the
 // run has taken a second and rewritten in place.
@@ -144,49 +163,6 @@ private:
     std::chrono::steady_clock::time_point shownAt_{};
 };
 
-// The rows of the input, CSV or table, one at a time.
-class RowSource {
-public:
-    virtual ~RowSource() = default;
-    // False at the end (with `error` when the rest cannot be read). A row
-    // whose `fault` is set could not be read; `where` names it for messages
-    // ("line 7", "record 12").
-    virtual bool next(std::vector<std::string>& values, std::string& where, std::string& fault,
-                      std::string& error) = 0;
-};
-
-class CsvSource : public RowSource {
-public:
-    CsvSource(std::istream& in, char separator, const CsvColumns& columns)
-        : reader_(in, separator), columns_(columns) {}
-    // Reads the header line again, where the rows begin.
-    void skipHeader() {
-        std::vector<std::string> header;
-        int line = 0;
-        std::string ignored;
-        reader_.read(header, line, ignored);
-    }
-    bool next(std::vector<std::string>& values, std::string& where, std::string& fault,
-              std::string& error) override {
-        int line = 0;
-        fault.clear();
-        const CsvReader::Read got = reader_.read(values, line, error);
-        if (got == CsvReader::Read::End) return false;
-        where = "line " + std::to_string(line);
-        if (got == CsvReader::Read::Fault) {
-            fault = error;
-            error.clear();
-        } else {
-            columns_.prepare(values);
-        }
-        return true;
-    }
-
-private:
-    CsvReader reader_;
-    const CsvColumns& columns_;
-};
-
 class TableSource : public RowSource {
 public:
     explicit TableSource(ForeignTable& table) : table_(table) {}
@@ -208,13 +184,14 @@ private:
 // What the command line asks for.
 struct MakeDbRequest {
     DatabaseSpec plan;
-    std::string codePage;
+    std::string encoding;  // --encoding (or --codepage): empty, found from the input
     std::vector<std::string> files;
     std::vector<std::string> fieldSettings;
     char separator = 0;  // 0: guessed
     std::string doorFolder;
     std::string keywordField;
     char unmappable = 0;  // 0: such characters are refused
+    bool commentsAmongRows = false;  // --comments
 };
 
 // The file name of `path` without its folders.
@@ -229,14 +206,12 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool endsWithIgnoringCase(const std::string& text, const std::string& end) {
-    if (text.size() < end.size()) return false;
-    for (size_t i = 0; i < end.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + i])) != end[i]) {
-            return false;
-        }
-    }
-    return true;
+// A wrong command line: one line that says what is wrong, one that says
+// where to read more.
+int usageError(const std::string& message, std::ostream& err) {
+    err << "tarnwell-makedb: " << message
+        << "\nTry 'tarnwell-makedb --help' for more information.\n";
+    return 2;
 }
 
 // Reads the arguments into `request`. Returns -1 to go on, else the exit
@@ -244,10 +219,7 @@ bool endsWithIgnoringCase(const std::string& text, const std::string& end) {
 int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& request,
                   std::ostream& out, std::ostream& err) {
     DatabaseSpec& plan = request.plan;
-    const auto wrong = [&](const std::string& message) {
-        err << "tarnwell-makedb: " << message << "\n\n" << kUsage;
-        return 2;
-    };
+    const auto wrong = [&](const std::string& message) { return usageError(message, err); };
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--version") {
@@ -259,10 +231,12 @@ int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& requ
             return 0;
         }
         // --name=value or --name value
+        bool valueMissing = false;
         const auto option = [&](const std::string& name, std::string& value) {
-            if (argument == name && i + 1 < arguments.size()) {
-                value = arguments[++i];
-                return true;
+            if (argument == name) {
+                valueMissing = i + 1 == arguments.size();
+                if (!valueMissing) value = arguments[++i];
+                return !valueMissing;
             }
             if (argument.rfind(name + "=", 0) == 0) {
                 value = argument.substr(name.size() + 1);
@@ -273,6 +247,8 @@ int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& requ
         std::string index, dates, field, separator, unmappable;
         if (argument == "--strict") {
             plan.options.transliterate = false;
+        } else if (argument == "--comments") {
+            request.commentsAmongRows = true;
         } else if (option("--dates", dates)) {
             if (dates == "iso") {
                 plan.options.dates = DateOrder::Iso;
@@ -283,8 +259,12 @@ int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& requ
             } else {
                 return wrong("--dates takes iso, us or eu, not \"" + dates + "\"");
             }
-        } else if (option("--codepage", request.codePage)) {
-            if (request.codePage.empty()) return wrong("--codepage needs a code page, such as CP850");
+        } else if (option("--encoding", request.encoding) ||
+                   option("--codepage", request.encoding)) {
+            if (request.encoding.empty()) {
+                return wrong(argument.substr(0, argument.find('=')) +
+                             " needs an encoding, such as CP850");
+            }
         } else if (const bool anyCase = option("--index-any-case", index);
                    anyCase || option("--index", index)) {
             const size_t equals = index.find('=');
@@ -315,15 +295,23 @@ int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& requ
             if (request.doorFolder.empty()) return wrong("--door needs a folder");
         } else if (option("--keywords", request.keywordField)) {
             if (request.keywordField.empty()) return wrong("--keywords needs a field name");
+        } else if (valueMissing) {
+            return wrong(argument + " needs a value");
         } else if (argument.size() > 1 && argument[0] == '-') {
             return wrong("unknown option " + argument);
         } else {
             request.files.push_back(argument);
         }
     }
-    if (request.files.size() != 2) {
+    if (arguments.empty()) {
         err << kUsage;
         return 2;
+    }
+    if (request.files.size() != 2) {
+        return wrong(request.files.size() < 2
+                         ? "give the input file and the table to write"
+                         : "one input file and one table to write, not " +
+                               std::to_string(request.files.size()) + " files");
     }
     if (!request.keywordField.empty() && request.doorFolder.empty()) {
         return wrong("--keywords is for --door");
@@ -335,16 +323,16 @@ int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& requ
 // names without folders, and the first character field gets an index when
 // none is asked for. Callers type keys in any case, so an index on a
 // character field is written in any case.
-bool placeInDoor(MakeDbRequest& request, std::string& error) {
+bool placeInDoor(MakeDbRequest& request, bool& missing, std::string& error) {
     DatabaseSpec& plan = request.plan;
     const std::string& folder = request.doorFolder;
     struct stat info;
-    if (::stat(folder.c_str(), &info) != 0) {
-        if (errno != ENOENT || ::mkdir(folder.c_str(), 0755) != 0) {
-            error = "cannot make the door's folder " + folder + ": " + std::strerror(errno);
-            return false;
-        }
-    } else if (!S_ISDIR(info.st_mode)) {
+    missing = ::stat(folder.c_str(), &info) != 0;
+    if (missing && errno != ENOENT) {
+        error = "cannot make the door's folder " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    if (!missing && !S_ISDIR(info.st_mode)) {
         error = folder + " is not a folder";
         return false;
     }
@@ -390,6 +378,44 @@ bool placeInDoor(MakeDbRequest& request, std::string& error) {
         }
     }
     return true;
+}
+
+// A folder the run made for the door, taken away again (when it is still
+// empty) unless the run keeps it: a refused run leaves nothing behind.
+class MadeFolder {
+public:
+    MadeFolder() = default;
+    MadeFolder(const MadeFolder&) = delete;
+    MadeFolder& operator=(const MadeFolder&) = delete;
+    ~MadeFolder() {
+        if (!path_.empty()) ::rmdir(path_.c_str());
+    }
+    bool make(const std::string& path, std::string& error) {
+        if (::mkdir(path.c_str(), 0755) != 0) {
+            error = "cannot make the door's folder " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        path_ = path;
+        return true;
+    }
+    void keep() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+// The command that starts the door, as this program was started: by its
+// name alone when it was found on the path, else by the full path of the
+// door beside it (a tried door is started from its own folder), when it is
+// there.
+std::string doorCommandBeside(const std::string& programName) {
+    const size_t slash = programName.find_last_of('/');
+    if (slash == std::string::npos) return "tarnwell";
+    char* folder = ::realpath(programName.substr(0, slash + 1).c_str(), nullptr);
+    if (folder == nullptr) return "tarnwell";
+    const std::string door = std::string(folder) + (folder[1] == '\0' ? "" : "/") + "tarnwell";
+    std::free(folder);
+    return ::access(door.c_str(), X_OK) == 0 ? shellWord(door) : "tarnwell";
 }
 
 // The table the door is made around, as the build wrote it.
@@ -456,11 +482,9 @@ struct MakeDbRun {
     PosixFileSystem fileSystem;
     ForeignTable table;
     std::unique_ptr<RowSource> tableRows;
-    CsvInput csvInput;
-    CsvColumns columns;
-    std::unique_ptr<CsvSource> csvRows;
+    CsvFile csv;
 
-    RowSource& rows() { return fromTable ? *tableRows : static_cast<RowSource&>(*csvRows); }
+    RowSource& rows() { return fromTable ? *tableRows : static_cast<RowSource&>(csv); }
 };
 
 // What the rows gave: how many, the faults found and the characters replaced
@@ -486,7 +510,7 @@ bool refuseFolder(const MakeDbRun& run, std::ostream& err) {
 bool openTableInput(MakeDbRun& run, std::ostream& err) {
     DatabaseSpec& plan = run.request.plan;
     std::string error;
-    if (!run.table.open(run.fileSystem, run.inputName, run.request.codePage, error)) {
+    if (!run.table.open(run.fileSystem, run.inputName, run.request.encoding, error)) {
         err << run.prefix << error << "\n";
         return false;
     }
@@ -496,72 +520,19 @@ bool openTableInput(MakeDbRun& run, std::ostream& err) {
     return true;
 }
 
-// The CSV file's separator: the one asked for, a tab for a .tsv file, else
-// the one its first line shows.
-char csvSeparator(MakeDbRun& run) {
-    char separator = run.request.separator;
-    if (separator == 0 && endsWithIgnoringCase(run.inputName, ".tsv")) separator = '\t';
-    if (separator == 0) separator = guessSeparator(readFirstLine(run.csvInput.fromStart()));
-    return separator;
-}
-
-// The first line, which names the columns.
-bool readCsvHeader(MakeDbRun& run, char separator, std::ostream& err) {
-    std::vector<std::string> names;
-    int line = 0;
-    std::string error;
-    CsvReader reader(run.csvInput.fromStart(), separator);
-    reader.passOverFaults(false);  // a header too long ends the run at once
-    const CsvReader::Read got = reader.read(names, line, error);
-    if (got != CsvReader::Read::Row) {
-        if (got == CsvReader::Read::Fault) {
-            error = "line " + std::to_string(line) + ": " + error;
-        } else if (error.empty()) {
-            error = "line 1: the first line must name the columns, such as "
-                    "NAME,BORN or NAME:C:25,BORN:D";
-        }
-        err << run.prefix << error << "\n";
-        return false;
-    }
-    DatabaseSpec& plan = run.request.plan;
-    if (!run.columns.readHeader(names, line, separator, plan.options, run.request.fieldSettings,
-                                error)) {
-        err << run.prefix << error << "\n";
-        return false;
-    }
-    return true;
-}
-
-// Columns whose type or width the header leaves open are guessed from a
-// first pass over the rows.
-void guessCsvColumns(MakeDbRun& run, char separator) {
-    if (!run.columns.needsData()) return;
-    CsvSource first(run.csvInput.fromStart(), separator, run.columns);
-    first.skipHeader();
-    std::vector<std::string> values;
-    std::string where, fault, error;
-    while (first.next(values, where, fault, error)) {
-        if (fault.empty()) run.columns.look(values);
-    }
-}
-
 // A CSV file: the header, the guess, then the rows from the top again.
 bool openCsvInput(MakeDbRun& run, std::ostream& err) {
-    DatabaseSpec& plan = run.request.plan;
-    const std::string outputFolder =
-        run.request.doorFolder.empty() ? folderOf(plan.tablePath) : run.request.doorFolder;
-    std::string error;
-    if (!run.csvInput.open(run.inputName, outputFolder, error)) {
-        err << "tarnwell-makedb: " << error << "\n";
-        return false;
-    }
-    const char separator = csvSeparator(run);
-    if (!readCsvHeader(run, separator, err)) return false;
-    guessCsvColumns(run, separator);
-    run.columns.decide();
-    plan.fields = run.columns.fields();
-    run.csvRows = std::make_unique<CsvSource>(run.csvInput.fromStart(), separator, run.columns);
-    run.csvRows->skipHeader();
+    const MakeDbRequest& request = run.request;
+    CsvSettings settings;
+    settings.encoding = request.encoding;
+    settings.separator = request.separator;
+    settings.commentsAmongRows = request.commentsAmongRows;
+    settings.options = request.plan.options;
+    settings.fieldSettings = request.fieldSettings;
+    settings.spoolFolder =
+        request.doorFolder.empty() ? folderOf(request.plan.tablePath) : request.doorFolder;
+    if (!run.csv.open(run.inputName, settings, run.prefix, err)) return false;
+    run.request.plan.fields = run.csv.fields();
     return true;
 }
 
@@ -607,9 +578,9 @@ bool reportFaults(const MakeDbRun& run, const RowCounts& counts, std::ostream& e
     if (counts.faults > kFaultsShown) {
         err << run.prefix << "and " << counts.faults - kFaultsShown << " more faults\n";
     }
-    err << run.prefix << plural(counts.faults, "fault", "faults");
+    err << run.prefix << countOf(counts.faults, "fault", "faults");
     if (counts.faultyRows != counts.faults) {
-        err << " in " << plural(counts.faultyRows, "row", "rows");
+        err << " in " << countOf(counts.faultyRows, "row", "rows");
     }
     err << ", nothing written\n";
     return true;
@@ -618,13 +589,14 @@ bool reportFaults(const MakeDbRun& run, const RowCounts& counts, std::ostream& e
 // What was changed on the way: characters replaced, records left out.
 void reportChanges(MakeDbRun& run, const DatabaseBuilder& builder, const RowCounts& counts,
                    std::ostream& err) {
+    if (!run.fromTable) run.csv.reportComments(err);
     if (const uint64_t replaced = builder.replacedCharacters(); replaced > 0) {
-        err << "tarnwell-makedb: warning: " << plural(replaced, "character", "characters")
+        err << "tarnwell-makedb: warning: " << countOf(replaced, "character", "characters")
             << " had no code page 437 form and " << (replaced == 1 ? "was" : "were")
             << " replaced by the nearest (--strict refuses them)\n";
     }
     if (counts.unmapped > 0) {
-        err << "tarnwell-makedb: warning: " << plural(counts.unmapped, "character", "characters")
+        err << "tarnwell-makedb: warning: " << countOf(counts.unmapped, "character", "characters")
             << " had no code page 437 form nor a near one and "
             << (counts.unmapped == 1 ? "was" : "were") << " replaced by \""
             << run.request.unmappable << "\"\n";
@@ -639,10 +611,10 @@ void reportChanges(MakeDbRun& run, const DatabaseBuilder& builder, const RowCoun
 
 void reportWritten(MakeDbRun& run, const DatabaseBuilder& builder, std::ostream& out) {
     const DatabaseSpec& plan = run.request.plan;
-    out << "wrote " << plan.tablePath << ": " << plural(builder.rowCount(), "record", "records")
-        << ", " << plural(plan.fields.size(), "field", "fields") << ", "
-        << plural(plan.indexes.size(), "index", "indexes") << "\n";
-    if (const std::string chosen = run.fromTable ? std::string() : run.columns.chosenFields();
+    out << "wrote " << plan.tablePath << ": " << countOf(builder.rowCount(), "record", "records")
+        << ", " << countOf(plan.fields.size(), "field", "fields") << ", "
+        << countOf(plan.indexes.size(), "index", "indexes") << "\n";
+    if (const std::string chosen = run.fromTable ? std::string() : run.csv.chosenFields();
         !chosen.empty()) {
         out << "fields: " << chosen << "\n";
     }
@@ -650,7 +622,8 @@ void reportWritten(MakeDbRun& run, const DatabaseBuilder& builder, std::ostream&
 
 }  // namespace
 
-int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+              const std::string& programName) {
     MakeDbRun run;
     MakeDbRequest& request = run.request;
     request.plan.options.transliterate = true;
@@ -663,7 +636,11 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
     if (refuseFolder(run, err)) return 1;
     if (!(run.fromTable ? openTableInput(run, err) : openCsvInput(run, err))) return 1;
     std::string error;
-    if (!request.doorFolder.empty() && !placeInDoor(request, error)) {
+    MadeFolder madeFolder;
+    bool folderMissing = false;
+    if (!request.doorFolder.empty() &&
+        (!placeInDoor(request, folderMissing, error) ||
+         (folderMissing && !madeFolder.make(request.doorFolder, error)))) {
         err << "tarnwell-makedb: " << error << "\n";
         return 1;
     }
@@ -679,10 +656,14 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
         err << run.prefix << error << "\n";
         return 1;
     }
+    madeFolder.keep();
     reportChanges(run, builder, counts, err);
     reportWritten(run, builder, out);
     if (!request.doorFolder.empty()) {
-        return writeDoorFiles(doorTableOf(request, builder.rowCount()), out, err) ? 0 : 1;
+        return writeDoorFiles(doorTableOf(request, builder.rowCount()),
+                              doorCommandBeside(programName), out, err)
+                   ? 0
+                   : 1;
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnwell {
 
@@ -135,6 +136,15 @@ public:
     // tells whether the name still leads to that file. Nothing when the name
     // leads nowhere or the file system cannot tell. Never throws.
     virtual std::optional<FileIdentity> identityOf(std::string_view name) {
+        (void)name;
+        return std::nullopt;
+    }
+
+    // The names in the folder that holds the file `name` (resolved as
+    // openForReading does), "." and ".." left out, in byte order. Nothing
+    // when the folder cannot be listed or the file system cannot list
+    // folders. Never throws.
+    virtual std::optional<std::vector<std::string>> namesBeside(std::string_view name) {
         (void)name;
         return std::nullopt;
     }

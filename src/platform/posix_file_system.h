@@ -35,6 +35,8 @@ public:
                        std::string& cause) override;
     // stat of the resolved name: its device and inode.
     std::optional<FileIdentity> identityOf(std::string_view name) override;
+    // readdir of the resolved name's folder.
+    std::optional<std::vector<std::string>> namesBeside(std::string_view name) override;
 
 private:
     std::string resolve(std::string_view name) const;

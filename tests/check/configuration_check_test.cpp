@@ -471,6 +471,26 @@ TEST_F(DemoCopy, WarningsDoNotFailTheCheck) {
     }
 }
 
+// An index beside the table that no topic names (left from a search that
+// was dropped, or made and never added) is a warning; the same file under
+// another name (a link) is the topic's.
+TEST_F(DemoCopy, AnIndexBesideTheTableThatNoSearchUsesIsAWarning) {
+    fs::copy_file(file("ELEM_SY.NDX"), file("elem_old.ndx"));
+    fs::create_hard_link(file("ELEM_NM.NDX"), file("NAMES.NDX"));
+    const CheckReport report = check();
+    const std::string text = formatReport(report);
+    EXPECT_TRUE(report.passed()) << text;
+    EXPECT_NE(text.find("ELEMENTS.DEF: warning: The index elem_old.ndx beside the table "
+                        "ELEMENTS.DBF is used by no search (the door opens only the 2 indexes "
+                        "named here, one per topic). To offer it, name it on a line after the "
+                        "last index here and count one topic more in item 8 of TARNWELL.DEF; "
+                        "else delete it.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("NAMES.NDX"), std::string::npos) << text;
+    EXPECT_NE(text.find("ready for callers (1 warning)"), std::string::npos) << text;
+}
+
 // An index kept from an earlier build of the table: its build stamp differs
 // from the table's, which the door takes for a rebuild under way.
 TEST_F(DemoCopy, AnIndexOfAnotherBuildIsAnError) {

@@ -22,10 +22,10 @@ const char kReleases[] =
     "12,Bookworm,bookworm,2021-08-14,2023-06-10,2026-06-10,2028-06-30,2033-06-30\n"
     "13,Trixie,trixie,2023-06-10,2025-08-09\n";
 
-void makeDoor(DoorProcess& door) {
+void makeDoor(DoorProcess& door, const std::string& options = "--keywords series") {
     door.writeFile("releases.csv", kReleases);
     const std::string command = std::string(TARNWELL_BINARY_DIR) + "/tarnwell-makedb --door '" +
-                                door.directory() + "' --keywords series '" +
+                                door.directory() + "' " + options + " '" +
                                 door.pathOf("releases.csv") + "' RELEASES.DBF >'" +
                                 door.pathOf("makedb.out") + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << door.readFile("makedb.out");
@@ -62,6 +62,32 @@ TEST(DoorMade, AVisitInTheMadeFolderFindsRecords) {
     ASSERT_TRUE(door.waitForSysopText("Enter second keyword")) << door.sysopScreen().dump();
     door.typeOnConsole("\r");
     ASSERT_TRUE(door.waitForSysopText("Wheezy")) << door.sysopScreen().dump();
+    door.typeOnConsole("Q\r");
+    EXPECT_TRUE(door.waitForSysopText("Returning to The Local Board")) << door.sysopScreen().dump();
+    EXPECT_EQ(door.waitForExit(), 0);
+    EXPECT_FALSE(door.fileExists("ERRORS.DOR"));
+}
+
+// Made again with a second index, the door offers its search: the files
+// the first run wrote follow the table, and a visit finds a record by it.
+TEST(DoorMade, MadeAgainWithASecondIndexItsSearchFindsRecords) {
+    DoorProcess door(SysopConsole::Terminal);
+    makeDoor(door, "--index codename");
+    makeDoor(door, "--index codename --index series");
+    EXPECT_NE(door.readFile("makedb.out")
+                  .find("  written afresh for this run: TARNWELL.DEF DATABASE.DEF TITLE.TXT "
+                        "MENU.SCR\n"),
+              std::string::npos)
+        << door.readFile("makedb.out");
+    door.start();
+    ASSERT_TRUE(door.waitForSysopText(kTitlePrompt)) << door.sysopScreen().dump();
+    door.typeOnConsole("\r");
+    ASSERT_TRUE(door.waitForSysopText(kMenuPrompt)) << door.sysopScreen().dump();
+    EXPECT_TRUE(door.waitForSysopText("2.  by SERIES")) << door.sysopScreen().dump();
+    door.typeOnConsole("2\r");
+    ASSERT_TRUE(door.waitForSysopText("SERIES:")) << door.sysopScreen().dump();
+    door.typeOnConsole("trix\r");
+    ASSERT_TRUE(door.waitForSysopText("Trixie")) << door.sysopScreen().dump();
     door.typeOnConsole("Q\r");
     EXPECT_TRUE(door.waitForSysopText("Returning to The Local Board")) << door.sysopScreen().dump();
     EXPECT_EQ(door.waitForExit(), 0);

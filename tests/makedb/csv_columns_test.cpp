@@ -3,6 +3,7 @@
 // on the first line.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ TEST(CsvColumns, EachTypeIsGuessedFromEveryValueOfItsColumn) {
         // Dates: ISO always, the other forms with their order.
         {"d\n2024-02-29\n1999-12-31\n", "D:D"},
         {"d\n2023-02-29\n", "D:C:10"},
-        {"d\n02/16/1985\n", "D:C:10"},
+        {"d\n16/02/1985\n02/16/1985\n", "D:C:10"},
         {"d\n02/16/1985\n1/2/2000\n", "D:D", DateOrder::Us},
         {"d\n16/02/1985\n", "D:C:10", DateOrder::Us},
         {"d\n16.02.1985\n16/02/1985\n2000-01-01\n", "D:D", DateOrder::Eu},
@@ -203,6 +204,189 @@ TEST(CsvColumns, AFieldSettingNamesItsColumnAndLeavesTheWidthToTheData) {
         }
     }
     (void)csv;
+}
+
+// Dates and numbers as spreadsheets write them: each form that needed more
+// than the plain ones is named in a note, and its values are stored as the
+// form says; a column of dates that read in two orders stays text, and its
+// note names the --dates that decides.
+TEST(CsvColumns, DatesAndNumbersAsSpreadsheetsWriteThem) {
+    struct Case {
+        std::string csv;  // a header line of one column, then its values
+        DateOrder dates;
+        std::string fields;               // as a typed header
+        std::vector<std::string> stored;  // each value as the table stores it
+        std::string note;                 // empty: none
+    };
+    const Case cases[] = {
+        // The year first with slashes is a date in every order.
+        {"d\n2012/01/05\n2012/1/5\n",
+         DateOrder::Iso,
+         "D:D",
+         {"20120105", "20120105"},
+         "D is a date field: its dates are written YYYY/MM/DD"},
+        {"d\n2012/12/31\n",
+         DateOrder::Us,
+         "D:D",
+         {"20121231"},
+         "D is a date field: its dates are written YYYY/MM/DD"},
+        {"d\n2012/12/31\n1985-02-16\n",
+         DateOrder::Eu,
+         "D:D",
+         {"20121231", "19850216"},
+         "D is a date field: its dates are written YYYY/MM/DD"},
+        {"d\n2012/13/01\n", DateOrder::Iso, "D:C:10", {"2012/13/01"}, ""},
+        // The day first with points is no other order's form.
+        {"d\n31.12.2024\n1.2.1999\n",
+         DateOrder::Iso,
+         "D:D",
+         {"20241231", "19990201"},
+         "D is a date field: its dates are written DD.MM.YYYY"},
+        {"d\n31.12.2024\n",
+         DateOrder::Us,
+         "D:D",
+         {"20241231"},
+         "D is a date field: its dates are written DD.MM.YYYY"},
+        {"d\n31.12.2024\n", DateOrder::Eu, "D:D", {"20241231"}, ""},
+        {"d\n31.12.2024\n2024-12-31\n", DateOrder::Iso, "D:C:10", {"31.12.2024", "2024-12-31"}, ""},
+        // Slashes: a part above 12 tells the day from the month.
+        {"d\n13/01/2024\n01/02/2024\n",
+         DateOrder::Iso,
+         "D:D",
+         {"20240113", "20240201"},
+         "D is a date field: its dates are written DD/MM/YYYY (a first part above 12 tells)"},
+        {"d\n01/13/2024\n1/2/2024\n",
+         DateOrder::Iso,
+         "D:D",
+         {"20240113", "20240102"},
+         "D is a date field: its dates are written MM/DD/YYYY (a second part above 12 tells)"},
+        {"d\n13/01/2024\n01/13/2024\n", DateOrder::Iso, "D:C:10", {"13/01/2024", "01/13/2024"}, ""},
+        {"d\n01/02/2024\n03/04/2024\n",
+         DateOrder::Iso,
+         "D:C:10",
+         {"01/02/2024", "03/04/2024"},
+         "D stays text: its dates read as DD/MM/YYYY and as MM/DD/YYYY alike; --dates=eu or "
+         "--dates=us makes it a date field"},
+        {"d\n01/02/2024\n03/04/2024\n", DateOrder::Eu, "D:D", {"20240201", "20240403"}, ""},
+        {"d\n01/02/2024\n03/04/2024\n", DateOrder::Us, "D:D", {"20240102", "20240304"}, ""},
+        // Thousands separators go with the file's decimal mark, in every
+        // value that needs them.
+        {"name;n\nA;1.234,50\nB;999,00\nC;-12.345.678,5\n",
+         DateOrder::Iso,
+         "NAME:C:1,N:N:12:2",
+         {"A", "     1234.50", "B", "      999.00", "C", "-12345678.50"},
+         "N is a number field: its numbers are written with thousands separators (1.234,50)"},
+        {"name,n\nA,\"1,234.50\"\nB,7\n",
+         DateOrder::Iso,
+         "NAME:C:1,N:N:7:2",
+         {"A", "1234.50", "B", "   7.00"},
+         "N is a number field: its numbers are written with thousands separators (1,234.50)"},
+        {"name\tn\nA\t1,234,567\n",
+         DateOrder::Iso,
+         "NAME:C:1,N:N:7",
+         {"A", "1234567"},
+         "N is a number field: its numbers are written with thousands separators (1,234.50)"},
+        {"name;n\nA;1.500\nB;2.000\n",
+         DateOrder::Iso,
+         "NAME:C:1,N:N:4",
+         {"A", "1500", "B", "2000"},
+         "N is a number field: its numbers are written with thousands separators (1.234,50)"},
+        // A point that groups nothing in a semicolon file is a decimal point,
+        // as before; marks out of place or left out in one value keep text.
+        {"name;n\nA;1.5\nB;2.25\n",
+         DateOrder::Iso,
+         "NAME:C:1,N:N:4:2",
+         {"A", "1.50", "B", "2.25"},
+         ""},
+        {"name;n\nA;1.234,50\nB;12345,00\n",
+         DateOrder::Iso,
+         "NAME:C:1,N:C:8",
+         {"A", "1.234,50", "B", "12345,00"},
+         ""},
+        {"name,n\nA,\"1,23.5\"\n", DateOrder::Iso, "NAME:C:1,N:C:6", {"A", "1,23.5"}, ""},
+        {"name,n\nA,\"01,234\"\n", DateOrder::Iso, "NAME:C:1,N:C:6", {"A", "01,234"}, ""},
+        {"name\tn\nA\t1.234,5\n", DateOrder::Iso, "NAME:C:1,N:C:7", {"A", "1.234,5"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.csv);
+        std::istringstream probe(c.csv);
+        const char separator = guessSeparator(readFirstLine(probe));
+        std::istringstream in(c.csv);
+        CsvReader reader(in, separator);
+        std::vector<std::vector<std::string>> rows;
+        std::vector<std::string> values;
+        int line = 0;
+        std::string error;
+        while (reader.next(values, line, error)) rows.push_back(values);
+        ASSERT_FALSE(rows.empty()) << error;
+        ValueOptions options;
+        options.dates = c.dates;
+        CsvColumns columns;
+        ASSERT_TRUE(columns.readHeader(rows[0], 1, separator, options, {}, error)) << error;
+        for (size_t r = 1; r < rows.size(); ++r) columns.look(rows[r]);
+        columns.decide();
+        EXPECT_EQ(header(columns.fields()), c.fields);
+        EXPECT_EQ(columns.notes(),
+                  c.note.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note});
+        std::vector<std::string> stored;
+        for (size_t r = 1; r < rows.size(); ++r) {
+            columns.prepare(rows[r]);
+            for (size_t k = 0; k < rows[r].size(); ++k) {
+                std::string bytes, memo, problem;
+                EXPECT_TRUE(
+                    encodeValue(columns.fields()[k], rows[r][k], options, bytes, memo, problem))
+                    << problem;
+                stored.push_back(bytes);
+            }
+        }
+        EXPECT_EQ(stored, c.stored);
+    }
+}
+
+// A value the guess takes for a date under the order is one the writer
+// reads under it (digits alone, YYYYMMDD, the guess leaves to numbers).
+TEST(CsvColumns, TheGuessReadsDatesAsTheWriterDoes) {
+    const char* texts[] = {"2024-01-31", "2024-1-31",  "2024-02-30",  "2024/01/31",  "2024/1/3",
+                           "2024/13/01", "31/01/2024", "01/31/2024",  "1/2/2024",    "13/13/2024",
+                           "31.01.2024", "1.2.2024",   "31.13.2024",  "31.01/2024",  "20240131",
+                           "2024.01.31", "24/01/31",   "-2024-01-01", "2024-01-31x", ""};
+    for (const DateOrder order : {DateOrder::Iso, DateOrder::Us, DateOrder::Eu}) {
+        for (const std::string text : texts) {
+            SCOPED_TRACE(text + " in order " + std::to_string(int(order)));
+            int year, month, day;
+            const bool digits =
+                !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+            EXPECT_EQ(dateFormsOf(text, order).underOrder,
+                      !digits && parseWrittenDate(text, order, year, month, day));
+        }
+    }
+}
+
+// --field NAME:N takes numbers with thousands separators, value by value.
+TEST(CsvColumns, AFieldSetToNumbersTakesThousandsSeparators) {
+    for (const char separator : {',', ';'}) {
+        SCOPED_TRACE(separator);
+        const std::vector<std::string> values =
+            separator == ';' ? std::vector<std::string>{"1.234,50", "12345", "7,5"}
+                             : std::vector<std::string>{"1,234.50", "12345", "7.5"};
+        for (const std::string setting : {"n:N", "n:N:9:2"}) {
+            SCOPED_TRACE(setting);
+            CsvColumns columns;
+            std::string error;
+            ASSERT_TRUE(columns.readHeader({"n"}, 1, separator, ValueOptions{}, {setting}, error))
+                << error;
+            for (const std::string& value : values) columns.look({value});
+            columns.decide();
+            EXPECT_EQ(header(columns.fields()), setting == "n:N" ? "N:N:8:2" : "N:N:9:2");
+            std::vector<std::string> prepared;
+            for (const std::string& value : values) {
+                std::vector<std::string> row{value};
+                columns.prepare(row);
+                prepared.push_back(row[0]);
+            }
+            EXPECT_EQ(prepared, (std::vector<std::string>{"1234.50", "12345", "7.5"}));
+        }
+    }
 }
 
 // Under a header of plain names a short row gets empty values, as

@@ -68,6 +68,55 @@ TEST(CsvReader, ValuesOfEveryLengthEndAtTheirSeparatorOrLineEnd) {
     }
 }
 
+// Comment lines are skipped whole, whatever quotes they hold and however
+// long they are, each line end counted once; before the first row always
+// (the last one kept), among the rows only when asked.
+TEST(CsvReader, CommentLinesAreSkippedWhole) {
+    const std::string longComment = "#" + std::string(100000, 'c') + "\"";
+    const std::string csv = "# a \"quote, never closed\r\n" + longComment + "\r#last\tline\n" +
+                            "\n" + "a\tb\r\n# among \"rows\r\n\"#x\"\ty\n#end";
+    for (const auto comments : {CsvReader::Comments::Leading, CsvReader::Comments::Everywhere}) {
+        const bool everywhere = comments == CsvReader::Comments::Everywhere;
+        SCOPED_TRACE(everywhere ? "everywhere" : "leading");
+        std::istringstream in(csv);
+        CsvReader reader(in, '\t');
+        reader.skipComments(comments);
+        std::vector<std::string> values;
+        int line = 0;
+        std::string error;
+        ASSERT_EQ(reader.read(values, line, error), CsvReader::Read::Row) << error;
+        EXPECT_EQ(values, (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(line, 5);
+        EXPECT_EQ(reader.commentLines(), 3u);
+        EXPECT_EQ(reader.lastLeadingComment(), "last\tline");
+        EXPECT_EQ(reader.lastLeadingCommentLine(), 3);
+        if (!everywhere) {
+            ASSERT_EQ(reader.read(values, line, error), CsvReader::Read::Row) << error;
+            EXPECT_EQ(values, (std::vector<std::string>{"# among \"rows"}));
+            continue;
+        }
+        ASSERT_EQ(reader.read(values, line, error), CsvReader::Read::Row) << error;
+        EXPECT_EQ(values, (std::vector<std::string>{"#x", "y"}));  // quoted: no comment
+        EXPECT_EQ(line, 7);
+        EXPECT_EQ(reader.read(values, line, error), CsvReader::Read::End);
+        EXPECT_EQ(reader.commentLines(), 5u);
+        EXPECT_EQ(reader.lastLeadingComment(), "last\tline");
+    }
+    // Without comments a "#" line is a row.
+    std::istringstream in("#a,b\n1,2\n");
+    CsvReader reader(in);
+    std::vector<std::string> values;
+    int line = 0;
+    std::string error;
+    ASSERT_EQ(reader.read(values, line, error), CsvReader::Read::Row);
+    EXPECT_EQ(values, (std::vector<std::string>{"#a", "b"}));
+    // The separator is found on the first line after the comments.
+    std::istringstream probe("# a, b, c, d\r\n#\n\nx\ty\tz\n");
+    EXPECT_EQ(readFirstLine(probe, 1u << 20, true), "x\ty\tz");
+    std::istringstream plain("# a, b, c, d\nx\ty\n");
+    EXPECT_EQ(readFirstLine(plain), "# a, b, c, d");
+}
+
 // dBASE III allows 128 fields: a row of 128 values is a row, one of 129 is
 // refused at the bound, and the row after it is read again as a row.
 TEST(CsvReader, ARowHoldsAtMost128Values) {

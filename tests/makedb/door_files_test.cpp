@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,8 @@
 #include "check/configuration_check.h"
 #include "dbase/dbase_library.h"
 #include "makedb/door_files.h"
+#include "makedb/door_folder.h"
+#include "makedb/door_record.h"
 #include "makedb/makedb_command.h"
 #include "platform/posix_file_system.h"
 
@@ -88,7 +91,16 @@ TEST_F(DoorFilesTest, AWholeDoorFromACsvIsReadyWithNoWarning) {
               (std::vector<std::string>{"AUTHOR.NDX", "BOOKS.DBF", "BOOKS.DBT", "DATABASE.DEF",
                                         "DORINFO1.DEF", "LAYOUT1.LAY", "LAYOUT2.LAY", "LAYOUT3.LAY",
                                         "MENU.SCR", "MENU1.SCR", "MENU2.SCR", "MENU3.SCR",
-                                        "TARNWELL.DEF", "TITLE.NDX", "TITLE.TXT"}));
+                                        "TARNWELL.DEF", "TARNWELL.SUM", "TITLE.NDX", "TITLE.TXT"}));
+    // The record of what the run wrote: each door file and its checksum,
+    // as sha256sum writes them.
+    std::string record;
+    for (const char* name :
+         {"TARNWELL.DEF", "DORINFO1.DEF", "DATABASE.DEF", "TITLE.TXT", "MENU.SCR", "MENU1.SCR",
+          "LAYOUT1.LAY", "MENU2.SCR", "LAYOUT2.LAY", "MENU3.SCR", "LAYOUT3.LAY"}) {
+        record += sha256Hex(read(door_ + "/" + name)) + "  " + name + "\n";
+    }
+    EXPECT_EQ(read(door_ + "/TARNWELL.SUM"), record);
     const std::string& summary = out_.str();
     EXPECT_NE(summary.find("wrote " + door_ + "/BOOKS.DBF: 3 records, 5 fields, 2 indexes\n"),
               std::string::npos)
@@ -154,7 +166,12 @@ TEST_F(DoorFilesTest, ARunAgainKeepsEditedFilesAndNamesWhatNoLongerMatches) {
     EXPECT_EQ(read(door_ + "/MENU1.SCR"), edited);
     EXPECT_NE(out_.str().find("  written: TITLE.TXT\n"), std::string::npos) << out_.str();
     EXPECT_NE(out_.str().find("  kept as they were: TARNWELL.DEF DORINFO1.DEF DATABASE.DEF "
-                              "MENU.SCR MENU1.SCR LAYOUT1.LAY MENU2.SCR LAYOUT2.LAY\n"),
+                              "MENU.SCR LAYOUT1.LAY MENU2.SCR LAYOUT2.LAY\n"
+                              "  kept as you changed them: MENU1.SCR\n"
+                              "  MENU1.SCR differs from this run's; these lines would make it "
+                              "match:\n"
+                              "    - 13,16,\"Which title? \"\n"
+                              "    + 3,10,\"+---"),
               std::string::npos)
         << out_.str();
     EXPECT_NE(out_.str().find("4 records"), std::string::npos) << out_.str();
@@ -170,13 +187,23 @@ TEST_F(DoorFilesTest, ARunAgainKeepsEditedFilesAndNamesWhatNoLongerMatches) {
     EXPECT_EQ(records, 4);
     dbase.CloseTable(table);
 
-    // A table without its author column and with one index: the kept files
-    // name an index and fields that are gone, and the summary says so, as
-    // the checker does.
+    // A table without its author column and with one index, in a door made
+    // before tarnwell-makedb kept its record there: every file is the
+    // sysop's. The kept files name an index and fields that are gone, and
+    // the summary says so, as the checker does.
+    fs::remove(door_ + "/TARNWELL.SUM");
     ASSERT_EQ(makeDoor("title,year,read,notes\nEmma,1815,F,\n", {"--index", "year"}), 0)
         << err_.str();
     const std::string& summary = out_.str();
     for (const char* expected : {
+             "  kept as they were: DORINFO1.DEF\n"
+             "  kept as yours (no TARNWELL.SUM says tarnwell-makedb wrote them): TARNWELL.DEF "
+             "DATABASE.DEF TITLE.TXT MENU.SCR\n",
+             "  TARNWELL.DEF differs from this run's; these lines would make it match:\n"
+             "    - 2\n"
+             "    + 1\n",
+             "DATABASE.DEF: warning: The index YEAR.NDX beside the table BOOKS.DBF is used by no "
+             "search (the door opens only the 2 indexes named here, one per topic).",
              "does not match the table: TARNWELL.DEF (kept) counts 2 topics; the table has 1 index",
              "does not match the table: DATABASE.DEF (kept) names TITLE.NDX for topic 1; this "
              "build wrote YEAR.NDX",
@@ -208,6 +235,98 @@ TEST_F(DoorFilesTest, ARunAgainKeepsEditedFilesAndNamesWhatNoLongerMatches) {
          }) {
         EXPECT_NE(out_.str().find(expected), std::string::npos) << expected << "\n" << out_.str();
     }
+}
+
+// Run again with other indexes, the door follows its table in every file
+// the sysop has not changed since the last run (TARNWELL.SUM tells): a new
+// search appears in TARNWELL.DEF, the definition file, the menu and the
+// title, a dropped one disappears with its screen and layout; a file the
+// sysop changed is kept and named, with the lines that would change it.
+TEST_F(DoorFilesTest, ARunAgainFollowsTheTableInTheFilesNotChangedSince) {
+    ASSERT_EQ(makeDoor(kBooks, {"--index", "title"}), 0) << err_.str();
+    EXPECT_NE(read(door_ + "/MENU.SCR").find("\"TITLE: \""), std::string::npos);  // no menu
+
+    // A second index and a keyword field: three searches.
+    ASSERT_EQ(makeDoor(kBooks, {"--index", "title", "--index", "author", "--keywords", "author"}),
+              0)
+        << err_.str();
+    EXPECT_NE(out_.str().find("  written: MENU1.SCR LAYOUT1.LAY MENU2.SCR LAYOUT2.LAY MENU3.SCR "
+                              "LAYOUT3.LAY\n"
+                              "  written afresh for this run: TARNWELL.DEF DATABASE.DEF TITLE.TXT "
+                              "MENU.SCR\n"
+                              "  kept as they were: DORINFO1.DEF\n"
+                              "  removed, as no search uses them now: LAYOUT.LAY\n"),
+              std::string::npos)
+        << out_.str();
+    EXPECT_NE(out_.str().find("tarnwell-check: ready for callers (0 warnings)."), std::string::npos)
+        << out_.str();
+    EXPECT_NE(read(door_ + "/TARNWELL.DEF").find("TITLE.TXT\r\n2\r\nMENU.SCR"), std::string::npos);
+    EXPECT_EQ(read(door_ + "/DATABASE.DEF"),
+              "BOOKS.DBF\r\nTITLE.NDX\r\nAUTHOR.NDX\r\n1,0,0\r\n101,0,0\r\n2,0,0\r\n4,0,0\r\n"
+              "5,0,0\r\n");
+    const std::string menu = read(door_ + "/MENU.SCR");
+    EXPECT_NE(menu.find("\"2.  by AUTHOR\""), std::string::npos) << menu;
+    EXPECT_NE(menu.find("\"3.  Keyword search (AUTHOR)\""), std::string::npos) << menu;
+    EXPECT_NE(
+        read(door_ + "/TITLE.TXT").find("Look records up by TITLE, by AUTHOR or by the words in"),
+        std::string::npos)
+        << read(door_ + "/TITLE.TXT");
+    EXPECT_FALSE(fs::exists(door_ + "/LAYOUT.LAY"));
+    const CheckReport ready = check();
+    EXPECT_TRUE(ready.passed()) << formatReport(ready);
+    EXPECT_EQ(ready.count(FindingLevel::Warning), 0) << formatReport(ready);
+
+    // The sysop words the menu's first entry in their own way; a third
+    // index then leaves the menu as it is, named with the lines that would
+    // offer the new search.
+    std::string edited = menu;
+    edited.replace(edited.find("1.  by TITLE"), 12, "1.  By title");
+    write(door_ + "/MENU.SCR", edited);
+    ASSERT_EQ(makeDoor(kBooks, {"--index", "title", "--index", "author", "--index", "year",
+                                "--keywords", "author"}),
+              0)
+        << err_.str();
+    EXPECT_EQ(read(door_ + "/MENU.SCR"), edited);
+    EXPECT_NE(out_.str().find("  kept as you changed them: MENU.SCR\n"
+                              "  MENU.SCR differs from this run's; these lines would make it "
+                              "match:\n"
+                              "    - 6,22,\"1.  By title\"\n"
+                              "    + 6,22,\"1.  by TITLE\"\n"
+                              "    - 10,22,\"3.  Keyword search (AUTHOR)\"\n"
+                              "    + 10,22,\"3.  by YEAR\"\n"
+                              "    + 12,22,\"4.  Keyword search (AUTHOR)\"\n"),
+              std::string::npos)
+        << out_.str();
+    EXPECT_NE(read(door_ + "/TARNWELL.DEF").find("TITLE.TXT\r\n3\r\nMENU.SCR"), std::string::npos);
+    EXPECT_NE(read(door_ + "/MENU3.SCR").find("\"YEAR: \""), std::string::npos);
+    EXPECT_NE(read(door_ + "/MENU4.SCR").find("search the words in AUTHOR"), std::string::npos);
+    // The kept menu offers its third entry wrongly: the checker says so.
+    EXPECT_NE(out_.str().find("MENU.SCR:6: warning: The menu offers \"3.  Keyword search "
+                              "(AUTHOR)\", but search 3 looks records up by its index's key "
+                              "YEAR."),
+              std::string::npos)
+        << out_.str();
+
+    // Back to one index: no menu; the other searches' screens and layouts
+    // go, the index no search uses is named.
+    ASSERT_EQ(makeDoor(kBooks, {"--index", "author"}), 0) << err_.str();
+    EXPECT_NE(out_.str().find("  removed, as no search uses them now: LAYOUT1.LAY LAYOUT2.LAY "
+                              "LAYOUT3.LAY LAYOUT4.LAY MENU1.SCR MENU2.SCR MENU3.SCR MENU4.SCR\n"),
+              std::string::npos)
+        << out_.str();
+    EXPECT_EQ(read(door_ + "/DATABASE.DEF"),
+              "BOOKS.DBF\r\nAUTHOR.NDX\r\n1,0,0\r\n1,0,0\r\n2,0,0\r\n4,0,0\r\n5,0,0\r\n");
+    EXPECT_TRUE(fs::exists(door_ + "/LAYOUT.LAY"));
+    EXPECT_EQ(read(door_ + "/MENU.SCR"), edited);  // still the sysop's
+    for (const char* index : {"TITLE.NDX", "YEAR.NDX"}) {
+        EXPECT_NE(out_.str().find(std::string("DATABASE.DEF: warning: The index ") + index +
+                                  " beside the table BOOKS.DBF is used by no search"),
+                  std::string::npos)
+            << out_.str();
+    }
+    // What the record says, sha256sum says too.
+    EXPECT_EQ(std::system(("cd '" + door_ + "' && sha256sum --quiet -c TARNWELL.SUM").c_str()), 0);
+    EXPECT_EQ(read(door_ + "/TARNWELL.SUM").find("MENU.SCR"), std::string::npos);
 }
 
 TEST_F(DoorFilesTest, ADoorFromAnotherProgramsTable) {
@@ -285,6 +404,36 @@ TEST_F(DoorFilesTest, LayoutsFitRowsOneToTwentyTwo) {
     }
 }
 
+// The line that says how to try the door names it as this run can start
+// it from the door's folder: by the name alone when tarnwell-makedb came
+// from the path, else by the full path of the door beside it.
+TEST_F(DoorFilesTest, TheTryItLineNamesTheDoorAsItCanBeStarted) {
+    const std::string bin = root_ + "/my bin";
+    fs::create_directories(bin);
+    write(bin + "/tarnwell", "#!/bin/sh\n");
+    fs::permissions(bin + "/tarnwell", fs::perms::owner_all);
+    write(file("in.csv"), kBooks);
+    const struct {
+        std::string program;
+        std::string command;
+    } cases[] = {
+        {"tarnwell-makedb", "tarnwell"},
+        {bin + "/tarnwell-makedb", "'" + bin + "/tarnwell'"},
+        {root_ + "/tarnwell-makedb", "tarnwell"},  // no door beside it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::ostringstream out, err;
+        ASSERT_EQ(runMakeDb({"--door", door_, file("in.csv"), "BOOKS.DBF"}, out, err, c.program), 0)
+            << err.str();
+        EXPECT_NE(out.str().find("\nTry it: cd " + door_ + " && " + c.command + "\n"),
+                  std::string::npos)
+            << out.str();
+    }
+    EXPECT_EQ(shellWord("/bbs/doors/books"), "/bbs/doors/books");
+    EXPECT_EQ(shellWord("it's here"), "'it'\\''s here'");
+}
+
 TEST_F(DoorFilesTest, WrongDoorOptions) {
     write(file("in.csv"), kBooks);
     std::ostringstream out, err;
@@ -300,9 +449,17 @@ TEST_F(DoorFilesTest, WrongDoorOptions) {
     EXPECT_TRUE(fs::exists(door_ + "/N.NDX"));
     EXPECT_NE(out_.str().find("ready for callers (0 warnings)"), std::string::npos) << out_.str();
     fs::remove_all(door_);
+    // A refused run leaves no folder it made behind, whatever refused it.
     EXPECT_EQ(makeDoor("note,ok\n" + std::string(300, 'x') + ",T\n"), 1);
     EXPECT_NE(err_.str().find("the table has no field a search can look up"), std::string::npos)
         << err_.str();
+    EXPECT_FALSE(fs::exists(door_));
+    EXPECT_EQ(makeDoor("NAME:C:2\nAnn\n"), 1);
+    EXPECT_NE(err_.str().find("1 fault, nothing written"), std::string::npos) << err_.str();
+    EXPECT_FALSE(fs::exists(door_));
+    fs::create_directory(door_);
+    EXPECT_EQ(makeDoor("NAME:C:2\nAnn\n"), 1);
+    EXPECT_TRUE(fs::exists(door_));  // the sysop's own folder stays
     write(file("plain"), "x");
     door_ = file("plain");
     EXPECT_EQ(makeDoor(kBooks), 1);

@@ -220,7 +220,7 @@ TEST_F(MakeDbTest, CommandLine) {
         {{"--help"}, 0, "NAME:TYPE[:WIDTH[:DECIMALS]]"},
         {{"--version"}, 0, "tarnwell-makedb 1.92\n"},
         {{"--bogus", "a", "b"}, 2, "unknown option --bogus"},
-        {{"--index"}, 2, "usage:"},
+        {{"--index"}, 2, "--index needs a value"},
         {{"--index-any-case=", folder.file("in.csv"), folder.file("X.DBF")}, 2,
          "--index-any-case needs a field name"},
         {{"--index-any-case", "N", folder.file("in.csv"), folder.file("X.DBF")}, 1,
@@ -246,6 +246,28 @@ TEST_F(MakeDbTest, CommandLine) {
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files,
               (std::vector<std::string>{"BY_NAME.NDX", "N.NDX", "X.DBF", "bad.csv", "in.csv"}));
+
+    // A wrong command line is one line that says what is wrong and one that
+    // says where to read more, not the whole help.
+    const std::string tryHelp = "Try 'tarnwell-makedb --help' for more information.\n";
+    const std::pair<std::vector<std::string>, std::string> wrong[] = {
+        {{"--bogus", "a", "b"}, "tarnwell-makedb: unknown option --bogus\n"},
+        {{"a.csv", "--dates"}, "tarnwell-makedb: --dates needs a value\n"},
+        {{"a.csv"}, "tarnwell-makedb: give the input file and the table to write\n"},
+        {{"a.csv", "B.DBF", "C.DBF"},
+         "tarnwell-makedb: one input file and one table to write, not 3 files\n"},
+        {{"--dates=jp", "a.csv", "B.DBF"},
+         "tarnwell-makedb: --dates takes iso, us or eu, not \"jp\"\n"},
+        {{"--encoding=", "a.csv", "B.DBF"},
+         "tarnwell-makedb: --encoding needs an encoding, such as CP850\n"},
+    };
+    for (const auto& [arguments, message] : wrong) {
+        SCOPED_TRACE(message);
+        std::ostringstream out, err;
+        EXPECT_EQ(runMakeDb(arguments, out, err), 2);
+        EXPECT_EQ(err.str(), message + tryHelp);
+        EXPECT_EQ(out.str(), "");
+    }
 }
 
 // Runs tarnwell-makedb on `csv` (written to in.csv) with `options`; the
@@ -556,6 +578,13 @@ TEST_F(MakeDbTest, DatesInTheOrderChosen) {
         {"eu", "31.04.1985", ""},
         {"eu", "29.02.2000", "20000229"},
         {"eu", "16.02/1985", ""},
+        // The year first with slashes, in every order.
+        {"", "2012/01/05", "20120105"},
+        {"us", "2012/1/5", "20120105"},
+        {"eu", "2012/12/31", "20121231"},
+        {"iso", "2012/13/01", ""},
+        {"iso", "2012/01/05/", ""},
+        {"iso", "12/01/05", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.order + " " + c.written);
