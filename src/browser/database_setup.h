@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "door/door.h"
-#include "door/field_type.h"
-#include "doorfiles/definition_file.h"
 #include "door/screen.h"
+#include "doorfiles/definition_file.h"
+#include "doorfiles/field_type.h"
 
 namespace tarnwell {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "door/field_type.h"
+#include "doorfiles/field_type.h"
 
 namespace tarnwell {
 
@@ -31,8 +31,6 @@ struct Topic {
     int indexHandle = 0;
     int keyLength = 0;
 };
-
-constexpr int kMaxFields = 75;
 
 struct FieldTable {
     std::array<FieldType, kMaxFields + 1> typeCode{};  // index 1-75

@@ -1,7 +1,7 @@
 // The door's one context: every process-wide record of a visit, created
 // empty in main together with the platform. Operations are free functions
-// taking Door&. This floor holds records only: it may use common, platform
-// and dbase, and nothing above.
+// taking Door&. This floor holds records only: it may use common, platform,
+// dbase, dropfile and doorfiles, and nothing above.
 #pragma once
 
 #include <array>

@@ -5,7 +5,6 @@
 #include "common/basic_text.h"
 #include "common/run_time_error.h"
 #include "common/text_reader.h"
-#include "door/database_session.h"
 
 namespace tarnwell {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/field_type.h"
+#include "doorfiles/field_type.h"
 
 namespace tarnwell {
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 namespace tarnwell {
@@ -42,24 +43,41 @@ std::string findIgnoringCase(const std::string& directory, std::string_view comp
     return matches.front();
 }
 
-}  // namespace
+// A DOS-style name with backslashes made slashes, and the base a relative
+// one starts at: empty, or a folder ending in '/'.
+struct DosPath {
+    std::string path;
+    std::string base;
+};
 
-std::string resolveDosName(std::string_view name, std::string_view baseDirectory) {
-    std::string path(name);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.empty()) return path;
-    std::string resolved;
-    if (path[0] != '/' && !baseDirectory.empty()) {
-        resolved = baseDirectory;
-        if (resolved.back() != '/') resolved += '/';
+DosPath dosPath(std::string_view name, std::string_view baseDirectory) {
+    DosPath dos{std::string(name), {}};
+    std::replace(dos.path.begin(), dos.path.end(), '\\', '/');
+    if (!dos.path.empty() && dos.path[0] != '/' && !baseDirectory.empty()) {
+        dos.base = baseDirectory;
+        if (dos.base.back() != '/') dos.base += '/';
     }
-    if (exists(resolved + path)) return resolved + path;
+    return dos;
+}
 
-    // Walk the components, replacing each one that is missing by its
-    // case-insensitive match.
+// What the walk does with a component that is not there as written.
+struct MissingStep {
+    enum class Action { Take, Keep, Stop } action;
+    std::string name;  // for Take: the name taken in its place
+};
+
+// Walks `dos.path` component by component from its base: each component as
+// written where it is there (and "." and ".." always), else what
+// `onMissing(walked, component)` makes of it, `walked` being the walk so far
+// relative to the base. Gives the walk relative to the base, or nothing when
+// onMissing stopped it.
+template <typename OnMissing>
+std::optional<std::string> walkDosPath(const DosPath& dos, OnMissing onMissing) {
+    const std::string& path = dos.path;
+    std::string walked;
     size_t pos = 0;
-    if (path[0] == '/') {
-        resolved = "/";
+    if (!path.empty() && path[0] == '/') {
+        walked = "/";
         pos = 1;
     }
     while (pos <= path.size()) {
@@ -67,59 +85,62 @@ std::string resolveDosName(std::string_view name, std::string_view baseDirectory
         if (end == std::string::npos) end = path.size();
         const std::string component = path.substr(pos, end - pos);
         if (!component.empty()) {
-            std::string candidate = resolved + component;
-            if (!exists(candidate) && component != "." && component != "..") {
-                const std::string match = findIgnoringCase(resolved, component);
-                if (!match.empty()) candidate = resolved + match;
+            std::string candidate = walked + component;
+            if (!exists(dos.base + candidate) && component != "." && component != "..") {
+                const MissingStep step = onMissing(walked, component);
+                if (step.action == MissingStep::Action::Stop) return std::nullopt;
+                if (step.action == MissingStep::Action::Take) candidate = walked + step.name;
             }
-            resolved = candidate;
+            walked = candidate;
         }
         if (end == path.size()) break;
-        if (!resolved.empty() && resolved.back() != '/') resolved += '/';
+        if (!walked.empty() && walked.back() != '/') walked += '/';
         pos = end + 1;
     }
-    return resolved;
+    return walked;
+}
+
+// Why `folder` cannot be listed: 0 when it can.
+int listingError(const std::string& folder) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return errno;
+    ::closedir(dir);
+    return 0;
+}
+
+}  // namespace
+
+std::string resolveDosName(std::string_view name, std::string_view baseDirectory) {
+    const DosPath dos = dosPath(name, baseDirectory);
+    if (dos.path.empty()) return {};
+    if (exists(dos.base + dos.path)) return dos.base + dos.path;
+    // Each missing component is replaced by its case-insensitive match.
+    const auto resolved =
+        walkDosPath(dos, [&](const std::string& walked, const std::string& component) {
+            std::string match = findIgnoringCase(dos.base + walked, component);
+            if (match.empty()) return MissingStep{MissingStep::Action::Keep, {}};
+            return MissingStep{MissingStep::Action::Take, std::move(match)};
+        });
+    return dos.base + *resolved;
 }
 
 std::string unlistableFolderOnPath(std::string_view name, std::string_view baseDirectory) {
-    std::string path(name);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.empty()) return {};
-    std::string base;
-    if (path[0] != '/' && !baseDirectory.empty()) {
-        base = baseDirectory;
-        if (base.back() != '/') base += '/';
-    }
-    std::string resolved;  // the walk so far, relative to the base
-    size_t pos = path[0] == '/' ? 1 : 0;
-    if (pos == 1) resolved = "/";
-    while (pos <= path.size()) {
-        size_t end = path.find('/', pos);
-        if (end == std::string::npos) end = path.size();
-        const std::string component = path.substr(pos, end - pos);
-        if (!component.empty()) {
-            std::string candidate = resolved + component;
-            if (!exists(base + candidate) && component != "." && component != "..") {
-                const std::string folder = base + resolved;
-                DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-                if (dir == nullptr) {
-                    if (errno != EACCES) return {};
-                    std::string shown = resolved;
-                    while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-                    return shown.empty() ? "." : shown;
-                }
-                ::closedir(dir);
-                const std::string match = findIgnoringCase(folder, component);
-                if (match.empty()) return {};
-                candidate = resolved + match;
-            }
-            resolved = candidate;
+    const DosPath dos = dosPath(name, baseDirectory);
+    std::string unlistable;
+    walkDosPath(dos, [&](const std::string& walked, const std::string& component) {
+        const std::string folder = dos.base + walked;
+        const int error = listingError(folder);
+        if (error == EACCES) {
+            unlistable = walked;
+            while (unlistable.size() > 1 && unlistable.back() == '/') unlistable.pop_back();
+            if (unlistable.empty()) unlistable = ".";
         }
-        if (end == path.size()) break;
-        if (!resolved.empty() && resolved.back() != '/') resolved += '/';
-        pos = end + 1;
-    }
-    return {};
+        if (error != 0) return MissingStep{MissingStep::Action::Stop, {}};
+        std::string match = findIgnoringCase(folder, component);
+        if (match.empty()) return MissingStep{MissingStep::Action::Stop, {}};
+        return MissingStep{MissingStep::Action::Take, std::move(match)};
+    });
+    return unlistable;
 }
 
 }  // namespace tarnwell

@@ -4,6 +4,10 @@
 
 namespace tarnwell {
 
+// The fields whose kinds the door keeps: the first 75 groups of a
+// definition file.
+constexpr int kMaxFields = 75;
+
 // A definition file may write any number as a field group's code: the
 // number is kept as it stands (FieldType{n}), and only these are acted on.
 enum class FieldType : int {

@@ -1,0 +1,3 @@
+// Runs up a floor: low uses nothing.
+#include "low/low.h"
+#include "middle/middle.h"

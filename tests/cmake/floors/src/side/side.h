@@ -1,0 +1,2 @@
+// The floor it uses.
+#include "low/low.h"
