@@ -15,6 +15,7 @@
 #include "door/door.h"
 #include "platform/linux_platform.h"
 #include "platform/posix_file_system.h"
+#include "platform/visit_end.h"
 #include "startup/caller_line_peek.h"
 #include "startup/config_file.h"
 
@@ -140,6 +141,14 @@ std::string errorLogPath() {
     return path + "ERRORS.DOR";
 }
 
+// Tells tarnwell-serve, when it started the door, how the visit ended (see
+// platform/visit_end.h); nothing under a board.
+void leaveVisitEnd(const tarnwell::Door& door) {
+    const char* path = std::getenv(tarnwell::kVisitEndVariable);
+    if (path == nullptr) return;
+    tarnwell::writeVisitEnd(path, door.session.visitEnd.value_or(tarnwell::VisitEnd::Returned));
+}
+
 // Runs the visit; gives what the sysop is to be told on standard error
 // (sysopReport), nothing when standard error is the caller's own line.
 std::vector<std::string> runVisit(int argc, char** argv) {
@@ -154,6 +163,7 @@ std::vector<std::string> runVisit(int argc, char** argv) {
     door.session.dropFileReadPath = std::move(peek.dropFilePath);
     door.session.dropFileText = std::move(peek.dropFileText);
     tarnwell::runDoor(door, tail);
+    leaveVisitEnd(door);
     if (tarnwell::standardErrorIsCallersLine(door, callerOnStdio)) return {};
     return tarnwell::sysopReport(door);
 }
