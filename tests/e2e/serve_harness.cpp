@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -134,6 +135,44 @@ void ServeDirectories::openToAll() const {
 std::string ServeDirectories::serveProgram() const {
     const std::filesystem::path copy = base_ / "bin" / "tarnwell-serve";
     return std::filesystem::exists(copy) ? copy.string() : binary("tarnwell-serve");
+}
+
+std::vector<std::string> serveCommand(const ServeDirectories& directories,
+                                      const std::vector<std::string>& options) {
+    std::vector<std::string> command{directories.serveProgram()};
+    command.insert(command.end(), options.begin(), options.end());
+    command.insert(command.end(), {"--state-dir", directories.state(), directories.door()});
+    return command;
+}
+
+std::vector<std::pair<std::string, std::string>> serveEnvironment(
+    const ServeDirectories& directories) {
+    return {{"TMPDIR", directories.temporary()}};
+}
+
+std::string telnetProgram() { return findProgram({"telnet.netkit", "telnet"}); }
+
+void setDefinitionItem(const ServeDirectories& directories, int number, const std::string& value) {
+    const std::string path = directories.door() + "/TARNWELL.DEF";
+    std::ifstream in(path);
+    std::vector<std::string> items;
+    for (std::string line; std::getline(in, line);) items.push_back(line);
+    in.close();
+    if (number < 1 || static_cast<size_t>(number) > items.size()) return;
+    items[static_cast<size_t>(number - 1)] = value;
+    std::ofstream out(path);
+    for (const std::string& item : items) out << item << "\n";
+}
+
+std::vector<std::string> writeBoxedTitle(const ServeDirectories& directories) {
+    const std::vector<std::string> lines{
+        "\xc9" + std::string(30, '\xcd') + "\xbb",
+        "\xba   Welcome to G\x94teborg        \xba",
+        "\xc8" + std::string(30, '\xcd') + "\xbc",
+    };
+    std::ofstream out(directories.door() + "/TITLE.TXT", std::ios::binary);
+    for (const std::string& line : lines) out << line << "\r\n";
+    return lines;
 }
 
 int freePort() {
@@ -277,6 +316,66 @@ bool PtyClient::waitForEnd(std::chrono::milliseconds bound) {
         if (::waitpid(pid_, nullptr, WNOHANG) == pid_) ended_ = true;
     }
     return ended_;
+}
+
+namespace {
+
+// A word for sh: in single quotes, each quote written as '\''.
+std::string shellWord(const std::string& word) {
+    std::string text = "'";
+    for (char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return text + "'";
+}
+
+}  // namespace
+
+TmuxClient::TmuxClient(const std::vector<std::string>& command) {
+    if (findProgram({"tmux"}).empty()) return;
+    char pattern[] = "/tmp/tarnwell-tmux-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) return;
+    socket_ = std::string(pattern) + "/socket";
+    std::string line;
+    for (const std::string& word : command) line += (line.empty() ? "" : " ") + shellWord(word);
+    tmux("new-session -d -x 80 -y 25 -s caller " + shellWord(line));
+    started_ = tmux("has-session -t caller; echo $?").rfind("0", 0) == 0;
+}
+
+TmuxClient::~TmuxClient() {
+    if (socket_.empty()) return;
+    tmux("kill-server");
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(socket_).parent_path(), ignored);
+}
+
+std::string TmuxClient::tmux(const std::string& arguments) const {
+    const std::string command =
+        "LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -S " + shellWord(socket_) + " " + arguments + " 2>&1";
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    ::pclose(pipe);
+    return output;
+}
+
+std::string TmuxClient::screen() const {
+    return tmux("capture-pane -p -t caller");
+}
+
+bool TmuxClient::waitForText(std::string_view text, std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    for (;;) {
+        if (screen().find(text) != std::string::npos) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void TmuxClient::typeLine(const std::string& text) {
+    if (!text.empty()) tmux("send-keys -t caller -l " + shellWord(text));
+    tmux("send-keys -t caller Enter");
 }
 
 int connectTo(int port) {

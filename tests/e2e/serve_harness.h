@@ -60,6 +60,21 @@ private:
     bool made_ = false;
 };
 
+// tarnwell-serve with `options`, the directories' state folder and door.
+std::vector<std::string> serveCommand(const ServeDirectories& directories,
+                                      const std::vector<std::string>& options);
+// Its environment: TMPDIR the directories' temporary folder.
+std::vector<std::pair<std::string, std::string>> serveEnvironment(
+    const ServeDirectories& directories);
+// Debian's telnet client, or empty.
+std::string telnetProgram();
+
+// Gives item `number` (1 to 13) of the door copy's TARNWELL.DEF `value`.
+void setDefinitionItem(const ServeDirectories& directories, int number, const std::string& value);
+// Puts a title of three lines in the door copy: a code page 437 box around
+// "Welcome to G\x94teborg". Gives the lines as written.
+std::vector<std::string> writeBoxedTitle(const ServeDirectories& directories);
+
 // systemd-socket-activate on a free loopback port, started in a process group
 // of its own so that it ends with every instance it started.
 class SocketActivation {
@@ -116,6 +131,29 @@ private:
     VtermScreen screen_;
     std::string bytes_;
     std::string pending_;
+};
+
+// A client program in tmux, a UTF-8 terminal as today's callers have
+// (TERM as tmux sets it, LANG C.UTF-8), on a tmux server of its own; the
+// screen is what tmux shows, in UTF-8.
+class TmuxClient {
+public:
+    explicit TmuxClient(const std::vector<std::string>& command);
+    ~TmuxClient();
+    TmuxClient(const TmuxClient&) = delete;
+    TmuxClient& operator=(const TmuxClient&) = delete;
+
+    bool started() const { return started_; }
+    // Waits until `text` (UTF-8) shows on the screen or the bound passes.
+    bool waitForText(std::string_view text, std::chrono::milliseconds bound = kServeTimeout);
+    // Types the text, then Enter.
+    void typeLine(const std::string& text);
+    std::string screen() const;
+
+private:
+    std::string tmux(const std::string& arguments) const;
+    std::string socket_;
+    bool started_ = false;
 };
 
 // A plain TCP connection of the test to 127.0.0.1:port; -1 when refused.

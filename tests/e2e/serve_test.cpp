@@ -32,19 +32,6 @@ constexpr const char* kTitlePrompt = "<Press enter to continue>";
 constexpr const char* kMenuPrompt = "Press the number of your selection";
 constexpr const char* kNamePrompt = "What is your name?";
 
-std::vector<std::string> serveCommand(const ServeDirectories& directories,
-                                      const std::vector<std::string>& options) {
-    std::vector<std::string> command{directories.serveProgram()};
-    command.insert(command.end(), options.begin(), options.end());
-    command.insert(command.end(), {"--state-dir", directories.state(), directories.door()});
-    return command;
-}
-
-std::vector<std::pair<std::string, std::string>> serveEnvironment(
-    const ServeDirectories& directories) {
-    return {{"TMPDIR", directories.temporary()}};
-}
-
 // A caller on a client program goes from the title to the record of Iron.
 void searchForIron(PtyClient& caller) {
     ASSERT_TRUE(caller.waitForText(kTitlePrompt)) << caller.screen().dump();
@@ -62,7 +49,6 @@ void leave(PtyClient& caller) {
     if (caller.waitForText(kMenuPrompt, 5s)) caller.type("Q\r");
 }
 
-std::string telnetProgram() { return findProgram({"telnet.netkit", "telnet"}); }
 std::string rloginProgram() { return findProgram({"rsh-redone-rlogin", "rlogin"}); }
 
 size_t count(const std::string& text, const std::string& piece) {
@@ -145,7 +131,7 @@ TEST_F(ServeTest, ATelnetCallerIsAskedForANameAndSearches) {
     auto activation = activate({"--telnet"});
     ASSERT_TRUE(activation->listening());
     {
-        PtyClient caller({telnet, "127.0.0.1", std::to_string(activation->port())}, false);
+        PtyClient caller({telnet, "127.0.0.1", std::to_string(activation->port())}, true);
         ASSERT_TRUE(caller.waitForText(kNamePrompt)) << caller.screen().dump();
         caller.type("A");
         ASSERT_TRUE(caller.waitForText(std::string(kNamePrompt) + " A"));
@@ -155,20 +141,23 @@ TEST_F(ServeTest, ATelnetCallerIsAskedForANameAndSearches) {
         EXPECT_EQ(count(beforeTitle, "nn Lee"), 1u) << "echoed twice: the client echoes too";
         leave(caller);
     }
-    EXPECT_NE(activation->log().find("node 1: Ann Lee"), std::string::npos) << activation->log();
+    EXPECT_NE(activation->log().find("node 1: Ann Lee (UTF-8)"), std::string::npos)
+        << "TERM xterm, given as the terminal type: " << activation->log();
     activation.reset();
     expectNothingLeft();
 }
 
-// With --guest no question follows the offers: the client's answers are
-// taken before the door starts, so the door does not negotiate them again,
-// and the Enter typed after them reaches the door.
+// With --guest no name is asked after the offers: the client's answers
+// that come with its first keys are taken before the door starts, so the
+// door does not negotiate them again, and the Enter typed after them
+// reaches the door (the caller types: the terminal is not asked).
 TEST_F(ServeTest, ATelnetGuestsAnswersAreTakenAndTypeAheadKept) {
     auto activation = activate({"--telnet", "--guest", "Guest"});
     ASSERT_TRUE(activation->listening());
     const int fd = connectTo(activation->port());
     ASSERT_GE(fd, 0);
-    const std::string offers = "\xff\xfb\x01\xff\xfb\x03";  // WILL ECHO, WILL SUPPRESS-GO-AHEAD
+    // WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO TERMINAL-TYPE
+    const std::string offers = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x18";
     std::string received;
     ASSERT_TRUE(readUntilText(fd, offers, received));
     EXPECT_EQ(received, offers);
@@ -176,6 +165,7 @@ TEST_F(ServeTest, ATelnetGuestsAnswersAreTakenAndTypeAheadKept) {
     received.clear();
     EXPECT_TRUE(readUntilText(fd, kMenuPrompt, received)) << received;
     EXPECT_EQ(received.find("\xff\xfb"), std::string::npos) << "negotiated again";
+    EXPECT_EQ(received.find("\x1b[6n"), std::string::npos) << "asked over the caller's typing";
     ::close(fd);
 }
 
@@ -244,9 +234,13 @@ TEST_F(ServeTest, AnRloginHandshakeIsAnsweredAndTypeAheadKept) {
     ::close(stranger);
 }
 
-// A door that cannot be started is named in the log, and the caller told.
+// A door that passes the look before the greeting (a file that may be run)
+// and still cannot be started is named in the log, and the caller told.
 TEST_F(ServeTest, ADoorThatCannotStartIsReported) {
-    auto activation = activate({"--raw", "--guest", "Ann", "--door", "/nonexistent/tarnwell"});
+    const std::string door = directories.state() + "/not-a-program";
+    std::ofstream(door) << "this is no program\n";
+    ::chmod(door.c_str(), 0755);
+    auto activation = activate({"--raw", "--guest", "Ann", "--door", door});
     ASSERT_TRUE(activation->listening());
     const int fd = connectTo(activation->port());
     ASSERT_GE(fd, 0);
@@ -259,9 +253,11 @@ TEST_F(ServeTest, ADoorThatCannotStartIsReported) {
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(20ms);
     }
-    EXPECT_NE(activation->log().find("cannot start the door /nonexistent/tarnwell: No such file"),
+    EXPECT_NE(activation->log().find("cannot start the door " + door + ": Exec format error"),
               std::string::npos)
         << activation->log();
+    EXPECT_NE(activation->log().find("\"Ann\", from 127.0.0.1:"), std::string::npos);
+    EXPECT_NE(activation->log().find("minutes, refused"), std::string::npos) << activation->log();
     activation.reset();
     expectNothingLeft();
 }
@@ -286,15 +282,7 @@ TEST_F(ServeTest, AUtf8CallerMayHaveALetterBeyondAscii) {
 TEST_F(ServeTest, TheDoorsErrorLogIsWrittenInTheStateFolder) {
     // A topic count that cannot size the table of topics is an error the
     // door logs.
-    std::ifstream in(directories.door() + "/TARNWELL.DEF");
-    std::vector<std::string> items;
-    for (std::string line; std::getline(in, line);) items.push_back(line);
-    in.close();
-    ASSERT_GE(items.size(), 13u);
-    items[7] = "-5";
-    std::ofstream out(directories.door() + "/TARNWELL.DEF");
-    for (const std::string& item : items) out << item << "\n";
-    out.close();
+    setDefinitionItem(directories, 8, "-5");
     before = directories.doorSnapshot();
 
     auto activation = activate({"--raw", "--guest", "Ann"});
@@ -464,7 +452,7 @@ TEST_F(ServeTest, AnSshCallerIsServedByTheForcedCommand) {
                      directories.temporary());
     if (!server.running()) GTEST_SKIP() << server.failure();
     {
-        PtyClient caller(server.clientCommand(), false);
+        PtyClient caller(server.clientCommand(), true);
         searchForIron(caller);
         EXPECT_EQ(caller.bytes().find(kNamePrompt), std::string::npos);
         EXPECT_EQ(caller.bytes().find("tarnwell-serve:"), std::string::npos)
@@ -489,11 +477,11 @@ TEST_F(ServeTest, ThreeCallersAtOnceOnTelnetRloginAndSsh) {
     auto rloginPort = activate({"--rlogin"});
     ASSERT_TRUE(telnetPort->listening() && rloginPort->listening());
     {
-        PtyClient first({telnet, "127.0.0.1", std::to_string(telnetPort->port())}, false);
+        PtyClient first({telnet, "127.0.0.1", std::to_string(telnetPort->port())}, true);
         PtyClient second({rlogin, "-l", "Bo Ek", "-p", std::to_string(rloginPort->port()),
                           "127.0.0.1"},
                          true);
-        PtyClient third(server.clientCommand(), false);
+        PtyClient third(server.clientCommand(), true);
         ASSERT_TRUE(first.waitForText(kNamePrompt)) << first.screen().dump();
         first.type("Ann Lee\r");
         ASSERT_TRUE(third.waitForText(kNamePrompt)) << third.screen().dump() << server.log();
