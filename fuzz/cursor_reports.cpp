@@ -11,7 +11,9 @@ using namespace tarnwell;
 
 namespace {
 
-bool digit(char c) { return c >= '0' && c <= '9'; }
+bool digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Whether `text` holds ESC [ digits ; digits R (each number 1 to 5 digits).
 bool holdsReport(const std::string& text) {

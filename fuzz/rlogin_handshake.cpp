@@ -2,12 +2,13 @@
 // the client sends first. The reader must end Complete only after four zero
 // bytes, never keep a string longer than its bound or holding a control
 // byte, and stay in its end state whatever follows.
+#include "serve/rlogin_handshake.h"
+
 #include <cstdint>
 #include <string>
 
 #include "serve/code_page.h"
 #include "serve/name_prompt.h"
-#include "serve/rlogin_handshake.h"
 
 using namespace tarnwell;
 

@@ -51,6 +51,8 @@ constexpr const char* kUsage =
     "                 port p uses the device of COM(p+1)\n"
     "  TARNWELL_LOG_DIR  the folder ERRORS.DOR is written to (default: the\n"
     "                 door's directory)\n"
+    "  TARNWELL_VISIT_END  set by tarnwell-serve: a new file the door leaves\n"
+    "                 the visit's end in (returned, hung up, time up, refused)\n"
     "\n"
     "The exit code is always 0. Why a visit ended on an error is written to\n"
     "standard error once the sysop's screen is given back.\n";

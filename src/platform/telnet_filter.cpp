@@ -90,7 +90,8 @@ void TelnetFilter::takeData(uint8_t byte, std::string& data) {
 }
 
 void TelnetFilter::takeSubnegotiationByte(uint8_t byte) {
-    if (subnegotiation_.size() < 2 + kMaxTerminalTypeLength) subnegotiation_ += static_cast<char>(byte);
+    if (subnegotiation_.size() < 2 + kMaxTerminalTypeLength)
+        subnegotiation_ += static_cast<char>(byte);
 }
 
 // Only the name asked for is taken: TERMINAL-TYPE IS while the question is
@@ -98,7 +99,8 @@ void TelnetFilter::takeSubnegotiationByte(uint8_t byte) {
 void TelnetFilter::endSubnegotiation() {
     const bool open = terminalTypeAnswer_ == TerminalTypeAnswer::Awaited ||
                       terminalTypeAnswer_ == TerminalTypeAnswer::Willing;
-    if (!open || subnegotiation_.size() < 2 || static_cast<uint8_t>(subnegotiation_[0]) != kTerminalType ||
+    if (!open || subnegotiation_.size() < 2 ||
+        static_cast<uint8_t>(subnegotiation_[0]) != kTerminalType ||
         static_cast<uint8_t>(subnegotiation_[1]) != kIs) {
         return;
     }

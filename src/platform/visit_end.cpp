@@ -16,18 +16,21 @@ constexpr VisitEnd kEnds[] = {VisitEnd::Returned, VisitEnd::HungUp, VisitEnd::Ti
 
 const char* visitEndWord(VisitEnd end) {
     switch (end) {
-        case VisitEnd::Returned: return "returned";
-        case VisitEnd::HungUp: return "hung up";
-        case VisitEnd::TimeUp: return "time up";
-        case VisitEnd::Refused: return "refused";
+        case VisitEnd::Returned:
+            return "returned";
+        case VisitEnd::HungUp:
+            return "hung up";
+        case VisitEnd::TimeUp:
+            return "time up";
+        case VisitEnd::Refused:
+            return "refused";
     }
     return "returned";
 }
 
 bool writeVisitEnd(const std::string& path, VisitEnd end) {
     if (path.empty() || path[0] != '/') return false;
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const std::string text = std::string(visitEndWord(end)) + "\n";
     ssize_t put;

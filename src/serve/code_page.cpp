@@ -20,7 +20,9 @@ bool startsWith(std::string_view text, std::string_view start) {
     return text.substr(0, start.size()) == start;
 }
 
-bool digit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
+bool digit(uint8_t byte) {
+    return byte >= '0' && byte <= '9';
+}
 
 // Whether `held` (ESC and what follows) can still become a report once more
 // bytes come: ESC [ digits ; digits, each number at most 5 digits.
@@ -54,7 +56,8 @@ std::optional<CodePage> codePageOfTerminalType(std::string_view type) {
         if (startsWith(name, family)) return CodePage::Utf8;
     }
     if (name == "linux" || name == "vt220") return CodePage::Utf8;
-    for (std::string_view bbs : {"ansi", "ansi-bbs", "pcansi", "syncterm", "cterm", "cp437", "dumb"}) {
+    for (std::string_view bbs :
+         {"ansi", "ansi-bbs", "pcansi", "syncterm", "cterm", "cp437", "dumb"}) {
         if (name == bbs) return CodePage::Cp437;
     }
     return std::nullopt;

@@ -79,7 +79,7 @@ Connection::Read Connection::peekByte(ServeClock::time_point deadline, uint8_t& 
 
 std::string Connection::peerAddress() const {
     if (!socket_) return {};
-    sockaddr_storage address {};
+    sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (::getpeername(in_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
     char text[INET6_ADDRSTRLEN] = "";
@@ -92,7 +92,8 @@ std::string Connection::peerAddress() const {
     const auto& peer = reinterpret_cast<const sockaddr_in6&>(address);
     const std::string port = std::to_string(ntohs(peer.sin6_port));
     if (IN6_IS_ADDR_V4MAPPED(&peer.sin6_addr)) {
-        if (::inet_ntop(AF_INET, &peer.sin6_addr.s6_addr[12], text, sizeof text) == nullptr) return {};
+        if (::inet_ntop(AF_INET, &peer.sin6_addr.s6_addr[12], text, sizeof text) == nullptr)
+            return {};
         return std::string(text) + ":" + port;
     }
     if (::inet_ntop(AF_INET6, &peer.sin6_addr, text, sizeof text) == nullptr) return {};

@@ -34,15 +34,21 @@ const char* environmentOrNull(const char* name) {
 class Greeting {
 public:
     Greeting(Connection& connection, const ServeOptions& options)
-        : connection_(connection), options_(options), start_(ServeClock::now()),
+        : connection_(connection),
+          options_(options),
+          start_(ServeClock::now()),
           deadline_(start_ + std::chrono::seconds(options.waitSeconds)) {}
 
     GreetingEnd run(bool closed) {
         switch (options_.transport) {
-            case Transport::Telnet: return telnet(closed);
-            case Transport::Rlogin: return rlogin(closed);
-            case Transport::Raw: return plain(closed, std::nullopt);
-            case Transport::Stdio: return stdio(closed);
+            case Transport::Telnet:
+                return telnet(closed);
+            case Transport::Rlogin:
+                return rlogin(closed);
+            case Transport::Raw:
+                return plain(closed, std::nullopt);
+            case Transport::Stdio:
+                return stdio(closed);
         }
         return ended(VisitEnd::Refused);
     }
@@ -172,7 +178,8 @@ private:
         if (closed) return closedDoor("");
         telnet_.emplace();
         promptFollows_ = !options_.guest;
-        std::string offers = telnet_->offer(telnet::kEcho) + telnet_->offer(telnet::kSuppressGoAhead);
+        std::string offers =
+            telnet_->offer(telnet::kEcho) + telnet_->offer(telnet::kSuppressGoAhead);
         if (!options_.codePage) offers += telnet_->askTerminalType();
         if (!connection_.write(offers)) return ended(VisitEnd::HungUp);
         codePage_ = options_.codePage ? *options_.codePage : telnetCodePage();
@@ -237,9 +244,9 @@ private:
     CodePage stdioCodePage() {
         if (options_.codePage) return *options_.codePage;
         if (const auto byType = codePageOfTerminalType(environment("TERM"))) return *byType;
-        if (const auto byLocale = codePageOfLocale(environmentOrNull("LC_ALL"),
-                                                   environmentOrNull("LC_CTYPE"),
-                                                   environmentOrNull("LANG"))) {
+        if (const auto byLocale =
+                codePageOfLocale(environmentOrNull("LC_ALL"), environmentOrNull("LC_CTYPE"),
+                                 environmentOrNull("LANG"))) {
             return *byLocale;
         }
         return connection_.isTerminal() ? askTerminal() : CodePage::Cp437;

@@ -159,10 +159,18 @@ void NamePrompt::endSequence(std::string& reply) {
     sequence_.clear();
     const Judgement judgement = judgeSequence(sequence);
     switch (judgement.kind) {
-        case Judgement::Letter: addCharacter(sequence, sequence, judgement.width, reply); return;
-        case Judgement::Sign: spoil(Fault::Sign, sequence); return;
-        case Judgement::ControlKey: spoil(Fault::ControlKey); return;
-        case Judgement::Unreadable: spoil(Fault::Unreadable); return;
+        case Judgement::Letter:
+            addCharacter(sequence, sequence, judgement.width, reply);
+            return;
+        case Judgement::Sign:
+            spoil(Fault::Sign, sequence);
+            return;
+        case Judgement::ControlKey:
+            spoil(Fault::ControlKey);
+            return;
+        case Judgement::Unreadable:
+            spoil(Fault::Unreadable);
+            return;
     }
 }
 
@@ -207,9 +215,10 @@ void NamePrompt::endAnswer(std::string& reply) {
                    reply);
             return;
         case Fault::Unreadable:
-            refuse("Part of that could not be read as letters: please check your terminal's "
-                   "character set.",
-                   reply);
+            refuse(
+                "Part of that could not be read as letters: please check your terminal's "
+                "character set.",
+                reply);
             return;
         case Fault::None:
             break;
@@ -250,7 +259,8 @@ std::string plainName(const std::string& text) {
 
 std::string nameFromTransport(const std::string& bytes) {
     for (size_t at = 0; at < bytes.size();) {
-        const std::optional<Utf8Character> character = decodeUtf8(std::string_view(bytes).substr(at));
+        const std::optional<Utf8Character> character =
+            decodeUtf8(std::string_view(bytes).substr(at));
         if (!character) return cp437ToUtf8(bytes);
         at += character->length;
     }
@@ -266,7 +276,8 @@ bool acceptableName(const std::string& name) {
             ++at;
             continue;
         }
-        const std::optional<Utf8Character> character = decodeUtf8(std::string_view(name).substr(at));
+        const std::optional<Utf8Character> character =
+            decodeUtf8(std::string_view(name).substr(at));
         if (!character || character->length < 2) return false;
         if (judgeSequence(std::string_view(name).substr(at, character->length)).kind !=
             Judgement::Letter) {

@@ -71,7 +71,8 @@ private:
 
     void takeSequenceByte(uint8_t byte, std::string& reply);
     void endSequence(std::string& reply);
-    void addCharacter(const std::string& utf8, std::string_view echo, int width, std::string& reply);
+    void addCharacter(const std::string& utf8, std::string_view echo, int width,
+                      std::string& reply);
     void spoil(Fault fault, std::string_view sign = {});
     void rubOut(std::string& reply);
     void endAnswer(std::string& reply);
@@ -88,7 +89,7 @@ private:
     std::string sequence_;              // a UTF-8 sequence not yet whole
     std::string name_;
     Fault fault_ = Fault::None;
-    std::string faultSign_;             // the sign that spoiled it, as typed
+    std::string faultSign_;  // the sign that spoiled it, as typed
     bool afterCr_ = false;
     int refusals_ = 0;
     size_t bytesTaken_ = 0;

@@ -21,17 +21,20 @@ std::string because(int reason) {
     return std::string(": ") + std::strerror(reason);
 }
 
-std::optional<std::string> doorDirectoryEnterable(const ServeOptions& options) {
-    const std::string& directory = options.doorDirectory;
+// Whether `path` is there as a directory (or a regular file) and may be
+// entered (or run): the cause when not, naming it as `what` and the path.
+std::optional<std::string> usable(const std::string& what, const std::string& path, bool directory,
+                                  const char* cannot) {
     struct stat status {};
-    if (::stat(directory.c_str(), &status) != 0) {
-        return "the door directory " + directory + " cannot be entered" + because(errno);
-    }
-    if (!S_ISDIR(status.st_mode)) return "the door directory " + directory + " is not a directory";
-    if (::access(directory.c_str(), X_OK) != 0) {
-        return "the door directory " + directory + " cannot be entered" + because(errno);
-    }
+    if (::stat(path.c_str(), &status) != 0) return what + path + cannot + because(errno);
+    if (directory && !S_ISDIR(status.st_mode)) return what + path + " is not a directory";
+    if (!directory && !S_ISREG(status.st_mode)) return what + path + " is not a regular file";
+    if (::access(path.c_str(), X_OK) != 0) return what + path + cannot + because(errno);
     return std::nullopt;
+}
+
+std::optional<std::string> doorDirectoryEnterable(const ServeOptions& options) {
+    return usable("the door directory ", options.doorDirectory, true, " cannot be entered");
 }
 
 // Opened as the door opens it (without waiting on a FIFO), then let go.
@@ -52,16 +55,7 @@ std::optional<std::string> definitionFileReadable(const ServeOptions& options) {
 }
 
 std::optional<std::string> doorProgramRunnable(const ServeOptions& options) {
-    const std::string program = doorProgram(options);
-    struct stat status {};
-    if (::stat(program.c_str(), &status) != 0) {
-        return "the door " + program + " cannot be run" + because(errno);
-    }
-    if (!S_ISREG(status.st_mode)) return "the door " + program + " is not a regular file";
-    if (::access(program.c_str(), X_OK) != 0) {
-        return "the door " + program + " cannot be run" + because(errno);
-    }
-    return std::nullopt;
+    return usable("the door ", doorProgram(options), false, " cannot be run");
 }
 
 constexpr PreflightCheck kChecks[] = {

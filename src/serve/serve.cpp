@@ -75,8 +75,8 @@ int visit(const ServeOptions& options, Connection& connection, const Caller& cal
     if (!node) {
         connection.write("\r\nAll " + std::to_string(options.nodes) +
                          " lines are busy. Please call again later.\r\n");
-        serverLine(options, "all " + std::to_string(options.nodes) +
-                                " nodes are taken; caller turned away");
+        serverLine(options,
+                   "all " + std::to_string(options.nodes) + " nodes are taken; caller turned away");
         call.ending = visitEndWord(VisitEnd::Refused);
         return 0;
     }
@@ -132,7 +132,8 @@ int serveConnection(const ServeOptions& options, int in, int out) {
             code = visit(options, connection, *greeting.caller, call);
         } catch (const std::runtime_error& error) {
             serverLine(options, error.what());
-            connection.write("\r\nSorry, the door cannot be opened now. Please call again later.\r\n");
+            connection.write(
+                "\r\nSorry, the door cannot be opened now. Please call again later.\r\n");
             call.ending = visitEndWord(VisitEnd::Refused);
             code = 1;
         }

@@ -65,7 +65,8 @@ struct Parser {
         if (found != kTransports.end()) return transport(found->second);
         if (codePage) {
             const CodePage chosen = name == "--utf8" ? CodePage::Utf8 : CodePage::Cp437;
-            if (o.codePage && *o.codePage != chosen) return fail("--utf8 and --cp437 exclude each other");
+            if (o.codePage && *o.codePage != chosen)
+                return fail("--utf8 and --cp437 exclude each other");
             o.codePage = chosen;
             return true;
         }

@@ -16,7 +16,7 @@ constexpr const char* kCallsLog = "calls.log";
 
 std::string timeStamp() {
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     char text[32] = "";
     if (::localtime_r(&now, &local) != nullptr) {
         std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
@@ -27,8 +27,8 @@ std::string timeStamp() {
 // One write, so that the lines of calls ending at once do not mix.
 void appendToCallsLog(const std::string& stateDirectory, const std::string& line) {
     const std::string path = stateDirectory + "/" + kCallsLog;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                          0640);
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0640);
     if (fd < 0) return;
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
@@ -53,10 +53,14 @@ void serverLine(const ServeOptions& options, const std::string& text) {
 
 const char* transportWord(Transport transport) {
     switch (transport) {
-        case Transport::Telnet: return "telnet";
-        case Transport::Rlogin: return "rlogin";
-        case Transport::Raw: return "raw";
-        case Transport::Stdio: return "stdio";
+        case Transport::Telnet:
+            return "telnet";
+        case Transport::Rlogin:
+            return "rlogin";
+        case Transport::Raw:
+            return "raw";
+        case Transport::Stdio:
+            return "stdio";
     }
     return "telnet";
 }

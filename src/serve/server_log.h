@@ -22,11 +22,11 @@ const char* transportWord(Transport transport);
 // One call, for its line.
 struct CallRecord {
     Transport transport = Transport::Telnet;
-    int node = 0;          // 0: none was taken
-    std::string name;      // UTF-8; empty: none was given
-    std::string peer;      // "192.0.2.7:51234", "[2001:db8::7]:51234"; empty: none
-    double minutes = 0;    // from the connection to its end
-    std::string ending;    // "returned", "hung up", "time up", "refused", or what is known
+    int node = 0;        // 0: none was taken
+    std::string name;    // UTF-8; empty: none was given
+    std::string peer;    // "192.0.2.7:51234", "[2001:db8::7]:51234"; empty: none
+    double minutes = 0;  // from the connection to its end
+    std::string ending;  // "returned", "hung up", "time up", "refused", or what is known
 };
 
 // "call ended: telnet, node 2, \"Ann Lee\", from 192.0.2.7:51234, 3.5 minutes,

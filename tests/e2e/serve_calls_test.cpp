@@ -28,9 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kTitlePrompt = "<Press enter to continue>";
-constexpr const char* kMenuPrompt = "Press the number of your selection";
-
 size_t count(const std::string& text, const std::string& piece) {
     size_t found = 0;
     for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
@@ -54,22 +51,8 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-class ServeCallsTest : public ::testing::Test {
+class ServeCallsTest : public ServeFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(directories.made());
-        if (findProgram({"systemd-socket-activate"}).empty()) {
-            GTEST_SKIP() << "systemd-socket-activate is missing (Debian package systemd)";
-        }
-    }
-
-    std::unique_ptr<SocketActivation> activate(const std::vector<std::string>& options) {
-        auto activation = std::make_unique<SocketActivation>(serveCommand(directories, options),
-                                                             serveEnvironment(directories));
-        EXPECT_TRUE(activation->listening()) << activation->log();
-        return activation;
-    }
-
     // Waits until the log holds `text` `times` times (the server writes its
     // call line as the connection ends, a moment after the caller saw it go).
     bool waitForLog(const SocketActivation& activation, const std::string& text, size_t times = 1) {
@@ -80,8 +63,6 @@ protected:
         }
         return true;
     }
-
-    ServeDirectories directories;
 };
 
 // Each broken set-up closes the door before the first prompt: the caller
@@ -99,20 +80,31 @@ TEST_F(ServeCallsTest, ABrokenSetUpClosesTheDoorBeforeAnyPrompt) {
         std::string directory;
         std::string cause;
     } cases[] = {
-        {"no door directory", {}, state + "/missing",
+        {"no door directory",
+         {},
+         state + "/missing",
          "the door directory " + state + "/missing cannot be entered: No such file or directory"},
-        {"a file for a directory", {}, door + "/TITLE.TXT",
+        {"a file for a directory",
+         {},
+         door + "/TITLE.TXT",
          "the door directory " + door + "/TITLE.TXT is not a directory"},
-        {"no TARNWELL.DEF", {}, state + "/empty",
+        {"no TARNWELL.DEF",
+         {},
+         state + "/empty",
          "the door directory " + state + "/empty holds no TARNWELL.DEF"},
-        {"no door program", {"--door", "/nonexistent/tarnwell"}, door,
+        {"no door program",
+         {"--door", "/nonexistent/tarnwell"},
+         door,
          "the door /nonexistent/tarnwell cannot be run: No such file or directory"},
-        {"a door program that may not be run", {"--door", state + "/not-executable"}, door,
+        {"a door program that may not be run",
+         {"--door", state + "/not-executable"},
+         door,
          "the door " + state + "/not-executable cannot be run: Permission denied"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::string> command{directories.serveProgram(), "--telnet", "--state-dir", state};
+        std::vector<std::string> command{directories.serveProgram(), "--telnet", "--state-dir",
+                                         state};
         command.insert(command.end(), c.options.begin(), c.options.end());
         command.push_back(c.directory);
         SocketActivation activation(command, serveEnvironment(directories));
@@ -167,14 +159,15 @@ TEST_F(ServeCallsTest, EveryCallEndsWithALine) {
     ASSERT_TRUE(waitForLog(*guests, "call ended:", 3)) << guests->log();
     ASSERT_TRUE(waitForLog(*strangers, "call ended:")) << strangers->log();
     const std::string log = guests->log();
-    for (const auto& [port, ending] : {std::pair{returnsPort, "returned"},
-                                       std::pair{hangsUpPort, "hung up"},
-                                       std::pair{waitsPort, "time up"}}) {
+    for (const auto& [port, ending] :
+         {std::pair{returnsPort, "returned"}, std::pair{hangsUpPort, "hung up"},
+          std::pair{waitsPort, "time up"}}) {
         SCOPED_TRACE(ending);
         const std::string from = "\"Ann Lee\", from 127.0.0.1:" + std::to_string(port) + ", ";
         const size_t at = log.find(from);
         ASSERT_NE(at, std::string::npos) << log;
-        const std::string line = log.substr(log.rfind('\n', at) + 1, log.find('\n', at) - log.rfind('\n', at) - 1);
+        const std::string line =
+            log.substr(log.rfind('\n', at) + 1, log.find('\n', at) - log.rfind('\n', at) - 1);
         EXPECT_EQ(line.rfind("tarnwell-serve: call ended: telnet, node ", 0), 0u) << line;
         EXPECT_EQ(line.substr(line.size() - std::string(ending).size()), ending) << line;
         EXPECT_NE(line.find(" minutes, "), std::string::npos) << line;
@@ -191,42 +184,11 @@ TEST_F(ServeCallsTest, EveryCallEndsWithALine) {
 // calls.log in the state folder, with the date and time, and none reaches
 // the caller.
 TEST_F(ServeCallsTest, UnderStdioTheLineGoesToCallsLog) {
-    int keys[2], screen[2];
-    ASSERT_EQ(::pipe(keys), 0);
-    ASSERT_EQ(::pipe(screen), 0);
-    const std::vector<std::string> command = serveCommand(directories, {"--stdio", "--guest", "Ann"});
-    const pid_t serve = ::fork();
-    if (serve == 0) {
-        ::dup2(keys[0], 0);
-        ::dup2(screen[1], 1);
-        ::dup2(screen[1], 2);
-        for (int fd : {keys[0], keys[1], screen[0], screen[1]}) ::close(fd);
-        std::vector<std::string> words = command;
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(keys[0]);
-    ::close(screen[1]);
-    const std::string typed = "\rQ\r";
-    ASSERT_EQ(::write(keys[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-    std::string seen;
-    const auto deadline = std::chrono::steady_clock::now() + kServeTimeout;
-    for (;;) {
-        pollfd watch{screen[0], POLLIN, 0};
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        if (::poll(&watch, 1, 20) <= 0) continue;
-        char buffer[4096];
-        const ssize_t got = ::read(screen[0], buffer, sizeof buffer);
-        if (got <= 0) break;
-        seen.append(buffer, static_cast<size_t>(got));
-    }
-    int status = 0;
-    ::waitpid(serve, &status, 0);
-    ::close(keys[1]);
-    ::close(screen[0]);
+    PipedServe serve(serveCommand(directories, {"--stdio", "--guest", "Ann"}));
+    ASSERT_TRUE(serve.type("\rQ\r"));
+    serve.readUntil("never");
+    EXPECT_TRUE(serve.waitForEnd());
+    const std::string& seen = serve.seen();
     EXPECT_NE(seen.find("Returning to"), std::string::npos) << seen;
     EXPECT_EQ(seen.find("tarnwell-serve"), std::string::npos) << "a note on the caller's screen";
     const std::string log = readFile(directories.state() + "/calls.log");
@@ -234,7 +196,8 @@ TEST_F(ServeCallsTest, UnderStdioTheLineGoesToCallsLog) {
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.find(" from "), std::string::npos) << "pipes have no peer address";
     const size_t lineStart = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
-    EXPECT_EQ(at - lineStart, std::string("2026-12-25 14:03:11").size()) << "the date and time first";
+    EXPECT_EQ(at - lineStart, std::string("2026-12-25 14:03:11").size())
+        << "the date and time first";
     EXPECT_NE(log.find(" minutes, returned\n", at), std::string::npos) << log;
     struct stat status_ {};
     ASSERT_EQ(::stat((directories.state() + "/calls.log").c_str(), &status_), 0);

@@ -26,30 +26,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kNamePrompt = "What is your name?";
-constexpr const char* kTitlePrompt = "<Press enter to continue>";
 // The title's box and town as a UTF-8 terminal shows them.
 constexpr const char* kTopOfTheBox = "\u2554\u2550\u2550\u2550";
 constexpr const char* kTown = "Welcome to G\u00f6teborg";
 
-class ServeCodePageTest : public ::testing::Test {
+class ServeCodePageTest : public ServeFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(directories.made());
-        if (findProgram({"systemd-socket-activate"}).empty()) {
-            GTEST_SKIP() << "systemd-socket-activate is missing (Debian package systemd)";
-        }
+        ServeFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         title = writeBoxedTitle(directories);
     }
 
-    std::unique_ptr<SocketActivation> activate(const std::vector<std::string>& options) {
-        auto activation = std::make_unique<SocketActivation>(serveCommand(directories, options),
-                                                             serveEnvironment(directories));
-        EXPECT_TRUE(activation->listening()) << activation->log();
-        return activation;
-    }
-
-    ServeDirectories directories;
     std::vector<std::string> title;
 };
 
@@ -134,7 +122,8 @@ private:
         }
         size_t keep = 0;
         for (size_t length = 1; length < request.size() && length <= pending_.size(); ++length) {
-            if (pending_.compare(pending_.size() - length, length, request, 0, length) == 0) keep = length;
+            if (pending_.compare(pending_.size() - length, length, request, 0, length) == 0)
+                keep = length;
         }
         show(pending_.substr(0, pending_.size() - keep));
         pending_.erase(0, pending_.size() - keep);

@@ -150,7 +150,9 @@ std::vector<std::pair<std::string, std::string>> serveEnvironment(
     return {{"TMPDIR", directories.temporary()}};
 }
 
-std::string telnetProgram() { return findProgram({"telnet.netkit", "telnet"}); }
+std::string telnetProgram() {
+    return findProgram({"telnet.netkit", "telnet"});
+}
 
 void setDefinitionItem(const ServeDirectories& directories, int number, const std::string& value) {
     const std::string path = directories.door() + "/TARNWELL.DEF";
@@ -348,8 +350,8 @@ TmuxClient::~TmuxClient() {
 }
 
 std::string TmuxClient::tmux(const std::string& arguments) const {
-    const std::string command =
-        "LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -S " + shellWord(socket_) + " " + arguments + " 2>&1";
+    const std::string command = "LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -S " +
+                                shellWord(socket_) + " " + arguments + " 2>&1";
     std::string output;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return output;
@@ -376,6 +378,88 @@ bool TmuxClient::waitForText(std::string_view text, std::chrono::milliseconds bo
 void TmuxClient::typeLine(const std::string& text) {
     if (!text.empty()) tmux("send-keys -t caller -l " + shellWord(text));
     tmux("send-keys -t caller Enter");
+}
+
+PipedServe::PipedServe(const std::vector<std::string>& command) {
+    int keys[2], screen[2];
+    if (::pipe(keys) != 0) return;
+    if (::pipe(screen) != 0) {
+        ::close(keys[0]);
+        ::close(keys[1]);
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(keys[0], 0);
+        ::dup2(screen[1], 1);
+        ::dup2(screen[1], 2);
+        for (int fd : {keys[0], keys[1], screen[0], screen[1]}) ::close(fd);
+        execute(command);
+    }
+    ::close(keys[0]);
+    ::close(screen[1]);
+    keys_ = keys[1];
+    screen_ = screen[0];
+}
+
+PipedServe::~PipedServe() {
+    hangUp();
+    if (pid_ > 0 && !ended_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (screen_ >= 0) ::close(screen_);
+}
+
+bool PipedServe::type(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(keys_, bytes.data(), bytes.size());
+        if (put <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(put));
+    }
+    return true;
+}
+
+bool PipedServe::readUntil(std::string_view text, std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    while (seen_.find(text) == std::string::npos) {
+        if (Clock::now() >= deadline) return false;
+        pollfd watch{screen_, POLLIN, 0};
+        if (::poll(&watch, 1, 20) <= 0) continue;
+        char buffer[4096];
+        const ssize_t got = ::read(screen_, buffer, sizeof buffer);
+        if (got <= 0) return seen_.find(text) != std::string::npos;
+        seen_.append(buffer, static_cast<size_t>(got));
+    }
+    return true;
+}
+
+void PipedServe::hangUp() {
+    if (keys_ >= 0) ::close(keys_);
+    keys_ = -1;
+}
+
+bool PipedServe::waitForEnd(std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    while (!ended_ && pid_ > 0 && Clock::now() < deadline) {
+        ended_ = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+        if (!ended_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ended_;
+}
+
+void ServeFixture::SetUp() {
+    ASSERT_TRUE(directories.made());
+    if (findProgram({"systemd-socket-activate"}).empty()) {
+        GTEST_SKIP() << "systemd-socket-activate is missing (Debian package systemd)";
+    }
+}
+
+std::unique_ptr<SocketActivation> ServeFixture::activate(const std::vector<std::string>& options) {
+    auto activation = std::make_unique<SocketActivation>(serveCommand(directories, options),
+                                                         serveEnvironment(directories));
+    EXPECT_TRUE(activation->listening()) << activation->log();
+    return activation;
 }
 
 int connectTo(int port) {

@@ -7,11 +7,13 @@
 // everything talks to 127.0.0.1 only.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,11 @@
 namespace tarnwell::testing::serve {
 
 inline constexpr std::chrono::milliseconds kServeTimeout{15000};
+
+// What the caller sees: tarnwell-serve's question, the door's title and menu.
+inline constexpr const char* kNamePrompt = "What is your name?";
+inline constexpr const char* kTitlePrompt = "<Press enter to continue>";
+inline constexpr const char* kMenuPrompt = "Press the number of your selection";
 
 // The built programs.
 std::string binary(const std::string& name);
@@ -156,6 +163,33 @@ private:
     bool started_ = false;
 };
 
+// tarnwell-serve on pipes as its standard input, output and error, as
+// OpenSSH runs it for a client that asks for no terminal.
+class PipedServe {
+public:
+    explicit PipedServe(const std::vector<std::string>& command);
+    ~PipedServe();  // ends it when it still runs
+    PipedServe(const PipedServe&) = delete;
+    PipedServe& operator=(const PipedServe&) = delete;
+
+    bool type(std::string_view bytes);
+    // Reads what it writes until `text` has come, it closes its end or the
+    // bound passes.
+    bool readUntil(std::string_view text, std::chrono::milliseconds bound = kServeTimeout);
+    // The caller hangs up: end of file on its standard input.
+    void hangUp();
+    // Whether it has ended within the bound.
+    bool waitForEnd(std::chrono::milliseconds bound = kServeTimeout);
+    const std::string& seen() const { return seen_; }
+
+private:
+    pid_t pid_ = -1;
+    int keys_ = -1;
+    int screen_ = -1;
+    bool ended_ = false;
+    std::string seen_;
+};
+
 // A plain TCP connection of the test to 127.0.0.1:port; -1 when refused.
 int connectTo(int port);
 // Reads what arrives until `text` is among it, the peer closes or the bound
@@ -168,6 +202,19 @@ bool readUntilClosed(int fd, std::chrono::milliseconds bound = kServeTimeout);
 // Writes all bytes while reading (and dropping) what comes back, so that a
 // large write does not stall on the echo; false when the peer went away.
 bool writeAll(int fd, std::string_view bytes, std::chrono::milliseconds bound = kServeTimeout);
+
+// The fixture of the tests that run tarnwell-serve under
+// systemd-socket-activate: a door copy and a state folder, skipped where
+// the tool is missing.
+class ServeFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // systemd-socket-activate starting tarnwell-serve with `options` per
+    // connection (an expectation fails when it does not listen).
+    std::unique_ptr<SocketActivation> activate(const std::vector<std::string>& options);
+
+    ServeDirectories directories;
+};
 
 }  // namespace tarnwell::testing::serve
 

@@ -28,10 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kTitlePrompt = "<Press enter to continue>";
-constexpr const char* kMenuPrompt = "Press the number of your selection";
-constexpr const char* kNamePrompt = "What is your name?";
-
 // A caller on a client program goes from the title to the record of Iron.
 void searchForIron(PtyClient& caller) {
     ASSERT_TRUE(caller.waitForText(kTitlePrompt)) << caller.screen().dump();
@@ -89,13 +85,11 @@ TEST(ServeCommandTest, HelpVersionAndUsageErrors) {
               "tarnwell-serve: the door directory is missing\nTry 'tarnwell-serve --help'.\n");
 }
 
-class ServeTest : public ::testing::Test {
+class ServeTest : public ServeFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(directories.made());
-        if (findProgram({"systemd-socket-activate"}).empty()) {
-            GTEST_SKIP() << "systemd-socket-activate is missing (Debian package systemd)";
-        }
+        ServeFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         before = directories.doorSnapshot();
     }
 
@@ -111,14 +105,6 @@ protected:
         EXPECT_TRUE(directories.leftInTemporary().empty());
     }
 
-    std::unique_ptr<SocketActivation> activate(const std::vector<std::string>& options) {
-        auto activation = std::make_unique<SocketActivation>(serveCommand(directories, options),
-                                                             serveEnvironment(directories));
-        EXPECT_TRUE(activation->listening()) << activation->log();
-        return activation;
-    }
-
-    ServeDirectories directories;
     std::map<std::string, std::string> before;
 };
 
@@ -388,53 +374,12 @@ TEST_F(ServeTest, FloodsAndMalformedHandshakesEndOnlyTheirConnection) {
 // --stdio on pipes, as OpenSSH gives them to a client that asks for no
 // terminal: all the caller's keys typed ahead at once reach the door.
 TEST_F(ServeTest, AStdioCallerOnPipesSearches) {
-    int keys[2], screen[2];
-    ASSERT_EQ(::pipe(keys), 0);
-    ASSERT_EQ(::pipe(screen), 0);
-    const std::vector<std::string> command =
-        serveCommand(directories, {"--stdio", "--guest", "Ann"});
-    const pid_t serve = ::fork();
-    if (serve == 0) {
-        ::dup2(keys[0], 0);
-        ::dup2(screen[1], 1);
-        ::dup2(screen[1], 2);
-        for (int fd : {keys[0], keys[1], screen[0], screen[1]}) ::close(fd);
-        std::vector<std::string> words = command;
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(keys[0]);
-    ::close(screen[1]);
-    const std::string typed = "\r1\rIron\r";
-    ASSERT_EQ(::write(keys[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-    std::string seen;
-    const auto deadline = std::chrono::steady_clock::now() + kServeTimeout;
-    while (seen.find("Symbol     : Fe") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        pollfd watch{screen[0], POLLIN, 0};
-        if (::poll(&watch, 1, 20) <= 0) continue;
-        char buffer[4096];
-        const ssize_t got = ::read(screen[0], buffer, sizeof buffer);
-        if (got <= 0) break;
-        seen.append(buffer, static_cast<size_t>(got));
-    }
-    EXPECT_NE(seen.find("Symbol     : Fe"), std::string::npos) << seen;
-    EXPECT_EQ(seen.find(kNamePrompt), std::string::npos);
-    ::close(keys[1]);  // the caller hangs up: end of file
-    bool ended = false;
-    while (!ended && std::chrono::steady_clock::now() < deadline + kServeTimeout) {
-        ended = ::waitpid(serve, nullptr, WNOHANG) == serve;
-        if (!ended) std::this_thread::sleep_for(20ms);
-    }
-    if (!ended) {
-        ::kill(serve, SIGKILL);
-        ::waitpid(serve, nullptr, 0);
-    }
-    EXPECT_TRUE(ended) << "the visit ends when the caller hangs up";
-    ::close(screen[0]);
+    PipedServe serve(serveCommand(directories, {"--stdio", "--guest", "Ann"}));
+    ASSERT_TRUE(serve.type("\r1\rIron\r"));
+    EXPECT_TRUE(serve.readUntil("Symbol     : Fe")) << serve.seen();
+    EXPECT_EQ(serve.seen().find(kNamePrompt), std::string::npos);
+    serve.hangUp();
+    EXPECT_TRUE(serve.waitForEnd()) << "the visit ends when the caller hangs up";
     EXPECT_EQ(directories.doorSnapshot(), before);
 }
 

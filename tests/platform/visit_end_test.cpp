@@ -24,7 +24,8 @@ protected:
 };
 
 TEST_F(VisitEndTest, EachWordIsReadBackAsWritten) {
-    for (VisitEnd end : {VisitEnd::Returned, VisitEnd::HungUp, VisitEnd::TimeUp, VisitEnd::Refused}) {
+    for (VisitEnd end :
+         {VisitEnd::Returned, VisitEnd::HungUp, VisitEnd::TimeUp, VisitEnd::Refused}) {
         SCOPED_TRACE(visitEndWord(end));
         const std::string file = path(visitEndWord(end));
         ASSERT_TRUE(writeVisitEnd(file, end));

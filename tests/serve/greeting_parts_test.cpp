@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "dropfile/board_drop_files.h"
 #include "serve/code_page.h"
 #include "serve/door32_writer.h"
 #include "serve/name_prompt.h"
 #include "serve/rlogin_handshake.h"
-#include "dropfile/board_drop_files.h"
 
 namespace tarnwell {
 namespace {
@@ -80,12 +80,26 @@ TEST(CodePageTest, TheTerminalTypeNamesTheCodePageOrNothing) {
         const char* type;
         std::optional<CodePage> codePage;
     } cases[] = {
-        {"ansi", cp437},  {"ANSI-BBS", cp437}, {"pcansi", cp437}, {"SyncTERM", cp437},
-        {"cterm", cp437}, {"dumb", cp437},     {"xterm", utf8},   {"XTERM-256COLOR", utf8},
-        {"linux", utf8},  {"screen", utf8},    {"screen.xterm-256color", utf8},
-        {"tmux-256color", utf8}, {"vt220", utf8}, {"rxvt-unicode-256color", utf8},
-        {"vt100", std::nullopt}, {"", std::nullopt}, {"vt2200", std::nullopt},
-        {"linux-16color", std::nullopt}, {"ansi2", std::nullopt}, {"UNKNOWN", std::nullopt},
+        {"ansi", cp437},
+        {"ANSI-BBS", cp437},
+        {"pcansi", cp437},
+        {"SyncTERM", cp437},
+        {"cterm", cp437},
+        {"dumb", cp437},
+        {"xterm", utf8},
+        {"XTERM-256COLOR", utf8},
+        {"linux", utf8},
+        {"screen", utf8},
+        {"screen.xterm-256color", utf8},
+        {"tmux-256color", utf8},
+        {"vt220", utf8},
+        {"rxvt-unicode-256color", utf8},
+        {"vt100", std::nullopt},
+        {"", std::nullopt},
+        {"vt2200", std::nullopt},
+        {"linux-16color", std::nullopt},
+        {"ansi2", std::nullopt},
+        {"UNKNOWN", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -144,8 +158,7 @@ TEST(CodePageTest, CursorReportsAreTakenOutAndTell) {
         {"a number too long", "\x1b[123456;1R", "\x1b[123456;1R", 0, std::nullopt},
         {"no second number", "\x1b[12;R", "\x1b[12;R", 0, std::nullopt},
         {"no first number", "\x1b[;1R", "\x1b[;1R", 0, std::nullopt},
-        {"later reports are taken out too", "\x1b[1;1R\x1b[1;2R\x1b[1;3Rx", "x", 3,
-         CodePage::Utf8},
+        {"later reports are taken out too", "\x1b[1;1R\x1b[1;2R\x1b[1;3Rx", "x", 3, CodePage::Utf8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -229,11 +242,22 @@ TEST(NamePromptTest, TakesLettersBeyondAscii) {
         {"UTF-8 Greek", true, "\xce\xb1\r", "\xce\xb1", "\xce\xb1\r\n"},
         {"UTF-8 of three bytes", true, "\xe1\xba\x9e\r", "\xe1\xba\x9e", "\xe1\xba\x9e\r\n"},
         {"a letter the code page lacks, wide, rubbed out in two columns", true,
-         "\xe4\xb8\xad\xe6\x9d\x91\x7f\r", "\xe4\xb8\xad", "\xe4\xb8\xad\xe6\x9d\x91\b \b\b \b\r\n"},
-        {"code page 437", false, "J\x94rg \xa5" "and\xa3\r", "J\xc3\xb6rg \xc3\x91" "and\xc3\xba",
-         "J\x94rg \xa5" "and\xa3\r\n"},
-        {"code page 437 Greek and \xe1 (sharp s)", false, "Stra\xe1" "e\r", "Stra\xc3\x9f" "e",
-         "Stra\xe1" "e\r\n"},
+         "\xe4\xb8\xad\xe6\x9d\x91\x7f\r", "\xe4\xb8\xad",
+         "\xe4\xb8\xad\xe6\x9d\x91\b \b\b \b\r\n"},
+        {"code page 437", false,
+         "J\x94rg \xa5"
+         "and\xa3\r",
+         "J\xc3\xb6rg \xc3\x91"
+         "and\xc3\xba",
+         "J\x94rg \xa5"
+         "and\xa3\r\n"},
+        {"code page 437 Greek and \xe1 (sharp s)", false,
+         "Stra\xe1"
+         "e\r",
+         "Stra\xc3\x9f"
+         "e",
+         "Stra\xe1"
+         "e\r\n"},
         {"UTF-8 from a terminal found to be code page 437", false, "J\xc3\xb6rg\r", "J\xc3\xb6rg",
          "J\xc3\xb6rg\r\n"},
         {"code page 437 from a terminal found to be UTF-8", true, "J\x94rg\r", "J\xc3\xb6rg",
@@ -257,7 +281,8 @@ TEST(NamePromptTest, RefusesWhatIsNoLetterSayingWhy) {
     const std::string unreadable =
         "Part of that could not be read as letters: please check your terminal's character set.";
     const auto sign = [](const std::string& shown) {
-        return "\"" + shown + "\" cannot be part of a name: please use letters, digits and punctuation.";
+        return "\"" + shown +
+               "\" cannot be part of a name: please use letters, digits and punctuation.";
     };
     const struct {
         const char* what;

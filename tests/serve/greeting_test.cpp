@@ -4,7 +4,6 @@
 // client that answers, or answers nothing, waits for its first prompt, and
 // that no answer of the terminal reaches the name or the door as typing.
 #include "serve/greeting.h"
-#include "serve/server_log.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -17,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "serve/server_log.h"
 
 namespace tarnwell {
 namespace {
@@ -92,7 +93,8 @@ public:
 
     void send(const std::string& bytes) {
         if (!bytes.empty()) {
-            ASSERT_EQ(::write(clientOut_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+            ASSERT_EQ(::write(clientOut_, bytes.data(), bytes.size()),
+                      static_cast<ssize_t>(bytes.size()));
         }
         sentAt_ = Clock::now();
     }
@@ -250,8 +252,8 @@ TEST(GreetingTest, TheTransportsOwnTypeAndForcedCodePagesAskNothing) {
     } cases[] = {
         {"rlogin ansi-bbs", Transport::Rlogin, std::nullopt,
          std::string("\0bbs\0Cy Ode\0ansi-bbs/115200\0", 28), CodePage::Cp437},
-        {"rlogin xterm", Transport::Rlogin, std::nullopt, std::string("\0a\0Cy Ode\0xterm/38400\0", 22),
-         CodePage::Utf8},
+        {"rlogin xterm", Transport::Rlogin, std::nullopt,
+         std::string("\0a\0Cy Ode\0xterm/38400\0", 22), CodePage::Utf8},
         {"rlogin forced", Transport::Rlogin, CodePage::Utf8, std::string("\0a\0Cy Ode\0ansi\0", 15),
          CodePage::Utf8},
         {"raw forced", Transport::Raw, CodePage::Cp437, "", CodePage::Cp437},
@@ -301,7 +303,8 @@ TEST(GreetingTest, OnStandardIoTermAndTheLocaleDecide) {
         }
     };
     std::vector<std::pair<const char*, std::optional<std::string>>> saved;
-    for (const char* name : {"TERM", "LANG", "LC_ALL", "LC_CTYPE"}) saved.emplace_back(name, keep(name));
+    for (const char* name : {"TERM", "LANG", "LC_ALL", "LC_CTYPE"})
+        saved.emplace_back(name, keep(name));
     ::unsetenv("LC_ALL");
     ::unsetenv("LC_CTYPE");
     for (const auto& c : cases) {
@@ -326,7 +329,10 @@ TEST(GreetingTest, AnswersNeverReachTheNameAsTyping) {
     ASSERT_TRUE(run.readUntil(kOffers + kAskType));
     run.send("A" + kAcceptOffers + kWontType);
     ASSERT_TRUE(run.readUntil(kCursorRequest));
-    run.send("n\x1b[3;1R" "\xff\xf1" "\x1b[3;2R");  // a letter, a report, a NOP, a report
+    run.send(
+        "n\x1b[3;1R"
+        "\xff\xf1"
+        "\x1b[3;2R");  // a letter, a report, a NOP, a report
     ASSERT_TRUE(run.readUntil(kPrompt));
     EXPECT_LT(run.sinceSent(), kAnswerBrought);
     run.send("n\x1b[3;5R Lee\r");  // a report that came late

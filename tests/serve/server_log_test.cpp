@@ -20,7 +20,8 @@ TEST(CallLineTest, NamesWhatIsKnownOfTheCall) {
     call.minutes = 3.46;
     call.ending = "hung up";
     EXPECT_EQ(callLine(call),
-              "call ended: telnet, node 2, \"J\xc3\xb6rg Ek\", from 192.0.2.7:51234, 3.5 minutes, hung up");
+              "call ended: telnet, node 2, \"J\xc3\xb6rg Ek\", from 192.0.2.7:51234, 3.5 minutes, "
+              "hung up");
     CallRecord refused;
     refused.transport = Transport::Stdio;
     refused.ending = "refused";
@@ -42,7 +43,8 @@ TEST(ServerLineTest, UnderStdioLinesAreAppendedToCallsLog) {
     std::getline(in, first);
     std::getline(in, second);
     EXPECT_FALSE(std::getline(in, more));
-    EXPECT_EQ(first.size(), std::string("2026-12-25 14:03:11 tarnwell-serve: first").size()) << first;
+    EXPECT_EQ(first.size(), std::string("2026-12-25 14:03:11 tarnwell-serve: first").size())
+        << first;
     EXPECT_EQ(first.substr(19), " tarnwell-serve: first");
     EXPECT_EQ(second.substr(19), " tarnwell-serve: second");
 
