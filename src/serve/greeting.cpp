@@ -17,6 +17,8 @@ namespace {
 constexpr size_t kMaxGreetingBytes = 64 * 1024;
 // How long an LF or NUL after the CR that ended the name may take to arrive.
 constexpr std::chrono::milliseconds kEnterTail{300};
+// How long the rest of a telnet command or cursor report begun may take.
+constexpr std::chrono::milliseconds kAnswerTail{200};
 
 constexpr uint8_t kEscape = 0x1b;
 
@@ -109,21 +111,26 @@ private:
     // are left unread on a socket for the door (Typed: the caller types, so
     // no more answers are waited for), and lost on a terminal or pipe, which
     // cannot give them back.
+    //
+    // An answer begun by then is read to its end (for kAnswerTail more at
+    // most), so that no half of one is left for the door.
     Heard listen(ServeClock::time_point until, const std::function<bool()>& done) {
+        const ServeClock::time_point last = until + kAnswerTail;
         for (;;) {
             if (done()) return Heard::Done;
             const auto now = ServeClock::now();
-            if (now >= until) return Heard::Timeout;
+            if (now >= until && (betweenAnswers() || now >= last)) return Heard::Timeout;
+            if (now >= until) until = last;
             if (!promptFollows_ && connection_.isSocket() && betweenAnswers()) {
                 uint8_t next = 0;
                 const Connection::Read peeked = connection_.peekByte(until, next);
-                if (peeked == Connection::Read::Timeout) return Heard::Timeout;
+                if (peeked == Connection::Read::Timeout) continue;
                 if (peeked == Connection::Read::Closed) return hungUp();
                 if (!answerBegins(next)) return Heard::Typed;
             }
             uint8_t byte = 0;
             const Connection::Read read = nextRaw(byte, until);
-            if (read == Connection::Read::Timeout) return Heard::Timeout;
+            if (read == Connection::Read::Timeout) continue;
             if (read == Connection::Read::Closed || !takeByte(byte)) return hungUp();
         }
     }

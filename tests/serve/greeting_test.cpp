@@ -15,6 +15,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "serve/server_log.h"
@@ -360,6 +361,20 @@ TEST(GreetingTest, AGuestsTypeAheadIsLeftForTheDoor) {
         run.readUntil("never", 100ms);
         EXPECT_EQ(run.received().find(kCursorRequest), std::string::npos);
     }
+}
+
+// A telnet command the client began before the waits were over is read to
+// its end: its last byte never reaches the door as typing.
+TEST(GreetingTest, AnAnswerCutByTheWaitIsReadToItsEnd) {
+    ServeOptions options = optionsFor(Transport::Telnet);
+    options.guest = "Guest";
+    GreetingRun run(options, kAcceptOffers + "\xff\xfd");  // IAC DO, its option not yet
+    ASSERT_TRUE(run.readUntil(kCursorRequest)) << run.received();
+    std::this_thread::sleep_for(kCursorAnswerWait + 50ms);
+    run.send("\x18\r");  // the option byte, then the caller's Enter
+    const GreetingEnd end = run.end();
+    ASSERT_TRUE(end.caller);
+    EXPECT_EQ(run.leftUnread(), "\r");
 }
 
 // A door that cannot serve: one line, as soon as the transport lets the
