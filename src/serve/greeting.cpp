@@ -29,10 +29,6 @@ std::string environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
-const char* environmentOrNull(const char* name) {
-    return std::getenv(name);
-}
-
 class Greeting {
 public:
     Greeting(Connection& connection, const ServeOptions& options)
@@ -252,8 +248,8 @@ private:
         if (options_.codePage) return *options_.codePage;
         if (const auto byType = codePageOfTerminalType(environment("TERM"))) return *byType;
         if (const auto byLocale =
-                codePageOfLocale(environmentOrNull("LC_ALL"), environmentOrNull("LC_CTYPE"),
-                                 environmentOrNull("LANG"))) {
+                codePageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                                 std::getenv("LANG"))) {
             return *byLocale;
         }
         return connection_.isTerminal() ? askTerminal() : CodePage::Cp437;
@@ -275,9 +271,9 @@ private:
     GreetingEnd named(const std::optional<std::string>& given) {
         GreetingEnd end;
         if (given) {
-            end.caller = Caller{*given, codePage_};
+            end.caller = GreetedCaller{*given, codePage_};
         } else if (options_.guest) {
-            end.caller = Caller{*options_.guest, codePage_};
+            end.caller = GreetedCaller{*options_.guest, codePage_};
         } else {
             return askName();
         }
@@ -318,7 +314,7 @@ private:
         }
         if (prompt.endedByCr()) takeEnterTail();
         GreetingEnd end;
-        end.caller = Caller{prompt.name(), codePage_};
+        end.caller = GreetedCaller{prompt.name(), codePage_};
         end.name = prompt.name();
         return end;
     }

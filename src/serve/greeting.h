@@ -29,14 +29,16 @@ inline constexpr std::chrono::milliseconds kCursorAnswerWait{500};
 inline constexpr const char* kDoorClosedLine =
     "The door is closed just now. Please call again later.";
 
-struct Caller {
+// The caller the greeting lets in (tarnwell::Caller is the door's record of a
+// drop file's caller).
+struct GreetedCaller {
     std::string name;  // UTF-8
     CodePage codePage = CodePage::Cp437;
 };
 
 struct GreetingEnd {
     // The caller, when the door is to be started.
-    std::optional<Caller> caller;
+    std::optional<GreetedCaller> caller;
     // Without a caller, why not: HungUp, TimeUp (no handshake or name in
     // time) or Refused.
     VisitEnd ending = VisitEnd::Refused;

@@ -50,7 +50,7 @@ private:
     std::optional<termios> saved_;
 };
 
-std::vector<std::string> doorArguments(const ServeOptions& options, const Caller& caller,
+std::vector<std::string> doorArguments(const ServeOptions& options, const GreetedCaller& caller,
                                        int node, const std::string& dropFile) {
     std::vector<std::string> arguments{std::to_string(node), "/D=" + dropFile, "/H=0"};
     if (options.transport == Transport::Raw || options.transport == Transport::Rlogin) {
@@ -69,7 +69,7 @@ std::string visitEnding(const std::optional<VisitEnd>& word, int exitCode) {
 
 // Takes a node, writes the drop file and runs the door; notes the node and
 // how the visit ended in `call`.
-int visit(const ServeOptions& options, Connection& connection, const Caller& caller,
+int visit(const ServeOptions& options, Connection& connection, const GreetedCaller& caller,
           CallRecord& call) {
     std::optional<NodeLease> node = NodeLease::take(options.stateDirectory + "/nodes", options.nodes);
     if (!node) {
