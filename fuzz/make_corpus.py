@@ -246,6 +246,7 @@ def seeds_serve():
     # The terminal's answers to the cursor question, around typing.
     write("cursor_reports", "utf8", b"\x1b[3;1R\x1b[3;2R")
     write("cursor_reports", "typing-around", b"A\x1b[1;1Rn\x1b[D\x1b[1;3Rn\x1b[12")
+    write("cursor_reports", "joined-around-reports", b"\x1b[2;\x1b[2;1R\x1b[3;2R1R\x1b[3;2R")
     # Byte 0 bit 7: the terminal type was asked for.
     write("telnet_filter", "terminal-type", b"\x83\xff\xfd\x01\xff\xfb\x18\xff\xfa\x18\x00XTERM\xff\xf0Ann\r")
 

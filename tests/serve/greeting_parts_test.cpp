@@ -159,6 +159,8 @@ TEST(CodePageTest, CursorReportsAreTakenOutAndTell) {
         {"no second number", "\x1b[12;R", "\x1b[12;R", 0, std::nullopt},
         {"no first number", "\x1b[;1R", "\x1b[;1R", 0, std::nullopt},
         {"later reports are taken out too", "\x1b[1;1R\x1b[1;2R\x1b[1;3Rx", "x", 3, CodePage::Utf8},
+        {"what is left around reports goes on, even when it looks like one",
+         "\x1b[2;\x1b[2;1R\x1b[3;2R1R", "\x1b[2;1R", 2, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
