@@ -242,6 +242,13 @@ def seeds_serve():
     write("name_prompt", "cp437-letters", b"\0J\x94rg \xa5and\xa3\r")
     write("name_prompt", "utf8-letters", b"\1" + "J\u00f6rg Bj\u00f8rn\r".encode())
     write("name_prompt", "utf8-refused", b"\1" + "\u4e2d\r\u2554\rJ\u00f6rg\n".encode())
+    write("name_prompt", "utf8-in-cp437", b"\0J\xc3\xb6rg \xe1\xc9x\r")
+    # The terminal's answers to the cursor question, around typing.
+    write("cursor_reports", "utf8", b"\x1b[3;1R\x1b[3;2R")
+    write("cursor_reports", "typing-around", b"A\x1b[1;1Rn\x1b[D\x1b[1;3Rn\x1b[12")
+    write("cursor_reports", "joined-around-reports", b"\x1b[2;\x1b[2;1R\x1b[3;2R1R\x1b[3;2R")
+    # Byte 0 bit 7: the terminal type was asked for.
+    write("telnet_filter", "terminal-type", b"\x83\xff\xfd\x01\xff\xfb\x18\xff\xfa\x18\x00XTERM\xff\xf0Ann\r")
     # door32_round_trip: byte 0 bit 0 the prompt (else rlogin), bit 1 UTF-8;
     # security, minutes, node, handle as 16-bit words; the typing or handshake.
     def trip(choice, security, minutes, node, handle, rest):

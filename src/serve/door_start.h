@@ -25,6 +25,10 @@ public:
     // Writes `content` to a new file `name` in the folder (mode 0600) and
     // gives its path. Throws std::runtime_error.
     std::string writeFile(const std::string& name, const std::string& content);
+    // The path of a file `name` that the door may leave in the folder (it
+    // is removed with the folder). The name is the server's own, never a
+    // caller's.
+    std::string fileForDoor(const std::string& name);
 
 private:
     std::string path_;
