@@ -17,7 +17,6 @@
 #include "serve/node_numbers.h"
 #include "serve/preflight.h"
 #include "serve/server_log.h"
-#include "serve/server_notice.h"
 #include "serve/state_folders.h"
 
 namespace tarnwell {
@@ -78,7 +77,7 @@ int visit(const ServeOptions& options, Connection& connection, const GreetedCall
           CallRecord& call) {
     std::optional<NodeLease> node =
         NodeLease::take(nodeFolderOf(options.stateDirectory), options.nodes,
-                        [&](const std::string& line) { serverNotice(options, line); });
+                        [&](const std::string& line) { serverLine(options, line); });
     if (!node) {
         connection.write("\r\nAll " + std::to_string(options.nodes) +
                          " lines are busy. Please call again later.\r\n");

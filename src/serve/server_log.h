@@ -1,5 +1,6 @@
 // What tarnwell-serve tells the sysop, one line a note: who came on which
-// node, who was sent away and why, and a line for each call as it ends.
+// node, who was sent away and why, a node skipped because its lock file
+// cannot be used, and a line for each call as it ends.
 #pragma once
 
 #include <string>
