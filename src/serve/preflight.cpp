@@ -9,6 +9,7 @@
 
 #include "platform/dos_path.h"
 #include "serve/door_start.h"
+#include "serve/state_folders.h"
 
 namespace tarnwell {
 
@@ -31,6 +32,14 @@ std::optional<std::string> usable(const std::string& what, const std::string& pa
     if (!directory && !S_ISREG(status.st_mode)) return what + path + " is not a regular file";
     if (::access(path.c_str(), X_OK) != 0) return what + path + cannot + because(errno);
     return std::nullopt;
+}
+
+// Makes the state folder and its node folder when they are missing, then
+// judges them (see state_folders.h).
+std::optional<std::string> stateFoldersUsable(const ServeOptions& options) {
+    std::string unfit = prepareStateFolders(options.stateDirectory);
+    if (unfit.empty()) return std::nullopt;
+    return unfit;
 }
 
 std::optional<std::string> doorDirectoryEnterable(const ServeOptions& options) {
@@ -59,6 +68,7 @@ std::optional<std::string> doorProgramRunnable(const ServeOptions& options) {
 }
 
 constexpr PreflightCheck kChecks[] = {
+    stateFoldersUsable,
     doorDirectoryEnterable,
     definitionFileReadable,
     doorProgramRunnable,

@@ -18,10 +18,12 @@ namespace tarnwell {
 using PreflightCheck = std::optional<std::string> (*)(const ServeOptions& options);
 
 // Runs the checks in their order and gives the first fault, nothing when
-// the door can serve: the door directory can be entered and holds a
-// readable TARNWELL.DEF (in any case of its letters, as the door finds it),
-// and the door program is a file that may be run. A new check is one more
-// function in the list in preflight.cpp.
+// the door can serve: the state folder and its node folder are there (made
+// when missing) and only this user's to write (prepareStateFolders), the
+// door directory can be entered and holds a readable TARNWELL.DEF (in any
+// case of its letters, as the door finds it), and the door program is a
+// file that may be run. A new check is one more function in the list in
+// preflight.cpp.
 std::optional<std::string> preflightFault(const ServeOptions& options);
 
 // The door program tarnwell-serve runs: --door, else tarnwell beside itself.

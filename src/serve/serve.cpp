@@ -123,11 +123,6 @@ int serveConnection(const ServeOptions& options, int in, int out) {
     ::signal(SIGPIPE, SIG_IGN);
     const ServeClock::time_point start = ServeClock::now();
     Connection connection(in, out);
-    if (const std::string unfit = prepareStateFolders(options.stateDirectory); !unfit.empty()) {
-        serverLine(options, unfit);
-        connection.write(kCannotOpen);
-        return 1;
-    }
     CallRecord call;
     call.transport = options.transport;
     call.peer = connection.peerAddress();

@@ -192,8 +192,7 @@ std::string serveUsageText() {
            "\n"
            "A line for each call goes to standard error when it ends (to calls.log\n"
            "in the state folder with --stdio). The exit code is 0 once the caller is\n"
-           "gone, 1 when the door could not be started or the state folder cannot be\n"
-           "used, 2 for a usage error.\n";
+           "gone, 1 when the door could not be started, 2 for a usage error.\n";
 }
 
 }  // namespace tarnwell

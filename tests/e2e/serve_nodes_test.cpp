@@ -24,6 +24,8 @@ using namespace std::chrono_literals;
 
 // The first the door sends: it clears the caller's screen.
 constexpr const char* kDoorStarted = "\x1b[2J";
+// What a caller hears when the set-up cannot serve.
+constexpr const char* kClosed = "The door is closed just now. Please call again later.";
 
 size_t count(const std::string& text, const std::string& piece) {
     size_t found = 0;
@@ -127,9 +129,9 @@ TEST_F(ServeNodesTest, AServerKilledDuringACallEndsItsDoorAndKeepsItsNodeTaken) 
     expectNothingLeftOnceNoNodeIsHeld();
 }
 
-// Set-ups that cannot serve are found before the caller is asked anything,
-// the cause named once on standard error; a missing state folder is made; a
-// node whose lock file cannot be used is skipped with one line.
+// State folders that cannot serve close the door before the caller is asked
+// anything, the cause named once on standard error; a missing state folder
+// is made; a node whose lock file cannot be used is skipped with one line.
 TEST_F(ServeNodesTest, TheStateFoldersAreMadeOrRefusedBeforeTheName) {
     const std::string state = directories.state();
     const std::string planted = directories.nodes() + "/NODE1.LCK";
@@ -140,16 +142,16 @@ TEST_F(ServeNodesTest, TheStateFoldersAreMadeOrRefusedBeforeTheName) {
         std::string logged;
     } cases[] = {
         {"a state folder open to all, as /tmp", [&] { ::chmod(state.c_str(), 01777); },
-         "Sorry, the door cannot be opened now.",
-         "tarnwell-serve: the state folder " + state +
+         kClosed,
+         "tarnwell-serve: the door is closed: the state folder " + state +
              " may be written by other users (mode 1777): chmod go-w " + state + "\n"},
         {"a node folder open to all, as it once was",
          [&] {
              std::filesystem::create_directory(directories.nodes());
              ::chmod(directories.nodes().c_str(), 01777);
          },
-         "Sorry, the door cannot be opened now.",
-         "tarnwell-serve: the node folder " + directories.nodes() +
+         kClosed,
+         "tarnwell-serve: the door is closed: the node folder " + directories.nodes() +
              " may be written by other users (mode 1777): chmod 0700 " + directories.nodes() +
              "\n"},
         {"no state folder yet", [&] { std::filesystem::remove_all(state); }, kNamePrompt, ""},
