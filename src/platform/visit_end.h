@@ -1,7 +1,7 @@
 // How a visit ended, as the door tells tarnwell-serve. The door's exit code
 // is 0 whatever happened (boards want it so), so the server names a file in
-// the call's private folder in the door's environment, and the door leaves
-// one word there as it ends. Under a board the variable is not set and
+// the call's folder (the node's, only the server's user may write there) in
+// the door's environment, and the door leaves one word there as it ends. Under a board the variable is not set and
 // nothing is written.
 #pragma once
 

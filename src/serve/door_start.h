@@ -1,5 +1,6 @@
-// Starting the door for one connection: a private folder for its drop file,
-// and the door as a child process that tarnwell-serve waits for.
+// Starting the door for one connection: the call's folder for its drop file
+// and the word on how its visit ended, and the door as a child process that
+// tarnwell-serve waits for.
 #pragma once
 
 #include <string>

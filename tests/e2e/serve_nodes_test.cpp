@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,7 +88,8 @@ protected:
 // A server killed during a call (an out-of-memory kill, inetd without a
 // control group) leaves no caller to no one: its door hangs up within a
 // second; until it has, its node stays taken; and what the server left in
-// the node's folder is removed by the next server given that node.
+// the node's folder (the drop file, the door's VISIT.END) is removed by the
+// next server given that node.
 TEST_F(ServeNodesTest, AServerKilledDuringACallEndsItsDoorAndKeepsItsNodeTaken) {
     auto activation = activate({"--raw", "--guest", "Ann"});
     ASSERT_TRUE(activation->listening());
@@ -116,6 +118,10 @@ TEST_F(ServeNodesTest, AServerKilledDuringACallEndsItsDoorAndKeepsItsNodeTaken) 
     EXPECT_TRUE(readUntilClosed(first, 1s)) << "the first caller's line stayed up";
     ::close(first);
     EXPECT_TRUE(std::filesystem::exists(callFolder)) << "the killed server removed its folder";
+    std::ifstream word(callFolder + "/VISIT.END");
+    std::string ending;
+    std::getline(word, ending);
+    EXPECT_EQ(ending, "hung up") << "the door leaves its word in the call's folder";
 
     ::close(second);
     const auto deadline = std::chrono::steady_clock::now() + kServeTimeout;

@@ -93,7 +93,7 @@ protected:
         before = directories.doorSnapshot();
     }
 
-    // The door directory as it was, and no private folder left behind, once
+    // The door directory as it was, and no call's folder left behind, once
     // every connection has ended.
     void expectNothingLeft() {
         EXPECT_EQ(directories.doorSnapshot(), before) << "the door directory was written";
