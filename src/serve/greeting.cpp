@@ -222,8 +222,7 @@ private:
             serverLine(options_, handshake.fault());
             return ended(VisitEnd::Refused);
         }
-        std::optional<std::string> name = plainName(nameFromTransport(handshake.serverUser()));
-        if (!acceptableName(*name)) name.reset();
+        const std::optional<std::string> name = transportName(handshake.serverUser());
         if (closed) return closedDoor("\x01", name.value_or(""));
         if (!connection_.write(std::string(1, '\0'))) return ended(VisitEnd::HungUp);
         return plain(false, name, handshake.terminalType());
@@ -231,10 +230,7 @@ private:
 
     GreetingEnd stdio(bool closed) {
         std::optional<std::string> account;
-        if (options_.sshUser) {
-            account = plainName(nameFromTransport(environment("USER")));
-            if (!acceptableName(*account)) account.reset();
-        }
+        if (options_.sshUser) account = transportName(environment("USER"));
         if (closed) return closedDoor("", account.value_or(""));
         promptFollows_ = !account && !options_.guest;
         codePage_ = stdioCodePage();

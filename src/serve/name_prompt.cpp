@@ -267,6 +267,12 @@ std::string nameFromTransport(const std::string& bytes) {
     return bytes;
 }
 
+std::optional<std::string> transportName(const std::string& bytes) {
+    std::string name = plainName(nameFromTransport(bytes));
+    if (!acceptableName(name)) return std::nullopt;
+    return name;
+}
+
 bool acceptableName(const std::string& name) {
     if (name.empty() || plainName(name) != name) return false;
     size_t characters = 0;

@@ -104,6 +104,11 @@ std::string plainName(const std::string& text);
 // its caller's name) and given in UTF-8.
 std::string nameFromTransport(const std::string& bytes);
 
+// The name a transport gives, as tarnwell-serve takes it: made UTF-8
+// (nameFromTransport) and plain (plainName), when it is then one a caller
+// may go by (acceptableName); else nothing, and the caller is asked.
+std::optional<std::string> transportName(const std::string& bytes);
+
 // Whether `name` (UTF-8) is one a caller may go by: 1 to kMaxNameLength
 // characters that the prompt takes from a UTF-8 caller, not beginning or
 // ending with a blank, no two blanks

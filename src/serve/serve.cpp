@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/version.h"
 #include "platform/visit_end.h"
 #include "serve/connection.h"
 #include "serve/door32_writer.h"
@@ -88,13 +87,8 @@ int visit(const ServeOptions& options, Connection& connection, const GreetedCall
     }
     call.node = node->number();
     PrivateFolder folder(callFolderOf(options.stateDirectory, node->number()));
-    Door32Caller drop;
-    drop.board = std::string("tarnwell-serve ") + kVersion;
-    drop.name = caller.name;
-    drop.security = options.security;
-    drop.minutes = options.minutes;
-    drop.node = node->number();
-    const std::string dropFile = folder.writeFile("DOOR32.SYS", door32Text(drop));
+    const std::string dropFile = folder.writeFile(
+        "DOOR32.SYS", door32Text(servedCaller(options, caller.name, node->number())));
     const std::string endFile = folder.fileForDoor(kVisitEndFile);
 
     DoorStart start;

@@ -3,9 +3,12 @@
 // with the door's own reader.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/cp437.h"
+#include "common/version.h"
 #include "dropfile/board_drop_files.h"
 #include "serve/code_page.h"
 #include "serve/door32_writer.h"
@@ -389,6 +392,11 @@ TEST(NameRulesTest, PlainAndAcceptableNames) {
     EXPECT_EQ(nameFromTransport("J\x94rg"), "J\xc3\xb6rg");
     EXPECT_EQ(nameFromTransport("J\xc3\xb6rg"), "J\xc3\xb6rg");
     EXPECT_EQ(nameFromTransport("Ann"), "Ann");
+    // As the greeting takes a name the transport gives: UTF-8, plain, else none.
+    EXPECT_EQ(transportName(" J\x94rg   Ek "), std::optional<std::string>("J\xc3\xb6rg Ek"));
+    EXPECT_EQ(transportName(std::string(31, 'a')), std::nullopt);
+    EXPECT_EQ(transportName("Ann \xdb\xdb"), std::nullopt) << "box drawing";
+    EXPECT_EQ(transportName(""), std::nullopt);
 }
 
 // What tarnwell-serve writes is what the door reads: the caller on the
@@ -403,6 +411,55 @@ TEST(Door32WriterTest, AUtf8NameReachesTheDoorInCodePage437) {
     LineSpec line;
     readDoor32File(text, DropFileContext{}, caller, line);
     EXPECT_EQ(caller.userName, "J\x94rg Bjorn ?   ");
+}
+
+// The door takes a name that is valid UTF-8 as UTF-8: a code page 437 name
+// whose bytes happen to be that (ß ä é is E1h 84h 82h, U+1102) is written
+// as the UTF-8 of the same letters, and read back as those bytes. A code
+// page 437 name that is no UTF-8 (J\x94rg) is written as it is.
+TEST(Door32WriterTest, ACodePage437NameThatLooksLikeUtf8IsReadBackAsItself) {
+    const auto readBack = [](const std::string& name) {
+        Door32Caller written;
+        written.name = name;
+        Caller caller;
+        LineSpec line;
+        readDoor32File(door32Text(written), DropFileContext{}, caller, line);
+        return caller.userName;
+    };
+    EXPECT_EQ(readBack("\xc3\x9f\xc3\xa4\xc3\xa9"), "\xe1\x84\x82   ") << "\u00df\u00e4\u00e9";
+    Door32Caller written;
+    written.name = "Aa \xc3\x9f\xc3\xa4\xc3\xa9";
+    EXPECT_NE(door32Text(written).find("\nAa \xc3\x9f\xc3\xa4\xc3\xa9\n"), std::string::npos);
+    written.name = "J\xc3\xb6rg";
+    EXPECT_NE(door32Text(written).find("\nJ\x94rg\nJ\x94rg\n"), std::string::npos);
+
+    // Every three letters the prompt takes that begin a UTF-8 sequence: a
+    // Greek letter (E0h to EFh), then two of 80h to AFh.
+    for (int lead = 0xe0; lead <= 0xef; ++lead) {
+        for (int second = 0x80; second <= 0xaf; ++second) {
+            for (int third = 0x80; third <= 0xaf; ++third) {
+                const std::string cp437{static_cast<char>(lead), static_cast<char>(second),
+                                        static_cast<char>(third)};
+                ASSERT_EQ(readBack(cp437ToUtf8(cp437)), cp437 + "   ")
+                    << std::hex << lead << " " << second << " " << third;
+            }
+        }
+    }
+}
+
+// The server's own drop file: itself as the board, the options' security
+// level and minutes, the node it took.
+TEST(Door32WriterTest, TheServerWritesItselfAndItsOptions) {
+    ServeOptions options;
+    options.security = 30;
+    options.minutes = 12;
+    const Door32Caller caller = servedCaller(options, "Ann", 4);
+    EXPECT_EQ(caller.board, std::string("tarnwell-serve ") + kVersion);
+    EXPECT_EQ(caller.name, "Ann");
+    EXPECT_EQ(caller.handle, 0);
+    EXPECT_EQ(caller.security, 30);
+    EXPECT_EQ(caller.minutes, 12);
+    EXPECT_EQ(caller.node, 4);
 }
 
 TEST(Door32WriterTest, TheDoorReadsWhatIsWritten) {
