@@ -28,14 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-size_t count(const std::string& text, const std::string& piece) {
-    size_t found = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
-        ++found;
-    }
-    return found;
-}
-
 // The local port of a connection of the test: the peer address the server sees.
 int localPort(int fd) {
     sockaddr_in address{};
@@ -51,19 +43,7 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-class ServeCallsTest : public ServeFixture {
-protected:
-    // Waits until the log holds `text` `times` times (the server writes its
-    // call line as the connection ends, a moment after the caller saw it go).
-    bool waitForLog(const SocketActivation& activation, const std::string& text, size_t times = 1) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (count(activation.log(), text) < times) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
-    }
-};
+using ServeCallsTest = ServeFixture;
 
 // Each broken set-up closes the door before the first prompt: the caller
 // gets the one line and nothing else (no offers, no question), the log the
@@ -116,7 +96,7 @@ TEST_F(ServeCallsTest, ABrokenSetUpClosesTheDoorBeforeAnyPrompt) {
         ::close(fd);
         EXPECT_EQ(received, "\r\nThe door is closed just now. Please call again later.\r\n");
         ASSERT_TRUE(waitForLog(activation, "call ended:")) << activation.log();
-        EXPECT_EQ(count(activation.log(), c.cause), 1u) << activation.log();
+        EXPECT_EQ(occurrences(activation.log(), c.cause), 1u) << activation.log();
         EXPECT_NE(activation.log().find("tarnwell-serve: the door is closed: " + c.cause),
                   std::string::npos);
         EXPECT_NE(activation.log().find("call ended: telnet, no node, no name, from 127.0.0.1:"),

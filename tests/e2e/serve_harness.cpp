@@ -448,11 +448,17 @@ PipedServe::PipedServe(const std::vector<std::string>& command) {
     screen_ = screen[0];
 }
 
+// As endGroup does: SIGTERM, which tarnwell-serve passes on to its door so
+// that the visit ends as on a hang-up and the call's folder goes, then
+// SIGKILL for what still runs after 3 seconds.
 PipedServe::~PipedServe() {
     hangUp();
     if (pid_ > 0 && !ended_) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        ::kill(pid_, SIGTERM);
+        if (!waitForEnd(std::chrono::seconds(3))) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
     }
     if (screen_ >= 0) ::close(screen_);
 }
@@ -492,6 +498,24 @@ bool PipedServe::waitForEnd(std::chrono::milliseconds bound) {
         if (!ended_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return ended_;
+}
+
+size_t occurrences(const std::string& text, const std::string& piece) {
+    size_t found = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+        ++found;
+    }
+    return found;
+}
+
+bool waitForLog(const SocketActivation& activation, const std::string& text, size_t times,
+                std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    while (occurrences(activation.log(), text) < times) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 void ServeFixture::SetUp() {

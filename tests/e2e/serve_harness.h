@@ -177,7 +177,7 @@ private:
 class PipedServe {
 public:
     explicit PipedServe(const std::vector<std::string>& command);
-    ~PipedServe();  // ends it when it still runs
+    ~PipedServe();  // ends it when it still runs, as SocketActivation does
     PipedServe(const PipedServe&) = delete;
     PipedServe& operator=(const PipedServe&) = delete;
 
@@ -211,6 +211,14 @@ bool readUntilClosed(int fd, std::chrono::milliseconds bound = kServeTimeout);
 // Writes all bytes while reading (and dropping) what comes back, so that a
 // large write does not stall on the echo; false when the peer went away.
 bool writeAll(int fd, std::string_view bytes, std::chrono::milliseconds bound = kServeTimeout);
+
+// How often `piece` stands in `text`.
+size_t occurrences(const std::string& text, const std::string& piece);
+// Waits until the log of `activation` holds `text` `times` times (a server
+// writes its lines as its connection ends, a moment after the caller saw it
+// go); false when the bound passes first.
+bool waitForLog(const SocketActivation& activation, const std::string& text, size_t times = 1,
+                std::chrono::milliseconds bound = kServeTimeout);
 
 // The fixture of the tests that run tarnwell-serve under
 // systemd-socket-activate: a door copy and a state folder, skipped where

@@ -47,14 +47,6 @@ void leave(PtyClient& caller) {
 
 std::string rloginProgram() { return findProgram({"rsh-redone-rlogin", "rlogin"}); }
 
-size_t count(const std::string& text, const std::string& piece) {
-    size_t found = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
-        ++found;
-    }
-    return found;
-}
-
 struct CommandRun {
     int status = -1;
     std::string output;
@@ -123,7 +115,7 @@ TEST_F(ServeTest, ATelnetCallerIsAskedForANameAndSearches) {
         caller.type("nn Lee\r");
         searchForIron(caller);
         const std::string beforeTitle = caller.bytes().substr(0, caller.bytes().find("Tarnwell"));
-        EXPECT_EQ(count(beforeTitle, "nn Lee"), 1u) << "echoed twice: the client echoes too";
+        EXPECT_EQ(occurrences(beforeTitle, "nn Lee"), 1u) << "echoed twice: the client echoes too";
         leave(caller);
     }
     EXPECT_NE(activation->log().find("node 1: Ann Lee (UTF-8)"), std::string::npos)
@@ -379,7 +371,7 @@ TEST_F(ServeTest, AStdioCallerOnPipesSearches) {
     EXPECT_EQ(serve.seen().find(kNamePrompt), std::string::npos);
     serve.hangUp();
     EXPECT_TRUE(serve.waitForEnd()) << "the visit ends when the caller hangs up";
-    EXPECT_EQ(directories.doorSnapshot(), before);
+    expectNothingLeft();
 }
 
 std::string joined(const std::vector<std::string>& words) {
