@@ -1,12 +1,15 @@
 // The DOOR32.SYS tarnwell-serve writes, read back as the door reads it. Byte
 // 0 bit 0: the name is the caller's answer to the prompt, else the server
-// user name of an rlogin handshake (as an SSH account name is taken); bit 1:
-// a UTF-8 caller at the prompt. Then 16-bit words (low byte first) for the
-// security level, the minutes left, the node and the handle, each brought
-// into the range tarnwell-serve gives it; the rest is what the caller types,
-// or the handshake. For every name tarnwell-serve takes, the file is eleven
-// lines ended by LF, and the door reads the name in the code page 437 form
-// of it, and the security level, minutes, node and handle as written.
+// user name of an rlogin handshake, taken as the greeting takes a name the
+// transport gives; bit 1: a UTF-8 caller at the prompt. Then 16-bit words
+// (low byte first) for the security level, the minutes left and the node,
+// each brought into the range tarnwell-serve's options allow; the rest is
+// what the caller types, or the handshake. The file is the server's own
+// (servedCaller, door32Text, as each call writes it). For every name
+// tarnwell-serve takes, the file is eleven lines ended by LF, and the door
+// reads the name as its code page 437 form (a character the code page lacks
+// in its near form or "?"), and the security level, minutes, node and
+// handle 0 as written.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,12 +17,12 @@
 #include "common/basic_text.h"
 #include "common/cp437.h"
 #include "common/run_time_error.h"
-#include "common/version.h"
 #include "dropfile/board_drop_files.h"
 #include "fuzz_bytes.h"
 #include "serve/door32_writer.h"
 #include "serve/name_prompt.h"
 #include "serve/rlogin_handshake.h"
+#include "serve/serve_options.h"
 
 using namespace tarnwell;
 
@@ -44,19 +47,7 @@ std::optional<std::string> handshakeName(const std::string& sent) {
         if (handshake.take(static_cast<uint8_t>(c)) != RloginHandshake::State::Reading) break;
     }
     if (handshake.state() != RloginHandshake::State::Complete) return std::nullopt;
-    const std::string name = plainName(handshake.serverUser());
-    if (!acceptableName(name)) return std::nullopt;
-    return name;
-}
-
-// The code page 437 form of a name tarnwell-serve took (it holds only
-// characters with one, or with a near form).
-std::string cp437Form(const std::string& name) {
-    std::string cp437;
-    uint64_t replaced = 0;
-    std::string problem;
-    if (!utf8ToCp437(name, true, cp437, replaced, problem)) __builtin_trap();
-    return cp437;
+    return transportName(handshake.serverUser());
 }
 
 }  // namespace
@@ -64,18 +55,16 @@ std::string cp437Form(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FuzzBytes bytes(data, size);
     const uint8_t choice = bytes.byte();
-    Door32Caller drop;
-    drop.board = std::string("tarnwell-serve ") + kVersion;
-    drop.security = bytes.word() % 32768;    // --security: 0 to 32767
-    drop.minutes = bytes.word() % 1440 + 1;  // --minutes: 1 to 1440
-    drop.node = bytes.word() % 999 + 1;      // --nodes: 1 to 999
-    drop.handle = bytes.word() % 1024;       // a descriptor
+    ServeOptions options;
+    options.security = bytes.word() % 32768;    // --security: 0 to 32767
+    options.minutes = bytes.word() % 1440 + 1;  // --minutes: 1 to 1440
+    const int node = bytes.word() % 999 + 1;    // --nodes: 1 to 999
     const std::string rest = bytes.rest();
     const std::optional<std::string> name =
         (choice & 1) != 0 ? answeredName((choice & 2) != 0, rest) : handshakeName(rest);
     if (!name) return 0;
-    drop.name = *name;
 
+    const Door32Caller drop = servedCaller(options, *name, node);
     const std::string text = door32Text(drop);
     size_t lines = 0;
     for (char c : text) {
@@ -91,11 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const RunTimeError&) {
         __builtin_trap();  // a file the server wrote is always whole
     }
-    if (caller.userName != cp437Form(*name) + "   ") __builtin_trap();
-    if (caller.securityLevel != std::to_string(drop.security)) __builtin_trap();
-    if (caller.boardMinutesLeft != drop.minutes) __builtin_trap();
-    if (numericValue(caller.nodeNumber) != drop.node) __builtin_trap();
-    if (line.socketHandle != drop.handle) __builtin_trap();
+    if (caller.userName != boardTextToCp437(*name) + "   ") __builtin_trap();
+    if (caller.securityLevel != std::to_string(options.security)) __builtin_trap();
+    if (caller.boardMinutesLeft != options.minutes) __builtin_trap();
+    if (numericValue(caller.nodeNumber) != node) __builtin_trap();
+    if (line.socketHandle != 0) __builtin_trap();
     if (caller.graphicsMode != 2 || numericValue(caller.connectSpeed) != drop.speed) {
         __builtin_trap();
     }

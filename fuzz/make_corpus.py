@@ -253,19 +253,29 @@ def seeds_serve():
     write("name_prompt", "cp437-letters", b"\0J\x94rg \xa5and\xa3\r")
     write("name_prompt", "utf8-letters", b"\1" + "J\u00f6rg Bj\u00f8rn\r".encode())
     write("name_prompt", "utf8-refused", b"\1" + "\u4e2d\r\u2554\rJ\u00f6rg\n".encode())
+    write("name_prompt", "utf8-in-cp437", b"\0J\xc3\xb6rg \xe1\xc9x\r")
+    # The terminal's answers to the cursor question, around typing.
+    write("cursor_reports", "utf8", b"\x1b[3;1R\x1b[3;2R")
+    write("cursor_reports", "typing-around", b"A\x1b[1;1Rn\x1b[D\x1b[1;3Rn\x1b[12")
+    write("cursor_reports", "joined-around-reports", b"\x1b[2;\x1b[2;1R\x1b[3;2R1R\x1b[3;2R")
+    # Byte 0 bit 7: the terminal type was asked for.
+    write("telnet_filter", "terminal-type", b"\x83\xff\xfd\x01\xff\xfb\x18\xff\xfa\x18\x00XTERM\xff\xf0Ann\r")
     # door32_round_trip: byte 0 bit 0 the prompt (else rlogin), bit 1 UTF-8;
-    # security, minutes, node, handle as 16-bit words; the typing or handshake.
-    def trip(choice, security, minutes, node, handle, rest):
-        return bytes([choice]) + struct.pack("<HHHH", security, minutes - 1, node - 1, handle) + rest
-    write("door32_round_trip", "prompt-ascii", trip(1, 10, 60, 1, 0, b"Ann Lee\r"))
-    write("door32_round_trip", "prompt-cp437", trip(1, 32767, 1440, 999, 0, b"J\x94rg \xa5and\xa3\r"))
+    # security, minutes, node as 16-bit words; the typing or handshake.
+    def trip(choice, security, minutes, node, rest):
+        return bytes([choice]) + struct.pack("<HHH", security, minutes - 1, node - 1) + rest
+    write("door32_round_trip", "prompt-ascii", trip(1, 10, 60, 1, b"Ann Lee\r"))
+    write("door32_round_trip", "prompt-cp437", trip(1, 32767, 1440, 999, b"J\x94rg \xa5and\xa3\r"))
     write("door32_round_trip", "prompt-utf8",
-          trip(3, 0, 1, 64, 5, "J\u00f6rg Bj\u00f8rn \u03b1\u03b2\r".encode()))
-    write("door32_round_trip", "prompt-cp437-as-utf8", trip(1, 20, 30, 2, 0, b"\xe1\x80\x80\r"))
-    write("door32_round_trip", "rlogin-ascii", trip(0, 10, 60, 3, 0, b"\0bbs\0Cy Ode\0ansi-bbs/38400\0"))
+          trip(3, 0, 1, 64, "J\u00f6rg Bj\u00f8rn \u03b1\u03b2\r".encode()))
+    write("door32_round_trip", "prompt-utf8-lacking", trip(3, 5, 10, 7, "Zo\u00eb \u4e2d\r".encode()))
+    # Code page 437 letters whose bytes are valid UTF-8: ß Ç Ç, ß ä é.
+    write("door32_round_trip", "prompt-cp437-as-utf8", trip(1, 20, 30, 2, b"\xe1\x80\x80\r"))
+    write("door32_round_trip", "prompt-cp437-looks-utf8", trip(1, 20, 30, 2, b"A \xe1\x84\x82\r"))
+    write("door32_round_trip", "rlogin-ascii", trip(0, 10, 60, 3, b"\0bbs\0Cy Ode\0ansi-bbs/38400\0"))
     write("door32_round_trip", "rlogin-utf8",
-          trip(0, 100, 90, 12, 0, b"\0bbs\0" + "G\u00f6ran \u00d8st".encode() + b"\0xterm\0"))
-
+          trip(0, 100, 90, 12, b"\0bbs\0" + "G\u00f6ran \u00d8st".encode() + b"\0xterm\0"))
+    write("door32_round_trip", "rlogin-cp437", trip(0, 10, 60, 4, b"\0bbs\0J\x94rg \xe1\x84\x82\0ansi\0"))
 
 def seeds_long():
     # door_text_long: reader, a 16-bit count and a shift (the length), the

@@ -2,11 +2,13 @@
 // the client sends first. The reader must end Complete only after four zero
 // bytes, never keep a string longer than its bound or holding a control
 // byte, and stay in its end state whatever follows.
+#include "serve/rlogin_handshake.h"
+
 #include <cstdint>
 #include <string>
 
+#include "serve/code_page.h"
 #include "serve/name_prompt.h"
-#include "serve/rlogin_handshake.h"
 
 using namespace tarnwell;
 
@@ -49,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         !acceptableName(name)) {
         __builtin_trap();
     }
-    (void)terminalTypeIsUtf8(handshake.terminalType());
+    (void)codePageOfTerminalType(handshake.terminalType());
+    // A name read as code page 437 where it is no UTF-8 is UTF-8.
+    const std::string utf8 = nameFromTransport(handshake.serverUser());
+    if (nameFromTransport(utf8) != utf8) __builtin_trap();
     for (size_t at = taken; at < size; ++at) {
         if (handshake.take(bytes[at]) != state) __builtin_trap();
     }

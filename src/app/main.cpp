@@ -15,6 +15,7 @@
 #include "door/door.h"
 #include "platform/linux_platform.h"
 #include "platform/posix_file_system.h"
+#include "platform/visit_end.h"
 #include "startup/caller_line_peek.h"
 #include "startup/config_file.h"
 
@@ -50,6 +51,8 @@ constexpr const char* kUsage =
     "                 port p uses the device of COM(p+1)\n"
     "  TARNWELL_LOG_DIR  the folder ERRORS.DOR is written to (default: the\n"
     "                 door's directory)\n"
+    "  TARNWELL_VISIT_END  set by tarnwell-serve: a new file the door leaves\n"
+    "                 the visit's end in (returned, hung up, time up, refused)\n"
     "\n"
     "The exit code is always 0. Why a visit ended on an error is written to\n"
     "standard error once the sysop's screen is given back (to ERRORS.DOR when\n"
@@ -141,6 +144,14 @@ std::string errorLogPath() {
     return path + "ERRORS.DOR";
 }
 
+// Tells tarnwell-serve, when it started the door, how the visit ended (see
+// platform/visit_end.h); nothing under a board.
+void leaveVisitEnd(const tarnwell::Door& door) {
+    const char* path = std::getenv(tarnwell::kVisitEndVariable);
+    if (path == nullptr) return;
+    tarnwell::writeVisitEnd(path, door.session.visitEnd.value_or(tarnwell::VisitEnd::Returned));
+}
+
 // Runs the visit; gives what the sysop is to be told on standard error
 // (sysopReport). When standard error is the caller's own line it gives
 // nothing, and the lines go to ERRORS.DOR instead (logSysopReport).
@@ -156,6 +167,7 @@ std::vector<std::string> runVisit(int argc, char** argv) {
     door.session.dropFileReadPath = std::move(peek.dropFilePath);
     door.session.dropFileText = std::move(peek.dropFileText);
     tarnwell::runDoor(door, tail);
+    leaveVisitEnd(door);
     if (tarnwell::standardErrorIsCallersLine(door, callerOnStdio)) {
         tarnwell::logSysopReport(door);
         return {};

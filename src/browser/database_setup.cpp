@@ -23,6 +23,7 @@ bool callerAdmitted(const Door& door) {
 }
 
 [[noreturn]] void refuseCaller(Door& door) {
+    decideVisitEnd(door, VisitEnd::Refused);
     clearScreen(door);
     printLine(door, "I am sorry, but you don't have the access to view this door.");
     pauseSeconds(door, 2);

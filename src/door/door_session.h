@@ -7,6 +7,7 @@
 #include "dropfile/caller.h"
 #include "dropfile/drop_file_kind.h"
 #include "platform/line_spec.h"
+#include "platform/visit_end.h"
 
 namespace tarnwell {
 
@@ -40,6 +41,8 @@ struct DoorSession {
     bool ansiOutput = false;
     std::string errorText;
     std::string currentFile;
+    // How the visit ended, decided by the first exit taken (decideVisitEnd).
+    std::optional<VisitEnd> visitEnd;
 };
 
 }  // namespace tarnwell

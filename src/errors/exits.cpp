@@ -26,6 +26,10 @@ void tellCallerAndSysop(Door& door, std::string_view text) {
 
 }  // namespace
 
+void decideVisitEnd(Door& door, VisitEnd end) {
+    if (!door.session.visitEnd) door.session.visitEnd = end;
+}
+
 void closeDatabase(Door& door, bool withMemo) {
     DbaseLibrary& dbase = door.dbase;
     for (size_t topic = 1; topic < door.topics.size(); ++topic) {
@@ -41,6 +45,7 @@ void closeCallerLine(Door& door) { door.line->close(); }
 
 void returnToBoard(Door& door) {
     ScopeGuard scope(door, ErrorScope::ReturnToBoard);
+    decideVisitEnd(door, VisitEnd::Returned);
     beginExit(door);
     closeDatabase(door, true);
     clearScreen(door);
@@ -54,6 +59,7 @@ void returnToBoard(Door& door) {
 
 void carrierLostExit(Door& door) {
     ScopeGuard scope(door, ErrorScope::Session);
+    decideVisitEnd(door, VisitEnd::HungUp);
     door.time.sessionEnding = true;
     closeCallerLine(door);
     closeDatabase(door, false);
@@ -77,6 +83,7 @@ void errorLogExit(Door& door) {
 
 void idleLogoffExit(Door& door) {
     ScopeGuard scope(door, ErrorScope::Session);
+    decideVisitEnd(door, VisitEnd::TimeUp);
     beginExit(door);
     closeDatabase(door, true);
     clearScreen(door);

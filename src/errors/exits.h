@@ -27,6 +27,11 @@ namespace tarnwell {
 // "Returning to the board.", then the end.
 [[noreturn]] void idleLogoffExit(Door& door);
 
+// Notes how the visit ends, unless an earlier step has: the first exit
+// taken decides (a time limit that ends in the normal return stays "time
+// up"; a caller who hangs up during the return has returned).
+void decideVisitEnd(Door& door, VisitEnd end);
+
 // Closes the indexes of every topic, the memo file when asked and opened,
 // then the table. Failures are ignored.
 void closeDatabase(Door& door, bool withMemo);

@@ -51,6 +51,7 @@ void TelnetFilter::receive(std::string_view bytes, std::string& data, std::strin
                     command_ = byte;
                     state_ = State::Option;
                 } else if (byte == kSb) {
+                    subnegotiation_.clear();
                     state_ = State::Subnegotiation;
                 } else {
                     state_ = State::Data;  // NOP, GA, AYT, ...: nothing to do
@@ -61,11 +62,21 @@ void TelnetFilter::receive(std::string_view bytes, std::string& data, std::strin
                 state_ = State::Data;
                 break;
             case State::Subnegotiation:
-                if (byte == kIac) state_ = State::SubnegotiationIac;
+                if (byte == kIac) {
+                    state_ = State::SubnegotiationIac;
+                } else {
+                    takeSubnegotiationByte(byte);
+                }
                 break;
             case State::SubnegotiationIac:
                 // IAC IAC inside is a data byte of the subnegotiation; IAC SE ends it.
-                state_ = byte == kSe ? State::Data : State::Subnegotiation;
+                if (byte == kSe) {
+                    endSubnegotiation();
+                    state_ = State::Data;
+                } else {
+                    if (byte == kIac) takeSubnegotiationByte(byte);
+                    state_ = State::Subnegotiation;
+                }
                 break;
         }
     }
@@ -76,6 +87,37 @@ void TelnetFilter::takeData(uint8_t byte, std::string& data) {
     afterCr_ = byte == '\r';
     if (afterCr && (byte == '\n' || byte == '\0')) return;
     data += static_cast<char>(byte == '\n' ? '\r' : byte);
+}
+
+void TelnetFilter::takeSubnegotiationByte(uint8_t byte) {
+    if (subnegotiation_.size() < 2 + kMaxTerminalTypeLength)
+        subnegotiation_ += static_cast<char>(byte);
+}
+
+// Only the name asked for is taken: TERMINAL-TYPE IS while the question is
+// open. A name with a byte that is not printable ASCII counts as none.
+void TelnetFilter::endSubnegotiation() {
+    const bool open = terminalTypeAnswer_ == TerminalTypeAnswer::Awaited ||
+                      terminalTypeAnswer_ == TerminalTypeAnswer::Willing;
+    if (!open || subnegotiation_.size() < 2 ||
+        static_cast<uint8_t>(subnegotiation_[0]) != kTerminalType ||
+        static_cast<uint8_t>(subnegotiation_[1]) != kIs) {
+        return;
+    }
+    terminalTypeAnswer_ = TerminalTypeAnswer::Given;
+    const std::string name = subnegotiation_.substr(2);
+    for (char c : name) {
+        if (c < 0x21 || c > 0x7E) return;
+    }
+    terminalType_ = name;
+}
+
+std::string TelnetFilter::askTerminalType() {
+    std::string wire;
+    if (terminalTypeAnswer_ != TerminalTypeAnswer::NotAsked) return wire;
+    terminalTypeAnswer_ = TerminalTypeAnswer::Awaited;
+    addCommand(wire, kDo, kTerminalType);
+    return wire;
 }
 
 std::string TelnetFilter::offer(uint8_t option) {
@@ -91,6 +133,24 @@ void TelnetFilter::answer(uint8_t command, uint8_t option, std::string& replies)
     if ((command == kDo || command == kDont) && doorOffered_[option]) {
         doorOffered_[option] = false;
         doorWill_[option] = command == kDo;
+        return;
+    }
+    // So does the answer to the question for the terminal type; a WILL is
+    // followed by the request for the name.
+    if ((command == kWill || command == kWont) && option == kTerminalType &&
+        terminalTypeAnswer_ == TerminalTypeAnswer::Awaited) {
+        if (command == kWont) {
+            terminalTypeAnswer_ = TerminalTypeAnswer::Refused;
+            return;
+        }
+        terminalTypeAnswer_ = TerminalTypeAnswer::Willing;
+        clientWill_[option] = true;
+        replies += static_cast<char>(kIac);
+        replies += static_cast<char>(kSb);
+        replies += static_cast<char>(kTerminalType);
+        replies += static_cast<char>(kSend);
+        replies += static_cast<char>(kIac);
+        replies += static_cast<char>(kSe);
         return;
     }
     switch (command) {
@@ -118,6 +178,9 @@ void TelnetFilter::answer(uint8_t command, uint8_t option, std::string& replies)
             }
             return;
         case kWont:
+            if (option == kTerminalType && terminalTypeAnswer_ == TerminalTypeAnswer::Willing) {
+                terminalTypeAnswer_ = TerminalTypeAnswer::Refused;
+            }
             if (!clientWill_[option]) return;
             clientWill_[option] = false;
             addCommand(replies, kDont, option);

@@ -22,6 +22,9 @@ constexpr uint8_t kIac = 255;
 constexpr uint8_t kBinary = 0;
 constexpr uint8_t kEcho = 1;
 constexpr uint8_t kSuppressGoAhead = 3;
+constexpr uint8_t kTerminalType = 24;  // RFC 1091
+constexpr uint8_t kIs = 0;             // TERMINAL-TYPE IS name
+constexpr uint8_t kSend = 1;           // TERMINAL-TYPE SEND
 }  // namespace telnet
 
 class TelnetFilter {
@@ -54,10 +57,32 @@ public:
     // byte begins data or a new command.
     bool betweenCommands() const { return state_ == State::Data; }
 
+    // The longest terminal type kept (RFC 1091 allows 40 characters).
+    static constexpr size_t kMaxTerminalTypeLength = 40;
+    // IAC DO TERMINAL-TYPE: asks the client for its terminal type, once
+    // (empty when asked before). The client's WILL in answer is answered
+    // with IAC SB TERMINAL-TYPE SEND IAC SE, and the name it sends back
+    // (IAC SB TERMINAL-TYPE IS name IAC SE) is kept; its WONT settles the
+    // question. Neither is answered otherwise.
+    std::string askTerminalType();
+    enum class TerminalTypeAnswer {
+        NotAsked,
+        Awaited,  // asked, nothing heard yet
+        Willing,  // WILL heard, the name not yet
+        Refused,  // WONT
+        Given,    // the name came (empty when it was no printable text)
+    };
+    TerminalTypeAnswer terminalTypeAnswer() const { return terminalTypeAnswer_; }
+    // The name the client gave, at most kMaxTerminalTypeLength printable
+    // ASCII bytes as sent; empty until then.
+    const std::string& terminalType() const { return terminalType_; }
+
 private:
     enum class State { Data, Iac, Option, Subnegotiation, SubnegotiationIac };
     void answer(uint8_t command, uint8_t option, std::string& replies);
     void takeData(uint8_t byte, std::string& data);
+    void takeSubnegotiationByte(uint8_t byte);
+    void endSubnegotiation();
 
     State state_ = State::Data;
     uint8_t command_ = 0;   // WILL/WONT/DO/DONT waiting for its option byte
@@ -65,6 +90,11 @@ private:
     std::array<bool, 256> doorWill_{};    // options the door has agreed to perform
     std::array<bool, 256> doorOffered_{};  // options offered, the client's answer awaited
     std::array<bool, 256> clientWill_{};  // options the client performs with our agreement
+    TerminalTypeAnswer terminalTypeAnswer_ = TerminalTypeAnswer::NotAsked;
+    std::string terminalType_;
+    // The bytes of the subnegotiation under way, up to a bound: enough for
+    // TERMINAL-TYPE IS and the longest name kept.
+    std::string subnegotiation_;
 };
 
 }  // namespace tarnwell

@@ -1,6 +1,8 @@
 #include "serve/connection.h"
 
+#include <arpa/inet.h>
 #include <errno.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -57,11 +59,45 @@ Connection::Read Connection::readByte(ServeClock::time_point deadline, uint8_t& 
 }
 
 std::optional<uint8_t> Connection::peekByte(std::chrono::milliseconds wait) {
-    if (!socket_) return std::nullopt;
-    if (waitFor(in_, POLLIN, ServeClock::now() + wait) != 1) return std::nullopt;
     uint8_t byte = 0;
-    if (::recv(in_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) != 1) return std::nullopt;
+    if (peekByte(ServeClock::now() + wait, byte) != Read::Byte) return std::nullopt;
     return byte;
+}
+
+Connection::Read Connection::peekByte(ServeClock::time_point deadline, uint8_t& byte) {
+    if (!socket_) return Read::Closed;
+    for (;;) {
+        const int ready = waitFor(in_, POLLIN, deadline);
+        if (ready == 0) return Read::Timeout;
+        if (ready < 0) return Read::Closed;
+        const ssize_t got = ::recv(in_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got == 1) return Read::Byte;
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return Read::Closed;
+    }
+}
+
+std::string Connection::peerAddress() const {
+    if (!socket_) return {};
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(in_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
+    char text[INET6_ADDRSTRLEN] = "";
+    if (address.ss_family == AF_INET) {
+        const auto& peer = reinterpret_cast<const sockaddr_in&>(address);
+        if (::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text) == nullptr) return {};
+        return std::string(text) + ":" + std::to_string(ntohs(peer.sin_port));
+    }
+    if (address.ss_family != AF_INET6) return {};
+    const auto& peer = reinterpret_cast<const sockaddr_in6&>(address);
+    const std::string port = std::to_string(ntohs(peer.sin6_port));
+    if (IN6_IS_ADDR_V4MAPPED(&peer.sin6_addr)) {
+        if (::inet_ntop(AF_INET, &peer.sin6_addr.s6_addr[12], text, sizeof text) == nullptr)
+            return {};
+        return std::string(text) + ":" + port;
+    }
+    if (::inet_ntop(AF_INET6, &peer.sin6_addr, text, sizeof text) == nullptr) return {};
+    return "[" + std::string(text) + "]:" + port;
 }
 
 bool Connection::write(std::string_view bytes) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarnwell {
@@ -31,10 +32,18 @@ public:
     // `wait`; nothing otherwise, and always nothing for a terminal or pipe
     // (which cannot give a byte back).
     std::optional<uint8_t> peekByte(std::chrono::milliseconds wait);
+    // The same until `deadline`, telling a time-out from a connection that
+    // has closed (Closed also for a terminal or pipe).
+    Read peekByte(ServeClock::time_point deadline, uint8_t& byte);
 
     // Writes all bytes; false when the caller is gone or takes nothing for
     // kWriteLimit.
     bool write(std::string_view bytes);
+
+    // The peer's address and port on an internet socket ("192.0.2.7:51234",
+    // "[2001:db8::7]:51234", an IPv4 peer of an IPv6 socket as IPv4);
+    // empty for anything else.
+    std::string peerAddress() const;
 
     bool isSocket() const { return socket_; }
     bool isTerminal() const { return terminal_; }

@@ -141,6 +141,12 @@ std::string PrivateFolder::writeFile(const std::string& name, const std::string&
     return path;
 }
 
+std::string PrivateFolder::fileForDoor(const std::string& name) {
+    const std::string path = path_ + "/" + name;
+    files_.push_back(path);
+    return path;
+}
+
 int runDoor(const DoorStart& start) {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) throw systemError("cannot make a pipe for", start.program, errno);

@@ -1,5 +1,6 @@
-// Starting the door for one connection: a private folder for its drop file,
-// and the door as a child process that tarnwell-serve waits for.
+// Starting the door for one connection: the call's folder for its drop file
+// and the word on how its visit ended, and the door as a child process that
+// tarnwell-serve waits for.
 #pragma once
 
 #include <string>
@@ -25,6 +26,10 @@ public:
     // Writes `content` to a new file `name` in the folder (mode 0600) and
     // gives its path. Throws std::runtime_error.
     std::string writeFile(const std::string& name, const std::string& content);
+    // The path of a file `name` that the door may leave in the folder (it
+    // is removed with the folder). The name is the server's own, never a
+    // caller's.
+    std::string fileForDoor(const std::string& name);
 
 private:
     std::string path_;

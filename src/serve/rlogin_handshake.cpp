@@ -1,7 +1,5 @@
 #include "serve/rlogin_handshake.h"
 
-#include <string_view>
-
 namespace tarnwell {
 
 RloginHandshake::State RloginHandshake::fail(const char* why) {
@@ -31,16 +29,6 @@ RloginHandshake::State RloginHandshake::take(uint8_t byte) {
 std::string RloginHandshake::terminalType() const {
     const std::string& text = strings_[3];
     return text.substr(0, text.find('/'));
-}
-
-bool terminalTypeIsUtf8(const std::string& terminalType) {
-    std::string name;
-    for (char c : terminalType) name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    const std::string_view view(name);
-    for (std::string_view family : {"xterm", "screen", "tmux"}) {
-        if (view.substr(0, family.size()) == family) return true;
-    }
-    return name == "linux" || name == "vt220";
 }
 
 }  // namespace tarnwell

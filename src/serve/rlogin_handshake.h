@@ -45,9 +45,4 @@ private:
     std::string fault_;
 };
 
-// Whether a terminal type speaks UTF-8 rather than code page 437, by its name
-// (case ignored): xterm*, linux, screen*, tmux* and vt220 are UTF-8; ansi,
-// ansi-bbs, pcansi, syncterm and every other name are code page 437.
-bool terminalTypeIsUtf8(const std::string& terminalType);
-
 }  // namespace tarnwell

@@ -8,10 +8,10 @@ namespace tarnwell {
 
 // Serves the caller on `in` and `out` (standard input and output, as systemd
 // or inetd hand them over) with the door, and returns the exit code: 0 once
-// the caller is gone (also when the connection was refused: no handshake or
-// name in time, a malformed handshake, all nodes taken), 1 when the door
-// could not be started or the state folder cannot be used (checked before
-// the caller is greeted). Messages for the sysop go to standard error.
+// the caller is gone (also when the connection was refused: the door closed
+// by a broken set-up, no handshake or name in time, a malformed handshake,
+// all nodes taken), 1 when the door could not be started. Notes for the
+// sysop, and a line for the call as it ends, go through serverLine.
 int serveConnection(const ServeOptions& options, int in, int out);
 
 }  // namespace tarnwell

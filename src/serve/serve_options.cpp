@@ -60,10 +60,17 @@ struct Parser {
             {"--raw", Transport::Raw},
             {"--stdio", Transport::Stdio}};
         const auto found = kTransports.find(name);
-        const bool flag = found != kTransports.end() || name == "--utf8" || name == "--ssh-user";
+        const bool codePage = name == "--utf8" || name == "--cp437";
+        const bool flag = found != kTransports.end() || codePage || name == "--ssh-user";
         if (flag && inline_) return fail(name + " takes no value");
         if (found != kTransports.end()) return transport(found->second);
-        if (name == "--utf8") return o.utf8 = true;
+        if (codePage) {
+            const CodePage chosen = name == "--utf8" ? CodePage::Utf8 : CodePage::Cp437;
+            if (o.codePage && *o.codePage != chosen)
+                return fail("--utf8 and --cp437 exclude each other");
+            o.codePage = chosen;
+            return true;
+        }
         if (name == "--ssh-user") return o.sshUser = true;
 
         static const char* const kValued[] = {"--guest", "--minutes", "--security", "--nodes",
@@ -169,19 +176,23 @@ std::string serveUsageText() {
            "  --stdio           the caller's terminal or pipes (OpenSSH's ForceCommand)\n"
            "  --guest NAME      every caller is NAME: no question for a name\n"
            "  --ssh-user        with --stdio: the caller is the SSH account ($USER)\n"
-           "  --utf8            the caller's terminal uses UTF-8\n"
+           "  --utf8, --cp437   the caller's terminal uses UTF-8, or code page 437\n"
+           "                    (default: found out from the terminal type the\n"
+           "                    transport gives, or by asking the terminal)\n"
            "  --minutes N       the caller's minutes left, written in the drop file\n"
            "                    (default 60; item 12 of TARNWELL.DEF when it is less)\n"
            "  --security N      the caller's security level (default 10)\n"
-           "  --state-dir DIR   where ERRORS.DOR and the node numbers are kept\n"
+           "  --state-dir DIR   where ERRORS.DOR, the node numbers and (with --stdio)\n"
+           "                    calls.log are kept\n"
            "                    (default: $STATE_DIRECTORY, as systemd sets it)\n"
            "  --nodes N         callers served at once, nodes 1 to N (default 64)\n"
            "  --wait SECONDS    time for the handshake and the name (default 60)\n"
            "  --door PROGRAM    the door (default: tarnwell beside tarnwell-serve)\n"
            "  --help, --version\n"
            "\n"
-           "The exit code is 0 once the caller is gone, 1 when the door could not be\n"
-           "started or the state folder cannot be used, 2 for a usage error.\n";
+           "A line for each call goes to standard error when it ends (to calls.log\n"
+           "in the state folder with --stdio). The exit code is 0 once the caller is\n"
+           "gone, 1 when the door could not be started, 2 for a usage error.\n";
 }
 
 }  // namespace tarnwell

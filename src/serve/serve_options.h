@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "serve/code_page.h"
+
 namespace tarnwell {
 
 // How the caller's bytes come.
@@ -15,7 +17,8 @@ struct ServeOptions {
     std::string doorDirectory;
     std::optional<std::string> guest;  // --guest NAME: no question
     bool sshUser = false;               // --ssh-user: named by $USER (with --stdio)
-    bool utf8 = false;                  // --utf8: the caller's terminal speaks UTF-8
+    // --utf8, --cp437: the caller's code page, not found out
+    std::optional<CodePage> codePage;
     int minutes = 60;                   // --minutes: written as the minutes left
     int security = 10;                  // --security: the caller's security level
     std::string stateDirectory;         // --state-dir, else $STATE_DIRECTORY

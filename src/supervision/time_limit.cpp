@@ -36,6 +36,7 @@ void afterOutput(Door& door) {
 void checkTimeLimit(Door& door) {
     if (sessionSeconds(door) <= door.session.endTime) return;
     door.time.sessionEnding = true;
+    decideVisitEnd(door, VisitEnd::TimeUp);
     printLine(door, "TIME LIMIT EXCEEDED! +");
     returnToBoard(door);
 }

@@ -38,6 +38,7 @@ TEST(BrowserSetup, AccessCheck) {
             EXPECT_NEAR(w.f.fake.clock.pausedSeconds, (2 + 2) * 18 / 18.2, 1e-9);
         }
         expectAt(w.screen(), 22, 1, "Returning to The Test Board");
+        EXPECT_EQ(w.f.door.session.visitEnd, c.admitted ? VisitEnd::Returned : VisitEnd::Refused);
     }
 }
 

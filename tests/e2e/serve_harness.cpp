@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +184,33 @@ std::vector<std::pair<std::string, std::string>> serveEnvironment(
     return {{"TMPDIR", directories.temporary()}};
 }
 
+std::string telnetProgram() {
+    return findProgram({"telnet.netkit", "telnet"});
+}
+
+void setDefinitionItem(const ServeDirectories& directories, int number, const std::string& value) {
+    const std::string path = directories.door() + "/TARNWELL.DEF";
+    std::ifstream in(path);
+    std::vector<std::string> items;
+    for (std::string line; std::getline(in, line);) items.push_back(line);
+    in.close();
+    if (number < 1 || static_cast<size_t>(number) > items.size()) return;
+    items[static_cast<size_t>(number - 1)] = value;
+    std::ofstream out(path);
+    for (const std::string& item : items) out << item << "\n";
+}
+
+std::vector<std::string> writeBoxedTitle(const ServeDirectories& directories) {
+    const std::vector<std::string> lines{
+        "\xc9" + std::string(30, '\xcd') + "\xbb",
+        "\xba   Welcome to G\x94teborg        \xba",
+        "\xc8" + std::string(30, '\xcd') + "\xbc",
+    };
+    std::ofstream out(directories.door() + "/TITLE.TXT", std::ios::binary);
+    for (const std::string& line : lines) out << line << "\r\n";
+    return lines;
+}
+
 int freePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -336,6 +364,173 @@ bool PtyClient::waitForEnd(std::chrono::milliseconds bound) {
         if (::waitpid(pid_, nullptr, WNOHANG) == pid_) ended_ = true;
     }
     return ended_;
+}
+
+namespace {
+
+// A word for sh: in single quotes, each quote written as '\''.
+std::string shellWord(const std::string& word) {
+    std::string text = "'";
+    for (char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return text + "'";
+}
+
+}  // namespace
+
+TmuxClient::TmuxClient(const std::vector<std::string>& command) {
+    if (findProgram({"tmux"}).empty()) return;
+    char pattern[] = "/tmp/tarnwell-tmux-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) return;
+    socket_ = std::string(pattern) + "/socket";
+    std::string line;
+    for (const std::string& word : command) line += (line.empty() ? "" : " ") + shellWord(word);
+    tmux("new-session -d -x 80 -y 25 -s caller " + shellWord(line));
+    started_ = tmux("has-session -t caller; echo $?").rfind("0", 0) == 0;
+}
+
+TmuxClient::~TmuxClient() {
+    if (socket_.empty()) return;
+    tmux("kill-server");
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(socket_).parent_path(), ignored);
+}
+
+std::string TmuxClient::tmux(const std::string& arguments) const {
+    const std::string command = "LANG=C.UTF-8 LC_ALL=C.UTF-8 tmux -u -f /dev/null -S " +
+                                shellWord(socket_) + " " + arguments + " 2>&1";
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    ::pclose(pipe);
+    return output;
+}
+
+std::string TmuxClient::screen() const {
+    return tmux("capture-pane -p -t caller");
+}
+
+bool TmuxClient::waitForText(std::string_view text, std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    for (;;) {
+        if (screen().find(text) != std::string::npos) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void TmuxClient::typeLine(const std::string& text) {
+    if (!text.empty()) tmux("send-keys -t caller -l " + shellWord(text));
+    tmux("send-keys -t caller Enter");
+}
+
+PipedServe::PipedServe(const std::vector<std::string>& command) {
+    int keys[2], screen[2];
+    if (::pipe(keys) != 0) return;
+    if (::pipe(screen) != 0) {
+        ::close(keys[0]);
+        ::close(keys[1]);
+        return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(keys[0], 0);
+        ::dup2(screen[1], 1);
+        ::dup2(screen[1], 2);
+        for (int fd : {keys[0], keys[1], screen[0], screen[1]}) ::close(fd);
+        execute(command);
+    }
+    ::close(keys[0]);
+    ::close(screen[1]);
+    keys_ = keys[1];
+    screen_ = screen[0];
+}
+
+// As endGroup does: SIGTERM, which tarnwell-serve passes on to its door so
+// that the visit ends as on a hang-up and the call's folder goes, then
+// SIGKILL for what still runs after 3 seconds.
+PipedServe::~PipedServe() {
+    hangUp();
+    if (pid_ > 0 && !ended_) {
+        ::kill(pid_, SIGTERM);
+        if (!waitForEnd(std::chrono::seconds(3))) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    if (screen_ >= 0) ::close(screen_);
+}
+
+bool PipedServe::type(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(keys_, bytes.data(), bytes.size());
+        if (put <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(put));
+    }
+    return true;
+}
+
+bool PipedServe::readUntil(std::string_view text, std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    while (seen_.find(text) == std::string::npos) {
+        if (Clock::now() >= deadline) return false;
+        pollfd watch{screen_, POLLIN, 0};
+        if (::poll(&watch, 1, 20) <= 0) continue;
+        char buffer[4096];
+        const ssize_t got = ::read(screen_, buffer, sizeof buffer);
+        if (got <= 0) return seen_.find(text) != std::string::npos;
+        seen_.append(buffer, static_cast<size_t>(got));
+    }
+    return true;
+}
+
+void PipedServe::hangUp() {
+    if (keys_ >= 0) ::close(keys_);
+    keys_ = -1;
+}
+
+bool PipedServe::waitForEnd(std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    while (!ended_ && pid_ > 0 && Clock::now() < deadline) {
+        ended_ = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+        if (!ended_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ended_;
+}
+
+size_t occurrences(const std::string& text, const std::string& piece) {
+    size_t found = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+        ++found;
+    }
+    return found;
+}
+
+bool waitForLog(const SocketActivation& activation, const std::string& text, size_t times,
+                std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    while (occurrences(activation.log(), text) < times) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void ServeFixture::SetUp() {
+    ASSERT_TRUE(directories.made());
+    if (findProgram({"systemd-socket-activate"}).empty()) {
+        GTEST_SKIP() << "systemd-socket-activate is missing (Debian package systemd)";
+    }
+}
+
+std::unique_ptr<SocketActivation> ServeFixture::activate(const std::vector<std::string>& options,
+                                                         const std::string& user) {
+    auto activation = std::make_unique<SocketActivation>(serveCommand(directories, options),
+                                                         serveEnvironment(directories), user);
+    EXPECT_TRUE(activation->listening()) << activation->log();
+    return activation;
 }
 
 int connectTo(int port) {

@@ -7,11 +7,13 @@
 // everything talks to 127.0.0.1 only.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,11 @@
 namespace tarnwell::testing::serve {
 
 inline constexpr std::chrono::milliseconds kServeTimeout{15000};
+
+// What the caller sees: tarnwell-serve's question, the door's title and menu.
+inline constexpr const char* kNamePrompt = "What is your name?";
+inline constexpr const char* kTitlePrompt = "<Press enter to continue>";
+inline constexpr const char* kMenuPrompt = "Press the number of your selection";
 
 // The built programs.
 std::string binary(const std::string& name);
@@ -73,11 +80,14 @@ std::vector<std::string> serveCommand(const ServeDirectories& directories,
 // Its environment: TMPDIR set to the test's own folder, which must stay empty.
 std::vector<std::pair<std::string, std::string>> serveEnvironment(
     const ServeDirectories& directories);
+// Debian's telnet client, or empty.
+std::string telnetProgram();
 
-// What the demo shows and asks.
-inline constexpr const char* kTitlePrompt = "<Press enter to continue>";
-inline constexpr const char* kMenuPrompt = "Press the number of your selection";
-inline constexpr const char* kNamePrompt = "What is your name?";
+// Gives item `number` (1 to 13) of the door copy's TARNWELL.DEF `value`.
+void setDefinitionItem(const ServeDirectories& directories, int number, const std::string& value);
+// Puts a title of three lines in the door copy: a code page 437 box around
+// "Welcome to G\x94teborg". Gives the lines as written.
+std::vector<std::string> writeBoxedTitle(const ServeDirectories& directories);
 
 // systemd-socket-activate on a free loopback port, started in a process group
 // of its own so that it ends with every instance it started.
@@ -139,6 +149,56 @@ private:
     std::string pending_;
 };
 
+// A client program in tmux, a UTF-8 terminal as today's callers have
+// (TERM as tmux sets it, LANG C.UTF-8), on a tmux server of its own; the
+// screen is what tmux shows, in UTF-8.
+class TmuxClient {
+public:
+    explicit TmuxClient(const std::vector<std::string>& command);
+    ~TmuxClient();
+    TmuxClient(const TmuxClient&) = delete;
+    TmuxClient& operator=(const TmuxClient&) = delete;
+
+    bool started() const { return started_; }
+    // Waits until `text` (UTF-8) shows on the screen or the bound passes.
+    bool waitForText(std::string_view text, std::chrono::milliseconds bound = kServeTimeout);
+    // Types the text, then Enter.
+    void typeLine(const std::string& text);
+    std::string screen() const;
+
+private:
+    std::string tmux(const std::string& arguments) const;
+    std::string socket_;
+    bool started_ = false;
+};
+
+// tarnwell-serve on pipes as its standard input, output and error, as
+// OpenSSH runs it for a client that asks for no terminal.
+class PipedServe {
+public:
+    explicit PipedServe(const std::vector<std::string>& command);
+    ~PipedServe();  // ends it when it still runs, as SocketActivation does
+    PipedServe(const PipedServe&) = delete;
+    PipedServe& operator=(const PipedServe&) = delete;
+
+    bool type(std::string_view bytes);
+    // Reads what it writes until `text` has come, it closes its end or the
+    // bound passes.
+    bool readUntil(std::string_view text, std::chrono::milliseconds bound = kServeTimeout);
+    // The caller hangs up: end of file on its standard input.
+    void hangUp();
+    // Whether it has ended within the bound.
+    bool waitForEnd(std::chrono::milliseconds bound = kServeTimeout);
+    const std::string& seen() const { return seen_; }
+
+private:
+    pid_t pid_ = -1;
+    int keys_ = -1;
+    int screen_ = -1;
+    bool ended_ = false;
+    std::string seen_;
+};
+
 // A plain TCP connection of the test to 127.0.0.1:port; -1 when refused.
 int connectTo(int port);
 // Reads what arrives until `text` is among it, the peer closes or the bound
@@ -151,6 +211,29 @@ bool readUntilClosed(int fd, std::chrono::milliseconds bound = kServeTimeout);
 // Writes all bytes while reading (and dropping) what comes back, so that a
 // large write does not stall on the echo; false when the peer went away.
 bool writeAll(int fd, std::string_view bytes, std::chrono::milliseconds bound = kServeTimeout);
+
+// How often `piece` stands in `text`.
+size_t occurrences(const std::string& text, const std::string& piece);
+// Waits until the log of `activation` holds `text` `times` times (a server
+// writes its lines as its connection ends, a moment after the caller saw it
+// go); false when the bound passes first.
+bool waitForLog(const SocketActivation& activation, const std::string& text, size_t times = 1,
+                std::chrono::milliseconds bound = kServeTimeout);
+
+// The fixture of the tests that run tarnwell-serve under
+// systemd-socket-activate: a door copy and a state folder, skipped where
+// the tool is missing.
+class ServeFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // systemd-socket-activate starting tarnwell-serve with `options` per
+    // connection, as `user` when given (an expectation fails when it does
+    // not listen).
+    std::unique_ptr<SocketActivation> activate(const std::vector<std::string>& options,
+                                               const std::string& user = "");
+
+    ServeDirectories directories;
+};
 
 }  // namespace tarnwell::testing::serve
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,31 +25,11 @@ using namespace std::chrono_literals;
 
 // The first the door sends: it clears the caller's screen.
 constexpr const char* kDoorStarted = "\x1b[2J";
+// What a caller hears when the set-up cannot serve.
+constexpr const char* kClosed = "The door is closed just now. Please call again later.";
 
-size_t count(const std::string& text, const std::string& piece) {
-    size_t found = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
-        ++found;
-    }
-    return found;
-}
-
-class ServeNodesTest : public ::testing::Test {
+class ServeNodesTest : public ServeFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(directories.made());
-        if (findProgram({"systemd-socket-activate"}).empty()) {
-            GTEST_SKIP() << "systemd-socket-activate is missing (Debian package systemd)";
-        }
-    }
-
-    std::unique_ptr<SocketActivation> activate(const std::vector<std::string>& options) {
-        auto activation = std::make_unique<SocketActivation>(serveCommand(directories, options),
-                                                             serveEnvironment(directories));
-        EXPECT_TRUE(activation->listening()) << activation->log();
-        return activation;
-    }
-
     // A guest connects and the door starts for it (it clears the caller's
     // screen first); -1 when it does not.
     int callTheDoor(const SocketActivation& activation) {
@@ -60,16 +41,6 @@ protected:
         return -1;
     }
 
-    // Waits until the log holds `text` `times` times.
-    static bool logSays(const SocketActivation& activation, const std::string& text, size_t times) {
-        const auto deadline = std::chrono::steady_clock::now() + kServeTimeout;
-        while (count(activation.log(), text) < times) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return true;
-    }
-
     void expectNothingLeftOnceNoNodeIsHeld() {
         const auto deadline = std::chrono::steady_clock::now() + kServeTimeout;
         while ((heldNodes(directories.nodes()) > 0 || !directories.leftBehind().empty()) &&
@@ -78,14 +49,13 @@ protected:
         }
         EXPECT_EQ(directories.leftBehind(), std::vector<std::string>{});
     }
-
-    ServeDirectories directories;
 };
 
 // A server killed during a call (an out-of-memory kill, inetd without a
 // control group) leaves no caller to no one: its door hangs up within a
 // second; until it has, its node stays taken; and what the server left in
-// the node's folder is removed by the next server given that node.
+// the node's folder (the drop file, the door's VISIT.END) is removed by the
+// next server given that node.
 TEST_F(ServeNodesTest, AServerKilledDuringACallEndsItsDoorAndKeepsItsNodeTaken) {
     auto activation = activate({"--raw", "--guest", "Ann"});
     ASSERT_TRUE(activation->listening());
@@ -106,14 +76,19 @@ TEST_F(ServeNodesTest, AServerKilledDuringACallEndsItsDoorAndKeepsItsNodeTaken) 
     ASSERT_TRUE(waitForEnd(servers[0], 5s));
     const int second = callTheDoor(*activation);
     ASSERT_GE(second, 0);
-    EXPECT_TRUE(logSays(*activation, "node 2: Ann", 1)) << activation->log();
-    EXPECT_EQ(count(activation->log(), "node 1: Ann"), 1u) << "the running door's node was given";
+    EXPECT_TRUE(waitForLog(*activation, "node 2: Ann", 1)) << activation->log();
+    EXPECT_EQ(occurrences(activation->log(), "node 1: Ann"), 1u)
+        << "the running door's node was given";
 
     ASSERT_EQ(::kill(doors[0], SIGCONT), 0);
     EXPECT_TRUE(waitForEnd(doors[0], 1s)) << "the door outlived its server";
     EXPECT_TRUE(readUntilClosed(first, 1s)) << "the first caller's line stayed up";
     ::close(first);
     EXPECT_TRUE(std::filesystem::exists(callFolder)) << "the killed server removed its folder";
+    std::ifstream word(callFolder + "/VISIT.END");
+    std::string ending;
+    std::getline(word, ending);
+    EXPECT_EQ(ending, "hung up") << "the door leaves its word in the call's folder";
 
     ::close(second);
     const auto deadline = std::chrono::steady_clock::now() + kServeTimeout;
@@ -122,14 +97,14 @@ TEST_F(ServeNodesTest, AServerKilledDuringACallEndsItsDoorAndKeepsItsNodeTaken) 
     }
     const int third = callTheDoor(*activation);
     ASSERT_GE(third, 0);
-    EXPECT_TRUE(logSays(*activation, "node 1: Ann", 2)) << activation->log();
+    EXPECT_TRUE(waitForLog(*activation, "node 1: Ann", 2)) << activation->log();
     ::close(third);
     expectNothingLeftOnceNoNodeIsHeld();
 }
 
-// Set-ups that cannot serve are found before the caller is asked anything,
-// the cause named once on standard error; a missing state folder is made; a
-// node whose lock file cannot be used is skipped with one line.
+// State folders that cannot serve close the door before the caller is asked
+// anything, the cause named once on standard error; a missing state folder
+// is made; a node whose lock file cannot be used is skipped with one line.
 TEST_F(ServeNodesTest, TheStateFoldersAreMadeOrRefusedBeforeTheName) {
     const std::string state = directories.state();
     const std::string planted = directories.nodes() + "/NODE1.LCK";
@@ -139,17 +114,16 @@ TEST_F(ServeNodesTest, TheStateFoldersAreMadeOrRefusedBeforeTheName) {
         const char* heard;  // the first thing the caller is told
         std::string logged;
     } cases[] = {
-        {"a state folder open to all, as /tmp", [&] { ::chmod(state.c_str(), 01777); },
-         "Sorry, the door cannot be opened now.",
-         "tarnwell-serve: the state folder " + state +
+        {"a state folder open to all, as /tmp", [&] { ::chmod(state.c_str(), 01777); }, kClosed,
+         "tarnwell-serve: the door is closed: the state folder " + state +
              " may be written by other users (mode 1777): chmod go-w " + state + "\n"},
         {"a node folder open to all, as it once was",
          [&] {
              std::filesystem::create_directory(directories.nodes());
              ::chmod(directories.nodes().c_str(), 01777);
          },
-         "Sorry, the door cannot be opened now.",
-         "tarnwell-serve: the node folder " + directories.nodes() +
+         kClosed,
+         "tarnwell-serve: the door is closed: the node folder " + directories.nodes() +
              " may be written by other users (mode 1777): chmod 0700 " + directories.nodes() +
              "\n"},
         {"no state folder yet", [&] { std::filesystem::remove_all(state); }, kNamePrompt, ""},
@@ -184,8 +158,8 @@ TEST_F(ServeNodesTest, TheStateFoldersAreMadeOrRefusedBeforeTheName) {
         }
         ::close(fd);
         if (!c.logged.empty()) {
-            EXPECT_TRUE(logSays(*activation, c.logged, 1)) << activation->log();
-            EXPECT_EQ(count(activation->log(), c.logged), 1u) << activation->log();
+            EXPECT_TRUE(waitForLog(*activation, c.logged, 1)) << activation->log();
+            EXPECT_EQ(occurrences(activation->log(), c.logged), 1u) << activation->log();
         }
         struct stat status {};
         ASSERT_EQ(::stat(state.c_str(), &status), 0);

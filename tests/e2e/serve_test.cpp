@@ -45,16 +45,7 @@ void leave(PtyClient& caller) {
     if (caller.waitForText(kMenuPrompt, 5s)) caller.type("Q\r");
 }
 
-std::string telnetProgram() { return findProgram({"telnet.netkit", "telnet"}); }
 std::string rloginProgram() { return findProgram({"rsh-redone-rlogin", "rlogin"}); }
-
-size_t count(const std::string& text, const std::string& piece) {
-    size_t found = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
-        ++found;
-    }
-    return found;
-}
 
 struct CommandRun {
     int status = -1;
@@ -86,17 +77,15 @@ TEST(ServeCommandTest, HelpVersionAndUsageErrors) {
               "tarnwell-serve: the door directory is missing\nTry 'tarnwell-serve --help'.\n");
 }
 
-class ServeTest : public ::testing::Test {
+class ServeTest : public ServeFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(directories.made());
-        if (findProgram({"systemd-socket-activate"}).empty()) {
-            GTEST_SKIP() << "systemd-socket-activate is missing (Debian package systemd)";
-        }
+        ServeFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         before = directories.doorSnapshot();
     }
 
-    // The door directory as it was, and no private folder left behind, once
+    // The door directory as it was, and no call's folder left behind, once
     // every connection has ended.
     void expectNothingLeft() {
         EXPECT_EQ(directories.doorSnapshot(), before) << "the door directory was written";
@@ -107,15 +96,6 @@ protected:
         EXPECT_EQ(directories.leftBehind(), std::vector<std::string>{});
     }
 
-    std::unique_ptr<SocketActivation> activate(const std::vector<std::string>& options,
-                                               const std::string& user = "") {
-        auto activation = std::make_unique<SocketActivation>(serveCommand(directories, options),
-                                                             serveEnvironment(directories), user);
-        EXPECT_TRUE(activation->listening()) << activation->log();
-        return activation;
-    }
-
-    ServeDirectories directories;
     std::map<std::string, std::string> before;
 };
 
@@ -128,30 +108,33 @@ TEST_F(ServeTest, ATelnetCallerIsAskedForANameAndSearches) {
     auto activation = activate({"--telnet"});
     ASSERT_TRUE(activation->listening());
     {
-        PtyClient caller({telnet, "127.0.0.1", std::to_string(activation->port())}, false);
+        PtyClient caller({telnet, "127.0.0.1", std::to_string(activation->port())}, true);
         ASSERT_TRUE(caller.waitForText(kNamePrompt)) << caller.screen().dump();
         caller.type("A");
         ASSERT_TRUE(caller.waitForText(std::string(kNamePrompt) + " A"));
         caller.type("nn Lee\r");
         searchForIron(caller);
         const std::string beforeTitle = caller.bytes().substr(0, caller.bytes().find("Tarnwell"));
-        EXPECT_EQ(count(beforeTitle, "nn Lee"), 1u) << "echoed twice: the client echoes too";
+        EXPECT_EQ(occurrences(beforeTitle, "nn Lee"), 1u) << "echoed twice: the client echoes too";
         leave(caller);
     }
-    EXPECT_NE(activation->log().find("node 1: Ann Lee"), std::string::npos) << activation->log();
+    EXPECT_NE(activation->log().find("node 1: Ann Lee (UTF-8)"), std::string::npos)
+        << "TERM xterm, given as the terminal type: " << activation->log();
     activation.reset();
     expectNothingLeft();
 }
 
-// With --guest no question follows the offers: the client's answers are
-// taken before the door starts, so the door does not negotiate them again,
-// and the Enter typed after them reaches the door.
+// With --guest no name is asked after the offers: the client's answers
+// that come with its first keys are taken before the door starts, so the
+// door does not negotiate them again, and the Enter typed after them
+// reaches the door (the caller types: the terminal is not asked).
 TEST_F(ServeTest, ATelnetGuestsAnswersAreTakenAndTypeAheadKept) {
     auto activation = activate({"--telnet", "--guest", "Guest"});
     ASSERT_TRUE(activation->listening());
     const int fd = connectTo(activation->port());
     ASSERT_GE(fd, 0);
-    const std::string offers = "\xff\xfb\x01\xff\xfb\x03";  // WILL ECHO, WILL SUPPRESS-GO-AHEAD
+    // WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO TERMINAL-TYPE
+    const std::string offers = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x18";
     std::string received;
     ASSERT_TRUE(readUntilText(fd, offers, received));
     EXPECT_EQ(received, offers);
@@ -159,6 +142,7 @@ TEST_F(ServeTest, ATelnetGuestsAnswersAreTakenAndTypeAheadKept) {
     received.clear();
     EXPECT_TRUE(readUntilText(fd, kMenuPrompt, received)) << received;
     EXPECT_EQ(received.find("\xff\xfb"), std::string::npos) << "negotiated again";
+    EXPECT_EQ(received.find("\x1b[6n"), std::string::npos) << "asked over the caller's typing";
     ::close(fd);
 }
 
@@ -227,9 +211,13 @@ TEST_F(ServeTest, AnRloginHandshakeIsAnsweredAndTypeAheadKept) {
     ::close(stranger);
 }
 
-// A door that cannot be started is named in the log, and the caller told.
+// A door that passes the look before the greeting (a file that may be run)
+// and still cannot be started is named in the log, and the caller told.
 TEST_F(ServeTest, ADoorThatCannotStartIsReported) {
-    auto activation = activate({"--raw", "--guest", "Ann", "--door", "/nonexistent/tarnwell"});
+    const std::string door = directories.state() + "/not-a-program";
+    std::ofstream(door) << "this is no program\n";
+    ::chmod(door.c_str(), 0755);
+    auto activation = activate({"--raw", "--guest", "Ann", "--door", door});
     ASSERT_TRUE(activation->listening());
     const int fd = connectTo(activation->port());
     ASSERT_GE(fd, 0);
@@ -242,9 +230,11 @@ TEST_F(ServeTest, ADoorThatCannotStartIsReported) {
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(20ms);
     }
-    EXPECT_NE(activation->log().find("cannot start the door /nonexistent/tarnwell: No such file"),
+    EXPECT_NE(activation->log().find("cannot start the door " + door + ": Exec format error"),
               std::string::npos)
         << activation->log();
+    EXPECT_NE(activation->log().find("\"Ann\", from 127.0.0.1:"), std::string::npos);
+    EXPECT_NE(activation->log().find("minutes, refused"), std::string::npos) << activation->log();
     activation.reset();
     expectNothingLeft();
 }
@@ -269,15 +259,7 @@ TEST_F(ServeTest, AUtf8CallerMayHaveALetterBeyondAscii) {
 TEST_F(ServeTest, TheDoorsErrorLogIsWrittenInTheStateFolder) {
     // A topic count that cannot size the table of topics is an error the
     // door logs.
-    std::ifstream in(directories.door() + "/TARNWELL.DEF");
-    std::vector<std::string> items;
-    for (std::string line; std::getline(in, line);) items.push_back(line);
-    in.close();
-    ASSERT_GE(items.size(), 13u);
-    items[7] = "-5";
-    std::ofstream out(directories.door() + "/TARNWELL.DEF");
-    for (const std::string& item : items) out << item << "\n";
-    out.close();
+    setDefinitionItem(directories, 8, "-5");
     before = directories.doorSnapshot();
 
     auto activation = activate({"--raw", "--guest", "Ann"});
@@ -383,54 +365,13 @@ TEST_F(ServeTest, FloodsAndMalformedHandshakesEndOnlyTheirConnection) {
 // --stdio on pipes, as OpenSSH gives them to a client that asks for no
 // terminal: all the caller's keys typed ahead at once reach the door.
 TEST_F(ServeTest, AStdioCallerOnPipesSearches) {
-    int keys[2], screen[2];
-    ASSERT_EQ(::pipe(keys), 0);
-    ASSERT_EQ(::pipe(screen), 0);
-    const std::vector<std::string> command =
-        serveCommand(directories, {"--stdio", "--guest", "Ann"});
-    const pid_t serve = ::fork();
-    if (serve == 0) {
-        ::dup2(keys[0], 0);
-        ::dup2(screen[1], 1);
-        ::dup2(screen[1], 2);
-        for (int fd : {keys[0], keys[1], screen[0], screen[1]}) ::close(fd);
-        std::vector<std::string> words = command;
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(keys[0]);
-    ::close(screen[1]);
-    const std::string typed = "\r1\rIron\r";
-    ASSERT_EQ(::write(keys[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-    std::string seen;
-    const auto deadline = std::chrono::steady_clock::now() + kServeTimeout;
-    while (seen.find("Symbol     : Fe") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        pollfd watch{screen[0], POLLIN, 0};
-        if (::poll(&watch, 1, 20) <= 0) continue;
-        char buffer[4096];
-        const ssize_t got = ::read(screen[0], buffer, sizeof buffer);
-        if (got <= 0) break;
-        seen.append(buffer, static_cast<size_t>(got));
-    }
-    EXPECT_NE(seen.find("Symbol     : Fe"), std::string::npos) << seen;
-    EXPECT_EQ(seen.find(kNamePrompt), std::string::npos);
-    ::close(keys[1]);  // the caller hangs up: end of file
-    bool ended = false;
-    while (!ended && std::chrono::steady_clock::now() < deadline + kServeTimeout) {
-        ended = ::waitpid(serve, nullptr, WNOHANG) == serve;
-        if (!ended) std::this_thread::sleep_for(20ms);
-    }
-    if (!ended) {
-        ::kill(serve, SIGKILL);
-        ::waitpid(serve, nullptr, 0);
-    }
-    EXPECT_TRUE(ended) << "the visit ends when the caller hangs up";
-    ::close(screen[0]);
-    EXPECT_EQ(directories.doorSnapshot(), before);
+    PipedServe serve(serveCommand(directories, {"--stdio", "--guest", "Ann"}));
+    ASSERT_TRUE(serve.type("\r1\rIron\r"));
+    EXPECT_TRUE(serve.readUntil("Symbol     : Fe")) << serve.seen();
+    EXPECT_EQ(serve.seen().find(kNamePrompt), std::string::npos);
+    serve.hangUp();
+    EXPECT_TRUE(serve.waitForEnd()) << "the visit ends when the caller hangs up";
+    expectNothingLeft();
 }
 
 std::string joined(const std::vector<std::string>& words) {
@@ -448,7 +389,7 @@ TEST_F(ServeTest, AnSshCallerIsServedByTheForcedCommand) {
     if (!server.running()) GTEST_SKIP() << server.failure();
     directories.giveStateTo(server.user());
     {
-        PtyClient caller(server.clientCommand(), false);
+        PtyClient caller(server.clientCommand(), true);
         searchForIron(caller);
         EXPECT_EQ(caller.bytes().find(kNamePrompt), std::string::npos);
         EXPECT_EQ(caller.bytes().find("tarnwell-serve:"), std::string::npos)
@@ -476,11 +417,11 @@ TEST_F(ServeTest, ThreeCallersAtOnceOnTelnetRloginAndSsh) {
     auto rloginPort = activate({"--rlogin"}, server.user());
     ASSERT_TRUE(telnetPort->listening() && rloginPort->listening());
     {
-        PtyClient first({telnet, "127.0.0.1", std::to_string(telnetPort->port())}, false);
+        PtyClient first({telnet, "127.0.0.1", std::to_string(telnetPort->port())}, true);
         PtyClient second({rlogin, "-l", "Bo Ek", "-p", std::to_string(rloginPort->port()),
                           "127.0.0.1"},
                          true);
-        PtyClient third(server.clientCommand(), false);
+        PtyClient third(server.clientCommand(), true);
         ASSERT_TRUE(first.waitForText(kNamePrompt)) << first.screen().dump();
         first.type("Ann Lee\r");
         ASSERT_TRUE(third.waitForText(kNamePrompt)) << third.screen().dump() << server.log();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,46 @@ TEST(Exits, ReturnToBoardClearsWaitsAndNamesTheBoard) {
     // The line was closed with DTR alone raised: the modem keeps the caller.
     EXPECT_EQ(f.fake.line.modemControl, kModemControlDtr);
     EXPECT_EQ(f.callerScreen().row(22), "Returning to The Test Board");
+}
+
+// How the visit ended, for tarnwell-serve's call line: each exit says, and
+// the first one taken decides.
+TEST(Exits, EachExitTellsHowTheVisitEndedAndTheFirstDecides) {
+    const struct {
+        const char* what;
+        std::function<void(DoorFixture&)> end;
+        VisitEnd visitEnd;
+    } cases[] = {
+        {"the normal return", [](DoorFixture& f) { returnToBoard(f.door); }, VisitEnd::Returned},
+        {"a lost carrier",
+         [](DoorFixture& f) {
+             f.fake.line.carrier = false;
+             checkCarrier(f.door);
+         },
+         VisitEnd::HungUp},
+        {"the idle time", [](DoorFixture& f) { idleLogoffExit(f.door); }, VisitEnd::TimeUp},
+        {"the time limit",
+         [](DoorFixture& f) {
+             f.door.time.warningArmed = false;
+             f.fake.clock.advance(3601);
+             printLine(f.door, "late");
+         },
+         VisitEnd::TimeUp},
+        {"an error logged", [](DoorFixture& f) { errorLogExit(f.door); }, VisitEnd::Returned},
+        {"a hang-up during the return",
+         [](DoorFixture& f) {
+             f.fake.line.carrier = false;
+             returnToBoard(f.door);
+         },
+         VisitEnd::Returned},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DoorFixture f;
+        f.makePlain();
+        EXPECT_TRUE(f.ends([&] { c.end(f); }));
+        EXPECT_EQ(f.door.session.visitEnd, c.visitEnd);
+    }
 }
 
 TEST(Exits, CarrierLostEndsAtOnceAndSaysSoOnlyWhenWatched) {

@@ -156,6 +156,84 @@ TEST(TelnetFilterTest, AnOfferIsSettledByTheAnswerAlone) {
     }
 }
 
+// The question for the terminal type (RFC 1091): a WILL is asked for the
+// name, which is kept; a WONT settles it; a name that was not asked for, or
+// not printable, is not kept.
+TEST(TelnetFilterTest, AsksForTheTerminalTypeAndKeepsTheName) {
+    using Answer = TelnetFilter::TerminalTypeAnswer;
+    const std::string send = bytes({kIac, kSb, kTerminalType, kSend, kIac, kSe});
+    const auto is = [](std::string name) {
+        return bytes({kIac, kSb, kTerminalType, kIs}) + name + bytes({kIac, kSe});
+    };
+    const struct {
+        const char* what;
+        bool ask;
+        std::vector<std::string> pieces;
+        std::string replies;
+        Answer answer;
+        std::string name;
+    } cases[] = {
+        {"WILL, then the name",
+         true,
+         {bytes({kIac, kWill, kTerminalType}), is("XTERM-256COLOR")},
+         send,
+         Answer::Given,
+         "XTERM-256COLOR"},
+        {"the name split across reads",
+         true,
+         {bytes({kIac, kWill, kTerminalType, kIac, kSb}), bytes({kTerminalType, kIs, 'A', 'N'}),
+          bytes({'S', 'I', kIac}), bytes({kSe, 'x'})},
+         send,
+         Answer::Given,
+         "ANSI"},
+        {"WILL without the name yet",
+         true,
+         {bytes({kIac, kWill, kTerminalType})},
+         send,
+         Answer::Willing,
+         ""},
+        {"WONT", true, {bytes({kIac, kWont, kTerminalType})}, "", Answer::Refused, ""},
+        {"WILL, then WONT",
+         true,
+         {bytes({kIac, kWill, kTerminalType}), bytes({kIac, kWont, kTerminalType})},
+         send + bytes({kIac, kDont, kTerminalType}),
+         Answer::Refused,
+         ""},
+        {"nothing heard", true, {"abc"}, "", Answer::Awaited, ""},
+        {"a name with a control byte counts as none",
+         true,
+         {bytes({kIac, kWill, kTerminalType}), is(std::string("AN\x1bSI"))},
+         send,
+         Answer::Given,
+         ""},
+        {"a long name is cut to the bound",
+         true,
+         {bytes({kIac, kWill, kTerminalType}), is(std::string(60, 'A'))},
+         send,
+         Answer::Given,
+         std::string(TelnetFilter::kMaxTerminalTypeLength, 'A')},
+        {"not asked: WILL is refused and a name is not kept",
+         false,
+         {bytes({kIac, kWill, kTerminalType}), is("ANSI")},
+         bytes({kIac, kDont, kTerminalType}),
+         Answer::NotAsked,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TelnetFilter filter;
+        if (c.ask) {
+            EXPECT_EQ(filter.askTerminalType(), bytes({kIac, kDo, kTerminalType}));
+            EXPECT_EQ(filter.askTerminalType(), "") << "asked once";
+        }
+        const Received got = feed(filter, c.pieces);
+        EXPECT_EQ(got.replies, c.replies);
+        EXPECT_EQ(filter.terminalTypeAnswer(), c.answer);
+        EXPECT_EQ(filter.terminalType(), c.name);
+        EXPECT_EQ(got.data.find_first_not_of("abcx"), std::string::npos) << "no command as data";
+    }
+}
+
 TEST(TelnetFilterTest, AnswersARequestSplitAcrossReads) {
     TelnetFilter filter;
     const Received got =

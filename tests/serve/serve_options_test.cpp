@@ -21,7 +21,7 @@ TEST(ServeOptionsTest, ReadsTransportsAndOptions) {
     EXPECT_EQ(o.guest, "Ann Lee");
     EXPECT_EQ(o.minutes, 30);
     EXPECT_EQ(o.security, 50);
-    EXPECT_TRUE(o.utf8);
+    EXPECT_EQ(o.codePage, CodePage::Utf8);
     EXPECT_EQ(o.stateDirectory, "/var/lib/x");
     EXPECT_EQ(o.nodes, 4);
     EXPECT_EQ(o.waitSeconds, 5);
@@ -40,7 +40,10 @@ TEST(ServeOptionsTest, ReadsTransportsAndOptions) {
         parsed = parseServeArguments(c.arguments, "/s");
         ASSERT_EQ(parsed.command, ServeCommand::Run) << parsed.error;
         EXPECT_EQ(parsed.options.transport, c.transport);
+        EXPECT_EQ(parsed.options.codePage, std::nullopt) << "found out unless forced";
     }
+    parsed = parseServeArguments({"--telnet", "--cp437", "--cp437", "d"}, "/s");
+    EXPECT_EQ(parsed.options.codePage, CodePage::Cp437);
 }
 
 TEST(ServeOptionsTest, TheStateDirectoryComesFromSystemdWhenNotGiven) {
@@ -63,13 +66,17 @@ TEST(ServeOptionsTest, NamesWhatIsWrong) {
         {{"--telnet"}, "the door directory is missing"},
         {{"--telnet", "a", "b"}, "one door directory only: \"b\" is a second"},
         {{"--telnet", "d", "--minutes"}, "--minutes needs a value"},
-        {{"--telnet", "d", "--minutes", "0"}, "--minutes takes a whole number from 1 to 1440, not \"0\""},
+        {{"--telnet", "d", "--minutes", "0"},
+         "--minutes takes a whole number from 1 to 1440, not \"0\""},
         {{"--telnet", "d", "--nodes=x"}, "--nodes takes a whole number from 1 to 999, not \"x\""},
         {{"--telnet", "d", "--wait=9x"}, "--wait takes a whole number from 1 to 600, not \"9x\""},
         {{"--telnet", "d", "--bogus"}, "unknown option --bogus"},
         {{"--telnet=1", "d"}, "--telnet takes no value"},
+        {{"--telnet", "--cp437=1", "d"}, "--cp437 takes no value"},
+        {{"--telnet", "--utf8", "--cp437", "d"}, "--utf8 and --cp437 exclude each other"},
         {{"--telnet", "--ssh-user", "d"}, "--ssh-user goes with --stdio"},
-        {{"--stdio", "--ssh-user", "--guest", "A", "d"}, "--ssh-user and --guest both name the caller"},
+        {{"--stdio", "--ssh-user", "--guest", "A", "d"},
+         "--ssh-user and --guest both name the caller"},
         {{"--telnet", "--guest", "", "d"},
          "--guest takes a name of 1 to 30 printable characters without blanks at its ends or two "
          "together"},
