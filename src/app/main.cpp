@@ -13,10 +13,10 @@
 #include "common/cp437.h"
 #include "common/version.h"
 #include "door/door.h"
+#include "doorfiles/config_file.h"
 #include "platform/linux_platform.h"
 #include "platform/posix_file_system.h"
 #include "startup/caller_line_peek.h"
-#include "startup/config_file.h"
 
 #ifndef TARNWELL_DOCS_FROM_BIN
 #define TARNWELL_DOCS_FROM_BIN "../share/doc/tarnwell"

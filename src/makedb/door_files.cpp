@@ -5,9 +5,9 @@
 
 #include "common/basic_text.h"
 #include "door/search_entry.h"
+#include "doorfiles/config_file.h"
 #include "doorfiles/definition_file.h"
 #include "doorfiles/search_files.h"
-#include "startup/config_file.h"
 
 namespace tarnwell {
 

@@ -6,11 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "door/door.h"
-
 namespace tarnwell {
 
-// What the command tail says, named as in DoorSession.
+// What the command tail says, named as in the door's session.
 struct CommandLine {
     bool nodeGiven = false;
     int rbbsRecord = 2;
@@ -48,11 +46,6 @@ struct CommandLine {
 //   TARNWELL.DEF names; nothing after "/D=" names none.
 // Never fails.
 CommandLine parseCommandLine(std::string_view tail);
-
-// The same into door.session (with /H=n also handleGiven); without a socket
-// on the command line door.session.lineSpec.socketHandle stays as it was, and without /D= so does
-// door.session.dropFileFromCommandLine.
-void parseCommandLine(Door& door, std::string_view tail);
 
 // The words of the tail (split at blanks) that begin with "/" and are none
 // of the door's switches (/P=..., /C=..., /C, /H=..., /RAW, /U, /D=...; any

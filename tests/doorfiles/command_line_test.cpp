@@ -1,13 +1,12 @@
-#include "startup/command_line.h"
+// The door's command tail: the node number, the switches, the unknown ones.
+#include "doorfiles/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "startup_test_support.h"
-
-namespace tarnwell::testing {
+namespace tarnwell {
 namespace {
 
 TEST(ParseCommandLine, NodeNumberFirstThenSwitchesAnywhere) {
@@ -70,22 +69,6 @@ TEST(ParseCommandLine, UnknownSwitchesAreTheSlashWordsThatAreNoneOfTheDoors) {
     }
 }
 
-TEST(ParseCommandLine, TheDoorKeepsItsSocketWhenTheTailNamesNone) {
-    const struct {
-        const char* tail;
-        int socketHandle;
-    } cases[] = {{"", 5}, {"/H=", 5}, {"/H=7", 7}, {"3 /h=0", 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.tail);
-        FakePlatform fake;
-        Door door(fake.platform);
-        door.session.lineSpec.socketHandle = 5;
-        parseCommandLine(door, c.tail);
-        EXPECT_EQ(door.session.lineSpec.socketHandle, c.socketHandle);
-        EXPECT_EQ(parseCommandLine(c.tail).socketHandle.value_or(5), c.socketHandle);
-    }
-}
-
 TEST(ParseCommandLine, DropFilePathIsTakenAsWrittenBeforeTheSwitches) {
     const struct {
         const char* tail;
@@ -120,4 +103,4 @@ TEST(ParseCommandLine, DropFilePathIsTakenAsWrittenBeforeTheSwitches) {
 }
 
 }  // namespace
-}  // namespace tarnwell::testing
+}  // namespace tarnwell

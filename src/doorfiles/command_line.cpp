@@ -1,4 +1,4 @@
-#include "startup/command_line.h"
+#include "doorfiles/command_line.h"
 
 #include <string>
 
@@ -73,27 +73,6 @@ CommandLine parseCommandLine(std::string_view tail) {
     line.utf8Caller = text.find("/U") != std::string::npos;
     return line;
 }
-
-void parseCommandLine(Door& door, std::string_view tail) {
-    const CommandLine line = parseCommandLine(tail);
-    DoorSession& session = door.session;
-    session.nodeGiven = line.nodeGiven;
-    session.rbbsRecord = line.rbbsRecord;
-    session.caller.nodeNumber = line.nodeNumber;
-    session.pcboard14 = line.pcboard14;
-    session.lineSpec.lockedSpeed = line.lockedSpeed;
-    if (line.socketHandle) {
-        session.lineSpec.socketHandle = *line.socketHandle;
-        session.lineSpec.handleGiven = true;
-    }
-    session.lineSpec.rawSocket = line.rawSocket;
-    session.lineSpec.utf8Caller = line.utf8Caller;
-    if (!line.dropFilePath.empty()) session.dropFileFromCommandLine = line.dropFilePath;
-}
-
-}  // namespace tarnwell
-
-namespace tarnwell {
 
 std::vector<std::string> unknownSwitches(std::string_view tail) {
     static constexpr std::string_view kWholeWords[] = {"/C", "/RAW", "/U"};
