@@ -1,16 +1,15 @@
 #include "doorfiles/command_line.h"
 
+#include <optional>
+#include <span>
 #include <string>
 
 #include "common/basic_text.h"
+#include "doorfiles/door_switches.h"
 
 namespace tarnwell {
 
 namespace {
-
-constexpr double kLockedSpeedDefault = 19200;
-// Six characters, one more than DOS boards needed, so that 115200 fits.
-constexpr size_t kLockedSpeedDigits = 6;
 
 void readNodeNumber(CommandLine& line, const std::string& tail) {
     const double node = numericValue(tail);
@@ -20,42 +19,50 @@ void readNodeNumber(CommandLine& line, const std::string& tail) {
     line.nodeNumber = numberText(static_cast<double>(line.rbbsRecord) - 1);
 }
 
-void readLockedSpeed(CommandLine& line, const std::string& tail) {
-    if (tail.find("/C") != std::string::npos) line.lockedSpeed = kLockedSpeedDefault;
-    const size_t equals = tail.find("/C=");
-    if (equals == std::string::npos) return;
-    const std::string speed = tail.substr(equals + 3, kLockedSpeedDigits);
-    if (!speed.empty()) line.lockedSpeed = numericValue(speed);
-}
-
-// "/H=" and the digits after it: the caller's inherited socket.
-void readSocketHandle(CommandLine& line, const std::string& tail) {
-    const size_t equals = tail.find("/H=");
-    if (equals == std::string::npos) return;
-    const size_t start = equals + 3;
-    size_t end = start;
-    while (end < tail.size() && end - start < 9 && tail[end] >= '0' && tail[end] <= '9') ++end;
-    if (end > start) line.socketHandle = std::stoi(tail.substr(start, end - start));
-}
-
 bool isWordEnd(char c) {
     return c == ' ' || c == '\t';
 }
 
-// Takes every "/D=" (either case) and the rest of its word out of `tail`;
-// gives the first one's word.
-std::string takeDropFilePath(std::string& tail) {
-    std::string path;
-    bool found = false;
-    for (size_t at = upperCase(tail).find("/D="); at != std::string::npos;
-         at = upperCase(tail).find("/D=", at)) {
-        size_t end = at + 3;
+// Takes every `row.text` (either case) and the rest of its word out of
+// `tail`; the first one's word is the row's value.
+void takePath(CommandLine& line, const DoorSwitch& row, std::string& tail) {
+    std::optional<std::string> first;
+    for (size_t at = upperCase(tail).find(row.text); at != std::string::npos;
+         at = upperCase(tail).find(row.text, at)) {
+        const size_t start = at + row.text.size();
+        size_t end = start;
         while (end < tail.size() && !isWordEnd(tail[end])) ++end;
-        if (!found) path = tail.substr(at + 3, end - at - 3);
-        found = true;
+        if (!first) first = tail.substr(start, end - start);
         tail.erase(at, end - at);
     }
-    return path;
+    if (first) row.take(line, *first);
+}
+
+// The first `row.text` in the upper-cased `text` and its value, when it is
+// given.
+std::optional<std::string_view> valueIn(const DoorSwitch& row, std::string_view text) {
+    const std::string found = std::string(row.text) + std::string(row.literal);
+    const size_t at = text.find(found);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view after = text.substr(at + found.size());
+    switch (row.value) {
+        case SwitchValue::None:
+        case SwitchValue::Literal:
+        case SwitchValue::Path:
+            return std::string_view();
+        case SwitchValue::Number:
+            return after.substr(0, row.width);
+        case SwitchValue::Digits: {
+            size_t digits = 0;
+            while (digits < after.size() && digits < row.width && after[digits] >= '0' &&
+                   after[digits] <= '9') {
+                ++digits;
+            }
+            if (digits == 0) return std::nullopt;
+            return after.substr(0, digits);
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -63,20 +70,24 @@ std::string takeDropFilePath(std::string& tail) {
 CommandLine parseCommandLine(std::string_view tail) {
     CommandLine line;
     std::string rest(tail);
-    line.dropFilePath = takeDropFilePath(rest);
+    const std::span<const DoorSwitch> rows = doorSwitches();
+    for (const DoorSwitch& row : rows) {
+        if (row.value == SwitchValue::Path) takePath(line, row, rest);
+    }
     const std::string text = upperCase(trimLeadingBlanks(rest));
     readNodeNumber(line, text);
-    line.pcboard14 = text.find("/P=14") != std::string::npos;
-    readLockedSpeed(line, text);
-    readSocketHandle(line, text);
-    line.rawSocket = text.find("/RAW") != std::string::npos;
-    line.utf8Caller = text.find("/U") != std::string::npos;
+    // From the last row to the first: the earlier of two rows that set the
+    // same field wins.
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        if (row->value == SwitchValue::Path) continue;
+        if (const std::optional<std::string_view> value = valueIn(*row, text)) {
+            row->take(line, *value);
+        }
+    }
     return line;
 }
 
 std::vector<std::string> unknownSwitches(std::string_view tail) {
-    static constexpr std::string_view kWholeWords[] = {"/C", "/RAW", "/U"};
-    static constexpr std::string_view kPrefixes[] = {"/P=", "/C=", "/H=", "/D="};
     std::vector<std::string> unknown;
     size_t at = 0;
     while (at < tail.size()) {
@@ -86,14 +97,9 @@ std::vector<std::string> unknownSwitches(std::string_view tail) {
         if (end == std::string_view::npos) end = tail.size();
         at = end;
         const std::string_view word = tail.substr(start, end - start);
-        if (word[0] != '/') continue;
-        const std::string upper = upperCase(word);
-        bool known = false;
-        for (const std::string_view whole : kWholeWords) known = known || upper == whole;
-        for (const std::string_view prefix : kPrefixes) {
-            known = known || upper.compare(0, prefix.size(), prefix) == 0;
+        if (word[0] == '/' && doorSwitchNamed(upperCase(word)) == nullptr) {
+            unknown.emplace_back(word);
         }
-        if (!known) unknown.emplace_back(word);
     }
     return unknown;
 }
