@@ -97,6 +97,35 @@ TEST(SearchMenu, OneSearchShowsNoMenu) {
     EXPECT_EQ(w.f.door.database.displayLayoutFile, "LAYOUT.DSP");
 }
 
+// Each index search seeks in its own topic's index: the two topics order
+// the people differently (by name, by city), so the same key finds another
+// first record in each.
+TEST(SearchMenu, EachIndexSearchSeeksInItsOwnTopicsIndex) {
+    const struct {
+        const char* answer;
+        const char* prompt;
+        const char* name;
+        const char* city;
+    } cases[] = {
+        {"1", "Enter a name: ", "Name:DAVIS", "City: AUSTIN"},
+        {"2", "Enter a city: ", "Name:CLARK", "City: DENVER"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        BrowserWorld w;
+        w.script({{nullptr, ""},
+                  {nullptr, c.answer},
+                  {[&](VtermScreen& s) { expectAt(s, 10, 20, c.prompt); }, "D"},
+                  {[&](VtermScreen& s) {
+                       expectAt(s, 3, 1, c.name);
+                       expectAt(s, 4, 1, c.city);
+                   },
+                   "Q"}});
+        ASSERT_TRUE(w.visit());
+        EXPECT_TRUE(w.scriptDone());
+    }
+}
+
 TEST(SearchMenu, FileNameInsertsTheTypedAnswer) {
     struct Case {
         const char* base;
