@@ -23,13 +23,11 @@ int topicCountOf(const std::string& item) {
 }
 
 // The items as a sysop knows them, for the report of a file that ends early.
-constexpr const char* kItemNames[13] = {"the sysop's first name",   "the sysop's last name",
-                                        "the drop file's path",     "the port",
-                                        "the board's name",         "the definition file",
-                                        "the title file",           "the number of topics",
-                                        "the menu screen file",     "the layout file",
-                                        "the idle minutes",         "the time limit",
-                                        "the lowest security level"};
+constexpr const char* kItemNames[13] = {
+    "the sysop's first name", "the sysop's last name", "the drop file's path", "the port",
+    "the board's name",       "the definition file",   "the title file",       "the number of topics",
+    "the menu screen file",   "the layout file",       "the idle minutes",     "the time limit",
+    "the lowest security level"};
 
 // Input past end of file before item `item` (1 to 13), saying how many were
 // found and which is the first missing.
@@ -38,8 +36,8 @@ constexpr const char* kItemNames[13] = {"the sysop's first name",   "the sysop's
     throw RunTimeError(ErrorCode::InputPastEndOfFile, kConfigFileName,
                        std::string(kConfigFileName) + " holds " + std::to_string(found) +
                            (found == 1 ? " item" : " items") +
-                           " of the 13; the first missing is item " + std::to_string(item) + ", " +
-                           kItemNames[found]);
+                           " of the 13; the first missing is item " + std::to_string(item) +
+                           ", " + kItemNames[found]);
 }
 
 }  // namespace
