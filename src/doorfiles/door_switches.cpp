@@ -13,37 +13,73 @@ namespace {
 constexpr double kLockedSpeedDefault = 19200;
 
 constexpr DoorSwitch kDoorSwitches[] = {
-    {"/P=", SwitchValue::Literal, "14", 0,
-     [](CommandLine& line, std::string_view) { line.pcboard14 = true; }, "/P=14", "", "[/P=14]",
-     "/P=14", "/P=14", "PCBOARD.SYS is in the newer (version 14) layout"},
+    {.text = "/P=",
+     .value = SwitchValue::Literal,
+     .literal = "14",
+     .take = [](CommandLine& line, std::string_view) { line.pcboard14 = true; },
+     .countsAs = "/P=14",
+     .synopsis = "[/P=14]",
+     .checkName = "/P=14",
+     .helpName = "/P=14",
+     .helpText = "PCBOARD.SYS is in the newer (version 14) layout"},
     // Six characters, one more than DOS boards needed, so that 115200 fits;
-    // nothing after it leaves /C's speed, a word is no override (0).
-    {"/C=", SwitchValue::Number, "", 6,
-     [](CommandLine& line, std::string_view value) {
-         if (!value.empty()) line.lockedSpeed = numericValue(value);
-     },
-     "/C", "speed", "", "", "", ""},
-    {"/C", SwitchValue::None, "", 0,
-     [](CommandLine& line, std::string_view) { line.lockedSpeed = kLockedSpeedDefault; }, "/C", "",
-     "[/C | /C=speed]", "/C, /C=speed", "/C",
-     "lock the line speed at 19200; /C=speed locks it at that speed"},
-    {"/H=", SwitchValue::Digits, "", 9,
-     [](CommandLine& line, std::string_view value) {
-         line.socketHandle = std::stoi(std::string(value));
-     },
-     "/H", "socket", "[/H=socket]", "/H=socket", "/H=socket",
-     "the caller is on the inherited socket with that descriptor (telnet)"},
-    {"/RAW", SwitchValue::None, "", 0,
-     [](CommandLine& line, std::string_view) { line.rawSocket = true; }, "/RAW", "", "[/RAW]",
-     "/RAW", "/RAW", "the socket carries plain bytes, no telnet"},
-    {"/U", SwitchValue::None, "", 0,
-     [](CommandLine& line, std::string_view) { line.utf8Caller = true; }, "/U", "", "[/U]", "/U",
-     "/U", "the caller's terminal uses UTF-8 instead of code page 437"},
-    {"/D=", SwitchValue::Path, "", 0,
-     [](CommandLine& line, std::string_view value) { line.dropFilePath = std::string(value); },
-     "/D", "dropfile", "[/D=dropfile]", "/D=dropfile", "/D=file",
-     "read this drop file (its name tells its kind) in place of the\n"
-     "one TARNWELL.DEF names; the path is taken as written, up to a blank"},
+    // nothing after it leaves /C's speed, a word is no override (0). Shown
+    // with /C.
+    {.text = "/C=",
+     .value = SwitchValue::Number,
+     .width = 6,
+     .take =
+         [](CommandLine& line, std::string_view value) {
+             if (!value.empty()) line.lockedSpeed = numericValue(value);
+         },
+     .countsAs = "/C",
+     .valueName = "speed"},
+    {.text = "/C",
+     .value = SwitchValue::None,
+     .take = [](CommandLine& line, std::string_view) { line.lockedSpeed = kLockedSpeedDefault; },
+     .countsAs = "/C",
+     .synopsis = "[/C | /C=speed]",
+     .checkName = "/C, /C=speed",
+     .helpName = "/C",
+     .helpText = "lock the line speed at 19200; /C=speed locks it at that speed"},
+    {.text = "/H=",
+     .value = SwitchValue::Digits,
+     .width = 9,
+     .take = [](CommandLine& line,
+                std::string_view value) { line.socketHandle = std::stoi(std::string(value)); },
+     .countsAs = "/H",
+     .valueName = "socket",
+     .synopsis = "[/H=socket]",
+     .checkName = "/H=socket",
+     .helpName = "/H=socket",
+     .helpText = "the caller is on the inherited socket with that descriptor (telnet)"},
+    {.text = "/RAW",
+     .value = SwitchValue::None,
+     .take = [](CommandLine& line, std::string_view) { line.rawSocket = true; },
+     .countsAs = "/RAW",
+     .synopsis = "[/RAW]",
+     .checkName = "/RAW",
+     .helpName = "/RAW",
+     .helpText = "the socket carries plain bytes, no telnet"},
+    {.text = "/U",
+     .value = SwitchValue::None,
+     .take = [](CommandLine& line, std::string_view) { line.utf8Caller = true; },
+     .countsAs = "/U",
+     .synopsis = "[/U]",
+     .checkName = "/U",
+     .helpName = "/U",
+     .helpText = "the caller's terminal uses UTF-8 instead of code page 437"},
+    {.text = "/D=",
+     .value = SwitchValue::Path,
+     .take = [](CommandLine& line,
+                std::string_view value) { line.dropFilePath = std::string(value); },
+     .countsAs = "/D",
+     .valueName = "dropfile",
+     .synopsis = "[/D=dropfile]",
+     .checkName = "/D=dropfile",
+     .helpName = "/D=file",
+     .helpText = "read this drop file (its name tells its kind) in place of the\n"
+                 "one TARNWELL.DEF names; the path is taken as written, up to a blank"},
 };
 
 // The node number, which is no switch: first on the line.

@@ -28,8 +28,8 @@ enum class SwitchValue {
 struct DoorSwitch {
     std::string_view text;  // as typed in capitals: "/P=", "/C=", "/C", ...
     SwitchValue value;
-    std::string_view literal;  // Literal: the value ("14")
-    size_t width = 0;          // Number: the characters read; Digits: the most digits
+    std::string_view literal = {};  // Literal: the value ("14")
+    size_t width = 0;               // Number: the characters read; Digits: the most digits
     // What the switch sets, given its value as found ("" for None and
     // Literal). The parser applies the rows from the last to the first, so
     // that where two rows set the same field the earlier one wins (/C= over /C).
@@ -39,17 +39,17 @@ struct DoorSwitch {
     std::string_view countsAs;
     // Number, Digits, Path: the value's name in the usage and the manual
     // pages ("speed").
-    std::string_view valueName;
+    std::string_view valueName = {};
     // Its part of the usage line ("[/C | /C=speed]"); empty when the part of
     // another row shows it (/C= in /C's).
-    std::string_view synopsis;
+    std::string_view synopsis = {};
     // Its name in tarnwell-check's list of the door's arguments ("/C,
     // /C=speed"); empty like the synopsis.
-    std::string_view checkName;
+    std::string_view checkName = {};
     // Its line of tarnwell --help: the left column ("/D=file") and the text,
     // lines parted by "\n"; no line when the name is empty.
-    std::string_view helpName;
-    std::string_view helpText;
+    std::string_view helpName = {};
+    std::string_view helpText = {};
 };
 
 // The rows, in the order the unknown-switch notice names them.
