@@ -7,22 +7,23 @@ namespace tarnwell {
 namespace {
 
 constexpr SearchType kSearchTypes[] = {
-    {SearchKind::Index,
-     [](const DatabaseFacts& facts) { return facts.topicCount > 0 ? facts.topicCount : 0; },
-     true,
-     true,
-     {"by ", ""},
-     NamedField::TopicKey,
-     {"by ", ""},
-     SearchScreenForm::KeyPrompt},
-    {SearchKind::Keyword,
-     [](const DatabaseFacts& facts) { return facts.keywordField != 0 ? 1 : 0; },
-     false,
-     false,
-     {"Keyword search (", ")"},
-     NamedField::KeywordField,
-     {"by the words in ", ""},
-     SearchScreenForm::KeywordPrompts},
+    {.kind = SearchKind::Index,
+     .entryCount =
+         [](const DatabaseFacts& facts) { return facts.topicCount > 0 ? facts.topicCount : 0; },
+     .perTopic = true,
+     .reachableWithoutMenu = true,
+     .menuName = {"by ", ""},
+     .names = NamedField::TopicKey,
+     .titleName = {"by ", ""},
+     .screen = SearchScreenForm::KeyPrompt},
+    {.kind = SearchKind::Keyword,
+     .entryCount = [](const DatabaseFacts& facts) { return facts.keywordField != 0 ? 1 : 0; },
+     .perTopic = false,
+     .reachableWithoutMenu = false,
+     .menuName = {"Keyword search (", ")"},
+     .names = NamedField::KeywordField,
+     .titleName = {"by the words in ", ""},
+     .screen = SearchScreenForm::KeywordPrompts},
 };
 
 }  // namespace
