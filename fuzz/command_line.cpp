@@ -4,7 +4,7 @@
 // path of the first "/D=" word as written, the switch flags exactly when
 // their text is in the upper-cased tail once the "/D=" words are out, and the
 // unknown switches are words of the tail.
-#include "startup/command_line.h"
+#include "doorfiles/command_line.h"
 
 #include <cstdint>
 #include <string>

@@ -16,8 +16,9 @@
 #include "browser/screen_file.h"
 #include "browser/title_screen.h"
 #include "common/text_reader.h"
+#include "doorfiles/config_file.h"
 #include "fuzz_bytes.h"
-#include "startup/config_file.h"
+#include "startup/startup_files.h"
 #include "support/door_fixture.h"
 
 using namespace tarnwell;

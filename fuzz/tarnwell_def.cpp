@@ -1,8 +1,9 @@
 // TARNWELL.DEF: the fuzzer's bytes as the configuration file.
 #include <cstdint>
 
+#include "doorfiles/config_file.h"
 #include "fuzz_bytes.h"
-#include "startup/config_file.h"
+#include "startup/startup_files.h"
 
 using namespace tarnwell;
 

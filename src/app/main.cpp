@@ -13,11 +13,12 @@
 #include "common/cp437.h"
 #include "common/version.h"
 #include "door/door.h"
+#include "doorfiles/config_file.h"
+#include "doorfiles/door_switches.h"
 #include "platform/linux_platform.h"
 #include "platform/posix_file_system.h"
 #include "platform/visit_end.h"
 #include "startup/caller_line_peek.h"
-#include "startup/config_file.h"
 
 #ifndef TARNWELL_DOCS_FROM_BIN
 #define TARNWELL_DOCS_FROM_BIN "../share/doc/tarnwell"
@@ -28,35 +29,30 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: tarnwell [node] [/P=14] [/C | /C=speed] [/H=socket] [/RAW] [/U]\n"
-    "                [/D=dropfile]\n"
-    "\n"
-    "The BBS door Tarnwell: lets one caller search a dBASE III database, then\n"
-    "hands the line back to the board. The board starts it in the directory\n"
-    "that holds TARNWELL.DEF; the drop file is the one /D= or TARNWELL.DEF names.\n"
-    "\n"
-    "  node       the node number, first on the line (chooses the RBBS node record)\n"
-    "  /P=14      PCBOARD.SYS is in the newer (version 14) layout\n"
-    "  /C         lock the line speed at 19200; /C=speed locks it at that speed\n"
-    "  /H=socket  the caller is on the inherited socket with that descriptor (telnet)\n"
-    "  /RAW       the socket carries plain bytes, no telnet\n"
-    "  /U         the caller's terminal uses UTF-8 instead of code page 437\n"
-    "  /D=file    read this drop file (its name tells its kind) in place of the\n"
-    "             one TARNWELL.DEF names; the path is taken as written, up to a blank\n"
-    "  --help     show this text;  --version  show the version\n"
-    "\n"
-    "Environment:\n"
-    "  TARNWELL_COMn  the device of port COMn (default /dev/ttyS(n-1)); FOSSIL\n"
-    "                 port p uses the device of COM(p+1)\n"
-    "  TARNWELL_LOG_DIR  the folder ERRORS.DOR is written to (default: the\n"
-    "                 door's directory)\n"
-    "  TARNWELL_VISIT_END  set by tarnwell-serve: a new file the door leaves\n"
-    "                 the visit's end in (returned, hung up, time up, refused)\n"
-    "\n"
-    "The exit code is always 0. Why a visit ended on an error is written to\n"
-    "standard error once the sysop's screen is given back (to ERRORS.DOR when\n"
-    "standard error is the caller's line).\n";
+// What --help prints before the document's line: the door's arguments from
+// the table of its switches, around what the program says of itself.
+std::string usageText() {
+    return tarnwell::doorUsageLines("Usage: tarnwell ") +
+           "\n"
+           "The BBS door Tarnwell: lets one caller search a dBASE III database, then\n"
+           "hands the line back to the board. The board starts it in the directory\n"
+           "that holds TARNWELL.DEF; the drop file is the one /D= or TARNWELL.DEF names.\n"
+           "\n" +
+           tarnwell::doorArgumentHelp() +
+           "  --help     show this text;  --version  show the version\n"
+           "\n"
+           "Environment:\n"
+           "  TARNWELL_COMn  the device of port COMn (default /dev/ttyS(n-1)); FOSSIL\n"
+           "                 port p uses the device of COM(p+1)\n"
+           "  TARNWELL_LOG_DIR  the folder ERRORS.DOR is written to (default: the\n"
+           "                 door's directory)\n"
+           "  TARNWELL_VISIT_END  set by tarnwell-serve: a new file the door leaves\n"
+           "                 the visit's end in (returned, hung up, time up, refused)\n"
+           "\n"
+           "The exit code is always 0. Why a visit ended on an error is written to\n"
+           "standard error once the sysop's screen is given back (to ERRORS.DOR when\n"
+           "standard error is the caller's line).\n";
+}
 
 // The README that goes with this program: the installed copy beside it
 // (bin/../share/doc/tarnwell), found from where the program itself is, so
@@ -121,7 +117,7 @@ bool callerOnStandardIo(const tarnwell::CallerLinePeek& peek) {
 bool answersQuestion(int argc, char** argv) {
     if (argc != 2) return false;
     if (std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
+        std::fputs(usageText().c_str(), stdout);
         const std::string readme = readmePath();
         if (!readme.empty()) std::printf("Set-up, files and tools: %s\n", readme.c_str());
         return true;

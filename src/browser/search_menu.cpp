@@ -8,7 +8,7 @@
 #include "browser/screen_file.h"
 #include "common/basic_text.h"
 #include "dbase/key_expression.h"
-#include "door/search_entry.h"
+#include "doorfiles/search_table.h"
 #include "errors/exits.h"
 #include "terminal/input.h"
 #include "terminal/output.h"
@@ -18,7 +18,18 @@ namespace tarnwell {
 namespace {
 
 std::vector<SearchEntry> searchEntriesOf(const Door& door) {
-    return searchEntries(door.config.topicCount, door.database.keywordField);
+    return searchEntries({door.config.topicCount, door.database.keywordField});
+}
+
+// The screen that runs a search of `kind` once its screen file is shown.
+Screen screenOf(SearchKind kind) {
+    switch (kind) {
+        case SearchKind::Index:
+            return Screen::IndexSearch;
+        case SearchKind::Keyword:
+            return Screen::KeywordSearch;
+    }
+    return Screen::IndexSearch;
 }
 
 // Shows the menu until the caller gives a usable answer; returns it trimmed.
@@ -37,18 +48,23 @@ std::string askMenuAnswer(Door& door, int& searchCount) {
     }
 }
 
-void chooseSearchFiles(Door& door, const std::string& answer) {
+// The index of the entry's topic, for a search per topic (none when there
+// is no topic: every seek fails), and its screen and layout files: the
+// menu's files named with the answer, or without a menu the menu's own.
+void chooseSearchFiles(Door& door, const SearchEntry& entry, const std::string& answer) {
     DatabaseSession& database = door.database;
-    const int chosen = database.chosenSearch;
-    const int topic = chosen > 0 ? chosen : 1;
-    if (topic <= door.config.topicCount && static_cast<size_t>(topic) < door.topics.size()) {
-        database.searchIndex = door.topics[topic].indexHandle;
-        database.searchKeyLength = door.topics[topic].keyLength;
-    } else if (chosen == 0) {
-        database.searchIndex = 0;  // no topic at all: every seek fails
-        database.searchKeyLength = 0;
+    if (entry.type->perTopic) {
+        const int topic = entry.topic;
+        if (topic >= 1 && topic <= door.config.topicCount &&
+            static_cast<size_t>(topic) < door.topics.size()) {
+            database.searchIndex = door.topics[topic].indexHandle;
+            database.searchKeyLength = door.topics[topic].keyLength;
+        } else {
+            database.searchIndex = 0;
+            database.searchKeyLength = 0;
+        }
     }
-    if (chosen > 0) {
+    if (database.chosenSearch > 0) {
         database.searchScreenFile = searchFileName(door.config.menuScreenFile, answer);
         database.displayLayoutFile = searchFileName(door.config.layoutFile, answer);
     } else {
@@ -99,10 +115,11 @@ Screen searchMenu(Door& door) {
     int searchCount = 0;
     const std::string answer = askMenuAnswer(door, searchCount);
     door.database.chosenSearch = menuChoice(answer, searchCount);
-    chooseSearchFiles(door, answer);
+    const SearchEntry entry = chosenSearchEntry(searchEntriesOf(door), door.database.chosenSearch);
+    chooseSearchFiles(door, entry, answer);
     showScreenFile(door, door.database.searchScreenFile);
     door.browse.shortPrompt = false;
-    return chosenSearchEntry(searchEntriesOf(door), door.database.chosenSearch).screen;
+    return screenOf(entry.type->kind);
 }
 
 }  // namespace tarnwell

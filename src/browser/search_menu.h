@@ -10,9 +10,9 @@
 
 namespace tarnwell {
 
-// Shows the menu of the search entries (door/search_entry.h) when there is
-// more than one, takes the choice, draws the chosen search's screen and hands
-// over to the chosen entry's screen. "Q" ends the visit.
+// Shows the menu of the search entries (doorfiles/search_table.h) when
+// there is more than one, takes the choice, draws the chosen search's screen
+// and hands over to the chosen entry's screen. "Q" ends the visit.
 Screen searchMenu(Door& door);
 
 // The index search, on the search screen the menu drew: reads the key, cut

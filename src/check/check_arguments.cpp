@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "common/basic_text.h"
+#include "doorfiles/door_switches.h"
 
 namespace tarnwell {
 
@@ -16,23 +17,15 @@ bool allDigits(const std::string& text, size_t from = 0) {
     return true;
 }
 
-// The door's switch an argument is, by the name it is counted under, or "".
-std::string doorSwitch(const std::string& argument) {
-    const std::string upper = upperCase(argument);
-    if (upper == "/P=14" || upper == "/RAW" || upper == "/U" || upper == "/C") return upper;
-    // "/C=" alone locks the speed at 19200, as "/C" does.
-    if (upper == "/C=" || (upper.rfind("/C=", 0) == 0 && allDigits(upper, 3) &&
-                           upper.size() <= 3 + 6)) {
-        return "/C";
-    }
-    if (upper.rfind("/H=", 0) == 0 && allDigits(upper, 3) && upper.size() <= 3 + 9) return "/H";
-    // "/D=" and the drop file's path; the word has no blank, the door's
-    // command tail being its arguments joined by blanks.
-    if (upper.rfind("/D=", 0) == 0 && upper.size() > 3 &&
-        argument.find_first_of(" \t") == std::string::npos) {
-        return "/D";
-    }
-    return {};
+// What is wrong with `argument`, which begins with the text of `row`, a
+// switch whose value is a path, but is no such switch: it holds no path, or
+// one with a blank.
+std::string pathError(const DoorSwitch& row, const std::string& argument) {
+    const std::string text(row.text);
+    if (argument.size() == text.size()) return text + " needs the drop file's path.";
+    return "The drop file path \"" + argument.substr(text.size()) +
+           "\" holds a blank; the door takes the path after " + text +
+           " only up to the first blank.";
 }
 
 CheckArguments usageError(std::string error) {
@@ -88,25 +81,24 @@ CheckArguments parseCheckArguments(const std::vector<std::string>& arguments) {
             door.push_back(argument);
             continue;
         }
-        const std::string name = doorSwitch(argument);
-        if (name.empty() && upperCase(argument).rfind("/D=", 0) == 0) {
-            if (argument.size() == 3) return usageError("/D= needs the drop file's path.");
-            return usageError("The drop file path \"" + argument.substr(3) +
-                              "\" holds a blank; the door takes the path after /D= only up to "
-                              "the first blank.");
-        }
-        if (name.empty()) {
+        const std::string upper = upperCase(argument);
+        const DoorSwitch* row = doorSwitchOf(upper);
+        if (row == nullptr) {
+            const DoorSwitch* named = doorSwitchNamed(upper);
+            if (named != nullptr && named->value == SwitchValue::Path) {
+                return usageError(pathError(*named, argument));
+            }
             if (argument.size() > 1 && argument[0] == '-') {
                 return usageError("Unknown option \"" + argument + "\".");
             }
-            return usageError("\"" + argument +
-                              "\" is not one of the door's arguments (node, /P=14, /C, "
-                              "/C=speed, /H=socket, /RAW, /U, /D=dropfile).");
+            return usageError("\"" + argument + "\" is not one of the door's arguments (" +
+                              checkArgumentNames() + ").");
         }
+        const std::string name(row->countsAs);
         // The door takes /D= out of its tail before it looks for the node
         // number, so /D= may stand before it.
-        if (name == "/D") {
-            if (!dropSwitch.empty()) return usageError("The switch /D is given twice.");
+        if (row->value == SwitchValue::Path) {
+            if (!dropSwitch.empty()) return usageError("The switch " + name + " is given twice.");
             dropSwitch = argument;
             continue;
         }
@@ -126,8 +118,8 @@ CheckArguments parseCheckArguments(const std::vector<std::string>& arguments) {
 }
 
 std::string checkUsageText() {
-    return "usage: tarnwell-check [--drop FILE] [node] [/P=14] [/C | /C=speed] [/H=socket] "
-           "[/RAW] [/U] [/D=dropfile]\n"
+    return "usage: tarnwell-check [--drop FILE] " + doorSynopsis() +
+           "\n"
            "       tarnwell-check --help | --version\n\n"
            "Run in the door's directory: checks TARNWELL.DEF, the drop file, the COM\n"
            "device of the caller's line, the definition file, the table (its length, its\n"

@@ -13,15 +13,15 @@
 #include "check/configuration_check.h"
 #include "common/run_time_error.h"
 #include "dbase/dbase_library.h"
-#include "door/door_config.h"
+#include "doorfiles/command_line.h"
+#include "doorfiles/config_file.h"
 #include "doorfiles/definition_file.h"
+#include "doorfiles/door_config.h"
 #include "doorfiles/layout_file.h"
 #include "doorfiles/screen_items.h"
 #include "dropfile/drop_file_kind.h"
 #include "dropfile/drop_file_reader.h"
 #include "platform/files.h"
-#include "startup/command_line.h"
-#include "startup/config_file.h"
 
 namespace tarnwell {
 

@@ -5,10 +5,10 @@
 
 #include "check/checker.h"
 #include "common/basic_text.h"
-#include "door/search_entry.h"
 #include "doorfiles/layout_file.h"
 #include "doorfiles/screen_items.h"
 #include "doorfiles/search_files.h"
+#include "doorfiles/search_table.h"
 #include "doorfiles/title_file.h"
 
 namespace tarnwell {
@@ -32,11 +32,12 @@ std::string asFieldName(const std::string& text) {
     return upperCase(text);
 }
 
-// A menu entry written "k.  by NAME" or "k.  Keyword search (NAME)".
+// A menu entry written "k.  " and the menu name of a search (by NAME,
+// Keyword search (NAME), ...: the rows of searchTypes()).
 struct MenuEntry {
     int search = 0;
-    bool keyword = false;
-    std::string field;  // upper-cased
+    const SearchType* type = nullptr;  // the search its name is of
+    std::string field;                 // upper-cased
 };
 
 bool readMenuEntry(const std::string& text, MenuEntry& entry) {
@@ -49,14 +50,11 @@ bool readMenuEntry(const std::string& text, MenuEntry& entry) {
     if (end - pos > 2 || end >= text.size() || text[end] != '.') return false;
     entry.search = std::stoi(text.substr(pos, end - pos));
     const std::string rest = trimBlanks(text.substr(end + 1));
-    if (rest.rfind("by ", 0) == 0) {
-        entry.field = asFieldName(trimBlanks(rest.substr(3)));
-        return !entry.field.empty();
-    }
-    const std::string keyword = "Keyword search (";
-    if (rest.rfind(keyword, 0) == 0 && rest.back() == ')') {
-        entry.keyword = true;
-        entry.field = asFieldName(rest.substr(keyword.size(), rest.size() - keyword.size() - 1));
+    for (const SearchType& type : searchTypes()) {
+        std::string field;
+        if (!type.menuName.read(rest, field)) continue;
+        entry.type = &type;
+        entry.field = asFieldName(field);
         return !entry.field.empty();
     }
     return false;
@@ -65,7 +63,7 @@ bool readMenuEntry(const std::string& text, MenuEntry& entry) {
 }  // namespace
 
 void Checker::checkMenuEntries(const std::string& name, const std::vector<ScreenItem>& items) {
-    const std::vector<SearchEntry> entries = searchEntries(config_.topicCount, keywordField_);
+    const std::vector<SearchEntry> entries = searchEntries({config_.topicCount, keywordField_});
     const int searches = static_cast<int>(entries.size());
     for (const ScreenItem& item : items) {
         MenuEntry entry;
@@ -80,25 +78,31 @@ void Checker::checkMenuEntries(const std::string& name, const std::vector<Screen
             continue;
         }
         const SearchEntry& offered = entries[size_t(entry.search - 1)];
-        if (offered.kind == SearchKind::Keyword) {
-            const std::string field =
-                keywordField_ >= 1 && size_t(keywordField_) <= fieldNames_.size()
-                    ? fieldNames_[size_t(keywordField_ - 1)]
-                    : std::string();
-            if (!entry.keyword || entry.field != field) {
-                warning(name, item.line,
-                        "The menu offers " + said + ", but search " +
-                            std::to_string(entry.search) + " is the keyword search in " +
-                            (field.empty() ? std::string("the keyword field") : field) + ".");
+        const std::string but =
+            "The menu offers " + said + ", but search " + std::to_string(entry.search);
+        switch (offered.type->names) {
+            case NamedField::TopicKey: {
+                const size_t topic = size_t(offered.topic - 1);
+                if (topic >= topicKeys_.size() || topicKeys_[topic].empty()) break;  // not opened
+                if (entry.type != offered.type || topicKeys_[topic] != entry.field) {
+                    warning(
+                        name, item.line,
+                        but + " looks records up by its index's key " + topicKeys_[topic] + ".");
+                }
+                break;
             }
-            continue;
-        }
-        const size_t topic = size_t(offered.topic - 1);
-        if (topic >= topicKeys_.size() || topicKeys_[topic].empty()) continue;  // not opened
-        if (entry.keyword || topicKeys_[topic] != entry.field) {
-            warning(name, item.line,
-                    "The menu offers " + said + ", but search " + std::to_string(entry.search) +
-                        " looks records up by its index's key " + topicKeys_[topic] + ".");
+            case NamedField::KeywordField: {
+                const std::string field =
+                    keywordField_ >= 1 && size_t(keywordField_) <= fieldNames_.size()
+                        ? fieldNames_[size_t(keywordField_ - 1)]
+                        : std::string();
+                if (entry.type != offered.type || entry.field != field) {
+                    warning(name, item.line,
+                            but + " is the keyword search in " +
+                                (field.empty() ? std::string("the keyword field") : field) + ".");
+                }
+                break;
+            }
         }
     }
 }
@@ -236,14 +240,14 @@ void Checker::checkLayoutFile(const std::string& name, const std::string& from, 
 
 void Checker::checkSearches() {
     const DoorConfig& config = config_;
-    const std::vector<SearchEntry> entries = searchEntries(config.topicCount, keywordField_);
+    const std::vector<SearchEntry> entries = searchEntries({config.topicCount, keywordField_});
     const int searchCount = static_cast<int>(entries.size());
     if (searchCount == 0) {
         problem(kConfigFileName, items_[7].line,
                 "There is no search at all (no topic and no keyword field).");
         return;
     }
-    if (searchCount == 1 && entries.front().kind != SearchKind::Index) {
+    if (searchCount == 1 && !entries.front().type->reachableWithoutMenu) {
         // Without a menu the answer is search 0, which seeks in the first
         // topic's index; the keyword search is never chosen.
         problem(kConfigFileName, items_[7].line,

@@ -6,7 +6,6 @@
 #include "common/text_reader.h"
 #include "dropfile/drop_file_format.h"
 #include "platform/line_channel.h"
-#include "startup/drop_file.h"
 
 namespace tarnwell {
 

@@ -15,7 +15,6 @@
 #include "door/caller_line.h"
 #include "door/control_strings.h"
 #include "door/database_session.h"
-#include "door/door_config.h"
 #include "door/door_hooks.h"
 #include "door/door_session.h"
 #include "door/error_trap_state.h"
@@ -23,6 +22,7 @@
 #include "door/output_state.h"
 #include "door/sysop_key_state.h"
 #include "door/time_checks.h"
+#include "doorfiles/door_config.h"
 #include "platform/platform.h"
 
 namespace tarnwell {

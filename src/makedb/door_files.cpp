@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "common/basic_text.h"
-#include "door/search_entry.h"
+#include "doorfiles/config_file.h"
 #include "doorfiles/definition_file.h"
 #include "doorfiles/search_files.h"
-#include "startup/config_file.h"
+#include "doorfiles/search_table.h"
 
 namespace tarnwell {
 
@@ -55,20 +55,34 @@ std::string fieldName(const DoorTable& table, int field) {
 }
 
 std::vector<SearchEntry> searchEntriesOf(const DoorTable& table) {
-    return searchEntries(int(table.indexes.size()), table.keywordField);
+    return searchEntries({int(table.indexes.size()), table.keywordField});
 }
 
 int searchCount(const DoorTable& table) {
     return int(searchEntriesOf(table).size());
 }
 
+// The field the menu and title names of `entry` show: its name.
+std::string namedField(const DoorTable& table, const SearchEntry& entry) {
+    switch (entry.type->names) {
+        case NamedField::TopicKey:
+            return fieldName(table, table.indexes[size_t(entry.topic - 1)].field);
+        case NamedField::KeywordField:
+            return fieldName(table, table.keywordField);
+    }
+    return {};
+}
+
 // What search k (from 1) is called in the menu and on its screen.
 std::string searchName(const DoorTable& table, int search) {
     const SearchEntry entry = searchEntriesOf(table)[size_t(search - 1)];
-    if (entry.kind == SearchKind::Index) {
-        return "by " + fieldName(table, table.indexes[size_t(entry.topic - 1)].field);
-    }
-    return "Keyword search (" + fieldName(table, table.keywordField) + ")";
+    return entry.type->menuName.with(namedField(table, entry));
+}
+
+// What search k (from 1) is called in the title's list of searches.
+std::string titleName(const DoorTable& table, int search) {
+    const SearchEntry entry = searchEntriesOf(table)[size_t(search - 1)];
+    return entry.type->titleName.with(namedField(table, entry));
 }
 
 // The three lines of a box at rows `row` to `row` + 2 around `title`.
@@ -138,10 +152,7 @@ std::string titleFile(const DoorTable& table) {
     out.push_back(row(records));
     std::string searches = "Look records up";
     for (int k = 1; k <= searchCount(table); ++k) {
-        const bool keyword = k > int(table.indexes.size());
-        searches += (k == 1 ? " " : k == searchCount(table) ? " or " : ", ") +
-                    (keyword ? "by the words in " + fieldName(table, table.keywordField)
-                             : searchName(table, k));
+        searches += (k == 1 ? " " : k == searchCount(table) ? " or " : ", ") + titleName(table, k);
     }
     searches += ".";
     for (const std::string& piece : wrapWords(searches, inner)) {
@@ -170,13 +181,14 @@ std::string menuFile(const DoorTable& table) {
     return lines(out);
 }
 
-// The screen of the index search of topic `topic` (from 1): a box, a hint,
-// and the prompt the key is typed behind.
-std::string searchScreen(const DoorTable& table, int topic) {
+// The screen of search k (from 1), the search of a topic's key: a box, a
+// hint, and the prompt the key is typed behind.
+std::string keyScreen(const DoorTable& table, int search, int topic) {
     const DoorTable::Index& index = table.indexes[size_t(topic - 1)];
     const std::string name = fieldName(table, index.field);
     const char type = table.fields[size_t(index.field - 1)].type;
-    std::vector<std::string> out = box(3, tableTitle(table) + ": find " + searchName(table, topic));
+    std::vector<std::string> out =
+        box(3, tableTitle(table) + ": find " + searchName(table, search));
     const char* hint = type == 'N'     ? "Type a number: the first record of it or above is shown."
                        : type == 'D'   ? "Type a date as YYYYMMDD, or its first digits (1990)."
                        : index.anyCase ? "Type it, or its first letters; capitals do not matter."
@@ -194,6 +206,18 @@ std::string keywordScreen(const DoorTable& table) {
     out.push_back(item(7, 14, "Type one or two words to look for in " + name + "."));
     out.push_back(item(8, 14, "Any part of a word matches, in capitals or not."));
     return lines(out);
+}
+
+// The screen of search k (from 1), in its row's form.
+std::string searchScreen(const DoorTable& table, int search) {
+    const SearchEntry entry = searchEntriesOf(table)[size_t(search - 1)];
+    switch (entry.type->screen) {
+        case SearchScreenForm::KeyPrompt:
+            return keyScreen(table, search, entry.topic);
+        case SearchScreenForm::KeywordPrompts:
+            return keywordScreen(table);
+    }
+    return {};
 }
 
 // What a field shows at most: its stored width (a date as MM/DD/YY).
@@ -335,18 +359,15 @@ std::vector<DoorFile> makeDoorFiles(const DoorTable& table, std::vector<std::str
     const int count = searchCount(table);
     if (count <= 1) {
         // No menu: the only search uses the menu's screen and layout files.
-        files.push_back({kDoorMenuFile, count == 1 && !table.indexes.empty()
-                                            ? searchScreen(table, 1)
-                                            : keywordScreen(table)});
+        files.push_back(
+            {kDoorMenuFile, count == 1 ? searchScreen(table, 1) : keywordScreen(table)});
         files.push_back({kDoorLayoutFile, layoutFile(table, layout, 0)});
         return files;
     }
     files.push_back({kDoorMenuFile, menuFile(table)});
     for (int k = 1; k <= count; ++k) {
         const std::string answer = std::to_string(k);
-        files.push_back({searchFileName(kDoorMenuFile, answer),
-                         k <= int(table.indexes.size()) ? searchScreen(table, k)
-                                                        : keywordScreen(table)});
+        files.push_back({searchFileName(kDoorMenuFile, answer), searchScreen(table, k)});
         files.push_back({searchFileName(kDoorLayoutFile, answer), layoutFile(table, layout, k)});
     }
     return files;

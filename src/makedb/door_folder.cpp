@@ -15,12 +15,12 @@
 #include "check/configuration_check.h"
 #include "common/basic_text.h"
 #include "common/run_time_error.h"
+#include "doorfiles/config_file.h"
 #include "doorfiles/definition_file.h"
 #include "makedb/door_record.h"
 #include "platform/dos_path.h"
 #include "platform/posix_file_system.h"
 #include "platform/temporary_file.h"
-#include "startup/config_file.h"
 
 namespace tarnwell {
 

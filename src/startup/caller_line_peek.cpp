@@ -1,14 +1,14 @@
 #include "startup/caller_line_peek.h"
 
 #include <string>
+#include <vector>
 
 #include "common/basic_text.h"
-#include "common/text_reader.h"
+#include "doorfiles/command_line.h"
+#include "doorfiles/config_file.h"
 #include "dropfile/board_drop_files.h"
 #include "dropfile/drop_file_kind.h"
 #include "platform/line_channel.h"
-#include "startup/command_line.h"
-#include "startup/config_file.h"
 
 namespace tarnwell {
 
@@ -22,10 +22,10 @@ CallerLinePeek peekCallerLine(FileSystem& files, const std::string* configText,
     }
     if (configText == nullptr) return peek;
     try {
-        TextReader config(*configText);
-        for (int item = 1; item < 3; ++item) config.readItem();
-        const std::string item3 = config.readItem();
-        const std::string port = config.readItem();
+        const std::vector<ConfigItem> items = readConfigItemsUpTo(*configText, 4);
+        if (items.size() < 4) return peek;
+        const std::string& item3 = items[2].text;
+        const std::string& port = items[3].text;
         if (namesStandardIo(port)) {
             peek.standardIo = true;
             return peek;

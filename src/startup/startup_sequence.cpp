@@ -4,13 +4,14 @@
 
 #include "common/basic_text.h"
 #include "common/version.h"
+#include "doorfiles/command_line.h"
+#include "doorfiles/config_file.h"
+#include "doorfiles/door_switches.h"
 #include "errors/error_trap.h"
 #include "errors/exits.h"
 #include "platform/line_channel.h"
 #include "startup/caller_name.h"
-#include "startup/command_line.h"
-#include "startup/config_file.h"
-#include "startup/drop_file.h"
+#include "startup/startup_files.h"
 #include "supervision/status_line.h"
 #include "supervision/sysop_keys.h"
 #include "supervision/time_limit.h"
@@ -27,7 +28,7 @@ void noteUnknownSwitches(Door& door, std::string_view commandTail) {
     if (words.empty()) return;
     std::string note = words.size() == 1 ? "unknown switch" : "unknown switches";
     for (const std::string& word : words) note += " " + word;
-    note += " ignored (the door's own are /P=, /C=, /C, /H=, /RAW, /U and /D=)";
+    note += " ignored (the door's own are " + doorSwitchNames() + ")";
     door.trap.notices.push_back(note);
 }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "browser_world.h"
-#include "door/search_entry.h"
 
 namespace tarnwell::browser_test {
 namespace {
@@ -97,6 +96,35 @@ TEST(SearchMenu, OneSearchShowsNoMenu) {
     EXPECT_EQ(w.f.door.database.displayLayoutFile, "LAYOUT.DSP");
 }
 
+// Each index search seeks in its own topic's index: the two topics order
+// the people differently (by name, by city), so the same key finds another
+// first record in each.
+TEST(SearchMenu, EachIndexSearchSeeksInItsOwnTopicsIndex) {
+    const struct {
+        const char* answer;
+        const char* prompt;
+        const char* name;
+        const char* city;
+    } cases[] = {
+        {"1", "Enter a name: ", "Name:DAVIS", "City: AUSTIN"},
+        {"2", "Enter a city: ", "Name:CLARK", "City: DENVER"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        BrowserWorld w;
+        w.script({{nullptr, ""},
+                  {nullptr, c.answer},
+                  {[&](VtermScreen& s) { expectAt(s, 10, 20, c.prompt); }, "D"},
+                  {[&](VtermScreen& s) {
+                       expectAt(s, 3, 1, c.name);
+                       expectAt(s, 4, 1, c.city);
+                   },
+                   "Q"}});
+        ASSERT_TRUE(w.visit());
+        EXPECT_TRUE(w.scriptDone());
+    }
+}
+
 TEST(SearchMenu, FileNameInsertsTheTypedAnswer) {
     struct Case {
         const char* base;
@@ -113,43 +141,6 @@ TEST(SearchMenu, FileNameInsertsTheTypedAnswer) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(searchFileName(c.base, c.answer), c.name) << c.base << " + " << c.answer;
-    }
-}
-
-}  // namespace
-}  // namespace tarnwell::browser_test
-
-namespace tarnwell::browser_test {
-namespace {
-
-TEST(SearchEntries, EachTopicThenTheKeywordSearch) {
-    const struct {
-        int topicCount;
-        int keywordField;
-        std::vector<SearchKind> kinds;
-    } cases[] = {
-        {0, 0, {}},
-        {0, 4, {SearchKind::Keyword}},
-        {1, 0, {SearchKind::Index}},
-        {2, 3, {SearchKind::Index, SearchKind::Index, SearchKind::Keyword}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.topicCount) + " topics, keyword field " +
-                     std::to_string(c.keywordField));
-        const std::vector<SearchEntry> entries = searchEntries(c.topicCount, c.keywordField);
-        ASSERT_EQ(entries.size(), c.kinds.size());
-        for (size_t n = 0; n < entries.size(); ++n) {
-            EXPECT_EQ(entries[n].kind, c.kinds[n]);
-            const bool index = c.kinds[n] == SearchKind::Index;
-            EXPECT_EQ(entries[n].topic, index ? static_cast<int>(n) + 1 : 0);
-            EXPECT_EQ(entries[n].screen, index ? Screen::IndexSearch : Screen::KeywordSearch);
-            EXPECT_EQ(chosenSearchEntry(entries, static_cast<int>(n) + 1).kind, c.kinds[n]);
-        }
-        // Without a menu the answer 0 is the first topic's index search, even
-        // when the only entry is the keyword search.
-        const SearchEntry none = chosenSearchEntry(entries, 0);
-        EXPECT_EQ(none.kind, SearchKind::Index);
-        EXPECT_EQ(none.topic, 1);
     }
 }
 

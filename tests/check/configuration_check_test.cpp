@@ -471,6 +471,40 @@ TEST_F(DemoCopy, WarningsDoNotFailTheCheck) {
     }
 }
 
+// A menu entry written "k.  by NAME" or "k.  Keyword search (NAME)" is held
+// against search k, word for word.
+TEST_F(DemoCopy, TheMenusEntriesAreHeldAgainstTheSearchesTheyName) {
+    writeWhole(file("MENU.SCR"),
+               "7,22,\"1.  by NAME\"\n"
+               "8,22,\"2.  by SYMBOL\"\n"
+               "9,22,\"3.  Keyword search (KEYWORDS)\"\n"
+               "10,22,\"1.  by SYMBOL\"\n"
+               "11,22,\"2.  Keyword search (SYMBOL)\"\n"
+               "12,22,\"3.  by KEYWORDS\"\n"
+               "13,22,\"3.  Keyword search (NAME)\"\n"
+               "14,22,\"4.  by NAME\"\n"
+               "15,22,\"0.  by NAME\"\n"
+               "16,22,\"1.  Find an element by its name\"\n");
+    const CheckReport report = check();
+    const std::string text = formatReport(report);
+    EXPECT_TRUE(report.passed()) << text;
+    const std::string expected =
+        "MENU.SCR:4: warning: The menu offers \"1.  by SYMBOL\", but search 1 looks records up "
+        "by its index's key NAME.\n"
+        "MENU.SCR:5: warning: The menu offers \"2.  Keyword search (SYMBOL)\", but search 2 looks "
+        "records up by its index's key SYMBOL.\n"
+        "MENU.SCR:6: warning: The menu offers \"3.  by KEYWORDS\", but search 3 is the keyword "
+        "search in KEYWORDS.\n"
+        "MENU.SCR:7: warning: The menu offers \"3.  Keyword search (NAME)\", but search 3 is the "
+        "keyword search in KEYWORDS.\n"
+        "MENU.SCR:8: warning: The menu offers \"4.  by NAME\", but the door has 3 searches: the "
+        "answer 4 shows the menu again.\n"
+        "MENU.SCR:9: warning: The menu offers \"0.  by NAME\", but the door has 3 searches: the "
+        "answer 0 shows the menu again.\n";
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+    EXPECT_NE(text.find("ready for callers (6 warnings)"), std::string::npos) << text;
+}
+
 // An index beside the table that no topic names (left from a search that
 // was dropped, or made and never added) is a warning; the same file under
 // another name (a link) is the topic's.

@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -109,6 +110,46 @@ TEST(MessagesVisit, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
     EXPECT_EQ(versionCode, 0);
     EXPECT_EQ(version, "tarnwell 1.92\n");
     EXPECT_TRUE(std::filesystem::is_empty(place.directory())) << "no ERRORS.DOR, no file at all";
+}
+
+// The usage --help prints, word for word up to its last line, which names
+// the document found beside the program.
+TEST(MessagesVisit, HelpPrintsTheUsageWordForWord) {
+    DoorProcess place(SysopConsole::Headless);  // only for its directory
+    const std::string usage =
+        "Usage: tarnwell [node] [/P=14] [/C | /C=speed] [/H=socket] [/RAW] [/U]\n"
+        "                [/D=dropfile]\n"
+        "\n"
+        "The BBS door Tarnwell: lets one caller search a dBASE III database, then\n"
+        "hands the line back to the board. The board starts it in the directory\n"
+        "that holds TARNWELL.DEF; the drop file is the one /D= or TARNWELL.DEF names.\n"
+        "\n"
+        "  node       the node number, first on the line (chooses the RBBS node record)\n"
+        "  /P=14      PCBOARD.SYS is in the newer (version 14) layout\n"
+        "  /C         lock the line speed at 19200; /C=speed locks it at that speed\n"
+        "  /H=socket  the caller is on the inherited socket with that descriptor (telnet)\n"
+        "  /RAW       the socket carries plain bytes, no telnet\n"
+        "  /U         the caller's terminal uses UTF-8 instead of code page 437\n"
+        "  /D=file    read this drop file (its name tells its kind) in place of the\n"
+        "             one TARNWELL.DEF names; the path is taken as written, up to a blank\n"
+        "  --help     show this text;  --version  show the version\n"
+        "\n"
+        "Environment:\n"
+        "  TARNWELL_COMn  the device of port COMn (default /dev/ttyS(n-1)); FOSSIL\n"
+        "                 port p uses the device of COM(p+1)\n"
+        "  TARNWELL_LOG_DIR  the folder ERRORS.DOR is written to (default: the\n"
+        "                 door's directory)\n"
+        "  TARNWELL_VISIT_END  set by tarnwell-serve: a new file the door leaves\n"
+        "                 the visit's end in (returned, hung up, time up, refused)\n"
+        "\n"
+        "The exit code is always 0. Why a visit ended on an error is written to\n"
+        "standard error once the sysop's screen is given back (to ERRORS.DOR when\n"
+        "standard error is the caller's line).\n";
+    const auto [help, code] = runWith("--help", place.directory());
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(help.substr(0, usage.size()), usage);
+    const std::string last = help.substr(std::min(usage.size(), help.size()));
+    EXPECT_TRUE(last.empty() || last.find('\n') == last.size() - 1) << "at most one line more";
 }
 
 // Installed under any prefix, --help names the README installed beside the

@@ -468,3 +468,104 @@ TEST_F(DoorFilesTest, WrongDoorOptions) {
 
 }  // namespace
 }  // namespace tarnwell
+
+namespace tarnwell {
+namespace {
+
+// The files makeDoorFiles writes for each search, word for word: the title's
+// list of searches, the menu's entries, each search's screen and its
+// layout's heading; for two indexes (one in any case, one of numbers) and a
+// keyword field, and for one index alone (no menu).
+TEST(DoorFilesOfTheSearches, EachSearchsMenuEntryScreenAndLayoutHeading) {
+    DoorTable table;
+    table.tableFile = "books.dbf";
+    table.fields = {
+        {"TITLE", 'C', 30, 0}, {"YEAR", 'N', 4, 0}, {"NOTES", 'C', 40, 0}, {"ABOUT", 'M', 10, 0}};
+    table.indexes = {{1, "TITLE.NDX", true}, {2, "YEAR.NDX", false}};
+    table.keywordField = 3;
+    table.records = 3;
+    std::vector<std::string> notes;
+    const auto textOf = [](const std::vector<DoorFile>& files, const std::string& name) {
+        for (const DoorFile& file : files) {
+            if (file.name == name) return file.text;
+        }
+        return std::string("(no ") + name + ")";
+    };
+    const auto heading = [&](const std::vector<DoorFile>& files, const std::string& name) {
+        const std::string text = textOf(files, name);
+        return text.substr(0, text.find("\r\n"));
+    };
+    const std::string box = "+-----------------------------------------------------------+";
+    const std::string year =
+        "3,10,\"" + box +
+        "\"\r\n"
+        "4,10,\"|  BOOKS: find by YEAR                                      |\"\r\n"
+        "5,10,\"" +
+        box +
+        "\"\r\n"
+        "8,16,\"Type a number: the first record of it or above is shown.\"\r\n"
+        "9,16,\"Just press Enter to start at the first in order.\"\r\n"
+        "10,16,\"Then step through with (N)ext and (P)revious.\"\r\n"
+        "13,16,\"YEAR: \"\r\n";
+
+    const std::vector<DoorFile> files = makeDoorFiles(table, notes);
+    EXPECT_EQ(textOf(files, "TITLE.TXT"),
+              "         " + box +
+                  "\r\n"
+                  "         |                                                           |\r\n"
+                  "         |  BOOKS                                                    |\r\n"
+                  "         |                                                           |\r\n"
+                  "         |  3 records, 4 fields                                      |\r\n"
+                  "         |  Look records up by TITLE, by YEAR or by the words in     |\r\n"
+                  "         |  NOTES.                                                   |\r\n"
+                  "         |                                                           |\r\n"
+                  "         " +
+                  box + "\r\n");
+    EXPECT_EQ(textOf(files, "MENU.SCR"),
+              "2,10,\"" + box +
+                  "\"\r\n"
+                  "3,10,\"|  BOOKS: choose a search                                   |\"\r\n"
+                  "4,10,\"" +
+                  box +
+                  "\"\r\n"
+                  "6,22,\"1.  by TITLE\"\r\n"
+                  "8,22,\"2.  by YEAR\"\r\n"
+                  "10,22,\"3.  Keyword search (NOTES)\"\r\n");
+    EXPECT_EQ(textOf(files, "MENU1.SCR"),
+              "3,10,\"" + box +
+                  "\"\r\n"
+                  "4,10,\"|  BOOKS: find by TITLE                                     |\"\r\n"
+                  "5,10,\"" +
+                  box +
+                  "\"\r\n"
+                  "8,16,\"Type it, or its first letters; capitals do not matter.\"\r\n"
+                  "9,16,\"Just press Enter to start at the first in order.\"\r\n"
+                  "10,16,\"Then step through with (N)ext and (P)revious.\"\r\n"
+                  "13,16,\"TITLE: \"\r\n");
+    EXPECT_EQ(textOf(files, "MENU2.SCR"), year);
+    EXPECT_EQ(textOf(files, "MENU3.SCR"),
+              "3,10,\"" + box +
+                  "\"\r\n"
+                  "4,10,\"|  BOOKS: search the words in NOTES                         |\"\r\n"
+                  "5,10,\"" +
+                  box +
+                  "\"\r\n"
+                  "7,14,\"Type one or two words to look for in NOTES.\"\r\n"
+                  "8,14,\"Any part of a word matches, in capitals or not.\"\r\n");
+    EXPECT_EQ(heading(files, "LAYOUT1.LAY"), "0,1,2,\"BOOKS - by TITLE\"");
+    EXPECT_EQ(heading(files, "LAYOUT2.LAY"), "0,1,2,\"BOOKS - by YEAR\"");
+    EXPECT_EQ(heading(files, "LAYOUT3.LAY"), "0,1,2,\"BOOKS - Keyword search (NOTES)\"");
+    EXPECT_EQ(textOf(files, "MENU4.SCR"), "(no MENU4.SCR)");
+
+    table.indexes = {{2, "YEAR.NDX", false}};
+    table.keywordField = 0;
+    const std::vector<DoorFile> one = makeDoorFiles(table, notes);
+    EXPECT_NE(textOf(one, "TITLE.TXT").find("|  Look records up by YEAR.        "),
+              std::string::npos);
+    EXPECT_EQ(textOf(one, "MENU.SCR"), year);
+    EXPECT_EQ(heading(one, "LAYOUT.LAY"), "0,1,2,\"BOOKS\"");
+    EXPECT_EQ(textOf(one, "MENU1.SCR"), "(no MENU1.SCR)");
+}
+
+}  // namespace
+}  // namespace tarnwell

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "doorfiles/command_line.h"
 #include "dropfile/drop_file_kind.h"
 #include "platform/line_channel.h"
 #include "startup/caller_line_peek.h"
 #include "startup/caller_name.h"
-#include "startup/command_line.h"
-#include "startup/drop_file.h"
+#include "startup/startup_files.h"
 #include "startup/startup_sequence.h"
 #include "startup_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "startup/drop_file.h"
+#include "startup/startup_files.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/basic_text.h"
-#include "startup/drop_file.h"
+#include "startup/startup_files.h"
 #include "startup_test_support.h"
 #include "terminal/caller_lines.h"
 

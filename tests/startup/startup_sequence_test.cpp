@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/run_door.h"
 #include "support/fake_platform.h"
@@ -284,6 +286,29 @@ TEST(Startup, ShortConfigurationFileNamesTheScope) {
               "There's an extra line in TARNWELL.DEF Line >  1001 ");
     EXPECT_TRUE(std::none_of(fake.line.calls.begin(), fake.line.calls.end(),
                              [](const std::string& call) { return call.rfind("out", 0) == 0; }));
+}
+
+// The notice of the switches the door does not know, word for word: the
+// sysop reads it on standard error after the visit.
+TEST(Startup, UnknownSwitchesAreNamedInOneNotice) {
+    const struct {
+        const char* tail;
+        std::vector<std::string> notices;
+    } cases[] = {
+        {"1 /P=14 /c /H=5", {}},
+        {"1 /X",
+         {"unknown switch /X ignored (the door's own are /P=, /C=, /C, /H=, /RAW, /U and /D=)"}},
+        {"/x /UTF8 plain /D",
+         {"unknown switches /x /UTF8 /D ignored (the door's own are /P=, /C=, /C, /H=, /RAW, /U "
+          "and /D=)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        FakePlatform fake;
+        Door door(fake.platform);
+        readCommandLine(door, c.tail);
+        EXPECT_EQ(door.trap.notices, c.notices);
+    }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/drop_file.h"
+#include "startup/startup_files.h"
 #include "startup_test_support.h"
 
 namespace tarnwell::testing {

@@ -3,8 +3,9 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
-#include "door/door.h"
+#include "doorfiles/door_config.h"
 
 namespace tarnwell {
 
@@ -14,14 +15,6 @@ inline constexpr const char* kConfigFileName = "TARNWELL.DEF";
 // Upper bound of topicCount: the door keeps one open index file per topic,
 // so real databases stay far below it.
 constexpr int kMaxTopicCount = 99;
-
-// Reads TARNWELL.DEF through door.platform.files into door.config
-// (readConfigText) in error scope 1001, with door.session.currentFile set to
-// "TARNWELL.DEF" (here, so that the error trap names the file whoever calls
-// this), and sizes door.topics with entries 0 .. topicCount.
-// Throws RunTimeError: 53 when the file is missing or cannot be opened
-// (readStartupFile), and those of readConfigText.
-void readConfig(Door& door);
 
 // Fills `config` from the text of a TARNWELL.DEF. Items are read by the rules
 // of TextReader::readItem: one per line, several on a line separated by
@@ -48,5 +41,10 @@ std::array<ConfigItem, 13> readConfigItems(std::string content);
 
 // Fills `config` from items already read, as readConfigText does.
 void takeConfigItems(const std::array<ConfigItem, 13>& items, DoorConfig& config);
+
+// The first `count` items of a TARNWELL.DEF text as readConfigItems reads
+// them, or as many as there are when the text ends before: for a first look
+// at a file that start-up reads and judges in its turn. Never throws.
+std::vector<ConfigItem> readConfigItemsUpTo(std::string content, size_t count);
 
 }  // namespace tarnwell

@@ -1,13 +1,12 @@
-#include "startup/command_line.h"
+// The door's command tail: the node number, the switches, the unknown ones.
+#include "doorfiles/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "startup_test_support.h"
-
-namespace tarnwell::testing {
+namespace tarnwell {
 namespace {
 
 TEST(ParseCommandLine, NodeNumberFirstThenSwitchesAnywhere) {
@@ -49,6 +48,42 @@ TEST(ParseCommandLine, NodeNumberFirstThenSwitchesAnywhere) {
     }
 }
 
+// Each switch counts wherever its text stands in the upper-cased tail, also
+// inside a longer word, and whatever stands beside it; /C= with a value wins
+// over /C wherever each stands.
+TEST(ParseCommandLine, EachSwitchIsFoundWhereverItsTextStands) {
+    const struct {
+        const char* tail;
+        double lockedSpeed;
+        int socketHandle;  // -1: none
+        bool rawSocket;
+        bool utf8Caller;
+        bool pcboard14;
+    } cases[] = {
+        {"/C=9600 /C", 9600, -1, false, false, false},
+        {"/C /C=9600", 9600, -1, false, false, false},
+        {"/C=FAST /C", 0, -1, false, false, false},
+        {"/CX", 19200, -1, false, false, false},
+        {"/C=2400 /C=4800", 2400, -1, false, false, false},  // the first
+        {"/C=1200/H=3", 1200, 3, false, false, false},
+        {"/H=12345678901", 0, 123456789, false, false, false},  // up to 9 digits
+        {"/H=x /H=4", 0, -1, false, false, false},              // the first /H= only
+        {"/h=007/raw", 0, 7, true, false, false},
+        {"/UTF8 /RAWER", 0, -1, true, true, false},
+        {"X/P=145", 0, -1, false, false, true},
+        {"/P=41", 0, -1, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        const CommandLine line = parseCommandLine(c.tail);
+        EXPECT_EQ(line.lockedSpeed, c.lockedSpeed);
+        EXPECT_EQ(line.socketHandle.value_or(-1), c.socketHandle);
+        EXPECT_EQ(line.rawSocket, c.rawSocket);
+        EXPECT_EQ(line.utf8Caller, c.utf8Caller);
+        EXPECT_EQ(line.pcboard14, c.pcboard14);
+    }
+}
+
 TEST(ParseCommandLine, UnknownSwitchesAreTheSlashWordsThatAreNoneOfTheDoors) {
     const struct {
         const char* tail;
@@ -67,22 +102,6 @@ TEST(ParseCommandLine, UnknownSwitchesAreTheSlashWordsThatAreNoneOfTheDoors) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
         EXPECT_EQ(unknownSwitches(c.tail), c.unknown);
-    }
-}
-
-TEST(ParseCommandLine, TheDoorKeepsItsSocketWhenTheTailNamesNone) {
-    const struct {
-        const char* tail;
-        int socketHandle;
-    } cases[] = {{"", 5}, {"/H=", 5}, {"/H=7", 7}, {"3 /h=0", 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.tail);
-        FakePlatform fake;
-        Door door(fake.platform);
-        door.session.lineSpec.socketHandle = 5;
-        parseCommandLine(door, c.tail);
-        EXPECT_EQ(door.session.lineSpec.socketHandle, c.socketHandle);
-        EXPECT_EQ(parseCommandLine(c.tail).socketHandle.value_or(5), c.socketHandle);
     }
 }
 
@@ -120,4 +139,4 @@ TEST(ParseCommandLine, DropFilePathIsTakenAsWrittenBeforeTheSwitches) {
 }
 
 }  // namespace
-}  // namespace tarnwell::testing
+}  // namespace tarnwell

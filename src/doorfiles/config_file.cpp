@@ -1,11 +1,13 @@
-#include "startup/config_file.h"
+#include "doorfiles/config_file.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/basic_text.h"
+#include "common/run_time_error.h"
 #include "common/text_reader.h"
-#include "startup/startup_file.h"
 
 namespace tarnwell {
 
@@ -40,18 +42,28 @@ constexpr const char* kItemNames[13] = {
 
 }  // namespace
 
-std::array<ConfigItem, 13> readConfigItems(std::string content) {
+std::vector<ConfigItem> readConfigItemsUpTo(std::string content, size_t count) {
     TextReader file(std::move(content));
-    std::array<ConfigItem, 13> items;
-    for (size_t i = 0; i < items.size(); ++i) {
-        items[i].line = file.line();
+    std::vector<ConfigItem> items;
+    while (items.size() < count) {
+        ConfigItem item;
+        item.line = file.line();
         try {
-            items[i].text = file.readItem();
+            item.text = file.readItem();
         } catch (const RunTimeError& error) {
             if (error.code() != ErrorCode::InputPastEndOfFile) throw;
-            throwItemMissing(i + 1);
+            break;
         }
+        items.push_back(std::move(item));
     }
+    return items;
+}
+
+std::array<ConfigItem, 13> readConfigItems(std::string content) {
+    std::vector<ConfigItem> read = readConfigItemsUpTo(std::move(content), 13);
+    if (read.size() < 13) throwItemMissing(read.size() + 1);
+    std::array<ConfigItem, 13> items;
+    std::move(read.begin(), read.end(), items.begin());
     return items;
 }
 
@@ -77,15 +89,6 @@ void takeConfigItems(const std::array<ConfigItem, 13>& items, DoorConfig& config
 
 void readConfigText(std::string content, DoorConfig& config) {
     takeConfigItems(readConfigItems(std::move(content)), config);
-}
-
-void readConfig(Door& door) {
-    ScopeGuard scope(door, ErrorScope::Configuration);
-    door.session.currentFile = kConfigFileName;
-    std::optional<std::string> kept = std::move(door.session.configText);
-    door.session.configText.reset();
-    readConfigText(kept ? std::move(*kept) : readStartupFile(door, kConfigFileName), door.config);
-    door.topics.assign(static_cast<size_t>(door.config.topicCount) + 1, Topic{});
 }
 
 }  // namespace tarnwell

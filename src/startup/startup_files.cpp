@@ -1,0 +1,90 @@
+#include "startup/startup_files.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "doorfiles/command_line.h"
+#include "doorfiles/config_file.h"
+#include "dropfile/drop_file_format.h"
+
+namespace tarnwell {
+
+namespace {
+
+bool cannotBeOpened(ErrorCode code) {
+    switch (code) {
+        case ErrorCode::FileNotFound:
+        case ErrorCode::PathNotFound:
+        case ErrorCode::PermissionDenied:
+        case ErrorCode::PathFileAccessError:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::string readStartupFile(Door& door, std::string_view name) {
+    try {
+        return door.platform.files.readFile(name);
+    } catch (const RunTimeError& error) {
+        if (!cannotBeOpened(error.code())) throw;
+        throw RunTimeError(ErrorCode::FileNotFound, error.file(), error.cause());
+    }
+}
+
+void readConfig(Door& door) {
+    ScopeGuard scope(door, ErrorScope::Configuration);
+    door.session.currentFile = kConfigFileName;
+    std::optional<std::string> kept = std::move(door.session.configText);
+    door.session.configText.reset();
+    readConfigText(kept ? std::move(*kept) : readStartupFile(door, kConfigFileName), door.config);
+    door.topics.assign(static_cast<size_t>(door.config.topicCount) + 1, Topic{});
+}
+
+void parseCommandLine(Door& door, std::string_view tail) {
+    const CommandLine line = parseCommandLine(tail);
+    DoorSession& session = door.session;
+    session.nodeGiven = line.nodeGiven;
+    session.rbbsRecord = line.rbbsRecord;
+    session.caller.nodeNumber = line.nodeNumber;
+    session.pcboard14 = line.pcboard14;
+    session.lineSpec.lockedSpeed = line.lockedSpeed;
+    if (line.socketHandle) {
+        session.lineSpec.socketHandle = *line.socketHandle;
+        session.lineSpec.handleGiven = true;
+    }
+    session.lineSpec.rawSocket = line.rawSocket;
+    session.lineSpec.utf8Caller = line.utf8Caller;
+    if (!line.dropFilePath.empty()) session.dropFileFromCommandLine = line.dropFilePath;
+}
+
+DropFileContext dropFileContextOf(Door& door) {
+    DropFileContext context;
+    context.nodeGiven = door.session.nodeGiven;
+    context.pcboard14 = door.session.pcboard14;
+    context.rbbsRecord = door.session.rbbsRecord;
+    context.socketHandle = door.session.lineSpec.socketHandle;
+    context.carrierPresent = [&door] { return door.line->carrierPresent(); };
+    return context;
+}
+
+void readDropFile(Door& door) {
+    ScopeGuard detecting(door, ErrorScope::PcBoard);
+    door.session.currentFile = door.config.dropFilePath;
+    door.session.dropFileKind = detectDropFileKind(door.config.dropFilePath);
+    const DropFileFormat* format = findDropFileFormat(door.session.dropFileKind);
+    if (format == nullptr) return;
+
+    ScopeGuard reading(door, format->scope);
+    std::optional<std::string> kept = std::move(door.session.dropFileText);
+    door.session.dropFileText.reset();
+    const std::string file = kept && door.session.dropFileReadPath == door.config.dropFilePath
+                                 ? std::move(*kept)
+                                 : readStartupFile(door, door.config.dropFilePath);
+    format->read(file, dropFileContextOf(door), door.session.caller, door.session.lineSpec);
+}
+
+}  // namespace tarnwell

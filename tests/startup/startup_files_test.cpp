@@ -1,0 +1,111 @@
+// Start-up's reading of TARNWELL.DEF and of the command tail into the
+// door's context: the file found or handed over by main, the error scope and
+// file the trap reports, the topic table sized. The readers themselves are
+// tested in tests/doorfiles/; the drop file's step in drop_file_test.cpp.
+#include "startup/startup_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "doorfiles/command_line.h"
+#include "doorfiles/config_file.h"
+#include "startup_test_support.h"
+
+namespace tarnwell::testing {
+namespace {
+
+const std::vector<std::string> kItems = {
+    "JOHN", "SYSOPSON", "C:\\PCB\\PCBOARD.SYS", "COM1/F", "The Tarn BBS", "PHONES.DEF", "TITLE.SCR",
+    "3.6",  "MENU.SCR", "LAYOUT.LAY",           "5",      "0.05",         "10",
+};
+
+class ReadConfigTest : public StartupTest {
+protected:
+    std::vector<std::string> itemsWith(size_t index, const std::string& value) {
+        std::vector<std::string> items = kItems;
+        items[index] = value;
+        return items;
+    }
+};
+
+TEST_F(ReadConfigTest, ReadsTheFileIntoTheDoorAndSizesTheTopicTable) {
+    const struct {
+        const char* topics;
+        int topicCount;
+    } cases[] = {{"3.6", 4}, {"0", 0}, {"abc", 0}, {"99", kMaxTopicCount}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.topics);
+        addFile("TARNWELL.DEF", joinLines(itemsWith(7, c.topics)));
+        readConfig(door);
+        EXPECT_EQ(door.config.topicCount, c.topicCount);
+        EXPECT_EQ(door.topics.size(), static_cast<size_t>(c.topicCount) + 1);
+        EXPECT_EQ(door.config.portSetting, "COM1/F");
+        EXPECT_EQ(door.session.currentFile, "TARNWELL.DEF");
+    }
+}
+
+// main reads TARNWELL.DEF once to choose the console and hands the text on:
+// start-up takes it instead of reading the file a second time.
+TEST_F(ReadConfigTest, TakesTheTextMainReadWithoutReadingAgain) {
+    door.session.configText = joinLines(kItems);
+    readConfig(door);  // no TARNWELL.DEF in the file system
+    EXPECT_EQ(door.config.sysopFirstName, "JOHN");
+    EXPECT_EQ(door.config.minimumSecurity, 10);
+    EXPECT_EQ(door.topics.size(), 5u);
+    EXPECT_FALSE(door.session.configText.has_value());
+}
+
+TEST_F(ReadConfigTest, ATopicCountTheTableCannotHoldIsSubscriptOutOfRangeInScope1001) {
+    for (const char* count : {"-1", "100", "1000", "1E30"}) {
+        SCOPED_TRACE(count);
+        addFile("TARNWELL.DEF", joinLines(itemsWith(7, count)));
+        EXPECT_EQ(thrownCode([&] { readConfig(door); }), ErrorCode::SubscriptOutOfRange);
+        EXPECT_EQ(door.trap.scope, ErrorScope::Configuration);
+    }
+}
+
+TEST_F(ReadConfigTest, AShortFileIsInputPastEndInScope1001) {
+    const std::vector<std::string> twelve(kItems.begin(), kItems.end() - 1);
+    for (const std::string& content : {joinLines(twelve), joinLines(twelve, "\n"), std::string(),
+                                       std::string("JOHN,SMITH\r\n")}) {
+        SCOPED_TRACE(content);
+        addFile("TARNWELL.DEF", content);
+        door.trap.scope = ErrorScope::StartupEarly;
+        EXPECT_EQ(thrownCode([&] { readConfig(door); }), ErrorCode::InputPastEndOfFile);
+        EXPECT_EQ(door.trap.scope, ErrorScope::Configuration);
+        EXPECT_EQ(door.session.currentFile, "TARNWELL.DEF");
+    }
+}
+
+TEST_F(ReadConfigTest, AMissingFileIsFileNotFoundInScope1001) {
+    EXPECT_EQ(thrownCode([&] { readConfig(door); }), ErrorCode::FileNotFound);
+    EXPECT_EQ(door.trap.scope, ErrorScope::Configuration);
+    EXPECT_EQ(door.session.currentFile, "TARNWELL.DEF");
+}
+
+TEST_F(ReadConfigTest, RestoresTheScopeAfterwards) {
+    addFile("TARNWELL.DEF", joinLines(kItems));
+    readConfig(door);
+    EXPECT_EQ(door.trap.scope, ErrorScope::StartupEarly);
+}
+
+TEST(ParseCommandLine, TheDoorKeepsItsSocketWhenTheTailNamesNone) {
+    const struct {
+        const char* tail;
+        int socketHandle;
+    } cases[] = {{"", 5}, {"/H=", 5}, {"/H=7", 7}, {"3 /h=0", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        FakePlatform fake;
+        Door door(fake.platform);
+        door.session.lineSpec.socketHandle = 5;
+        parseCommandLine(door, c.tail);
+        EXPECT_EQ(door.session.lineSpec.socketHandle, c.socketHandle);
+        EXPECT_EQ(parseCommandLine(c.tail).socketHandle.value_or(5), c.socketHandle);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell::testing
