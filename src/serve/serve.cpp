@@ -40,7 +40,7 @@ constexpr std::chrono::seconds kProxyHeaderWait{5};
 class RawTerminal {
 public:
     explicit RawTerminal(int fd) : fd_(fd) {
-        termios modes{};
+        termios modes {};
         if (::tcgetattr(fd_, &modes) != 0) return;
         saved_ = modes;
         ::cfmakeraw(&modes);

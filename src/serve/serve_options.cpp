@@ -25,8 +25,7 @@ struct Parser {
     }
 
     // The value of an option: after "=" in the same argument, or the next one.
-    std::optional<std::string> value(const std::string& option,
-                                     std::optional<std::string> inline_) {
+    std::optional<std::string> value(const std::string& option, std::optional<std::string> inline_) {
         if (inline_) return inline_;
         if (next >= arguments.size()) {
             fail(option + " needs a value");
@@ -55,10 +54,11 @@ struct Parser {
 
     bool option(const std::string& name, std::optional<std::string> inline_) {
         ServeOptions& o = result.options;
-        static const std::map<std::string, Transport> kTransports{{"--telnet", Transport::Telnet},
-                                                                  {"--rlogin", Transport::Rlogin},
-                                                                  {"--raw", Transport::Raw},
-                                                                  {"--stdio", Transport::Stdio}};
+        static const std::map<std::string, Transport> kTransports{
+            {"--telnet", Transport::Telnet},
+            {"--rlogin", Transport::Rlogin},
+            {"--raw", Transport::Raw},
+            {"--stdio", Transport::Stdio}};
         const auto found = kTransports.find(name);
         const bool codePage = name == "--utf8" || name == "--cp437";
         const bool flag = found != kTransports.end() || codePage || name == "--ssh-user" ||
@@ -75,8 +75,8 @@ struct Parser {
         if (name == "--ssh-user") return o.sshUser = true;
         if (name == "--proxy-protocol") return o.proxyProtocol = true;
 
-        static const char* const kValued[] = {"--guest", "--minutes",   "--security", "--nodes",
-                                              "--wait",  "--state-dir", "--door"};
+        static const char* const kValued[] = {"--guest", "--minutes", "--security", "--nodes",
+                                              "--wait", "--state-dir", "--door"};
         if (std::find(std::begin(kValued), std::end(kValued), name) == std::end(kValued)) {
             return fail("unknown option " + name);
         }
@@ -131,8 +131,7 @@ struct Parser {
             return fail("give one of --telnet, --rlogin, --raw or --stdio");
         }
         if (o.doorDirectory.empty()) return fail("the door directory is missing");
-        if (o.sshUser && o.transport != Transport::Stdio)
-            return fail("--ssh-user goes with --stdio");
+        if (o.sshUser && o.transport != Transport::Stdio) return fail("--ssh-user goes with --stdio");
         if (o.sshUser && o.guest) return fail("--ssh-user and --guest both name the caller");
         if (o.proxyProtocol && o.transport == Transport::Stdio) {
             return fail("--proxy-protocol goes with --telnet, --rlogin or --raw");
@@ -141,9 +140,8 @@ struct Parser {
             o.stateDirectory = stateFromEnvironment.substr(0, stateFromEnvironment.find(':'));
         }
         if (o.stateDirectory.empty()) {
-            return fail(
-                "no state directory: give --state-dir DIR (systemd's StateDirectory= "
-                "gives it as STATE_DIRECTORY)");
+            return fail("no state directory: give --state-dir DIR (systemd's StateDirectory= "
+                        "gives it as STATE_DIRECTORY)");
         }
         // The door runs in its own directory and is given paths in the state
         // folder (its drop file, where ERRORS.DOR goes): they start at /.

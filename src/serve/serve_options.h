@@ -16,15 +16,15 @@ struct ServeOptions {
     Transport transport = Transport::Telnet;
     std::string doorDirectory;
     std::optional<std::string> guest;  // --guest NAME: no question
-    bool sshUser = false;              // --ssh-user: named by $USER (with --stdio)
+    bool sshUser = false;               // --ssh-user: named by $USER (with --stdio)
     // --utf8, --cp437: the caller's code page, not found out
     std::optional<CodePage> codePage;
-    int minutes = 60;            // --minutes: written as the minutes left
-    int security = 10;           // --security: the caller's security level
-    std::string stateDirectory;  // --state-dir, else $STATE_DIRECTORY
-    int nodes = 64;              // --nodes: callers served at once
-    int waitSeconds = 60;        // --wait: for the handshake and the name
-    std::string doorProgram;     // --door, else tarnwell beside tarnwell-serve
+    int minutes = 60;                   // --minutes: written as the minutes left
+    int security = 10;                  // --security: the caller's security level
+    std::string stateDirectory;         // --state-dir, else $STATE_DIRECTORY
+    int nodes = 64;                     // --nodes: callers served at once
+    int waitSeconds = 60;               // --wait: for the handshake and the name
+    std::string doorProgram;            // --door, else tarnwell beside tarnwell-serve
     // --proxy-protocol: each connection begins with a load balancer's PROXY
     // protocol header, which names the caller's address
     bool proxyProtocol = false;

@@ -10,11 +10,11 @@ namespace tarnwell {
 namespace {
 
 TEST(ServeOptionsTest, ReadsTransportsAndOptions) {
-    ServeArguments parsed =
-        parseServeArguments({"--rlogin", "--guest", "Ann Lee", "--minutes=30", "--security", "50",
-                             "--utf8", "--state-dir", "/var/lib/x", "--nodes=4", "--wait", "5",
-                             "--door", "/opt/tarnwell", "--proxy-protocol", "/srv/door"},
-                            "");
+    ServeArguments parsed = parseServeArguments(
+        {"--rlogin", "--guest", "Ann Lee", "--minutes=30", "--security", "50", "--utf8",
+         "--state-dir", "/var/lib/x", "--nodes=4", "--wait", "5", "--door", "/opt/tarnwell",
+         "--proxy-protocol", "/srv/door"},
+        "");
     ASSERT_EQ(parsed.command, ServeCommand::Run) << parsed.error;
     const ServeOptions& o = parsed.options;
     EXPECT_EQ(o.transport, Transport::Rlogin);
