@@ -135,9 +135,11 @@ TEST_F(ServeProxyTest, AMalformedOrOversizedHeaderClosesTheConnectionUnserved) {
 }
 
 // The configuration the README gives, on loopback ports: leastconn over the
-// two listeners, the one with send-proxy (version 1), the other with
-// send-proxy-v2, health checks, a failed connection tried again on the other
-// listener, and at most 4 connections from one address.
+// two listeners, health checks that want the telnet greeting's first offer
+// (IAC WILL ECHO, which a closed door does not send), a failed connection
+// tried again on the other listener, and at most 4 connections from one
+// address. One listener gets send-proxy (version 1), the other
+// send-proxy-v2, as the README gives both.
 std::string balancerConfiguration(int one, int two) {
     return "global\n"
            "    log stderr format raw local0\n"
@@ -145,9 +147,11 @@ std::string balancerConfiguration(int one, int two) {
            "    mode tcp\n"
            "    log global\n"
            "    option tcplog\n"
-           "    timeout connect 2s\n"
-           "    timeout client 1m\n"
-           "    timeout server 1m\n"
+           "    timeout connect 5s\n"
+           "    timeout client 1h\n"
+           "    timeout server 1h\n"
+           "    option clitcpka\n"
+           "    option srvtcpka\n"
            "    retries 2\n"
            "    option redispatch 1\n"
            "frontend tarnwell_telnet\n"
@@ -158,6 +162,8 @@ std::string balancerConfiguration(int one, int two) {
            "    default_backend tarnwell_telnet\n"
            "backend tarnwell_telnet\n"
            "    balance leastconn\n"
+           "    option tcp-check\n"
+           "    tcp-check expect binary fffb01\n"
            "    server one 127.0.0.1:" +
            std::to_string(one) +
            " send-proxy check inter 1s\n"
@@ -165,43 +171,66 @@ std::string balancerConfiguration(int one, int two) {
            std::to_string(two) + " send-proxy-v2 check inter 1s\n";
 }
 
-// A caller from `source` through the balancer who gives `name` and for whom
-// the door starts; the connection, or -1.
-int callThrough(const Balancer& balancer, const std::string& source, const std::string& name) {
-    const int fd = connectFrom(source, balancer.port());
-    std::string received;
-    if (fd >= 0 && readUntilText(fd, kNamePrompt, received) && writeAll(fd, name + "\r") &&
-        readUntilText(fd, kDoorStarted, received)) {
-        return fd;
+// The telnet greeting's first bytes: the offer of the server's echo.
+const std::string kWillEcho = "\xff\xfb\x01";
+
+// Callers from 127.0.0.first to 127.0.0.last through the balancer, named
+// `name` and their host number. Each is let in before the next comes (the
+// greeting's first offer has come), so that leastconn counts it; then each
+// gives its name and the door starts for it. Their connections, -1 for one
+// not served.
+std::vector<int> callThrough(const Balancer& balancer, int first, int last,
+                             const std::string& name) {
+    std::vector<int> callers;
+    for (int host = first; host <= last; ++host) {
+        const int fd = connectFrom("127.0.0." + std::to_string(host), balancer.port());
+        std::string received;
+        if (fd < 0 || !readUntilText(fd, kWillEcho, received)) {
+            ADD_FAILURE() << "caller " << host << " was not let in: " << balancer.log();
+            if (fd >= 0) ::close(fd);
+            callers.push_back(-1);
+            continue;
+        }
+        callers.push_back(fd);
     }
-    ADD_FAILURE() << name << " from " << source << " was not served: " << received
-                  << balancer.log();
-    if (fd >= 0) ::close(fd);
-    return -1;
+    for (size_t at = 0; at < callers.size(); ++at) {
+        int& fd = callers[at];
+        if (fd < 0) continue;
+        const std::string caller = name + " " + std::to_string(first + static_cast<int>(at));
+        std::string received;
+        if (!readUntilText(fd, kNamePrompt, received) || !writeAll(fd, caller + "\r") ||
+            !readUntilText(fd, kDoorStarted, received)) {
+            ADD_FAILURE() << caller << " was not served: " << received << balancer.log();
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    return callers;
+}
+
+void hangUp(const std::vector<int>& callers) {
+    for (int fd : callers) {
+        if (fd >= 0) ::close(fd);
+    }
 }
 
 // Six callers from 127.0.0.2 to 127.0.0.7 are spread three and three over
-// the two listeners, each call line with the caller's own address; with one
-// listener stopped, the next callers are served by the other.
+// the two telnet listeners (two machines, each with a copy of the door), each
+// call line with the caller's own address; with one listener stopped, the
+// next callers are served by the other.
 TEST_F(ServeProxyTest, HaproxySpreadsCallersOverTwoListenersAndSkipsAStoppedOne) {
     if (haproxyProgram().empty()) GTEST_SKIP() << "haproxy is missing (Debian package haproxy)";
+    const std::vector<std::string> telnet{"--telnet", "--proxy-protocol"};
     ServeDirectories second;
     ASSERT_TRUE(second.made());
-    auto one = activate(kBalanced);
-    const auto two = std::make_unique<SocketActivation>(serveCommand(second, kBalanced),
-                                                        serveEnvironment(second));
+    auto one = activate(telnet);
+    const auto two =
+        std::make_unique<SocketActivation>(serveCommand(second, telnet), serveEnvironment(second));
     ASSERT_TRUE(one->listening() && two->listening()) << two->log();
     const Balancer balancer(balancerConfiguration(one->port(), two->port()));
     ASSERT_TRUE(balancer.running()) << balancer.failure();
 
-    std::vector<int> callers;
-    for (int host = 2; host <= 7; ++host) {
-        callers.push_back(callThrough(balancer, "127.0.0." + std::to_string(host),
-                                      "Caller " + std::to_string(host)));
-    }
-    for (int fd : callers) {
-        if (fd >= 0) ::close(fd);
-    }
+    hangUp(callThrough(balancer, 2, 7, "Caller"));
     ASSERT_TRUE(waitForLog(*one, "\"Caller ", 3) && waitForLog(*two, "\"Caller ", 3))
         << one->log() << two->log() << balancer.log();
     for (int host = 2; host <= 7; ++host) {
@@ -215,11 +244,7 @@ TEST_F(ServeProxyTest, HaproxySpreadsCallersOverTwoListenersAndSkipsAStoppedOne)
     EXPECT_EQ(occurrences(two->log(), "\"Caller "), 3u) << two->log();
 
     one.reset();  // the first machine stops
-    for (int host = 8; host <= 9; ++host) {
-        const int fd = callThrough(balancer, "127.0.0." + std::to_string(host),
-                                   "Later " + std::to_string(host));
-        if (fd >= 0) ::close(fd);
-    }
+    hangUp(callThrough(balancer, 8, 9, "Later"));
     ASSERT_TRUE(waitForLog(*two, "\"Later ", 2)) << two->log() << balancer.log();
     for (int host = 8; host <= 9; ++host) {
         const std::string h = std::to_string(host);
