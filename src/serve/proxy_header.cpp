@@ -82,9 +82,13 @@ bool readPort(std::string_view text, uint16_t& port) {
 
 // An address of version 1 in its family's form into `bytes` (4 or 16 of
 // them). inet_pton takes IPv4 only as four decimal numbers without leading
-// zeros, as the protocol writes them.
+// zeros, as the protocol writes them; it reads up to a zero byte, so the
+// field must hold nothing but an address's characters.
 bool readAddress(std::string_view text, int family, uint8_t* bytes) {
     if (text.empty() || text.size() >= INET6_ADDRSTRLEN) return false;
+    if (text.find_first_not_of("0123456789abcdefABCDEF.:") != std::string_view::npos) {
+        return false;
+    }
     const std::string copy(text);
     return ::inet_pton(family, copy.c_str(), bytes) == 1;
 }
