@@ -83,6 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
              taken.find('\n') != taken.size() - 1 || fed.used > ProxyHeader::kMaxLineLength)) {
             __builtin_trap();
         }
+        // A line that names an address is printable ASCII to its CR LF.
+        if (header.version() == 1 && !header.source().empty() &&
+            std::any_of(taken.begin(), taken.end() - 2,
+                        [](char c) { return c < 0x20 || c > 0x7E; })) {
+            __builtin_trap();
+        }
         if (header.version() == 2 &&
             (fed.used < 16 || fed.used != 16u + (static_cast<uint8_t>(taken[14]) << 8 |
                                                  static_cast<uint8_t>(taken[15])))) {
