@@ -245,6 +245,22 @@ def seeds_serve():
     write("rlogin_handshake", "ansi-bbs", b"\0board\0Bo Ek\0ansi-bbs/115200\0type-ahead\r")
     write("rlogin_handshake", "empty-strings", b"\0\0\0\0")
     write("rlogin_handshake", "first-not-empty", b"x\0ann\0ansi\0")
+    # A balancer's PROXY protocol header, then the caller's bytes; byte 0 mod
+    # 16 + 1: the most read at once. The version 2 headers are HAProxy 2.6's
+    # (send-proxy-v2, proxy-v2-options crc32c,unique-id; its health check).
+    v2 = b"\r\n\r\n\0\r\nQUIT\n"
+    write("proxy_header", "v1-tcp4", b"\x0fPROXY TCP4 192.0.2.7 192.0.2.1 51234 23\r\nAnn\r")
+    write("proxy_header", "v1-tcp6", b"\x00PROXY TCP6 2001:db8::7 2001:db8::1 51234 23\r\n\xff\xfd\x18")
+    write("proxy_header", "v1-unknown", b"\x03PROXY UNKNOWN\r\n")
+    write("proxy_header", "v2-haproxy-tcp4", b"\x0f" + bytes.fromhex(
+        "0d0a0d0a000d0a515549540a2111003f7f0000037f000001906342720300049cb779ac0500293746303030"
+        "3030333a393036335f37463030303030313a343237325f36423342414245385f30303031") + b"Ann\r")
+    write("proxy_header", "v2-tcp6", b"\x07" + v2 + b"\x21\x21\x00\x24" + bytes(15) + b"\x01" +
+          bytes(15) + b"\x01\xc8\x22\x00\x17")
+    write("proxy_header", "v2-haproxy-check", b"\x0f" + v2 + b"\x20\x00\x00\x00")
+    write("proxy_header", "v2-unix-noop", b"\x0f" + v2 + b"\x21\x31\x00\xdb" + b"/" * 216 +
+          b"\x04\x00\x00")
+    write("proxy_header", "http", b"\x0fGET / HTTP/1.0\r\n\r\n")
     # Byte 0 bit 0: a UTF-8 caller.
     write("name_prompt", "cr", b"\0Ann Lee\r")
     write("name_prompt", "blanks-crlf", b"\0  Ann   Lee \r\n")

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "serve/address_text.h"
+
 namespace tarnwell {
 
 namespace {
@@ -58,6 +60,23 @@ Connection::Read Connection::readByte(ServeClock::time_point deadline, uint8_t& 
     }
 }
 
+Connection::Read Connection::readSome(ServeClock::time_point deadline, size_t most,
+                                      std::string& into) {
+    char buffer[512];
+    for (;;) {
+        const int ready = waitFor(in_, POLLIN, deadline);
+        if (ready == 0) return Read::Timeout;
+        if (ready < 0) return Read::Closed;
+        const ssize_t got = ::read(in_, buffer, std::min(most, sizeof buffer));
+        if (got > 0) {
+            into.append(buffer, static_cast<size_t>(got));
+            return Read::Byte;
+        }
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return Read::Closed;
+    }
+}
+
 std::optional<uint8_t> Connection::peekByte(std::chrono::milliseconds wait) {
     uint8_t byte = 0;
     if (peekByte(ServeClock::now() + wait, byte) != Read::Byte) return std::nullopt;
@@ -82,22 +101,14 @@ std::string Connection::peerAddress() const {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     if (::getpeername(in_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return {};
-    char text[INET6_ADDRSTRLEN] = "";
     if (address.ss_family == AF_INET) {
         const auto& peer = reinterpret_cast<const sockaddr_in&>(address);
-        if (::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text) == nullptr) return {};
-        return std::string(text) + ":" + std::to_string(ntohs(peer.sin_port));
+        return ipv4AddressText(reinterpret_cast<const uint8_t*>(&peer.sin_addr),
+                               ntohs(peer.sin_port));
     }
     if (address.ss_family != AF_INET6) return {};
     const auto& peer = reinterpret_cast<const sockaddr_in6&>(address);
-    const std::string port = std::to_string(ntohs(peer.sin6_port));
-    if (IN6_IS_ADDR_V4MAPPED(&peer.sin6_addr)) {
-        if (::inet_ntop(AF_INET, &peer.sin6_addr.s6_addr[12], text, sizeof text) == nullptr)
-            return {};
-        return std::string(text) + ":" + port;
-    }
-    if (::inet_ntop(AF_INET6, &peer.sin6_addr, text, sizeof text) == nullptr) return {};
-    return "[" + std::string(text) + "]:" + port;
+    return ipv6AddressText(peer.sin6_addr.s6_addr, ntohs(peer.sin6_port));
 }
 
 bool Connection::write(std::string_view bytes) {

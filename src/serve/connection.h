@@ -27,6 +27,10 @@ public:
     // Waits until `deadline` for one byte and takes it. Closed at end of
     // file, on a hang-up or a read error.
     Read readByte(ServeClock::time_point deadline, uint8_t& byte);
+    // Waits until `deadline` for bytes and appends what has come to `into`,
+    // at most `most` of them (never more, so that what follows stays
+    // unread): Byte once one or more came, Closed as readByte.
+    Read readSome(ServeClock::time_point deadline, size_t most, std::string& into);
 
     // On a socket, the next byte, left unread, when one arrives within
     // `wait`; nothing otherwise, and always nothing for a terminal or pipe

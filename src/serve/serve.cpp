@@ -15,6 +15,7 @@
 #include "serve/greeting.h"
 #include "serve/node_numbers.h"
 #include "serve/preflight.h"
+#include "serve/proxy_header.h"
 #include "serve/server_log.h"
 #include "serve/state_folders.h"
 
@@ -27,6 +28,11 @@ constexpr const char* kVisitEndFile = "VISIT.END";
 // What a caller hears when the door cannot be opened for them.
 constexpr const char* kCannotOpen =
     "\r\nSorry, the door cannot be opened now. Please call again later.\r\n";
+
+// How long the balancer's PROXY protocol header may take to come whole. It
+// is written at once as the balancer connects; the wait covers a TCP
+// retransmission (proxy-protocol.txt asks for at least 3 seconds).
+constexpr std::chrono::seconds kProxyHeaderWait{5};
 
 // A terminal on standard input (an SSH caller with a pseudo-terminal) in raw
 // mode while the name is asked; the door keeps it so, and the modes it had
@@ -105,8 +111,63 @@ int visit(const ServeOptions& options, Connection& connection, const GreetedCall
     return 0;
 }
 
+// With --proxy-protocol: the balancer's header, taken whole before anything
+// is said to the caller and never past its end, so that it reaches neither
+// the greeting nor the door. The caller's address it names goes into `call`
+// (the connection's own peer stands where it names none). False when the
+// connection is to end unserved (the header malformed or too long, none in
+// time, the balancer gone), with a line for the sysop and the ending in
+// `call`.
+bool takeProxyHeader(const ServeOptions& options, Connection& connection, CallRecord& call) {
+    const ServeClock::time_point deadline = ServeClock::now() + kProxyHeaderWait;
+    ProxyHeader header;
+    std::string bytes;
+    while (header.state() == ProxyHeader::State::Reading) {
+        bytes.clear();
+        const Connection::Read read = connection.readSome(deadline, header.wanted(), bytes);
+        if (read == Connection::Read::Timeout) {
+            serverLine(options, "no PROXY protocol header came in time");
+            call.ending = visitEndWord(VisitEnd::TimeUp);
+            return false;
+        }
+        if (read == Connection::Read::Closed) {
+            call.ending = visitEndWord(VisitEnd::HungUp);
+            return false;
+        }
+        header.take(bytes);
+    }
+    if (header.state() == ProxyHeader::State::Malformed) {
+        serverLine(options, header.fault() + "; the connection is closed");
+        call.ending = visitEndWord(VisitEnd::Refused);
+        return false;
+    }
+    if (!header.source().empty()) call.peer = header.source();
+    return true;
+}
+
 double minutesSince(ServeClock::time_point start) {
     return std::chrono::duration<double>(ServeClock::now() - start).count() / 60;
+}
+
+// Greets the caller and runs the visit; the exit code, with what is known of
+// the call noted in `call`.
+int serveCaller(const ServeOptions& options, Connection& connection, CallRecord& call) {
+    const std::optional<std::string> fault = preflightFault(options);
+    if (fault) serverLine(options, "the door is closed: " + *fault);
+    const GreetingEnd greeting = greet(connection, options, fault.has_value());
+    call.name = greeting.name;
+    if (!greeting.caller) {
+        call.ending = visitEndWord(greeting.ending);
+        return 0;
+    }
+    try {
+        return visit(options, connection, *greeting.caller, call);
+    } catch (const std::runtime_error& error) {
+        serverLine(options, error.what());
+        connection.write(kCannotOpen);
+        call.ending = visitEndWord(VisitEnd::Refused);
+        return 1;
+    }
 }
 
 }  // namespace
@@ -122,23 +183,9 @@ int serveConnection(const ServeOptions& options, int in, int out) {
     call.peer = connection.peerAddress();
     std::optional<RawTerminal> raw;
     if (options.transport == Transport::Stdio && connection.isTerminal()) raw.emplace(in);
-
-    const std::optional<std::string> fault = preflightFault(options);
-    if (fault) serverLine(options, "the door is closed: " + *fault);
-    const GreetingEnd greeting = greet(connection, options, fault.has_value());
-    call.name = greeting.name;
     int code = 0;
-    if (greeting.caller) {
-        try {
-            code = visit(options, connection, *greeting.caller, call);
-        } catch (const std::runtime_error& error) {
-            serverLine(options, error.what());
-            connection.write(kCannotOpen);
-            call.ending = visitEndWord(VisitEnd::Refused);
-            code = 1;
-        }
-    } else {
-        call.ending = visitEndWord(greeting.ending);
+    if (!options.proxyProtocol || takeProxyHeader(options, connection, call)) {
+        code = serveCaller(options, connection, call);
     }
     raw.reset();
     call.minutes = minutesSince(start);

@@ -1,4 +1,5 @@
-// One connection from its first byte to its end: the transport's handshake,
+// One connection from its first byte to its end: a load balancer's PROXY
+// protocol header where one is expected, the transport's handshake,
 // the caller's name, a node number, the drop file, and the door.
 #pragma once
 
@@ -8,7 +9,8 @@ namespace tarnwell {
 
 // Serves the caller on `in` and `out` (standard input and output, as systemd
 // or inetd hand them over) with the door, and returns the exit code: 0 once
-// the caller is gone (also when the connection was refused: the door closed
+// the caller is gone (also when the connection was refused: with
+// --proxy-protocol a balancer's header malformed or missing, the door closed
 // by a broken set-up, no handshake or name in time, a malformed handshake,
 // all nodes taken), 1 when the door could not be started. Notes for the
 // sysop, and a line for the call as it ends, go through serverLine.

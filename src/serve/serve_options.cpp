@@ -61,7 +61,8 @@ struct Parser {
             {"--stdio", Transport::Stdio}};
         const auto found = kTransports.find(name);
         const bool codePage = name == "--utf8" || name == "--cp437";
-        const bool flag = found != kTransports.end() || codePage || name == "--ssh-user";
+        const bool flag = found != kTransports.end() || codePage || name == "--ssh-user" ||
+                          name == "--proxy-protocol";
         if (flag && inline_) return fail(name + " takes no value");
         if (found != kTransports.end()) return transport(found->second);
         if (codePage) {
@@ -72,6 +73,7 @@ struct Parser {
             return true;
         }
         if (name == "--ssh-user") return o.sshUser = true;
+        if (name == "--proxy-protocol") return o.proxyProtocol = true;
 
         static const char* const kValued[] = {"--guest", "--minutes", "--security", "--nodes",
                                               "--wait", "--state-dir", "--door"};
@@ -131,6 +133,9 @@ struct Parser {
         if (o.doorDirectory.empty()) return fail("the door directory is missing");
         if (o.sshUser && o.transport != Transport::Stdio) return fail("--ssh-user goes with --stdio");
         if (o.sshUser && o.guest) return fail("--ssh-user and --guest both name the caller");
+        if (o.proxyProtocol && o.transport == Transport::Stdio) {
+            return fail("--proxy-protocol goes with --telnet, --rlogin or --raw");
+        }
         if (o.stateDirectory.empty()) {
             o.stateDirectory = stateFromEnvironment.substr(0, stateFromEnvironment.find(':'));
         }
@@ -188,6 +193,11 @@ std::string serveUsageText() {
            "  --nodes N         callers served at once, nodes 1 to N (default 64)\n"
            "  --wait SECONDS    time for the handshake and the name (default 60)\n"
            "  --door PROGRAM    the door (default: tarnwell beside tarnwell-serve)\n"
+           "  --proxy-protocol  each connection begins with a load balancer's PROXY\n"
+           "                    protocol header (version 1 or 2, as HAProxy's\n"
+           "                    send-proxy and send-proxy-v2 write it), which names\n"
+           "                    the caller's address; a connection without a valid\n"
+           "                    one is closed\n"
            "  --help, --version\n"
            "\n"
            "A line for each call goes to standard error when it ends (to calls.log\n"

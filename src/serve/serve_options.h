@@ -25,6 +25,9 @@ struct ServeOptions {
     int nodes = 64;                     // --nodes: callers served at once
     int waitSeconds = 60;               // --wait: for the handshake and the name
     std::string doorProgram;            // --door, else tarnwell beside tarnwell-serve
+    // --proxy-protocol: each connection begins with a load balancer's PROXY
+    // protocol header, which names the caller's address
+    bool proxyProtocol = false;
 };
 
 enum class ServeCommand { Run, Help, Version, UsageError };

@@ -827,3 +827,109 @@ SshServer::~SshServer() {
 }
 
 }  // namespace tarnwell::testing::serve
+
+namespace tarnwell::testing::serve {
+
+int connectFrom(const std::string& source, int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    if (::inet_pton(AF_INET, source.c_str(), &from.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string haproxyProgram() {
+    return findProgram({"haproxy"});
+}
+
+namespace {
+
+// Whether a socket listens on 127.0.0.1:port, from /proc/net/tcp (local
+// address 0100007F:port in hexadecimal, state 0A).
+bool listeningOn(int port) {
+    char local[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    std::istringstream table(readWholeFile("/proc/net/tcp"));
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, address, remote, state;
+        fields >> slot >> address >> remote >> state;
+        if (address == local && state == "0A") return true;
+    }
+    return false;
+}
+
+std::string replaced(std::string text, const std::string& mark, const std::string& value) {
+    for (size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + value.size())) {
+        text.replace(at, mark.size(), value);
+    }
+    return text;
+}
+
+}  // namespace
+
+Balancer::Balancer(const std::string& configuration) {
+    const std::string haproxy = haproxyProgram();
+    if (haproxy.empty()) {
+        failure_ = "haproxy is missing (Debian package haproxy)";
+        return;
+    }
+    char pattern[] = "/tmp/tarnwell-haproxy-XXXXXX";
+    folder_ = ::mkdtemp(pattern);
+    const std::string file = (folder_ / "haproxy.cfg").string();
+    const std::string log = (folder_ / "haproxy.log").string();
+    // A port taken between the probe and the bind is tried again.
+    for (int attempt = 0; attempt < 5 && !running_; ++attempt) {
+        port_ = freePort();
+        std::ofstream(file) << replaced(configuration, "@PORT@", std::to_string(port_));
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setpgid(0, 0);
+            const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int null = ::open("/dev/null", O_RDONLY);
+            ::dup2(null, 0);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            execute({haproxy, "-db", "-f", file});
+        }
+        ::setpgid(pid_, pid_);
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        failure_.clear();
+        while (Clock::now() < deadline && !running_) {
+            running_ = listeningOn(port_);
+            if (!running_ && ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            if (!running_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!running_) {
+            endGroup(pid_);
+            pid_ = -1;
+            failure_ = "haproxy did not come up: " + readWholeFile(log);
+        }
+    }
+}
+
+Balancer::~Balancer() {
+    endGroup(pid_);
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+}
+
+std::string Balancer::log() const {
+    return readWholeFile(folder_ / "haproxy.log");
+}
+
+}  // namespace tarnwell::testing::serve

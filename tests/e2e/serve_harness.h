@@ -285,3 +285,40 @@ private:
 };
 
 }  // namespace tarnwell::testing::serve
+
+namespace tarnwell::testing::serve {
+
+// A TCP connection of the test from `source` (a loopback address such as
+// 127.0.0.2, any port) to 127.0.0.1:port, as a caller of that address would
+// come; -1 when refused.
+int connectFrom(const std::string& source, int port);
+
+// Debian's HAProxy in front of listeners on loopback, in the foreground
+// (-db) in a process group of its own, ended with it. Its configuration is
+// `configuration` with every "@PORT@" the free loopback port it listens on.
+// running() tells whether it came up (found by its listening socket), log()
+// what it wrote, failure() why it did not come up.
+class Balancer {
+public:
+    explicit Balancer(const std::string& configuration);
+    ~Balancer();
+    Balancer(const Balancer&) = delete;
+    Balancer& operator=(const Balancer&) = delete;
+
+    bool running() const { return running_; }
+    int port() const { return port_; }
+    std::string log() const;
+    const std::string& failure() const { return failure_; }
+
+private:
+    std::filesystem::path folder_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+    bool running_ = false;
+    std::string failure_;
+};
+
+// Debian's haproxy, or empty.
+std::string haproxyProgram();
+
+}  // namespace tarnwell::testing::serve

@@ -13,7 +13,7 @@ TEST(ServeOptionsTest, ReadsTransportsAndOptions) {
     ServeArguments parsed = parseServeArguments(
         {"--rlogin", "--guest", "Ann Lee", "--minutes=30", "--security", "50", "--utf8",
          "--state-dir", "/var/lib/x", "--nodes=4", "--wait", "5", "--door", "/opt/tarnwell",
-         "/srv/door"},
+         "--proxy-protocol", "/srv/door"},
         "");
     ASSERT_EQ(parsed.command, ServeCommand::Run) << parsed.error;
     const ServeOptions& o = parsed.options;
@@ -27,6 +27,7 @@ TEST(ServeOptionsTest, ReadsTransportsAndOptions) {
     EXPECT_EQ(o.waitSeconds, 5);
     EXPECT_EQ(o.doorProgram, "/opt/tarnwell");
     EXPECT_EQ(o.doorDirectory, "/srv/door");
+    EXPECT_TRUE(o.proxyProtocol);
 
     const struct {
         std::vector<std::string> arguments;
@@ -41,6 +42,7 @@ TEST(ServeOptionsTest, ReadsTransportsAndOptions) {
         ASSERT_EQ(parsed.command, ServeCommand::Run) << parsed.error;
         EXPECT_EQ(parsed.options.transport, c.transport);
         EXPECT_EQ(parsed.options.codePage, std::nullopt) << "found out unless forced";
+        EXPECT_FALSE(parsed.options.proxyProtocol);
     }
     parsed = parseServeArguments({"--telnet", "--cp437", "--cp437", "d"}, "/s");
     EXPECT_EQ(parsed.options.codePage, CodePage::Cp437);
@@ -84,6 +86,9 @@ TEST(ServeOptionsTest, NamesWhatIsWrong) {
          "--guest takes a name of 1 to 30 printable characters without blanks at its ends or two "
          "together"},
         {{"--telnet", "--help"}, "--help stands alone"},
+        {{"--stdio", "--proxy-protocol", "d"},
+         "--proxy-protocol goes with --telnet, --rlogin or --raw"},
+        {{"--raw", "--proxy-protocol=2", "d"}, "--proxy-protocol takes no value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);

@@ -17,6 +17,8 @@
 #include <string>
 #include <utility>
 
+#include "serve/serve_options.h"
+
 namespace tarnwell {
 namespace {
 
@@ -159,6 +161,53 @@ TEST_F(UnitsTest, ACallersInstanceIsBounded) {
         EXPECT_EQ(none, "");
         EXPECT_GE(tasks, 4);
         EXPECT_LE(tasks, 16);
+    }
+}
+
+// The highest --nodes tarnwell-serve takes: the most callers one machine
+// (one state folder) serves at once.
+int mostNodes() {
+    const auto takes = [](int nodes) {
+        return parseServeArguments({"--telnet", "--nodes=" + std::to_string(nodes), "d"}, "/s")
+                   .command == ServeCommand::Run;
+    };
+    int most = 1;
+    while (most < 100000 && takes(most + 1)) ++most;
+    return most;
+}
+
+// Each socket takes as many connections as one machine holds: every node
+// tarnwell-serve allows, with room for callers still in the greeting (a
+// waiting caller costs no CPU and about 0.4 MB, so the nodes are the bound),
+// but not without end; one address takes only a few, so that it takes more
+// than a hundred addresses to fill the port.
+TEST_F(UnitsTest, TheSocketsHoldWhatOneMachineHoldsAndOneSourceAFew) {
+    const int nodes = mostNodes();
+    EXPECT_EQ(nodes, 999);
+    for (const char* name : kTransports) {
+        SCOPED_TRACE(name);
+        const std::string socket = readText(unit(std::string(name) + ".socket"));
+        const auto [connections, none] = setting(socket, "MaxConnections");
+        EXPECT_EQ(none, "");
+        EXPECT_GE(connections, nodes + 16) << "every node and callers giving their name";
+        EXPECT_LE(connections, 2 * 1024);
+        const auto [perSource, unit] = setting(socket, "MaxConnectionsPerSource");
+        EXPECT_EQ(unit, "");
+        EXPECT_GE(perSource, 1);
+        EXPECT_LE(perSource, 8);
+        EXPECT_GE(connections / perSource, 100);
+    }
+}
+
+// Options for one transport's service alone (--proxy-protocol for the one a
+// load balancer fronts) come from its own drop-in, after the shared ones.
+TEST_F(UnitsTest, EachTransportTakesOptionsOfItsOwn) {
+    for (const char* name : kTransports) {
+        SCOPED_TRACE(name);
+        const std::string service = readText(unit(std::string(name) + "@.service"));
+        EXPECT_NE(
+            service.find(" $TARNWELL_SERVE_OPTIONS $TARNWELL_TRANSPORT_OPTIONS ${TARNWELL_DOOR}\n"),
+            std::string::npos);
     }
 }
 
