@@ -171,9 +171,15 @@ std::string ServeDirectories::serveProgram() const {
     return std::filesystem::exists(copy) ? copy.string() : binary("tarnwell-serve");
 }
 
+std::string ServeDirectories::doorProgram() const {
+    const std::filesystem::path copy = base_ / "bin" / "tarnwell";
+    return std::filesystem::exists(copy) ? copy.string() : testing::doorProgram(Pauses::Scaled);
+}
+
 std::vector<std::string> serveCommand(const ServeDirectories& directories,
                                       const std::vector<std::string>& options) {
-    std::vector<std::string> command{directories.serveProgram()};
+    std::vector<std::string> command{directories.serveProgram(), "--door",
+                                     directories.doorProgram()};
     command.insert(command.end(), options.begin(), options.end());
     command.insert(command.end(), {"--state-dir", directories.state(), directories.door()});
     return command;
@@ -181,7 +187,10 @@ std::vector<std::string> serveCommand(const ServeDirectories& directories,
 
 std::vector<std::pair<std::string, std::string>> serveEnvironment(
     const ServeDirectories& directories) {
-    return {{"TMPDIR", directories.temporary()}};
+    std::vector<std::pair<std::string, std::string>> environment{
+        {"TMPDIR", directories.temporary()}};
+    if (scalesPauses(Pauses::Scaled)) environment.emplace_back(kPauseScaleVariable, kPauseScale);
+    return environment;
 }
 
 std::string telnetProgram() {
