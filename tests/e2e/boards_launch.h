@@ -90,7 +90,7 @@ public:
     ChildDoor(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
               const std::function<void()>& prepare, Pauses pauses = Pauses::Scaled) {
         const std::string binary = doorProgram(pauses);
-        const bool scaled = scalesPauses(pauses);
+        const std::string scale = scalesPauses(pauses) ? pauseScale() : "";
         std::vector<std::string> args{binary};
         args.insert(args.end(), arguments.begin(), arguments.end());
         pid_ = ::fork();
@@ -101,7 +101,7 @@ public:
             for (auto& arg : args) argv.push_back(arg.data());
             argv.push_back(nullptr);
             ::setenv("TERM", "xterm", 1);
-            if (scaled) ::setenv(kPauseScaleVariable, kPauseScale, 1);
+            if (!scale.empty()) ::setenv(kPauseScaleVariable, scale.c_str(), 1);
             ::execv(binary.c_str(), argv.data());
             ::_exit(121);
         }

@@ -248,7 +248,7 @@ void DoorProcess::start(const std::vector<std::string>& arguments) {
         "TARNWELL_COM2=" + callerSlavePath_,
     };
     if (scalesPauses(pauses_)) {
-        environmentTexts.push_back(std::string(kPauseScaleVariable) + "=" + kPauseScale);
+        environmentTexts.push_back(std::string(kPauseScaleVariable) + "=" + pauseScale());
     }
     for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char* value = std::getenv(passed)) {

@@ -189,7 +189,7 @@ std::vector<std::pair<std::string, std::string>> serveEnvironment(
     const ServeDirectories& directories) {
     std::vector<std::pair<std::string, std::string>> environment{
         {"TMPDIR", directories.temporary()}};
-    if (scalesPauses(Pauses::Scaled)) environment.emplace_back(kPauseScaleVariable, kPauseScale);
+    if (scalesPauses(Pauses::Scaled)) environment.emplace_back(kPauseScaleVariable, pauseScale());
     return environment;
 }
 
@@ -436,6 +436,7 @@ void TmuxClient::typeLine(const std::string& text) {
 }
 
 PipedServe::PipedServe(const std::vector<std::string>& command) {
+    const std::string scale = scalesPauses(Pauses::Scaled) ? pauseScale() : "";
     int keys[2], screen[2];
     if (::pipe(keys) != 0) return;
     if (::pipe(screen) != 0) {
@@ -449,6 +450,7 @@ PipedServe::PipedServe(const std::vector<std::string>& command) {
         ::dup2(screen[1], 1);
         ::dup2(screen[1], 2);
         for (int fd : {keys[0], keys[1], screen[0], screen[1]}) ::close(fd);
+        if (!scale.empty()) ::setenv(kPauseScaleVariable, scale.c_str(), 1);
         execute(command);
     }
     ::close(keys[0]);

@@ -177,7 +177,8 @@ private:
 };
 
 // tarnwell-serve on pipes as its standard input, output and error, as
-// OpenSSH runs it for a client that asks for no terminal.
+// OpenSSH runs it for a client that asks for no terminal; the tests' door's
+// pause scale added to its environment.
 class PipedServe {
 public:
     explicit PipedServe(const std::vector<std::string>& command);

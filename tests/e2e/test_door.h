@@ -9,6 +9,7 @@
 // off) every test runs build/tarnwell.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 namespace tarnwell::testing {
@@ -16,7 +17,13 @@ namespace tarnwell::testing {
 enum class Pauses { Scaled, Real };
 
 inline constexpr char kPauseScaleVariable[] = "TARNWELL_PAUSE_SCALE";
-inline constexpr char kPauseScale[] = "0.05";
+
+// The scale the tests' door is given: 0.05, or TARNWELL_PAUSE_SCALE of the
+// tests' own environment (1 runs every test at real pauses).
+inline std::string pauseScale() {
+    const char* own = std::getenv(kPauseScaleVariable);
+    return own != nullptr && *own != '\0' ? own : "0.05";
+}
 
 // The door's program for `pauses`.
 inline std::string doorProgram(Pauses pauses) {
