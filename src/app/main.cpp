@@ -140,6 +140,22 @@ std::string errorLogPath() {
     return path + "ERRORS.DOR";
 }
 
+#if TARNWELL_TEST_PAUSES
+// The tests' door (tarnwell-test-door, built with the tests and never
+// installed): TARNWELL_PAUSE_SCALE, a number above 0 and at most 1, shortens
+// the door's pauses by that factor, so that an end-to-end test does not wait
+// out their seconds; anything else leaves them whole. A door built without
+// the tests knows no such variable.
+double testPauseScale() {
+    const char* text = std::getenv("TARNWELL_PAUSE_SCALE");
+    if (text == nullptr) return 1;
+    char* end = nullptr;
+    const double scale = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(scale > 0 && scale <= 1)) return 1;
+    return scale;
+}
+#endif
+
 // Tells tarnwell-serve, when it started the door, how the visit ended (see
 // platform/visit_end.h); nothing under a board.
 void leaveVisitEnd(const tarnwell::Door& door) {
@@ -157,6 +173,9 @@ std::vector<std::string> runVisit(int argc, char** argv) {
     tarnwell::CallerLinePeek peek = peekCaller(configText, tail);
     const bool callerOnStdio = callerOnStandardIo(peek);
     tarnwell::LinuxPlatform linux(callerOnStdio);
+#if TARNWELL_TEST_PAUSES
+    linux.scalePauses(testPauseScale());
+#endif
     tarnwell::Door door(linux.platform());
     door.errorLogPath = errorLogPath();
     door.session.configText = std::move(configText);

@@ -1,12 +1,16 @@
 #include "platform/clock.h"
 
-#include "common/basic_text.h"
-
 namespace tarnwell {
 
-void pauseSeconds(Clock& clock, double seconds) {
-    if (seconds <= 0) return;
-    clock.pauseTicks(roundHalfAway(seconds * 18));
+namespace {
+
+constexpr double kTicksPerSecond = 18.2;
+
+}  // namespace
+
+std::chrono::nanoseconds tickTime(long ticks) {
+    return std::chrono::round<std::chrono::nanoseconds>(
+        std::chrono::duration<double>(ticks / kTicksPerSecond));
 }
 
 }  // namespace tarnwell

@@ -22,8 +22,8 @@ public:
     virtual std::chrono::milliseconds untilNextSecond() = 0;
 };
 
-// Waits n seconds as n x 18 changes of the timer tick (so slightly less than
-// n real seconds); n of 0 or less returns at once. Serves nothing meanwhile.
-void pauseSeconds(Clock& clock, double seconds);
+// How long `ticks` changes of the PC's timer tick take: 1193182 Hz / 65536,
+// about 18.2 ticks a second.
+std::chrono::nanoseconds tickTime(long ticks);
 
 }  // namespace tarnwell

@@ -1,17 +1,15 @@
 #include "platform/linux_clock.h"
 
-#include <algorithm>
+#include <poll.h>
+
 #include <chrono>
 #include <ctime>
-#include <thread>
 
 #include "platform/stop_signals.h"
 
 namespace tarnwell {
 
 namespace {
-
-constexpr double kTicksPerSecond = 18.2;  // the PC timer: 1193182 Hz / 65536
 
 // The time that timeText shows and untilNextSecond counts to, from one
 // clock: time() may lag the precise clock by a tick at the turn of a second.
@@ -48,15 +46,18 @@ std::string LinuxClock::dateText() {
 
 void LinuxClock::pauseTicks(long ticks) {
     if (ticks <= 0) return;
-    // In slices, so that a stop signal ends the pause within a slice.
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                         std::chrono::duration<double>(ticks / kTicksPerSecond));
-    constexpr auto kSlice = std::chrono::milliseconds(20);
+    // Asleep in poll on the stop signals' pipe, so that a stop ends the pause
+    // at once; any other signal only wakes it to sleep on for what is left
+    // (its byte taken from the pipe, which would else wake every poll; the
+    // note stays for the door to look at).
+    const auto end = std::chrono::steady_clock::now() + tickTime(ticks);
     for (auto now = std::chrono::steady_clock::now(); now < end && !stopSignalled();
          now = std::chrono::steady_clock::now()) {
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(end - now, kSlice));
+        pollfd signals{signalWakeDescriptor(), POLLIN, 0};
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - now);
+        if (::poll(&signals, signals.fd >= 0 ? 1 : 0, static_cast<int>(left.count())) > 0) {
+            takeSignalWakeups();
+        }
     }
 }
 

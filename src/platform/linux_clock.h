@@ -13,7 +13,8 @@ public:
     // Local time, as the TZ setting of the process gives it.
     std::string timeText() override;
     std::string dateText() override;
-    // Sleeps ticks / 18.2 seconds (nothing for ticks <= 0).
+    // Sleeps ticks / 18.2 seconds (nothing for ticks <= 0) in one poll,
+    // which a stop signal (SIGHUP, SIGTERM) ends early.
     void pauseTicks(long ticks) override;
     // Rounded up to the next millisecond, so that a wait of that long ends
     // in the next second.

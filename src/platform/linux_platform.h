@@ -27,6 +27,8 @@ public:
 
     // The set handed to the door; valid while this object lives.
     Platform& platform() { return platform_; }
+    // For the tests' door alone: see LinuxWaiter::scalePauses.
+    void scalePauses(double scale) { waiter_.scalePauses(scale); }
 
 private:
     std::unique_ptr<Console> console_;

@@ -19,17 +19,33 @@ constexpr short kGone = POLLHUP | POLLERR | POLLNVAL;
 
 Waiter::Woken LinuxWaiter::wait(const WakeSource& line, LineEvents events,
                                 std::chrono::milliseconds limit) {
+    // A socket's other end closing shows as POLLRDHUP; a pipe's or a
+    // terminal's as POLLHUP, which poll always reports.
+    const short wanted = events == LineEvents::InputOrHangUp ? POLLIN | POLLRDHUP : POLLRDHUP;
+    return sleep(line, wanted, true, limit);
+}
+
+std::chrono::nanoseconds LinuxWaiter::pause(const WakeSource& line,
+                                            std::chrono::nanoseconds length) {
+    using std::chrono::nanoseconds;
+    if (length <= nanoseconds(0)) return nanoseconds(0);
+    const auto slept = std::chrono::duration_cast<nanoseconds>(length * pauseScale_);
+    const auto end = std::chrono::steady_clock::now() + slept;
+    // Rounded up: a poll that ends by time ends at or after the end.
+    sleep(line, POLLRDHUP, false, std::chrono::ceil<std::chrono::milliseconds>(slept));
+    const auto left = end - std::chrono::steady_clock::now();
+    if (left <= nanoseconds(0)) return nanoseconds(0);
+    return std::chrono::duration_cast<nanoseconds>(left / pauseScale_);
+}
+
+Waiter::Woken LinuxWaiter::sleep(const WakeSource& line, short lineEvents, bool keyboard,
+                                 std::chrono::milliseconds limit) {
     pollfd watch[3];
     nfds_t count = 0;
-    if (line.descriptor >= 0) {
-        // A socket's other end closing shows as POLLRDHUP; a pipe's or a
-        // terminal's as POLLHUP, which poll always reports.
-        const short wanted = events == LineEvents::InputOrHangUp ? POLLIN | POLLRDHUP : POLLRDHUP;
-        watch[count++] = {line.descriptor, wanted, 0};
-    }
-    const WakeSource keyboard = keyboardGone_ ? WakeSource{} : console_.keyboardSource();
+    if (line.descriptor >= 0) watch[count++] = {line.descriptor, lineEvents, 0};
+    const WakeSource keys = keyboard && !keyboardGone_ ? console_.keyboardSource() : WakeSource{};
     const nfds_t keyboardAt = count;
-    if (keyboard.descriptor >= 0) watch[count++] = {keyboard.descriptor, POLLIN, 0};
+    if (keys.descriptor >= 0) watch[count++] = {keys.descriptor, POLLIN, 0};
     const nfds_t signalsAt = count;
     if (signalWakeDescriptor() >= 0) watch[count++] = {signalWakeDescriptor(), POLLIN, 0};
 

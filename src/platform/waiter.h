@@ -35,6 +35,15 @@ public:
     // TimeUp when nothing woke it before the limit.
     virtual Woken wait(const WakeSource& line, LineEvents events,
                        std::chrono::milliseconds limit) = 0;
+    // Sleeps `length` (not at all for 0 or less) for a pause, which serves
+    // nothing: the local keyboard and the line's bytes do not end it (they
+    // wait, unread, for the pause to end), but the line's hang-up and a stop
+    // or interrupt signal do. It may also end early for a signal of another
+    // kind or the carrier's second; the door then looks for itself and
+    // sleeps on for what is left. Gives what is left of `length`: 0 when it
+    // has all passed.
+    virtual std::chrono::nanoseconds pause(const WakeSource& line,
+                                           std::chrono::nanoseconds length) = 0;
 };
 
 }  // namespace tarnwell

@@ -1,6 +1,6 @@
 #include "terminal/carrier.h"
 
-#include <algorithm>
+#include <chrono>
 
 #include "common/basic_text.h"
 #include "terminal/line.h"
@@ -47,11 +47,10 @@ bool pauseBroken(Door& door) {
 void pauseSeconds(Door& door, double seconds) {
     if (seconds <= 0) return;
     sendGathered(door);
-    constexpr long kTicksBetweenChecks = 2;  // about a ninth of a second
-    for (long left = roundHalfAway(seconds * 18); left > 0 && !pauseBroken(door);) {
-        const long ticks = std::min(left, kTicksBetweenChecks);
-        door.platform.clock.pauseTicks(ticks);
-        left -= ticks;
+    std::chrono::nanoseconds left = tickTime(roundHalfAway(seconds * 18));
+    const WakeSource line = door.line ? door.line->wakeSource() : WakeSource{};
+    while (left > std::chrono::nanoseconds(0) && !pauseBroken(door)) {
+        left = door.platform.waiter.pause(line, left);
     }
 }
 

@@ -14,12 +14,16 @@ namespace tarnwell {
 // under way.
 void checkCarrier(Door& door);
 
-// Waits `seconds` as pauseSeconds(Clock&, seconds) does and serves nothing
-// meanwhile (no sysop key, no time check), but looks at the carrier and the
-// console's stop and interrupt requests every two ticks and ends the wait
-// early on any of them (on an interrupt only while no exit is under way, as
-// checkCarrier), so that what follows (the next output's carrier check, or
-// the exit under way) goes on at once.
+// Waits n `seconds` as n x 18 changes of the PC's timer tick (about 18.2 a
+// second, so slightly less than n real seconds; n of 0 or less returns at
+// once), having sent what the line gathered. Serves nothing meanwhile (no
+// sysop key, no time check, no input): it sleeps in the platform's pause
+// (Waiter::pause), which ends early only for a hang-up of the line or a stop
+// or interrupt signal. It then looks at the carrier and the console's stop
+// and interrupt requests, and ends the wait early on any of them (on an
+// interrupt only while no exit is under way, as checkCarrier), so that what
+// follows (the next output's carrier check, or the exit under way) goes on
+// at once; else it sleeps on for what is left.
 void pauseSeconds(Door& door, double seconds);
 
 // End the visit through the carrier-lost or the interrupt hook; never return.

@@ -1,6 +1,6 @@
 // What a board does to start the door, for the end-to-end tests of the
 // board line modes: a node directory holding the demo database, TARNWELL.DEF
-// and the drop file; the built binary started in it as a child process with
+// and the drop file; the built door started in it as a child process with
 // the caller's line as its standard input/output or as an inherited socket;
 // the caller's side read with a deadline. In a namespace of its own, apart
 // from the other end-to-end tests' helpers.
@@ -21,6 +21,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "e2e/test_door.h"
 
 namespace tarnwell::testing::boards {
 
@@ -83,10 +85,12 @@ inline std::string lfLines(const std::vector<std::string>& lines) {
 class ChildDoor {
 public:
     // Forks; the child runs `prepare` (descriptor set-up, in the child),
-    // changes to `directory` and executes build/tarnwell with `arguments`.
+    // changes to `directory` and executes the door (e2e/test_door.h) with
+    // `arguments`.
     ChildDoor(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-              const std::function<void()>& prepare) {
-        const std::string binary = std::string(TARNWELL_BINARY_DIR) + "/tarnwell";
+              const std::function<void()>& prepare, Pauses pauses = Pauses::Scaled) {
+        const std::string binary = doorProgram(pauses);
+        const std::string scale = scalesPauses(pauses) ? pauseScale() : "";
         std::vector<std::string> args{binary};
         args.insert(args.end(), arguments.begin(), arguments.end());
         pid_ = ::fork();
@@ -97,6 +101,7 @@ public:
             for (auto& arg : args) argv.push_back(arg.data());
             argv.push_back(nullptr);
             ::setenv("TERM", "xterm", 1);
+            if (!scale.empty()) ::setenv(kPauseScaleVariable, scale.c_str(), 1);
             ::execv(binary.c_str(), argv.data());
             ::_exit(121);
         }

@@ -114,14 +114,18 @@ protected:
     // Starts the door as the board does: the caller's socket inherited,
     // standard input and output on /dev/null. The board's copy of the socket
     // is closed then, so that the client sees the door end.
-    std::unique_ptr<ChildDoor> startDoor(const std::vector<std::string>& arguments) {
+    std::unique_ptr<ChildDoor> startDoor(const std::vector<std::string>& arguments,
+                                         Pauses pauses = Pauses::Scaled) {
         const int socket = caller_;
-        auto door = std::make_unique<ChildDoor>(node.path(), arguments, [socket] {
-            const int null = ::open("/dev/null", O_RDWR);
-            standardIoOn(null);
-            ::setsid();
-            (void)socket;  // inherited: accept() left it without close-on-exec
-        });
+        auto door = std::make_unique<ChildDoor>(
+            node.path(), arguments,
+            [socket] {
+                const int null = ::open("/dev/null", O_RDWR);
+                standardIoOn(null);
+                ::setsid();
+                (void)socket;  // inherited: accept() left it without close-on-exec
+            },
+            pauses);
         ::close(caller_);
         caller_ = -1;
         return door;
@@ -214,7 +218,9 @@ TEST_P(StopSignalVisitTest, EndsTheVisitAsALostCarrier) {
     doorSys[14] = "100";
     doorSys[19] = "GR";
     node.write("DOOR.SYS", lfLines(doorSys));
-    auto door = startDoor({"1", "/H=" + socketNumber()});
+    // The signal must come while the credit pause lasts: its real length.
+    auto door = startDoor({"1", "/H=" + socketNumber()},
+                          GetParam().atThePrompt ? Pauses::Scaled : Pauses::Real);
 
     if (GetParam().atThePrompt) {
         ASSERT_TRUE(client_->readUntil([&] { return client_->shows(kPrompt); }))

@@ -223,7 +223,7 @@ void DoorProcess::runAsUser(uid_t user, gid_t group) {
 
 void DoorProcess::start(const std::vector<std::string>& arguments) {
     if (pid_ > 0) throw std::logic_error("the door was started already");
-    std::string binary = TARNWELL_BINARY_DIR "/tarnwell";
+    std::string binary = doorProgram(pauses_);
     if (::access(binary.c_str(), X_OK) != 0) setupFailed(binary);
     if (user_) {
         // The other user may not reach the build folder (a checkout in a
@@ -247,6 +247,9 @@ void DoorProcess::start(const std::vector<std::string>& arguments) {
         "TARNWELL_COM1=" + callerSlavePath_,
         "TARNWELL_COM2=" + callerSlavePath_,
     };
+    if (scalesPauses(pauses_)) {
+        environmentTexts.push_back(std::string(kPauseScaleVariable) + "=" + pauseScale());
+    }
     for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char* value = std::getenv(passed)) {
             environmentTexts.push_back(std::string(passed) + "=" + value);

@@ -1,7 +1,8 @@
-// The built door, run as a board runs it: in a directory of its own, the
-// caller's line a pseudo-terminal named by TARNWELL_COM1 and TARNWELL_COM2,
-// and the sysop's console either a second pseudo-terminal of 80x25 (so that
-// the door draws its screen with curses) or /dev/null (headless).
+// The built door (the one e2e/test_door.h says), run as a board runs it: in
+// a directory of its own, the caller's line a pseudo-terminal named by
+// TARNWELL_COM1 and TARNWELL_COM2, and the sysop's console either a second
+// pseudo-terminal of 80x25 (so that the door draws its screen with curses)
+// or /dev/null (headless).
 //
 // The test holds the master side of both terminals. Everything the door
 // writes is kept as raw bytes and fed into a VtermScreen, so tests check what
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/test_door.h"
 #include "support/vterm_screen.h"
 
 namespace tarnwell::testing {
@@ -59,8 +61,13 @@ public:
         environment_.emplace_back(std::move(name), std::move(value));
     }
 
-    // Starts build/tarnwell in the directory with the command line given
-    // (without the program name). Once only.
+    // Runs build/tarnwell at its real pauses (before start), in place of
+    // the tests' door with its pauses shortened (e2e/test_door.h): for a
+    // test that needs a pause's length.
+    void realPauses() { pauses_ = Pauses::Real; }
+
+    // Starts the door in the directory with the command line given (without
+    // the program name). Once only.
     void start(const std::vector<std::string>& arguments = {});
 
     // Pumps output until the condition holds, the door has exited and all
@@ -123,6 +130,7 @@ private:
     int sysopSlave_ = -1;
     pid_t pid_ = -1;
     std::optional<std::pair<uid_t, gid_t>> user_;
+    Pauses pauses_ = Pauses::Scaled;
     std::vector<std::pair<std::string, std::string>> environment_;
     std::optional<int> exitStatus_;
     VtermScreen callerScreen_;

@@ -237,6 +237,8 @@ TEST(DoorVisit, CtrlCGivesTheCallerTheNormalReturn) {
 
 TEST(DoorVisit, SnoopKeyTurnsTheSysopsViewOffWithoutTheCallerNoticing) {
     DoorProcess door(SysopConsole::Terminal);
+    // The key comes during the refusal's pause, which serves it only after.
+    door.realPauses();
     startVisit(door, ConfigFile{.minimumSecurity = "100"});
     ASSERT_TRUE(door.waitForCallerBytes("\x1b[2J")) << ::testing::PrintToString(door.callerBytes());
     ASSERT_TRUE(door.waitForSysopText("Tarnwell 1.92")) << door.sysopScreen().dump();

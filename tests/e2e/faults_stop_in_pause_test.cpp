@@ -29,6 +29,7 @@ TEST(FaultStopInPause, EachStopEndsTheCreditsPauseAtOnce) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DoorProcess door(SysopConsole::Headless);
+        door.realPauses();  // the stop must come while the pause lasts
         prepareCatalogVisit(door);
         door.start();
         ASSERT_TRUE(door.waitForCallerText("This door brought to you through"))

@@ -65,8 +65,10 @@ private:
 enum class Stop { None, Sigterm, Sighup, Sigint, HangUp };
 
 // A door that has just begun a walk for a keyword no record holds.
-std::unique_ptr<DoorProcess> startWalk(const LargeCatalog& catalog) {
+std::unique_ptr<DoorProcess> startWalk(const LargeCatalog& catalog,
+                                       Pauses pauses = Pauses::Scaled) {
     auto door = std::make_unique<DoorProcess>(SysopConsole::Headless);
+    if (pauses == Pauses::Real) door->realPauses();
     writeCatalogFiles(*door, catalog.path());
     door->writeFile("TARNWELL.DEF", catalogConfig(door->pathOf("DORINFO1.DEF")));
     door->writeFile("DORINFO1.DEF", catalogDorInfo());
@@ -101,8 +103,9 @@ void stop(DoorProcess& door, Stop how) {
 TEST(FaultStopInWalk, EachStopEndsAWalkOverAMillionRecordsAtOnce) {
     const LargeCatalog catalog;
 
-    // The walk alone, to the end of the table: how long it runs.
-    auto reference = startWalk(catalog);
+    // The walk alone, to the end of the table: how long it runs (the end's
+    // notice stands for the pause of a second that follows it).
+    auto reference = startWalk(catalog, Pauses::Real);
     ASSERT_NE(reference, nullptr);
     const auto walkStart = steady_clock::now();
     ASSERT_TRUE(reference->waitForCallerText("(End of database encountered)"))

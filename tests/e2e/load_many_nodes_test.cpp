@@ -30,7 +30,8 @@ using std::chrono::steady_clock;
 constexpr int kNodes = 50;
 constexpr int kRecords = 400;
 constexpr int kSteps = 20;
-// Generous: one visit takes about 6 s, most of it the door's own pauses.
+// Generous: one visit takes about 6 s at the door's real pauses, most of it
+// the pauses.
 constexpr std::chrono::seconds kAllVisitsBound{120};
 // Memory that a browse may add, in kB: it should add none.
 constexpr long kGrowthBoundKb = 2048;

@@ -171,9 +171,15 @@ std::string ServeDirectories::serveProgram() const {
     return std::filesystem::exists(copy) ? copy.string() : binary("tarnwell-serve");
 }
 
+std::string ServeDirectories::doorProgram() const {
+    const std::filesystem::path copy = base_ / "bin" / "tarnwell";
+    return std::filesystem::exists(copy) ? copy.string() : testing::doorProgram(Pauses::Scaled);
+}
+
 std::vector<std::string> serveCommand(const ServeDirectories& directories,
                                       const std::vector<std::string>& options) {
-    std::vector<std::string> command{directories.serveProgram()};
+    std::vector<std::string> command{directories.serveProgram(), "--door",
+                                     directories.doorProgram()};
     command.insert(command.end(), options.begin(), options.end());
     command.insert(command.end(), {"--state-dir", directories.state(), directories.door()});
     return command;
@@ -181,7 +187,10 @@ std::vector<std::string> serveCommand(const ServeDirectories& directories,
 
 std::vector<std::pair<std::string, std::string>> serveEnvironment(
     const ServeDirectories& directories) {
-    return {{"TMPDIR", directories.temporary()}};
+    std::vector<std::pair<std::string, std::string>> environment{
+        {"TMPDIR", directories.temporary()}};
+    if (scalesPauses(Pauses::Scaled)) environment.emplace_back(kPauseScaleVariable, pauseScale());
+    return environment;
 }
 
 std::string telnetProgram() {
@@ -427,6 +436,7 @@ void TmuxClient::typeLine(const std::string& text) {
 }
 
 PipedServe::PipedServe(const std::vector<std::string>& command) {
+    const std::string scale = scalesPauses(Pauses::Scaled) ? pauseScale() : "";
     int keys[2], screen[2];
     if (::pipe(keys) != 0) return;
     if (::pipe(screen) != 0) {
@@ -440,6 +450,7 @@ PipedServe::PipedServe(const std::vector<std::string>& command) {
         ::dup2(screen[1], 1);
         ::dup2(screen[1], 2);
         for (int fd : {keys[0], keys[1], screen[0], screen[1]}) ::close(fd);
+        if (!scale.empty()) ::setenv(kPauseScaleVariable, scale.c_str(), 1);
         execute(command);
     }
     ::close(keys[0]);

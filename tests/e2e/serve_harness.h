@@ -67,17 +67,21 @@ public:
     void giveStateTo(const std::string& user) const;
     // The path of tarnwell-serve: the copy openToAll made, else the build's.
     std::string serveProgram() const;
+    // The door it starts: the copy of build/tarnwell openToAll made (at real
+    // pauses), else the tests' door (e2e/test_door.h).
+    std::string doorProgram() const;
 
 private:
     std::filesystem::path base_;
     bool made_ = false;
 };
 
-// tarnwell-serve with `options`, then the state folder and the door
-// directory of `directories`.
+// tarnwell-serve with --door (doorProgram, which `options` may override) and
+// `options`, then the state folder and the door directory of `directories`.
 std::vector<std::string> serveCommand(const ServeDirectories& directories,
                                       const std::vector<std::string>& options);
-// Its environment: TMPDIR set to the test's own folder, which must stay empty.
+// Its environment: TMPDIR set to the test's own folder, which must stay
+// empty, and the tests' door's pause scale, which reaches the door.
 std::vector<std::pair<std::string, std::string>> serveEnvironment(
     const ServeDirectories& directories);
 // Debian's telnet client, or empty.
@@ -173,7 +177,8 @@ private:
 };
 
 // tarnwell-serve on pipes as its standard input, output and error, as
-// OpenSSH runs it for a client that asks for no terminal.
+// OpenSSH runs it for a client that asks for no terminal; the tests' door's
+// pause scale added to its environment.
 class PipedServe {
 public:
     explicit PipedServe(const std::vector<std::string>& command);

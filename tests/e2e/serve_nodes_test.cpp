@@ -63,7 +63,7 @@ TEST_F(ServeNodesTest, AServerKilledDuringACallEndsItsDoorAndKeepsItsNodeTaken) 
     ASSERT_GE(first, 0);
     const std::vector<pid_t> servers = processesOf(directories.serveProgram(), directories.state());
     ASSERT_EQ(servers.size(), 1u);
-    const std::vector<pid_t> doors = childrenOf(servers[0], binary("tarnwell"));
+    const std::vector<pid_t> doors = childrenOf(servers[0], directories.doorProgram());
     ASSERT_EQ(doors.size(), 1u);
     const std::string callFolder = directories.nodes() + "/NODE1";
     struct stat status {};

@@ -24,6 +24,7 @@ bool seek(DoorProcess& door, const std::string& search, const std::string& promp
 
 TEST(AnsiVisit, TitleMenuSeekBrowseListKeywordsAndBackToTheBoard) {
     DoorProcess door(SysopConsole::Terminal);
+    door.realPauses();  // one whole visit of the shipped program, as it is
     setUpDemo(door);
     door.writeFile("DORINFO1.DEF", dorInfoCaller(2));
     door.start();

@@ -78,6 +78,7 @@ std::string callInfoFile(const std::string& security) {
 
 TEST(DropFileVisit, CallerFromCallInfoBelowTheMinimumSecurityIsRefused) {
     DoorProcess door(SysopConsole::Terminal);
+    door.realPauses();  // the refusal stands on both screens for its pause
     setUpDemo(door, DemoConfig{.dropFile = "CALLINFO.BBS", .minimumSecurity = "10"});
     door.writeFile("CALLINFO.BBS", callInfoFile("5"));
     door.start();

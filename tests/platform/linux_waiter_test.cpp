@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 
 #include "platform/headless_console.h"
@@ -117,6 +118,50 @@ TEST(LinuxWaiter, AKeyEndsTheWaitAndAKeyboardThatIsGoneIsWatchedNoMore) {
     EXPECT_EQ(waiter.wait({}, LineEvents::InputOrHangUp, kMoment), Woken::TimeUp)
         << "a keyboard that hung up must not end every wait";
     ::close(keys[0]);
+}
+
+// A pause serves nothing: a caller's byte and a key wait unread and do not
+// wake it, so it sleeps its length in one poll; a hang-up and a stop
+// signal end it early, with what is left of it.
+TEST(LinuxWaiter, APauseIsOnePollThatOnlyAHangUpOrAStopEnds) {
+    using std::chrono::nanoseconds;
+    int keys[2];
+    ASSERT_EQ(::pipe2(keys, O_CLOEXEC), 0);
+    DescriptorConsole console;
+    console.keyboard = keys[0];
+    LinuxWaiter waiter(console);
+    SocketPair line;
+    ASSERT_GE(line.door, 0);
+    const WakeSource source{line.door, false};
+    ASSERT_EQ(::write(line.caller, "x", 1), 1);
+    ASSERT_EQ(::write(keys[1], "k", 1), 1);
+    EXPECT_EQ(waiter.pause(source, kMoment), nanoseconds(0));
+    EXPECT_EQ(waiter.polls(), 1) << "woken by what it does not serve";
+    EXPECT_EQ(waiter.pause(source, nanoseconds(0)), nanoseconds(0));
+    EXPECT_EQ(waiter.polls(), 1) << "no length, no sleep";
+
+    watchStopSignals();
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_GT(waiter.pause(source, kMinute), kMinute / 2);
+    clearStopSignal();
+    line.hangUp();
+    EXPECT_GT(waiter.pause(source, kMinute), kMinute / 2);
+    EXPECT_EQ(waiter.polls(), 3);
+    ::close(keys[0]);
+    ::close(keys[1]);
+}
+
+// The tests' door shortens its pauses: a minute at a thousandth is one
+// poll of 60 ms that ends by time.
+TEST(LinuxWaiter, AScaledPauseSleepsItsShareOfTheLength) {
+    DescriptorConsole console;
+    LinuxWaiter waiter(console);
+    waiter.scalePauses(0.001);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(waiter.pause({}, kMinute), std::chrono::nanoseconds(0));
+    EXPECT_EQ(waiter.polls(), 1);
+    // Generous: the whole minute would take a minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 }  // namespace

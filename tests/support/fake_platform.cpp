@@ -112,6 +112,22 @@ Waiter::Woken FakeClock::wait(const WakeSource&, LineEvents events,
     return step >= asked ? Woken::TimeUp : Woken::Event;
 }
 
+std::chrono::nanoseconds FakeClock::pause(const WakeSource&, std::chrono::nanoseconds length) {
+    using std::chrono::nanoseconds;
+    if (length <= nanoseconds(0)) return nanoseconds(0);
+    ++pauses;
+    nanoseconds slept = length;
+    if (pauseStep > 0) {
+        slept = std::min(slept, std::chrono::duration_cast<nanoseconds>(
+                                    std::chrono::duration<double>(pauseStep)));
+    }
+    const double seconds = std::chrono::duration<double>(slept).count();
+    pausedSeconds += seconds;
+    advance(seconds);
+    if (onPause) onPause();
+    return length - slept;
+}
+
 void FakeClock::set(int hours, int minutes, int seconds) {
     secondsOfDay = hours * 3600 + minutes * 60 + seconds;
 }

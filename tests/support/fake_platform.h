@@ -43,6 +43,11 @@ public:
     // wakeAt (when it lies ahead), then calls onIdle, where the test makes
     // what happens meanwhile happen. TimeUp when the whole limit passed.
     Woken wait(const WakeSource& line, LineEvents events, std::chrono::milliseconds limit) override;
+    // Moves the clock on by the length, but by pauseStep at most (as a pause
+    // that something woke), then calls onPause. Counted in pauses and
+    // pausedSeconds.
+    std::chrono::nanoseconds pause(const WakeSource& line,
+                                   std::chrono::nanoseconds length) override;
 
     void set(int hours, int minutes, int seconds);
     void advance(double secondsToAdd);
@@ -51,11 +56,13 @@ public:
     double idleStep = 0.01;    // the most seconds one wait moves the clock
     double wakeAt = -1;        // when >= 0: a second of the day no wait passes
     double pausedSeconds = 0;  // all pauses together, in seconds of ticks
+    double pauseStep = 0;      // when > 0: the most seconds one pause sleeps
+    int pauses = 0;            // the door's sleeps in pause so far
     int waits = 0;             // the door's waits so far
     std::vector<std::chrono::milliseconds> waitLimits;  // what each wait asked for
     std::vector<LineEvents> waitEvents;                 // and what of the line it watched
     std::function<void()> onIdle;                       // after each wait
-    std::function<void()> onPause;                      // after each pauseTicks
+    std::function<void()> onPause;                      // after each pauseTicks and pause
 };
 
 class MemoryFileSystem : public FileSystem {

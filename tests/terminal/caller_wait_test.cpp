@@ -19,6 +19,7 @@
 #include "startup/startup_sequence.h"
 #include "support/door_fixture.h"
 #include "terminal/caller_lines.h"
+#include "terminal/carrier.h"
 #include "terminal/input.h"
 
 namespace tarnwell {
@@ -162,6 +163,34 @@ TEST(CallerWaitOnASocket, ThreeSecondsAtAPromptTakeAtMostTwelvePolls) {
     caller.join();
     EXPECT_EQ(answer, "ok");
     EXPECT_LE(s.waiter.polls(), 12);
+}
+
+// The door's pause on the real platform: the caller's byte waits unread and
+// the pause sleeps through in one poll; the caller hanging up ends it with
+// that poll, and the door then finds the carrier gone.
+TEST(PauseOnASocket, SleepsInOnePollThatAHangUpEnds) {
+    {
+        SocketDoor s;
+        ASSERT_TRUE(s.ready());
+        s.waiter.scalePauses(0.1);  // three tenths of a second
+        ASSERT_EQ(::write(s.caller(), "x", 1), 1);
+        pauseSeconds(s.door, 3);
+        EXPECT_EQ(s.waiter.polls(), 1);
+        EXPECT_EQ(s.door.line->receive(), std::optional<uint8_t>('x')) << "still there, unread";
+    }
+    {
+        SocketDoor s;
+        ASSERT_TRUE(s.ready());
+        std::thread caller([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::close(s.caller());
+            s.caller() = -1;
+        });
+        pauseSeconds(s.door, 60);
+        caller.join();
+        EXPECT_EQ(s.waiter.polls(), 1);
+        EXPECT_FALSE(s.door.line->carrierPresent());
+    }
 }
 
 // A hang-up or a stop signal in the middle of a wait that would last minutes

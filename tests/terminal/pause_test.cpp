@@ -36,6 +36,7 @@ TEST(Pause, EndsEarlyOnceTheVisitIsToEnd) {
         SCOPED_TRACE(c.name);
         DoorFixture f;
         if (c.local) f.makeLocal();
+        f.fake.clock.pauseStep = 2 / 18.2;  // as if what happens woke the pause
         bool happened = false;
         f.fake.clock.onPause = [&] {
             if (!happened) c.happen(f);
@@ -49,6 +50,20 @@ TEST(Pause, EndsEarlyOnceTheVisitIsToEnd) {
         }
         EXPECT_EQ(f.sent(), "") << "a pause sends nothing";
     }
+}
+
+// Nothing ends it early: the pause sleeps once, for its whole length, and
+// the caller's byte and the sysop's key wait unread.
+TEST(Pause, IsOneSleepWhenNothingEndsItEarly) {
+    DoorFixture f;
+    f.fake.line.type("x\r");  // waits unread
+    f.fake.console.pressKeys("k");
+    EXPECT_FALSE(f.ends([&] { pauseSeconds(f.door, 2); }));
+    EXPECT_EQ(f.fake.clock.pauses, 1);
+    EXPECT_EQ(f.fake.clock.waits, 0) << "no wait for the caller or a key";
+    EXPECT_NEAR(f.fake.clock.pausedSeconds, 36 / 18.2, 1e-9);
+    EXPECT_EQ(f.fake.line.toDoor, "x\r") << "a pause reads nothing";
+    EXPECT_EQ(f.fake.console.keys.size(), 1u);
 }
 
 }  // namespace
