@@ -17,8 +17,9 @@ namespace tarnwell {
 class TextSource {
 public:
     virtual ~TextSource() = default;
-    // Puts the next bytes of the text into `into` (at most `room`, at least
-    // one while any is left); 0 at the end of the text.
+    // Puts the next bytes of the text into `into` (at most `room`, and at
+    // least one while any is left, however small `room` is); 0 at the end
+    // of the text.
     virtual size_t read(char* into, size_t room) = 0;
 };
 

@@ -51,10 +51,35 @@ public:
         fault_.clear();
         lineEnds_ = 0;
         afterReturn_ = false;
+        carried_.clear();
     }
     const std::string& fault() const { return fault_; }
 
     size_t read(char* into, size_t room) override {
+        if (room == 0) return 0;
+        if (!carried_.empty()) return handOutCarried(into, room);
+        if (room >= kRoomForACharacter) return readConverted(into, room);
+        // Too little room for a character of UTF-8: through a buffer of
+        // our own, what does not fit waits for the next read.
+        char own[kRoomForACharacter];
+        carried_.assign(own, readConverted(own, sizeof own));
+        return handOutCarried(into, room);
+    }
+
+private:
+    // The most bytes one read of the conversion may need to give at least one.
+    static constexpr size_t kRoomForACharacter = 16;
+
+    size_t handOutCarried(char* into, size_t room) {
+        const size_t count = std::min(room, carried_.size());
+        std::memcpy(into, carried_.data(), count);
+        carried_.erase(0, count);
+        return count;
+    }
+
+    // At least one byte while the text lasts, with `room` of
+    // kRoomForACharacter or more.
+    size_t readConverted(char* into, size_t room) {
         char* out = into;
         while (!ended_ && out == into) {
             std::string_view in(raw_.data() + rawStart_, rawEnd_ - rawStart_);
@@ -78,7 +103,6 @@ public:
         return size_t(out - into);
     }
 
-private:
     // More bytes of the file after those not yet converted (the start of a
     // character cut by the last read).
     void readRaw() {
@@ -119,6 +143,7 @@ private:
     std::string fault_;
     uint64_t lineEnds_ = 0;
     bool afterReturn_ = false;
+    std::string carried_;  // converted, not yet handed out
 };
 
 bool writeAll(int fd, const char* data, size_t size) {

@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dbase/dbase_test_files.h"
@@ -124,9 +125,13 @@ TEST(DatabaseBuilder, WritesTheFilesOfTheInMemoryWriter) {
         {"a memo of 1.5 MB among short ones", 40, 0, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+      // One thread, and as many as the build runs with the files on
+      // threads of their own and the sorts beside the adding.
+      for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
         TempFolder folder;
         DatabaseSpec plan;
+        plan.threads = threads;
         plan.tablePath = folder.file("MIXED.DBF");
         plan.fields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}, {"DAY", 'D', 0, 0},
                        {"FLAG", 'L', 0, 0},  {"NOTES", 'M', 0, 0},  {"WIDE", 'C', 100, 0}};
@@ -154,6 +159,78 @@ TEST(DatabaseBuilder, WritesTheFilesOfTheInMemoryWriter) {
                       kStamp);
         }
         EXPECT_EQ(folder.files().size(), expected.size()) << "a temporary file was left behind";
+      }
+    }
+}
+
+TEST(DatabaseBuilder, RowsEncodedOnManyThreadsAndAddedInTheirOrderAreTheRowsAddedOneByOne) {
+    // Batches of every size, each encoded on a thread of its own, all at
+    // once; refused rows are left out of their batch; the last batch keeps
+    // only its first rows (their memos with them). The files are those of
+    // addRow given the rows taken, one after another.
+    TempFolder folder, oneByOne;
+    DatabaseSpec plan;
+    plan.fields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}, {"DAY", 'D', 0, 0},
+                   {"FLAG", 'L', 0, 0},  {"NOTES", 'M', 0, 0},  {"WIDE", 'C', 100, 0}};
+    plan.indexes = {{"NAME", ""}, {"AMOUNT", ""}, {"DAY", ""}, {"NAME", "", true}};
+    plan.indexes.back().path = "ANYCASE.NDX";
+    plan.buildStamp = kStamp;
+    plan.sortMemoryBytes = 20000;
+    std::vector<std::vector<std::string>> rows = mixedRows(4000, 11);
+    for (size_t k = 13; k < rows.size(); k += 97) rows[k][0] = "far too long a name";
+    const size_t sizes[] = {1, 700, 2, 333, 1024, 5, 0, 64};
+    std::vector<size_t> starts{0};
+    for (size_t k = 0; starts.back() < rows.size(); ++k) {
+        starts.push_back(std::min(rows.size(), starts.back() + sizes[k % std::size(sizes)]));
+    }
+    const uint32_t lastKept = 3;
+
+    plan.tablePath = folder.file("T.DBF");
+    plan.indexes.back().path = folder.file("ANYCASE.NDX");
+    DatabaseBuilder builder;
+    std::string error;
+    ASSERT_TRUE(builder.begin(plan, error)) << error;
+    std::vector<EncodedRows> batches(starts.size() - 1);
+    std::vector<std::vector<bool>> taken(batches.size());
+    std::vector<std::thread> encoders;
+    for (size_t b = 0; b < batches.size(); ++b) {
+        encoders.emplace_back([&, b] {
+            std::string problem;
+            for (size_t k = starts[b]; k < starts[b + 1]; ++k) {
+                const std::vector<std::string_view> values(rows[k].begin(), rows[k].end());
+                taken[b].push_back(builder.encodeRow(values, batches[b], problem));
+            }
+        });
+    }
+    for (std::thread& encoder : encoders) encoder.join();
+    batches.back().keepFirst(lastKept);
+    for (EncodedRows& batch : batches) builder.addEncoded(batch);
+    ASSERT_TRUE(builder.finish(error)) << error;
+
+    plan.tablePath = oneByOne.file("T.DBF");
+    plan.indexes.back().path = oneByOne.file("ANYCASE.NDX");
+    plan.threads = 1;
+    DatabaseBuilder reference;
+    ASSERT_TRUE(reference.begin(plan, error)) << error;
+    uint64_t refused = 0, kept = 0;
+    for (size_t b = 0; b < batches.size(); ++b) {
+        for (size_t k = starts[b]; k < starts[b + 1]; ++k) {
+            std::string problem;
+            if (!taken[b][k - starts[b]]) {
+                EXPECT_FALSE(reference.addRow(rows[k], problem));
+                ++refused;
+            } else if (b + 1 < batches.size() || kept++ < lastKept) {
+                EXPECT_TRUE(reference.addRow(rows[k], problem)) << problem;
+            }
+        }
+    }
+    ASSERT_TRUE(reference.finish(error)) << error;
+    EXPECT_EQ(refused, 42u);
+    EXPECT_EQ(builder.rowCount(), reference.rowCount());
+    for (const std::string name : {"T.DBF", "T.DBT", "NAME.NDX", "AMOUNT.NDX", "DAY.NDX",
+                                   "ANYCASE.NDX"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(readWhole(folder.file(name)) == readWhole(oneByOne.file(name)));
     }
 }
 
@@ -181,10 +258,12 @@ TEST(DatabaseBuilder, IndexTreesOfEveryShape) {
 TEST(KeySorter, SmallMemoryForcesRunsAndMergePasses) {
     // The order of std::sort on (key, record), for character and numeric
     // keys, through several passes of two-way merges.
-    for (const bool numeric : {false, true}) {
-        SCOPED_TRACE(numeric ? "numeric" : "character");
+    for (const bool numeric : {false, true})
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(std::string(numeric ? "numeric" : "character") +
+                     (background ? ", runs written on a thread of their own" : ""));
         const int keyLength = numeric ? 8 : 3;
-        KeySorter sorter(keyLength, numeric, 4096 / 16, "");
+        KeySorter sorter(keyLength, numeric, 4096 / 16, "", background);
         std::vector<std::pair<std::string, uint32_t>> expected;
         std::mt19937 random(3);
         std::string error;
