@@ -700,12 +700,29 @@ unsigned processorsToUse() {
 
 unsigned buildThreads(unsigned asked) { return asked != 0 ? asked : processorsToUse(); }
 
+namespace {
+
+// What a batch keeps of its memory from one use to the next: a batch of
+// long memos gives the rest back.
+constexpr size_t kKeptBatchBytes = 4u << 20;
+
+void clearKeeping(std::string& bytes) {
+    if (bytes.capacity() > kKeptBatchBytes) {
+        std::string().swap(bytes);
+    } else {
+        bytes.clear();
+    }
+}
+
+}  // namespace
+
 void EncodedRows::clear() {
     rows_ = 0;
-    records_.clear();
-    memos_.clear();
+    clearKeeping(records_);
+    clearKeeping(memos_);
+    clearKeeping(memoText_);
     memoPlaces_.clear();
-    for (std::string& keys : keys_) keys.clear();
+    for (std::string& keys : keys_) clearKeeping(keys);
     replaced_ = 0;
 }
 
@@ -870,10 +887,13 @@ bool DatabaseBuilder::encodeRow(std::span<const std::string_view> values, Encode
             std::string& memos = rows.memos_;
             rows.memoPlaces_.push_back({rows.rows_, uint32_t(record.size()),
                                         uint32_t(memos.size() / kMemoBlockSize)});
+            const size_t end = (memos.size() + memoText.size() + 2 + kMemoBlockSize - 1) /
+                               kMemoBlockSize * kMemoBlockSize;
+            if (end > memos.capacity()) memos.reserve(std::max(end, 2 * memos.capacity()));
             memos += memoText;
             memos.append(2, dbt::kMemoEnd);
-            memos.resize((memos.size() + kMemoBlockSize - 1) / kMemoBlockSize * kMemoBlockSize,
-                         '\0');
+            memos.resize(end, '\0');
+            clearKeeping(memoText);
         }
     }
     rows.keys_.resize(s.indexes.size());

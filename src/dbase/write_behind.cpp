@@ -6,8 +6,10 @@ namespace tarnwell {
 
 namespace {
 
-// Written buffers kept for reuse: a fresh buffer costs the system new pages.
+// Written buffers kept for reuse (a fresh buffer costs the system new
+// pages), unless they grew large.
 constexpr size_t kSpareBuffers = 4;
+constexpr size_t kLargestSpare = 2u << 20;
 
 }  // namespace
 
@@ -60,7 +62,9 @@ void WriteBehind::loop() {
         lock.lock();
         waitingBytes_ -= written;
         writing_ = false;
-        if (spare_.size() < kSpareBuffers) spare_.push_back(std::move(bytes));
+        if (spare_.size() < kSpareBuffers && bytes.capacity() <= kLargestSpare) {
+            spare_.push_back(std::move(bytes));
+        }
         changed_.notify_all();
     }
 }

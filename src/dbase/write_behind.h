@@ -19,7 +19,7 @@ class WriteBehind {
 public:
     // Appends to `file`, which must outlive this object. At most
     // `queuedBytes` wait at a time: append() waits for room beyond that.
-    explicit WriteBehind(TemporaryFile& file, size_t queuedBytes = 16u << 20);
+    explicit WriteBehind(TemporaryFile& file, size_t queuedBytes = 8u << 20);
     // Waits for what was handed over, then ends the thread.
     ~WriteBehind();
     WriteBehind(const WriteBehind&) = delete;

@@ -265,10 +265,11 @@ bool CsvReader::more(size_t& keepFrom) {
     if (ended_) return false;
     if (end_ == capacity_) {
         // The block is full: the bytes kept go to the start of the next one,
-        // half as large again as they are at least.
+        // a quarter larger than they are at least (a whole number of usual
+        // blocks), so that a long row is read again only a few times.
         const size_t kept = end_ - keepFrom;
         size_t size = blockBytes_;
-        while (size < kept + kept / 2 + 1) size *= 2;
+        if (kept > blockBytes_ / 2) size = (kept + kept / 4) / blockBytes_ * blockBytes_ + blockBytes_;
         std::shared_ptr<Block> next = blocks_->take(size);
         if (kept > 0) std::memcpy(next->bytes.get(), text_ + keepFrom, kept);
         pos_ = pos_ >= keepFrom ? pos_ - keepFrom : 0;

@@ -1,5 +1,6 @@
 #include "makedb/makedb_command.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -619,6 +620,13 @@ void reportWritten(MakeDbRun& run, const DatabaseBuilder& builder, std::ostream&
 
 int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
               const std::string& programName) {
+#ifdef M_MMAP_THRESHOLD
+    // Buffers of 4 MB and more (the sort's, those of long rows) go back to
+    // the system once done with: by default the C library raises the bound
+    // to the largest buffer freed, and then keeps such buffers in the heap
+    // of each thread that had one.
+    ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
     MakeDbRun run;
     MakeDbRequest& request = run.request;
     request.plan.options.transliterate = true;

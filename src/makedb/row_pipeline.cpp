@@ -203,14 +203,23 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// The rows of a batch: kRowsPerBatch, or fewer when their records and memo
+// blocks would take more than kBytesPerBatch.
+size_t rowsPerBatch(const std::vector<FieldSpec>& fields) {
+    size_t rowBytes = 1;
+    for (const FieldSpec& field : fields) rowBytes += size_t(field.width) + (field.type == 'M' ? 512 : 0);
+    return std::clamp<size_t>(kBytesPerBatch / rowBytes, 1, kRowsPerBatch);
+}
+
 }  // namespace
 
 bool runRows(RowSource& source, DatabaseBuilder& builder, const RowPipelineSettings& settings,
              const std::function<void(RowBatch&)>& taken, std::string& error) {
     error.clear();
+    const size_t rows = rowsPerBatch(settings.fields);
     if (settings.threads <= 1) {
         RowBatch batch;
-        while (source.read(batch, kRowsPerBatch, kBytesPerBatch, error)) {
+        while (source.read(batch, rows, kBytesPerBatch, error)) {
             encodeBatch(source, builder, settings, batch);
             takeBatch(builder, batch, taken);
             batch.clear();
@@ -240,7 +249,7 @@ bool runRows(RowSource& source, DatabaseBuilder& builder, const RowPipelineSetti
             continue;
         }
         std::unique_ptr<Encoders::InFlight> next = encoders.freeBatch();
-        if (!source.read(next->batch, kRowsPerBatch, kBytesPerBatch, error)) {
+        if (!source.read(next->batch, rows, kBytesPerBatch, error)) {
             ended = true;
             encoders.giveBack(std::move(next));
             continue;

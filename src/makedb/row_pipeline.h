@@ -22,13 +22,14 @@ struct RowPipelineSettings {
     ValueOptions options;
 };
 
-// The most rows, and bytes of values, in one batch.
+// The most rows in one batch, and bytes of values (and of the records and
+// memo blocks they are to make: fewer rows of a wide table).
 inline constexpr size_t kRowsPerBatch = 2048;
 inline constexpr size_t kBytesPerBatch = 1u << 20;
 // The most bytes of values in batches read and not yet taken, however many
 // threads encode them: with the batches' records and memo texts, this
 // bounds the memory of rows on their way.
-inline constexpr size_t kBytesInFlight = 24u << 20;
+inline constexpr size_t kBytesInFlight = 16u << 20;
 
 // Runs every row of `source` into `builder` (begun). `taken` is called on
 // the caller's thread for each batch, in order, once the build has taken
