@@ -2,26 +2,27 @@
 // run, the two interleaved within every repeat (bench_table.h): the figures
 // are medians, the ratio the median of the repeats' ratios.
 //   keyword walk     the door's walk over every record (record, field,
-//                    keyword search) against memmem over the file read with
-//                    read(): the first walk of a visit (the table just
-//                    opened) and a later walk of the same visit; beside them
-//                    the bounds, memmem over a kept mapping and a memchr pass
+//                    keyword search): the first walk of a visit in a fresh
+//                    process that opens the table, against a fresh process
+//                    that searches the file read with read() with memmem; a
+//                    later walk of the same visit against that memmem pass
+//                    and against a memchr pass over a kept mapping (the bound)
 //   walk memory      the walk in a process of its own: its own (anonymous)
 //                    memory and peak resident memory after two walks,
 //                    against the same figures of the memmem pass
-//   seek + read      an index seek and the record it names, against a copy
-//                    of one record from a kept mapping (and a pread of one);
-//                    at 10^7 also against the seek at 10^6
+//   seek + read      an index seek and the record it names, against a binary
+//                    search over the same keys in memory and a copy of the
+//                    record from a kept mapping (the floor), and a pread
 //   step + read      an index step and its record, against the same pread
-//   step + format    a step, its record and every field formatted as the
-//                    record view shows it, against the same pread
+//   step + format    a step and its record shown through the door's own
+//                    record view (browser/record_view.h), against the pread
 //   result page      a seek and 18 steps, rows read and formatted, against
 //                    19 preads
 //   makedb           tarnwell-makedb's work in a process of its own, from a
 //                    CSV with a date and a memo column (a memo on every
-//                    fourth row): rows a second without indexes, and the
-//                    time and peak memory with two indexes against a sort of
-//                    their keys
+//                    fourth row), without indexes and with two, against the
+//                    durable write (write and fsync, as dd conv=fsync) of as
+//                    many bytes as it wrote; and its peak memory
 //   builder          the same rows fed to DatabaseBuilder straight, without
 //                    the CSV reader
 //   door             start-up to the first byte and a caller's Enter to the
