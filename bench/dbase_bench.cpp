@@ -57,14 +57,13 @@
 #include "bench_table.h"
 #include "browser/keyword_search.h"
 #include "browser/record_view.h"
-#include "dbase/dbase_writer.h"
-#include "door/door.h"
-#include "platform/headless_console.h"
-#include "platform/linux_platform.h"
 #include "common/basic_text.h"
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_writer.h"
+#include "door/door.h"
 #include "makedb/makedb_command.h"
+#include "platform/headless_console.h"
+#include "platform/linux_platform.h"
 #include "platform/posix_file_system.h"
 
 namespace tarnwell {
@@ -451,8 +450,13 @@ void measureWalk(Table& table, const Files& files, int records, int repeats) {
     // once, against a fresh process that reads the file and searches it.
     bool failed = false;
     const Paired first = measurePaired(
-        std::max(repeats, 5), [&] { return childSeconds({"first-memmem", files.table}, failed); },
-        [&] { return childSeconds({"first-walk", files.table}, failed); });
+        std::max(repeats, 5),
+        [&] {
+            return childSeconds({"first-memmem", files.table}, failed);
+        },
+        [&] {
+            return childSeconds({"first-walk", files.table}, failed);
+        });
     if (failed) {
         table.failed("walk, first of visit", size, "a child failed", ">= 1.40x");
     } else {
@@ -473,8 +477,8 @@ void measureWalk(Table& table, const Files& files, int records, int repeats) {
             return timed(
                 [&] { sink += ::memchr(mapping.bytes(), 0xFF, mapping.size()) != nullptr; });
         };
-        speedRow("walk, later in visit", measurePaired(repeats, scan, laterWalk),
-                 "memchr mapping", 0);
+        speedRow("walk, later in visit", measurePaired(repeats, scan, laterWalk), "memchr mapping",
+                 0);
     }
     const ChildResult walk = runChild({"walk", files.table});
     const ChildResult base = runChild({"memmem", files.table});
@@ -567,8 +571,8 @@ class RecordViewDoor {
 public:
     explicit RecordViewDoor(const Files& files) : platform_(std::make_unique<HeadlessConsole>()) {
         const std::string layout = files.folder + "/LAYOUT.DSP";
-        std::ofstream(layout) << "0,1,1,\"The record\"\r\n1,3,1,\"" << kLabels[0] << "\"\r\n2,4,1,\""
-                              << kLabels[1] << "\"\r\n3,5,1,\"" << kLabels[2]
+        std::ofstream(layout) << "0,1,1,\"The record\"\r\n1,3,1,\"" << kLabels[0]
+                              << "\"\r\n2,4,1,\"" << kLabels[1] << "\"\r\n3,5,1,\"" << kLabels[2]
                               << "\"\r\n4,7,1,\"" << kLabels[3] << "\"\r\n";
         auto line = std::make_unique<CountingLine>();
         line_ = line.get();
@@ -862,7 +866,9 @@ void measureAgainstDisk(Table& table, const std::string& work, int records,
     const std::string scratch = folder + "/DURABLE.TMP";
     const Paired paired = measurePaired(
         repeats,
-        [&] { return childSeconds({"durable", scratch, std::to_string(bytes)}, failed); },
+        [&] {
+            return childSeconds({"durable", scratch, std::to_string(bytes)}, failed);
+        },
         [&] {
             const ChildResult run = runChild(arguments);
             removeOutput();
@@ -877,19 +883,18 @@ void measureAgainstDisk(Table& table, const std::string& work, int records,
         format("%.2f s", paired.baseline) + format(" %.2f GB write+fsync", double(bytes) / 1e9);
     const unsigned processors = buildThreads(0);
     if (records < 10000000) {
-        table.unjudged(work, size, figure, baseline, paired.ratio,
-                       goalText.substr(3) + " at 10^7");
+        table.unjudged(work, size, figure, baseline, paired.ratio, goalText.substr(3) + " at 10^7");
     } else if (processors < 4) {
-        table.unjudged(work, size, figure, baseline, paired.ratio,
-                       "n/a: " + std::to_string(processors) + " processors (" + goalText +
-                           " on 4 or more)");
+        table.unjudged(
+            work, size, figure, baseline, paired.ratio,
+            "n/a: " + std::to_string(processors) + " processors (" + goalText + " on 4 or more)");
     } else {
         table.add(work, size, figure, baseline, paired.ratio, goalText, paired.ratio <= goal);
     }
     if (memoryRow) {
         table.add(work.substr(0, work.find(',')) + " peak memory", size,
-                  format("%.0f MB", double(peakKiB) / 1024), "256 MB",
-                  double(peakKiB) / 1024 / 256, "<= 1.00x", peakKiB <= 256 * 1024);
+                  format("%.0f MB", double(peakKiB) / 1024), "256 MB", double(peakKiB) / 1024 / 256,
+                  "<= 1.00x", peakKiB <= 256 * 1024);
     }
 }
 
@@ -904,10 +909,10 @@ void measureMakeDb(Table& table, const Files& files, int records) {
     const std::string count = std::to_string(records);
     measureAgainstDisk(table, "makedb, no index", records, {"makedb", files.csv, out}, plain,
                        files.folder, 1.5, repeats, false);
-    measureAgainstDisk(table, "makedb, 2 indexes", records,
-                       {"makedb", "--index", "NAME=" + nameIndex, "--index", "NUM=" + numberIndex,
-                        files.csv, out},
-                       indexed, files.folder, 2.0, repeats, true);
+    measureAgainstDisk(
+        table, "makedb, 2 indexes", records,
+        {"makedb", "--index", "NAME=" + nameIndex, "--index", "NUM=" + numberIndex, files.csv, out},
+        indexed, files.folder, 2.0, repeats, true);
     measureAgainstDisk(table, "builder, no index", records, {"builder", out, count}, plain,
                        files.folder, 1.5, repeats, false);
     measureAgainstDisk(table, "builder, 2 indexes", records, {"builder", out, count, files.folder},

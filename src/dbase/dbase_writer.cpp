@@ -9,22 +9,22 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <mutex>
-#include <thread>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
+#include "common/basic_text.h"
+#include "common/cp437.h"
 #include "dbase/build_stamp.h"
 #include "dbase/format.h"
+#include "dbase/helper_thread.h"
 #include "dbase/index_keys.h"
 #include "dbase/key_expression.h"
 #include "dbase/key_sorter.h"
 #include "dbase/value_encoding.h"
-#include "dbase/helper_thread.h"
 #include "dbase/write_behind.h"
-#include "common/basic_text.h"
-#include "common/cp437.h"
 #include "platform/output_folder.h"
 #include "platform/temporary_file.h"
 
@@ -335,7 +335,8 @@ private:
         const size_t at = ndx::kFirstEntry + size_t(level.slot) * entrySize_;
         write32(level.node, at + ndx::kChild, child);
         write32(level.node, at + ndx::kRecordNumber, record);
-        if (key != nullptr) std::memcpy(level.node.data() + at + ndx::kKey, key, size_t(keyLength_));
+        if (key != nullptr)
+            std::memcpy(level.node.data() + at + ndx::kKey, key, size_t(keyLength_));
     }
 
     // A child of an upper level: its block and greatest key. The node's last
@@ -692,13 +693,16 @@ void putMemoBlock(char* fieldEnd, uint32_t block) {
 unsigned processorsToUse() {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(1, CPU_COUNT(&set)));
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return unsigned(std::max(1, CPU_COUNT(&set)));
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace
 
-unsigned buildThreads(unsigned asked) { return asked != 0 ? asked : processorsToUse(); }
+unsigned buildThreads(unsigned asked) {
+    return asked != 0 ? asked : processorsToUse();
+}
 
 namespace {
 
@@ -755,7 +759,7 @@ struct DatabaseBuilder::State {
     std::string writeError;  // the first failure of a temporary file
     EncodedRows gathered;    // the rows of addRow not yet added
     std::vector<std::string_view> views;  // addRow's values
-    std::string tableBytes, memoBytes;  // waiting for their writer
+    std::string tableBytes, memoBytes;    // waiting for their writer
     uint64_t replaced = 0;  // characters given their nearest form
     // Writers first: they write into the files, and end before them.
     ~State() {
@@ -831,9 +835,9 @@ bool DatabaseBuilder::begin(const DatabaseSpec& input, std::string& error) {
         index.numeric = index.field.type == 'N' || index.field.type == 'D';
         index.keyLength = index.numeric ? 8 : index.field.width;
         index.anyCase = p.anyCase;
-        index.sorter = std::make_unique<KeySorter>(index.keyLength, index.numeric,
-                                                   memory / planned.size(),
-                                                   folderOf(plan.tablePath), s.threads > 1);
+        index.sorter =
+            std::make_unique<KeySorter>(index.keyLength, index.numeric, memory / planned.size(),
+                                        folderOf(plan.tablePath), s.threads > 1);
         index.file = std::make_unique<TemporaryFile>();
         index.file->setSync(buildSync(plan, DatabaseSpec::Step::FileSynced));
         if (!index.file->create(index.path, error)) return false;
@@ -885,8 +889,8 @@ bool DatabaseBuilder::encodeRow(std::span<const std::string_view> values, Encode
         }
         if (field.type == 'M' && !memoText.empty()) {
             std::string& memos = rows.memos_;
-            rows.memoPlaces_.push_back({rows.rows_, uint32_t(record.size()),
-                                        uint32_t(memos.size() / kMemoBlockSize)});
+            rows.memoPlaces_.push_back(
+                {rows.rows_, uint32_t(record.size()), uint32_t(memos.size() / kMemoBlockSize)});
             const size_t end = (memos.size() + memoText.size() + 2 + kMemoBlockSize - 1) /
                                kMemoBlockSize * kMemoBlockSize;
             if (end > memos.capacity()) memos.reserve(std::max(end, 2 * memos.capacity()));
@@ -898,7 +902,8 @@ bool DatabaseBuilder::encodeRow(std::span<const std::string_view> values, Encode
     }
     rows.keys_.resize(s.indexes.size());
     const std::string_view stored(record.data() + recordStart, record.size() - recordStart);
-    for (size_t k = 0; k < s.indexes.size(); ++k) appendIndexKey(s.indexes[k], stored, rows.keys_[k]);
+    for (size_t k = 0; k < s.indexes.size(); ++k)
+        appendIndexKey(s.indexes[k], stored, rows.keys_[k]);
     ++rows.rows_;
     rows.replaced_ += replaced;
     return true;
@@ -988,7 +993,9 @@ bool DatabaseBuilder::addRow(const std::vector<std::string>& values, std::string
     return true;
 }
 
-uint64_t DatabaseBuilder::rowCount() const { return state_->rows + state_->gathered.rows_; }
+uint64_t DatabaseBuilder::rowCount() const {
+    return state_->rows + state_->gathered.rows_;
+}
 
 const std::vector<std::string>& DatabaseBuilder::notes() const { return state_->folders.notes; }
 
@@ -1097,8 +1104,9 @@ bool DatabaseBuilder::finish(std::string& error) {
         return finishTable(*s.table, s.plan, s.rows, s.withMemo, s.stamp, failed);
     });
     if (s.memo) {
-        steps.push_back(
-            [&](std::string& failed) { return finishMemo(*s.memo, s.memoBlocks, s.stamp, failed); });
+        steps.push_back([&](std::string& failed) {
+            return finishMemo(*s.memo, s.memoBlocks, s.stamp, failed);
+        });
     }
     for (BuiltIndex& index : s.indexes) {
         steps.push_back(

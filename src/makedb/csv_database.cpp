@@ -259,7 +259,9 @@ CsvReader::CsvReader(std::istream& in, char separator, size_t blockBytes)
 
 CsvReader::~CsvReader() = default;
 
-std::shared_ptr<const void> CsvReader::block() const { return block_; }
+std::shared_ptr<const void> CsvReader::block() const {
+    return block_;
+}
 
 bool CsvReader::more(size_t& keepFrom) {
     if (ended_) return false;
@@ -269,7 +271,8 @@ bool CsvReader::more(size_t& keepFrom) {
         // blocks), so that a long row is read again only a few times.
         const size_t kept = end_ - keepFrom;
         size_t size = blockBytes_;
-        if (kept > blockBytes_ / 2) size = (kept + kept / 4) / blockBytes_ * blockBytes_ + blockBytes_;
+        if (kept > blockBytes_ / 2)
+            size = (kept + kept / 4) / blockBytes_ * blockBytes_ + blockBytes_;
         std::shared_ptr<Block> next = blocks_->take(size);
         if (kept > 0) std::memcpy(next->bytes.get(), text_ + keepFrom, kept);
         pos_ = pos_ >= keepFrom ? pos_ - keepFrom : 0;
@@ -365,7 +368,8 @@ CsvReader::Scan CsvReader::scanRow(std::string& error) {
     int line = line_;  // the line at `at`
     size_t bytes = 0;  // of the row's values
     const auto tooLong = [&](int where, size_t column, const char* what) {
-        error = "line " + std::to_string(where) + ", column " + std::to_string(column) + ": " + what;
+        error =
+            "line " + std::to_string(where) + ", column " + std::to_string(column) + ": " + what;
         return Scan::End;
     };
     const auto fault = [&](size_t where, bool skip, std::string problem) {
@@ -523,8 +527,7 @@ CsvReader::Read CsvReader::read(std::vector<std::string_view>& values, int& line
     }
 }
 
-CsvReader::Read CsvReader::read(std::vector<std::string>& values, int& line,
-                                std::string& error) {
+CsvReader::Read CsvReader::read(std::vector<std::string>& values, int& line, std::string& error) {
     const Read got = read(views_, line, error);
     if (got == Read::Fault) values.clear();
     if (got != Read::Row) return got;

@@ -84,7 +84,8 @@ private:
         while (!ended_ && out == into) {
             std::string_view in(raw_.data() + rawStart_, rawEnd_ - rawStart_);
             std::string problem;
-            const TextDecoder::Converted step = decoder_->convert(in, fileEnded_, out, room, problem);
+            const TextDecoder::Converted step =
+                decoder_->convert(in, fileEnded_, out, room, problem);
             rawStart_ = size_t(in.data() - raw_.data());
             if (step == TextDecoder::Converted::Full) break;
             if (step == TextDecoder::Converted::NeedInput) {

@@ -543,22 +543,26 @@ RowCounts addRows(MakeDbRun& run, DatabaseBuilder& builder, std::ostream& err) {
     settings.options = plan.options;
     const std::string place = std::string(input.placeName()) + " ";
     std::string error;
-    runRows(input, builder, settings, [&](RowBatch& batch) {
-        counts.unmapped += batch.unmapped;
-        for (size_t k = 0; k < batch.count; ++k) {
-            const RowBatch::Row& row = batch.rows[k];
-            ++counts.rows;
-            progress.row(counts.rows);
-            if (row.taken) continue;
-            ++counts.faultyRows;
-            for (const std::string& text : row.faults) {
-                if (++counts.faults > kFaultsShown) continue;
-                progress.clear();
-                const bool column = text.rfind("column ", 0) == 0;
-                err << run.prefix << place << row.place << (column ? ", " : ": ") << text << "\n";
+    runRows(
+        input, builder, settings,
+        [&](RowBatch& batch) {
+            counts.unmapped += batch.unmapped;
+            for (size_t k = 0; k < batch.count; ++k) {
+                const RowBatch::Row& row = batch.rows[k];
+                ++counts.rows;
+                progress.row(counts.rows);
+                if (row.taken) continue;
+                ++counts.faultyRows;
+                for (const std::string& text : row.faults) {
+                    if (++counts.faults > kFaultsShown) continue;
+                    progress.clear();
+                    const bool column = text.rfind("column ", 0) == 0;
+                    err << run.prefix << place << row.place << (column ? ", " : ": ") << text
+                        << "\n";
+                }
             }
-        }
-    }, error);
+        },
+        error);
     progress.done(counts.rows);
     if (!error.empty()) {
         err << run.prefix << error << "\n";

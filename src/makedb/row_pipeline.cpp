@@ -66,7 +66,8 @@ void encodeBatch(const RowSource& source, const DatabaseBuilder& builder,
         }
         source.prepare(batch, row);
         if (settings.unmappable != 0) {
-            batch.unmapped += replaceUnmappableIn(batch, row, settings.options, settings.unmappable);
+            batch.unmapped +=
+                replaceUnmappableIn(batch, row, settings.options, settings.unmappable);
         }
         if (builder.encodeRow(row.values, batch.encoded, problem)) {
             row.taken = true;
@@ -207,7 +208,8 @@ private:
 // blocks would take more than kBytesPerBatch.
 size_t rowsPerBatch(const std::vector<FieldSpec>& fields) {
     size_t rowBytes = 1;
-    for (const FieldSpec& field : fields) rowBytes += size_t(field.width) + (field.type == 'M' ? 512 : 0);
+    for (const FieldSpec& field : fields)
+        rowBytes += size_t(field.width) + (field.type == 'M' ? 512 : 0);
     return std::clamp<size_t>(kBytesPerBatch / rowBytes, 1, kRowsPerBatch);
 }
 

@@ -17,7 +17,7 @@ struct RowPipelineSettings {
     // Threads that read and encode, the caller's included; 1: all on the
     // caller's thread, one batch after another.
     unsigned threads = 1;
-    char unmappable = 0;  // --unmappable's character; 0: such characters are refused
+    char unmappable = 0;            // --unmappable's character; 0: such characters are refused
     std::vector<FieldSpec> fields;  // as the build has them
     ValueOptions options;
 };

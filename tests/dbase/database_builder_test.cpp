@@ -2,9 +2,9 @@
 // must be byte for byte those makeDatabaseFiles makes in memory, however
 // many sorted runs and merge passes a small sort memory forces, and it must
 // leave nothing behind when it does not finish.
-#include <gtest/gtest.h>
-#include <fcntl.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -125,41 +125,41 @@ TEST(DatabaseBuilder, WritesTheFilesOfTheInMemoryWriter) {
         {"a memo of 1.5 MB among short ones", 40, 0, false, true},
     };
     for (const Case& c : cases) {
-      // One thread, and as many as the build runs with the files on
-      // threads of their own and the sorts beside the adding.
-      for (const unsigned threads : {1u, 4u}) {
-        SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
-        TempFolder folder;
-        DatabaseSpec plan;
-        plan.threads = threads;
-        plan.tablePath = folder.file("MIXED.DBF");
-        plan.fields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}, {"DAY", 'D', 0, 0},
-                       {"FLAG", 'L', 0, 0},  {"NOTES", 'M', 0, 0},  {"WIDE", 'C', 100, 0}};
-        plan.indexes = {{"NAME", ""},
-                        {"AMOUNT", ""},
-                        {"DAY", folder.file("BYDAY.NDX")},
-                        {"NAME", folder.file("ANYCASE.NDX"), true}};
-        if (c.wideKey) plan.indexes.push_back({"WIDE", ""});
-        plan.rows = mixedRows(c.rows, 7);
-        if (c.longMemo) plan.rows[20][4] = std::string(1500000, 'm');
-        plan.buildStamp = kStamp;
-        plan.sortMemoryBytes = c.sortMemory;
+        // One thread, and as many as the build runs with the files on
+        // threads of their own and the sorts beside the adding.
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            TempFolder folder;
+            DatabaseSpec plan;
+            plan.threads = threads;
+            plan.tablePath = folder.file("MIXED.DBF");
+            plan.fields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}, {"DAY", 'D', 0, 0},
+                           {"FLAG", 'L', 0, 0},  {"NOTES", 'M', 0, 0},  {"WIDE", 'C', 100, 0}};
+            plan.indexes = {{"NAME", ""},
+                            {"AMOUNT", ""},
+                            {"DAY", folder.file("BYDAY.NDX")},
+                            {"NAME", folder.file("ANYCASE.NDX"), true}};
+            if (c.wideKey) plan.indexes.push_back({"WIDE", ""});
+            plan.rows = mixedRows(c.rows, 7);
+            if (c.longMemo) plan.rows[20][4] = std::string(1500000, 'm');
+            plan.buildStamp = kStamp;
+            plan.sortMemoryBytes = c.sortMemory;
 
-        std::vector<DatabaseFile> expected;
-        std::string error;
-        ASSERT_TRUE(makeDatabaseFiles(plan, expected, error)) << error;
-        const Build built = buildStreaming(plan);
-        ASSERT_TRUE(built.ok) << built.error;
-        for (const DatabaseFile& file : expected) {
-            SCOPED_TRACE(file.path);
-            const std::string bytes = readWhole(file.path);
-            ASSERT_EQ(bytes.size(), file.bytes.size());
-            EXPECT_TRUE(bytes == file.bytes);
-            EXPECT_EQ(bytes.substr(file.path.ends_with(".DBF") ? dbf::kBuildStamp : 504, 8),
-                      kStamp);
+            std::vector<DatabaseFile> expected;
+            std::string error;
+            ASSERT_TRUE(makeDatabaseFiles(plan, expected, error)) << error;
+            const Build built = buildStreaming(plan);
+            ASSERT_TRUE(built.ok) << built.error;
+            for (const DatabaseFile& file : expected) {
+                SCOPED_TRACE(file.path);
+                const std::string bytes = readWhole(file.path);
+                ASSERT_EQ(bytes.size(), file.bytes.size());
+                EXPECT_TRUE(bytes == file.bytes);
+                EXPECT_EQ(bytes.substr(file.path.ends_with(".DBF") ? dbf::kBuildStamp : 504, 8),
+                          kStamp);
+            }
+            EXPECT_EQ(folder.files().size(), expected.size()) << "a temporary file was left behind";
         }
-        EXPECT_EQ(folder.files().size(), expected.size()) << "a temporary file was left behind";
-      }
     }
 }
 
@@ -227,8 +227,8 @@ TEST(DatabaseBuilder, RowsEncodedOnManyThreadsAndAddedInTheirOrderAreTheRowsAdde
     ASSERT_TRUE(reference.finish(error)) << error;
     EXPECT_EQ(refused, 42u);
     EXPECT_EQ(builder.rowCount(), reference.rowCount());
-    for (const std::string name : {"T.DBF", "T.DBT", "NAME.NDX", "AMOUNT.NDX", "DAY.NDX",
-                                   "ANYCASE.NDX"}) {
+    for (const std::string name :
+         {"T.DBF", "T.DBT", "NAME.NDX", "AMOUNT.NDX", "DAY.NDX", "ANYCASE.NDX"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(readWhole(folder.file(name)) == readWhole(oneByOne.file(name)));
     }
@@ -259,45 +259,45 @@ TEST(KeySorter, SmallMemoryForcesRunsAndMergePasses) {
     // The order of std::sort on (key, record), for character and numeric
     // keys, through several passes of two-way merges.
     for (const bool numeric : {false, true})
-    for (const bool background : {false, true}) {
-        SCOPED_TRACE(std::string(numeric ? "numeric" : "character") +
-                     (background ? ", runs written on a thread of their own" : ""));
-        const int keyLength = numeric ? 8 : 3;
-        KeySorter sorter(keyLength, numeric, 4096 / 16, "", background);
-        std::vector<std::pair<std::string, uint32_t>> expected;
-        std::mt19937 random(3);
-        std::string error;
-        for (uint32_t record = 1; record <= 5000; ++record) {
-            std::string key(size_t(keyLength), '\0');
-            if (numeric) {
-                const double value = double(int(random() % 300) - 150) / 4;
-                std::memcpy(key.data(), &value, 8);
-            } else {
-                for (char& ch : key) ch = char('A' + random() % 4);
+        for (const bool background : {false, true}) {
+            SCOPED_TRACE(std::string(numeric ? "numeric" : "character") +
+                         (background ? ", runs written on a thread of their own" : ""));
+            const int keyLength = numeric ? 8 : 3;
+            KeySorter sorter(keyLength, numeric, 4096 / 16, "", background);
+            std::vector<std::pair<std::string, uint32_t>> expected;
+            std::mt19937 random(3);
+            std::string error;
+            for (uint32_t record = 1; record <= 5000; ++record) {
+                std::string key(size_t(keyLength), '\0');
+                if (numeric) {
+                    const double value = double(int(random() % 300) - 150) / 4;
+                    std::memcpy(key.data(), &value, 8);
+                } else {
+                    for (char& ch : key) ch = char('A' + random() % 4);
+                }
+                ASSERT_TRUE(sorter.add(key, record, error)) << error;
+                expected.emplace_back(key, record);
             }
-            ASSERT_TRUE(sorter.add(key, record, error)) << error;
-            expected.emplace_back(key, record);
+            std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+                if (numeric) {
+                    double x, y;
+                    std::memcpy(&x, a.first.data(), 8);
+                    std::memcpy(&y, b.first.data(), 8);
+                    if (x != y) return x < y;
+                } else if (a.first != b.first) {
+                    return a.first < b.first;
+                }
+                return a.second < b.second;
+            });
+            ASSERT_TRUE(sorter.startReading(error)) << error;
+            EXPECT_GT(sorter.mergePasses(), 2u);
+            std::vector<std::pair<std::string, uint32_t>> got;
+            const char* key;
+            uint32_t record;
+            while (sorter.next(key, record)) got.emplace_back(std::string(key, keyLength), record);
+            EXPECT_FALSE(sorter.failed());
+            EXPECT_TRUE(got == expected);
         }
-        std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
-            if (numeric) {
-                double x, y;
-                std::memcpy(&x, a.first.data(), 8);
-                std::memcpy(&y, b.first.data(), 8);
-                if (x != y) return x < y;
-            } else if (a.first != b.first) {
-                return a.first < b.first;
-            }
-            return a.second < b.second;
-        });
-        ASSERT_TRUE(sorter.startReading(error)) << error;
-        EXPECT_GT(sorter.mergePasses(), 2u);
-        std::vector<std::pair<std::string, uint32_t>> got;
-        const char* key;
-        uint32_t record;
-        while (sorter.next(key, record)) got.emplace_back(std::string(key, keyLength), record);
-        EXPECT_FALSE(sorter.failed());
-        EXPECT_TRUE(got == expected);
-    }
 }
 
 TEST(KeySorter, ARunFileThatReadsShortFailsTheSort) {

@@ -5,8 +5,8 @@
 
 #include <memory>
 #include <sstream>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "makedb/csv_database.h"
@@ -82,8 +82,8 @@ TEST(CsvReader, ViewsOfARowLastAsLongAsItsBlockIsHeld) {
     std::vector<std::vector<std::string>> expected;
     for (int row = 0; row < 2000; ++row) {
         const std::string name = "name" + std::to_string(row);
-        const std::string note = std::string(size_t(row % 50), 'x') + "\"" +
-                                 std::to_string(row) + "\"" + (row % 7 == 0 ? "\r\n." : "");
+        const std::string note = std::string(size_t(row % 50), 'x') + "\"" + std::to_string(row) +
+                                 "\"" + (row % 7 == 0 ? "\r\n." : "");
         std::string quoted;
         for (const char c : note) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
         csv += name + ",\"" + quoted + "\"," + std::to_string(row * 3) + "\n";

@@ -140,8 +140,8 @@ TEST_F(SpreadsheetFilesTest, ConvertedFilesOfManyBlocksAreReadWhole) {
             ASSERT_EQ(make(name, bytes), 0) << messages;
             const std::vector<std::vector<std::string>> stored = records();
             ASSERT_EQ(stored.size(), size_t(rows));
-            EXPECT_EQ(stored.back(), (std::vector<std::string>{"\x82" + std::to_string(rows - 1),
-                                                               "\x82\"\x82"}));
+            EXPECT_EQ(stored.back(),
+                      (std::vector<std::string>{"\x82" + std::to_string(rows - 1), "\x82\"\x82"}));
         }
         std::string faulty = windows1252;
         faulty.insert(faulty.size() - 3, "\x81");

@@ -14,8 +14,8 @@ namespace {
 
 // The text of `bytes` converted in pieces of `inputStep` bytes into room of
 // `room` bytes a call; `problem` set at a fault.
-std::string convertInPieces(const std::string& encoding, const std::string& bytes,
-                            size_t inputStep, size_t room, std::string& problem) {
+std::string convertInPieces(const std::string& encoding, const std::string& bytes, size_t inputStep,
+                            size_t room, std::string& problem) {
     TextDecoder decoder;
     std::string error;
     EXPECT_TRUE(decoder.open(encoding, error)) << error;
@@ -48,10 +48,24 @@ TEST(TextDecoder, ConvertGivesTheTextOfDecodeHoweverItIsCut) {
     };
     const Case cases[] = {
         {"WINDOWS-1252", "Jos\xe9, \x93quoted\x94 \x80 5\r\nM\xfcnchen\n", ""},
-        {"CP850", "\x9a" "ber \x81 und \x84\n", ""},
-        {"UTF-16", std::string("\xff\xfe" "Z\0o\0\xeb\0\n\0\x3d\xd8\x00\xde\r\0\n\0", 20), ""},
-        {"UTF-16", std::string("\xff\xfe" "A\0B", 5), "the file ends inside a character of UTF-16"},
-        {"WINDOWS-1252", "ab\ncd\x81" "ef", "the byte 81h is not a character of WINDOWS-1252"},
+        {"CP850",
+         "\x9a"
+         "ber \x81 und \x84\n",
+         ""},
+        {"UTF-16",
+         std::string("\xff\xfe"
+                     "Z\0o\0\xeb\0\n\0\x3d\xd8\x00\xde\r\0\n\0",
+                     20),
+         ""},
+        {"UTF-16",
+         std::string("\xff\xfe"
+                     "A\0B",
+                     5),
+         "the file ends inside a character of UTF-16"},
+        {"WINDOWS-1252",
+         "ab\ncd\x81"
+         "ef",
+         "the byte 81h is not a character of WINDOWS-1252"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.encoding);
