@@ -264,7 +264,7 @@ std::string CsvInput::firstBytes(size_t count) {
 
 EncodingScan CsvInput::scanEncoding() {
     EncodingScan scan;
-    std::vector<char> block(1 << 16);
+    std::vector<char> block(1 << 20);
     uint64_t offset = 0;
     while (!scan.settled()) {
         const ssize_t got = ::pread(state_->fd, block.data(), block.size(), off_t(offset));

@@ -12,6 +12,8 @@
 namespace tarnwell {
 namespace {
 
+using namespace std::string_literals;
+
 // The text of `bytes` converted in pieces of `inputStep` bytes into room of
 // `room` bytes a call; `problem` set at a fault.
 std::string convertInPieces(const std::string& encoding, const std::string& bytes, size_t inputStep,
@@ -52,16 +54,9 @@ TEST(TextDecoder, ConvertGivesTheTextOfDecodeHoweverItIsCut) {
          "\x9a"
          "ber \x81 und \x84\n",
          ""},
-        {"UTF-16",
-         std::string("\xff\xfe"
-                     "Z\0o\0\xeb\0\n\0\x3d\xd8\x00\xde\r\0\n\0",
-                     20),
-         ""},
-        {"UTF-16",
-         std::string("\xff\xfe"
-                     "A\0B",
-                     5),
-         "the file ends inside a character of UTF-16"},
+        // Zoë, a line feed, U+1F600 (two UTF-16 units), CR LF.
+        {"UTF-16", "\xff\xfeZ\0o\0\xeb\0\n\0\x3d\xd8\x00\xde\r\0\n\0"s, ""},
+        {"UTF-16", "\xff\xfe" "A\0B"s, "the file ends inside a character of UTF-16"},
         {"WINDOWS-1252",
          "ab\ncd\x81"
          "ef",
