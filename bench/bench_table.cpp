@@ -69,6 +69,11 @@ void Table::print() const {
     }
 }
 
+void Table::unjudged(const std::string& work, const std::string& size, const std::string& figure,
+                     const std::string& baseline, double ratio, const std::string& why) {
+    rows_.push_back({work, size, figure, baseline, format("%.2f", ratio), why});
+}
+
 int Table::notMet() const { return notMet_; }
 
 std::string format(const char* pattern, double value) {

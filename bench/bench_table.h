@@ -52,6 +52,11 @@ public:
     // A figure reported beside the others, without a goal.
     void report(const std::string& work, const std::string& size, const std::string& figure,
                 const std::string& baseline);
+    // A figure with its ratio whose goal does not apply here (`why`: "- (goal
+    // at 10^7)", "n/a: 2 cores, the goal is for 4 or more"): neither met nor
+    // missed.
+    void unjudged(const std::string& work, const std::string& size, const std::string& figure,
+                  const std::string& baseline, double ratio, const std::string& why);
     void print() const;
     int notMet() const;
 

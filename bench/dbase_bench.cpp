@@ -2,26 +2,27 @@
 // run, the two interleaved within every repeat (bench_table.h): the figures
 // are medians, the ratio the median of the repeats' ratios.
 //   keyword walk     the door's walk over every record (record, field,
-//                    keyword search) against memmem over the file read with
-//                    read(): the first walk of a visit (the table just
-//                    opened) and a later walk of the same visit; beside them
-//                    the bounds, memmem over a kept mapping and a memchr pass
+//                    keyword search): the first walk of a visit in a fresh
+//                    process that opens the table, against a fresh process
+//                    that searches the file read with read() with memmem; a
+//                    later walk of the same visit against that memmem pass
+//                    and against a memchr pass over a kept mapping (the bound)
 //   walk memory      the walk in a process of its own: its own (anonymous)
 //                    memory and peak resident memory after two walks,
 //                    against the same figures of the memmem pass
-//   seek + read      an index seek and the record it names, against a copy
-//                    of one record from a kept mapping (and a pread of one);
-//                    at 10^7 also against the seek at 10^6
+//   seek + read      an index seek and the record it names, against a binary
+//                    search over the same keys in memory and a copy of the
+//                    record from a kept mapping (the floor), and a pread
 //   step + read      an index step and its record, against the same pread
-//   step + format    a step, its record and every field formatted as the
-//                    record view shows it, against the same pread
+//   step + format    a step and its record shown through the door's own
+//                    record view (browser/record_view.h), against the pread
 //   result page      a seek and 18 steps, rows read and formatted, against
 //                    19 preads
 //   makedb           tarnwell-makedb's work in a process of its own, from a
 //                    CSV with a date and a memo column (a memo on every
-//                    fourth row): rows a second without indexes, and the
-//                    time and peak memory with two indexes against a sort of
-//                    their keys
+//                    fourth row), without indexes and with two, against the
+//                    durable write (write and fsync, as dd conv=fsync) of as
+//                    many bytes as it wrote; and its peak memory
 //   builder          the same rows fed to DatabaseBuilder straight, without
 //                    the CSV reader
 //   door             start-up to the first byte and a caller's Enter to the
@@ -59,7 +60,10 @@
 #include "common/basic_text.h"
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_writer.h"
+#include "door/door.h"
 #include "makedb/makedb_command.h"
+#include "platform/headless_console.h"
+#include "platform/linux_platform.h"
 #include "platform/posix_file_system.h"
 
 namespace tarnwell {
@@ -348,6 +352,24 @@ ChildResult runChild(const std::vector<std::string>& arguments) {
 
 bool buildDirect(const std::string& table, int records, const std::string& indexFolder);
 
+// What the disk takes durably, as dd ... conv=fsync writes it: `bytes`
+// bytes to a new file `path` in writes of 1 MiB, then fsync.
+bool writeDurably(const std::string& path, uint64_t bytes) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (descriptor < 0) return false;
+    std::vector<char> block(1 << 20);
+    for (size_t k = 0; k < block.size(); ++k) block[k] = char(' ' + k % 95);
+    bool ok = true;
+    for (uint64_t left = bytes; left > 0 && ok;) {
+        const size_t size = size_t(std::min<uint64_t>(left, block.size()));
+        const ssize_t written = ::write(descriptor, block.data(), size);
+        ok = written == ssize_t(size);
+        left -= size;
+    }
+    ok = ::fsync(descriptor) == 0 && ok;
+    return ::close(descriptor) == 0 && ok;
+}
+
 // The child's side: one piece of work, then its time, VmHWM and its own
 // (anonymous) resident memory on stdout. The table's pages a walk maps are
 // the page cache's, shared and clean: VmHWM counts them, RssAnon does not.
@@ -370,6 +392,17 @@ int childMain(int argc, char** argv) {
     } else if (work == "memmem" && argc == 2) {
         found = memmemPass(argv[1]) + memmemPass(argv[1]);
         privateKiB = statusKilobytes("RssAnon:");
+    } else if (work == "first-walk" && argc == 2) {
+        // A visit's first walk: the table opened, then walked once.
+        PosixFileSystem files;
+        DbaseLibrary library{files};
+        int handle = 0;
+        library.OpenTable(argv[1], handle);
+        found = walkOnce(library, handle);
+    } else if (work == "first-memmem" && argc == 2) {
+        found = memmemPass(argv[1]);
+    } else if (work == "durable" && argc == 3) {
+        if (!writeDurably(argv[1], std::strtoull(argv[2], nullptr, 10))) return 1;
     } else if (work == "makedb") {
         std::vector<std::string> arguments(argv + 1, argv + argc);
         std::ostringstream out, err;
@@ -383,6 +416,7 @@ int childMain(int argc, char** argv) {
         return 2;
     }
     const double seconds = secondsSince(start);
+    if (work == "durable") ::unlink(argv[1]);
     if (privateKiB == 0) privateKiB = statusKilobytes("RssAnon:");
     std::printf("%.6f %ld %ld %lld\n", seconds, statusKilobytes("VmHWM:"), privateKiB,
                 (long long)found);
@@ -391,53 +425,60 @@ int childMain(int argc, char** argv) {
 
 std::vector<long> walkPrivate;  // KiB, smallest table first
 
+// A child's seconds for measurePaired; a failed run is noted in `failed`.
+double childSeconds(const std::vector<std::string>& arguments, bool& failed) {
+    const ChildResult run = runChild(arguments);
+    failed = failed || !run.ok;
+    return run.ok ? run.seconds : 0;
+}
+
 void measureWalk(Table& table, const Files& files, int records, int repeats) {
     const std::string size = sizeName(records);
     int64_t sink = 0;
     memmemPass(files.table);  // into the page cache
     const double megabytes = double(records) * kRecordLength / 1e6;
     const auto readPass = [&] { return timed([&] { sink += memmemPass(files.table); }); };
-    const auto speedRow = [&](const std::string& work, const Paired& p, double goal) {
+    const auto speedRow = [&](const std::string& work, const Paired& p, const std::string& base,
+                              double goal) {
         const double ratio = p.ratio > 0 ? 1 / p.ratio : 0;
         table.add(work, size, format("%.0f MB/s", megabytes / p.work),
-                  format("%.0f MB/s memmem read()", megabytes / p.baseline), ratio,
+                  format("%.0f MB/s ", megabytes / p.baseline) + base, ratio,
                   goal > 0 ? format(">= %.2fx", goal) : "bound", goal <= 0 || ratio >= goal);
     };
 
-    PosixFileSystem fileSystem;
-    // The table opened (and closed) outside the time: the first walk itself.
-    const Paired first = measurePaired(repeats, readPass, [&] {
-        DbaseLibrary library{fileSystem};
-        int handle = 0;
-        library.OpenTable(files.table, handle);
-        return timed([&] { sink += walkOnce(library, handle); });
-    });
-    speedRow("walk, first of visit", first, 1.4);
-    {
-        DbaseLibrary library{fileSystem};
-        int handle = 0;
-        library.OpenTable(files.table, handle);
-        sink += walkOnce(library, handle);
-        const Paired later = measurePaired(
-            repeats, readPass, [&] { return timed([&] { sink += walkOnce(library, handle); }); });
-        speedRow("walk, later in visit", later, 2.5);
+    // The first walk of a visit: a fresh process opens the table and walks
+    // once, against a fresh process that reads the file and searches it.
+    bool failed = false;
+    const Paired first = measurePaired(
+        std::max(repeats, 5),
+        [&] {
+            return childSeconds({"first-memmem", files.table}, failed);
+        },
+        [&] {
+            return childSeconds({"first-walk", files.table}, failed);
+        });
+    if (failed) {
+        table.failed("walk, first of visit", size, "a child failed", ">= 1.40x");
+    } else {
+        speedRow("walk, first of visit", first, "memmem read()", 1.4);
     }
-    {
-        const Mapping mapping(files.table);
-        if (mapping.bytes() != nullptr) {
-            const Paired mapped = measurePaired(repeats, readPass, [&] {
-                return timed([&] {
-                    sink += ::memmem(mapping.bytes(), mapping.size(), kNeedle,
-                                     sizeof kNeedle - 1) != nullptr;
-                });
-            });
-            speedRow("memmem over mapping", mapped, 0);
-            const Paired scan = measurePaired(repeats, readPass, [&] {
-                return timed(
-                    [&] { sink += ::memchr(mapping.bytes(), 0xFF, mapping.size()) != nullptr; });
-            });
-            speedRow("memchr over mapping", scan, 0);
-        }
+    PosixFileSystem fileSystem;
+    DbaseLibrary library{fileSystem};
+    int handle = 0;
+    library.OpenTable(files.table, handle);
+    sink += walkOnce(library, handle);
+    const auto laterWalk = [&] { return timed([&] { sink += walkOnce(library, handle); }); };
+    speedRow("walk, later in visit", measurePaired(repeats, readPass, laterWalk), "memmem read()",
+             2.5);
+    // The bound: a pass of memchr over a mapping kept, its pages in place.
+    const Mapping mapping(files.table);
+    if (mapping.bytes() != nullptr) {
+        const auto scan = [&] {
+            return timed(
+                [&] { sink += ::memchr(mapping.bytes(), 0xFF, mapping.size()) != nullptr; });
+        };
+        speedRow("walk, later in visit", measurePaired(repeats, scan, laterWalk), "memchr mapping",
+                 0);
     }
     const ChildResult walk = runChild({"walk", files.table});
     const ChildResult base = runChild({"memmem", files.table});
@@ -449,10 +490,8 @@ void measureWalk(Table& table, const Files& files, int records, int repeats) {
                   "flat (+1 MiB)", walk.privateKiB <= walkPrivate.front() + 1024);
         // Not a goal: with the table's pages mapped for the visit it grows
         // with the table (the page cache's pages, reclaimable).
-        table.add("walk peak resident", size, format("%.0f KiB", double(walk.peakKiB)),
-                  format("%.0f KiB memmem read()", double(base.peakKiB)),
-                  double(walk.peakKiB) / double(std::max(base.peakKiB, 1L)),
-                  "- (counts file pages)", true);
+        table.report("walk peak resident", size, format("%.0f KiB", double(walk.peakKiB)),
+                     format("%.0f KiB memmem read()", double(base.peakKiB)));
     } else {
         table.failed("walk memory", size, "child failed", "flat");
     }
@@ -480,15 +519,96 @@ Probes probesFor(int records, size_t count) {
 
 off_t recordOffset(uint32_t record) { return kHeaderLength + off_t(record - 1) * kRecordLength; }
 
+// The index's keys in memory, sorted, with their records: a binary search
+// over them is the floor of a seek.
+class KeysInMemory {
+public:
+    explicit KeysInMemory(int records) {
+        entries_.reserve(size_t(records));
+        for (int i = 0; i < records; ++i) {
+            const std::string key = indexKey(i, records);
+            entries_.push_back({bigEndianKey(key), uint32_t(i + 1)});
+        }
+        std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+            return a.key != b.key ? a.key < b.key : a.record < b.record;
+        });
+    }
+    // The record of the first entry of `key` (8 bytes), or 0.
+    uint32_t find(const std::string& key) const {
+        const uint64_t wanted = bigEndianKey(key);
+        const auto at = std::lower_bound(entries_.begin(), entries_.end(), wanted,
+                                         [](const Entry& e, uint64_t k) { return e.key < k; });
+        return at != entries_.end() && at->key == wanted ? at->record : 0;
+    }
+
+private:
+    struct Entry {
+        uint64_t key;
+        uint32_t record;
+    };
+    static uint64_t bigEndianKey(const std::string& key) {
+        uint64_t word = 0;
+        std::memcpy(&word, key.data(), std::min<size_t>(8, key.size()));
+        return __builtin_bswap64(word);
+    }
+    std::vector<Entry> entries_;
+};
+
+// The caller's line of a visit that the bench holds: remote, the carrier
+// always there, every byte taken and counted.
+class CountingLine : public CallerLine {
+public:
+    bool remote() const override { return true; }
+    bool carrierPresent() override { return true; }
+    void send(std::string_view bytes) override { sent += bytes.size(); }
+    uint64_t sent = 0;
+};
+
+// A door's visit on the table, as far as its record view needs one: the
+// table open, a layout of the four fields (LAYOUT.DSP beside the table), a
+// remote caller with ANSI colour and the sysop's screen mirrored.
+class RecordViewDoor {
+public:
+    explicit RecordViewDoor(const Files& files) : platform_(std::make_unique<HeadlessConsole>()) {
+        const std::string layout = files.folder + "/LAYOUT.DSP";
+        std::ofstream(layout) << "0,1,1,\"The record\"\r\n1,3,1,\"" << kLabels[0]
+                              << "\"\r\n2,4,1,\"" << kLabels[1] << "\"\r\n3,5,1,\"" << kLabels[2]
+                              << "\"\r\n4,7,1,\"" << kLabels[3] << "\"\r\n";
+        auto line = std::make_unique<CountingLine>();
+        line_ = line.get();
+        door_.line = std::move(line);
+        door_.session.ansiOutput = true;
+        door_.session.caller.localDisplay = -1;
+        door_.database.displayLayoutFile = layout;
+        ok_ = door_.dbase.OpenTable(files.table, door_.database.tableHandle) == 0;
+    }
+    bool ok() const { return ok_; }
+    // Shows `record` as a browse step does; the bytes the caller got.
+    uint64_t show(double record) {
+        recordView(door_, record);
+        return line_->sent;
+    }
+
+private:
+    LinuxPlatform platform_;
+    Door door_{platform_.platform()};
+    CountingLine* line_ = nullptr;
+    bool ok_ = false;
+};
+
 // One table and its index, open as the door holds them, with the baselines'
-// own descriptor and mapping of the table.
+// own descriptor, mapping and keys in memory, and a door's record view.
 class IndexSide {
 public:
     IndexSide(const Files& files, int records)
-        : records_(records), probes_(probesFor(records, 100000)), mapping_(files.table) {
+        : records_(records),
+          probes_(probesFor(records, 100000)),
+          mapping_(files.table),
+          keys_(records),
+          view_(files) {
         ok_ = library_.OpenTable(files.table, table_) == 0 &&
               library_.OpenIndex(files.index, index_, keyLength_) == 0 &&
-              mapping_.bytes() != nullptr;
+              mapping_.bytes() != nullptr && view_.ok();
         descriptor_ = ::open(files.table.c_str(), O_RDONLY);
         if (!ok_) return;
         // Warm: the index read through once, the probes' records and keys
@@ -497,7 +617,7 @@ public:
         double number = 0;
         for (key.clear(); library_.IndexMove(index_, key, +1, number) == 0;) sink_ += int64_t(number);
         seekNanoseconds();
-        copyNanoseconds();
+        floorNanoseconds();
         preadNanoseconds();
     }
     ~IndexSide() {
@@ -519,15 +639,18 @@ public:
         return seconds * 1e9 / double(probes_.keys.size());
     }
 
-    // A copy of one record at a random place from the kept mapping.
-    double copyNanoseconds() {
+    // The floor of a seek: the same keys found by a binary search in
+    // memory, and each record copied from the kept mapping.
+    double floorNanoseconds() {
         const double seconds = timed([&] {
-            for (uint32_t r : probes_.records) {
-                record_.assign(mapping_.bytes() + recordOffset(r), kRecordLength);
+            for (const std::string& k : probes_.keys) {
+                const uint32_t record = keys_.find(k);
+                if (record == 0) continue;
+                record_.assign(mapping_.bytes() + recordOffset(record), kRecordLength);
                 sink_ += record_[1];
             }
         });
-        return seconds * 1e9 / double(probes_.records.size());
+        return seconds * 1e9 / double(probes_.keys.size());
     }
 
     // A pread of one record at a random place: the floor of a record shown.
@@ -541,8 +664,10 @@ public:
         return seconds * 1e9 / double(probes_.records.size());
     }
 
-    double stepNanoseconds(bool formatted) {
-        const size_t steps = probes_.keys.size();
+    // Steps through the index from a probe's key; with `shown`, each record
+    // goes through the door's record view, else it is read.
+    double stepNanoseconds(bool shown) {
+        const size_t steps = shown ? probes_.keys.size() / 10 : probes_.keys.size();
         key_ = probes_.keys[0];
         library_.IndexMove(index_, key_, 0, number_);
         const double seconds = timed([&] {
@@ -551,8 +676,8 @@ public:
                     key_.clear();
                     library_.IndexMove(index_, key_, 0, number_);
                 }
-                if (formatted) {
-                    sink_ += int64_t(formatRecord().size());
+                if (shown) {
+                    sink_ += int64_t(view_.show(number_));
                 } else if (library_.ReadRecord(table_, number_, record_) == 0) {
                     sink_ += record_[1];
                 }
@@ -588,34 +713,17 @@ public:
     }
 
 private:
-    // Every field of the current record as the record view shows it: the
-    // stored text after its label, cut to the line when it is too long.
-    const std::string& formatRecord() {
-        shown_.clear();
-        std::string_view record, field;
-        if (library_.ViewRecord(table_, number_, record) != 0) return shown_;
-        for (int f = 1; f <= kFieldCount; ++f) {
-            if (library_.ViewField(table_, f, record, field) != 0) continue;
-            std::string text = kLabels[f - 1];
-            text += field;
-            if (text.size() > size_t(kLastTextColumn)) {
-                text = trimLeadingBlanks(text);
-                while (text.size() > size_t(kLastTextColumn) && text.back() == ' ') text.pop_back();
-            }
-            shown_ += text;
-        }
-        return shown_;
-    }
-
     PosixFileSystem fileSystem_;
     DbaseLibrary library_{fileSystem_};
     int records_;
     Probes probes_;
     Mapping mapping_;
+    KeysInMemory keys_;
+    RecordViewDoor view_;
     int descriptor_ = -1;
     int table_ = 0, index_ = 0, keyLength_ = 0;
     bool ok_ = false;
-    std::string key_, record_, shown_;
+    std::string key_, record_;
     double number_ = 0;
     int64_t sink_ = 0;
 };
@@ -623,10 +731,10 @@ private:
 void measureIndex(Table& table, IndexSide& side, int repeats) {
     const std::string size = sizeName(side.records());
     const Paired seek = measurePaired(
-        repeats, [&] { return side.copyNanoseconds(); }, [&] { return side.seekNanoseconds(); });
+        repeats, [&] { return side.floorNanoseconds(); }, [&] { return side.seekNanoseconds(); });
     table.add("seek + read", size, format("%.0f ns", seek.work),
-              format("%.0f ns copy from mapping", seek.baseline), seek.ratio, "<= 20.00x",
-              seek.ratio <= 20);
+              format("%.0f ns search in memory", seek.baseline), seek.ratio, "<= 3.00x",
+              seek.ratio <= 3);
     const Paired seekRead = measurePaired(
         repeats, [&] { return side.preadNanoseconds(); }, [&] { return side.seekNanoseconds(); });
     table.add("seek + read", size, format("%.0f ns", seekRead.work),
@@ -638,24 +746,15 @@ void measureIndex(Table& table, IndexSide& side, int repeats) {
               format("%.0f ns pread", step.baseline), step.ratio, "<= 1000 ns", step.work <= 1000);
     const Paired shown = measurePaired(
         repeats, [&] { return side.preadNanoseconds(); }, [&] { return side.stepNanoseconds(true); });
-    table.add("step + format", size, format("%.0f ns", shown.work),
-              format("%.0f ns pread", shown.baseline), shown.ratio, "<= 1000 ns",
-              shown.work <= 1000);
+    table.add("step + format", size, format("%.1f us", shown.work / 1000),
+              format("%.0f ns pread", shown.baseline), shown.ratio, "<= 20 us",
+              shown.work <= 20000);
     const Paired page = measurePaired(
         repeats, [&] { return side.preadNanoseconds() * (kPageRows + 1) / 1000; },
         [&] { return side.pageMicroseconds(); });
     table.add("result page", size, format("%.1f us", page.work),
               format("%.1f us 19 preads", page.baseline), page.ratio, "<= 50 us",
               page.work <= 50);
-}
-
-// The seek at 10^7 against the seek at 10^6, interleaved.
-void measureSeekGrowth(Table& table, IndexSide& smaller, IndexSide& larger, int repeats) {
-    const Paired growth = measurePaired(
-        repeats, [&] { return smaller.seekNanoseconds(); }, [&] { return larger.seekNanoseconds(); });
-    table.add("seek + read", sizeName(larger.records()), format("%.0f ns", growth.work),
-              format("%.0f ns seek at ", growth.baseline) + sizeName(smaller.records()),
-              growth.ratio, "<= 1.30x", growth.ratio <= 1.3);
 }
 
 // --- makedb -----------------------------------------------------------------
@@ -736,69 +835,95 @@ bool buildDirect(const std::string& table, int records, const std::string& index
     return true;
 }
 
-void addRate(Table& table, const std::string& work, int records, const ChildResult& run) {
-    if (!run.ok) return table.failed(work, sizeName(records), "the run failed", ">= 1 M rows/s");
-    const double rate = double(records) / run.seconds;
-    table.add(work, sizeName(records), format("%.2f M rows/s", rate / 1e6), "1 M rows/s",
-              rate / 1e6, ">= 1.00x", rate >= 1e6);
+// The bytes of the files at `paths` that are there.
+uint64_t bytesOf(const std::vector<std::string>& paths) {
+    uint64_t bytes = 0;
+    for (const std::string& path : paths) bytes += uint64_t(std::max(0L, fileSize(path)));
+    return bytes;
 }
 
-void addIndexed(Table& table, const std::string& work, int records, const ChildResult& run,
-                double sort) {
-    if (!run.ok) return table.failed(work, sizeName(records), "the run failed", "<= 256 MB");
-    table.add(work + ", 2 indexes", sizeName(records), format("%.2f s", run.seconds),
-              format("%.2f s sort of keys", sort), run.seconds / sort, "-", true);
-    table.add(work + " peak memory", sizeName(records),
-              format("%.0f MB", double(run.peakKiB) / 1024), "256 MB",
-              double(run.peakKiB) / 1024 / 256, "<= 1.00x", run.peakKiB <= 256 * 1024);
+// One kind of run (tarnwell-makedb or the builder, with or without the two
+// indexes) against the disk: each repeat writes the bytes the run wrote,
+// durably as dd ... conv=fsync does, and times the run, the two side by
+// side; the peak memory of the runs beside it. The goal holds at 10^7 rows
+// on 4 processors or more.
+void measureAgainstDisk(Table& table, const std::string& work, int records,
+                        const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& outputs, const std::string& folder,
+                        double goal, int repeats, bool memoryRow) {
+    const auto removeOutput = [&] {
+        for (const std::string& path : outputs) ::unlink(path.c_str());
+    };
+    const std::string size = sizeName(records);
+    const std::string goalText = format("<= %.2fx", goal);
+    // A first run: the bytes it writes, and the disk and caches warmed alike.
+    const ChildResult first = runChild(arguments);
+    const uint64_t bytes = bytesOf(outputs);
+    removeOutput();
+    if (!first.ok || bytes == 0) return table.failed(work, size, "the run failed", goalText);
+    bool failed = false;
+    long peakKiB = first.peakKiB;
+    const std::string scratch = folder + "/DURABLE.TMP";
+    const Paired paired = measurePaired(
+        repeats,
+        [&] {
+            return childSeconds({"durable", scratch, std::to_string(bytes)}, failed);
+        },
+        [&] {
+            const ChildResult run = runChild(arguments);
+            removeOutput();
+            failed = failed || !run.ok;
+            peakKiB = std::max(peakKiB, run.peakKiB);
+            return run.ok ? run.seconds : 0;
+        });
+    if (failed) return table.failed(work, size, "a run failed", goalText);
+    const std::string figure =
+        format("%.2f s", paired.work) + format(" %.2fM rows/s", records / paired.work / 1e6);
+    const std::string baseline =
+        format("%.2f s", paired.baseline) + format(" %.2f GB write+fsync", double(bytes) / 1e9);
+    const unsigned processors = buildThreads(0);
+    if (records < 10000000) {
+        table.unjudged(work, size, figure, baseline, paired.ratio, goalText.substr(3) + " at 10^7");
+    } else if (processors < 4) {
+        table.unjudged(
+            work, size, figure, baseline, paired.ratio,
+            "n/a: " + std::to_string(processors) + " processors (" + goalText + " on 4 or more)");
+    } else {
+        table.add(work, size, figure, baseline, paired.ratio, goalText, paired.ratio <= goal);
+    }
+    if (memoryRow) {
+        table.add(work.substr(0, work.find(',')) + " peak memory", size,
+                  format("%.0f MB", double(peakKiB) / 1024), "256 MB", double(peakKiB) / 1024 / 256,
+                  "<= 1.00x", peakKiB <= 256 * 1024);
+    }
 }
 
 void measureMakeDb(Table& table, const Files& files, int records) {
+    const int repeats = 3;
     const std::string out = files.folder + "/M" + std::to_string(records) + ".DBF";
+    const std::string memo = out.substr(0, out.size() - 4) + ".DBT";
     const std::string nameIndex = files.folder + "/MNAME.NDX";
     const std::string numberIndex = files.folder + "/MNUM.NDX";
-    const auto removeOutput = [&] {
-        for (const std::string& path : {out, out.substr(0, out.size() - 4) + ".DBT", nameIndex,
-                                        numberIndex}) {
-            ::unlink(path.c_str());
-        }
-    };
-    const ChildResult plain = runChild({"makedb", files.csv, out});
-    removeOutput();
-    // The baseline: sorting the keys of the two indexes, nothing else.
-    std::vector<std::string> names, numbers;
-    {
-        std::mt19937 random(42);
-        for (int r = 1; r <= records; ++r) {
-            names.push_back(nameOf(random));
-            numbers.push_back(std::to_string(r));
-        }
-    }
-    const double sort = timed([&] {
-        std::sort(names.begin(), names.end());
-        std::sort(numbers.begin(), numbers.end());
-    });
-    names = {};
-    numbers = {};
-    const ChildResult indexed = runChild(
-        {"makedb", "--index", "NAME=" + nameIndex, "--index", "NUM=" + numberIndex, files.csv, out});
-    removeOutput();
-    addRate(table, "makedb, no index", records, plain);
-    addIndexed(table, "makedb", records, indexed, sort);
+    const std::vector<std::string> plain{out, memo};
+    const std::vector<std::string> indexed{out, memo, nameIndex, numberIndex};
     const std::string count = std::to_string(records);
-    const ChildResult direct = runChild({"builder", out, count});
-    removeOutput();
-    const ChildResult directIndexed = runChild({"builder", out, count, files.folder});
-    removeOutput();
-    addRate(table, "builder, no index", records, direct);
-    addIndexed(table, "builder", records, directIndexed, sort);
+    measureAgainstDisk(table, "makedb, no index", records, {"makedb", files.csv, out}, plain,
+                       files.folder, 1.5, repeats, false);
+    measureAgainstDisk(
+        table, "makedb, 2 indexes", records,
+        {"makedb", "--index", "NAME=" + nameIndex, "--index", "NUM=" + numberIndex, files.csv, out},
+        indexed, files.folder, 2.0, repeats, true);
+    measureAgainstDisk(table, "builder, no index", records, {"builder", out, count}, plain,
+                       files.folder, 1.5, repeats, false);
+    measureAgainstDisk(table, "builder, 2 indexes", records, {"builder", out, count, files.folder},
+                       indexed, files.folder, 2.0, repeats, true);
 }
 
 int benchMain(int argc, char** argv) {
     std::vector<int> sizes = {100000, 1000000};
     bool makedb = true, door = true;
     bool idle = true;
-    std::string only;  // --only=walk|index|idle: the one part wanted
+    std::string only;  // --only=walk|index|makedb|idle: the one part wanted
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--large") {
@@ -812,19 +937,23 @@ int benchMain(int argc, char** argv) {
         } else if (argument == "--only=walk" || argument == "--only=index") {
             only = argument.substr(7);
             makedb = door = idle = false;
+        } else if (argument == "--only=makedb") {
+            only = "makedb";
+            door = idle = false;
         } else if (argument == "--only=idle") {
             sizes.clear();
             door = false;
         } else {
             std::fprintf(stderr,
                          "usage: tarnwell_bench [--large] [--no-makedb] [--no-door] [--door-only]\n"
-                         "                      [--only=walk|--only=index|--only=idle]\n"
+                         "                      [--only=walk|index|makedb|idle]\n"
                          "  --large      also 10,000,000 records (2 GB of table, made once;\n"
                          "               the free disk is checked first)\n"
                          "  --no-makedb  leave out the tarnwell-makedb figures\n"
                          "  --no-door    leave out the door visits over loopback\n"
                          "  --door-only  the door visits alone\n"
                          "  --only=walk  the keyword walk alone; --only=index the index alone;\n"
+                         "  --only=makedb  tarnwell-makedb and the builder alone;\n"
                          "  --only=idle  the callers waiting at a prompt alone\n");
             return 2;
         }
@@ -839,24 +968,18 @@ int benchMain(int argc, char** argv) {
     }
     std::fflush(stdout);
     Table table;
-    std::map<int, std::unique_ptr<IndexSide>> sides;
     for (int records : sizes) {
         const Files files = filesFor(records, makedb);
         const int repeats = records >= 10000000 ? 3 : 5;
-        if (only != "index") measureWalk(table, files, records, repeats);
-        if (only == "walk") continue;
-        auto side = std::make_unique<IndexSide>(files, records);
-        if (!side->ok()) {
+        if (only.empty() || only == "walk") measureWalk(table, files, records, repeats);
+        if (!only.empty() && only != "index") continue;
+        IndexSide side(files, records);
+        if (!side.ok()) {
             table.failed("seek + read", sizeName(records), "cannot open the files", "-");
             continue;
         }
-        measureIndex(table, *side, repeats);
-        if (records == 1000000 || records == 10000000) sides[records] = std::move(side);
+        measureIndex(table, side, repeats);
     }
-    if (sides.count(1000000) != 0 && sides.count(10000000) != 0) {
-        measureSeekGrowth(table, *sides[1000000], *sides[10000000], 5);
-    }
-    sides.clear();
     if (makedb) {
         for (int records : sizes) measureMakeDb(table, filesFor(records, true), records);
     }

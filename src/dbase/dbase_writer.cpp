@@ -1,5 +1,7 @@
 #include "dbase/dbase_writer.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -9,16 +11,20 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
+#include "common/basic_text.h"
+#include "common/cp437.h"
 #include "dbase/build_stamp.h"
 #include "dbase/format.h"
+#include "dbase/helper_thread.h"
 #include "dbase/index_keys.h"
 #include "dbase/key_expression.h"
 #include "dbase/key_sorter.h"
 #include "dbase/value_encoding.h"
-#include "common/basic_text.h"
-#include "common/cp437.h"
+#include "dbase/write_behind.h"
 #include "platform/output_folder.h"
 #include "platform/temporary_file.h"
 
@@ -253,7 +259,7 @@ std::string indexFileBytes(int keyLength, bool numeric, std::string_view express
 
 namespace {
 
-constexpr size_t kDefaultSortMemory = 48u << 20;
+constexpr size_t kDefaultSortMemory = 96u << 20;
 // Upper-level nodes wait in a buffer of this size before they are written.
 constexpr size_t kLevelBufferBytes = 64 * 1024;
 
@@ -288,8 +294,10 @@ public:
     void addEntry(const char* key, uint32_t record) {
         Level& leaves = levels_.front();
         putEntry(leaves, 0, record, key);
-        leaves.greatest.assign(key, size_t(keyLength_));
-        if (++leaves.slot == sizeOf(leaves)) closeNode(0);
+        if (++leaves.slot == sizeOf(leaves)) {
+            leaves.greatest.assign(key, size_t(keyLength_));
+            closeNode(0);
+        }
     }
 
     // Writes the header and what the levels hold. The index of no entries
@@ -327,9 +335,8 @@ private:
         const size_t at = ndx::kFirstEntry + size_t(level.slot) * entrySize_;
         write32(level.node, at + ndx::kChild, child);
         write32(level.node, at + ndx::kRecordNumber, record);
-        if (key != nullptr) {
-            level.node.replace(at + ndx::kKey, size_t(keyLength_), key, size_t(keyLength_));
-        }
+        if (key != nullptr)
+            std::memcpy(level.node.data() + at + ndx::kKey, key, size_t(keyLength_));
     }
 
     // A child of an upper level: its block and greatest key. The node's last
@@ -646,7 +653,94 @@ struct BuiltIndex {
     std::unique_ptr<TemporaryFile> file;
 };
 
+// The rows addRow gathers before they are added together, and the bytes
+// gathered for a file before they are handed to its writer.
+constexpr uint32_t kRowsGathered = 256;
+constexpr size_t kBytesGathered = 512 * 1024;
+
+// The key of `index` for a record, appended to `keys` (keyLength bytes).
+void appendIndexKey(const BuiltIndex& index, std::string_view record, std::string& keys) {
+    const std::string_view stored = record.substr(index.offset, size_t(index.field.width));
+    if (index.numeric) {
+        double value = 0;
+        int year, month, day;
+        if (index.field.type == 'N') {
+            value = numericValue(stored);
+        } else if (parseDate(stored, year, month, day)) {
+            value = double(julianDay(year, month, day));
+        }
+        char number[8];
+        std::memcpy(number, &value, 8);
+        keys.append(number, 8);
+    } else if (index.anyCase) {
+        for (const char c : stored) keys.push_back(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
+    } else {
+        keys.append(stored);
+    }
+}
+
+// Writes `block`, right-aligned, into the 10 places of a memo field that end
+// at `fieldEnd`.
+void putMemoBlock(char* fieldEnd, uint32_t block) {
+    char* place = fieldEnd;
+    do {
+        *--place = char('0' + block % 10);
+        block /= 10;
+    } while (block != 0);
+}
+
+// The processors this program may run on.
+unsigned processorsToUse() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return unsigned(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
+
+unsigned buildThreads(unsigned asked) {
+    return asked != 0 ? asked : processorsToUse();
+}
+
+namespace {
+
+// What a batch keeps of its memory from one use to the next: a batch of
+// long memos gives the rest back.
+constexpr size_t kKeptBatchBytes = 4u << 20;
+
+void clearKeeping(std::string& bytes) {
+    if (bytes.capacity() > kKeptBatchBytes) {
+        std::string().swap(bytes);
+    } else {
+        bytes.clear();
+    }
+}
+
+}  // namespace
+
+void EncodedRows::clear() {
+    rows_ = 0;
+    clearKeeping(records_);
+    clearKeeping(memos_);
+    clearKeeping(memoText_);
+    memoPlaces_.clear();
+    for (std::string& keys : keys_) clearKeeping(keys);
+    replaced_ = 0;
+}
+
+void EncodedRows::keepFirst(uint32_t count) {
+    if (count >= rows_) return;
+    const size_t recordLength = rows_ == 0 ? 0 : records_.size() / rows_;
+    for (std::string& keys : keys_) keys.resize(keys.size() / rows_ * count);
+    records_.resize(recordLength * count);
+    size_t kept = 0;
+    while (kept < memoPlaces_.size() && memoPlaces_[kept].row < count) ++kept;
+    if (kept < memoPlaces_.size()) memos_.resize(size_t(memoPlaces_[kept].block) * kMemoBlockSize);
+    memoPlaces_.resize(kept);
+    rows_ = count;
+}
 
 struct DatabaseBuilder::State {
     bool begun = false;
@@ -655,16 +749,23 @@ struct DatabaseBuilder::State {
     DatabaseSpec plan;  // no rows; the fields with their fixed widths filled in
     bool withMemo = false;
     std::string stamp;
+    unsigned threads = 1;
     std::unique_ptr<TemporaryFile> table, memo;
+    // With threads: the writers of the table and the memo file.
+    std::unique_ptr<WriteBehind> tableWriter, memoWriter;
     std::vector<BuiltIndex> indexes;
     uint64_t rows = 0;
     uint32_t memoBlocks = 1;
     std::string writeError;  // the first failure of a temporary file
-    // Reused from row to row.
-    std::string record, memoText;
-    std::string memos;  // the memo blocks of the row at hand
-    std::string upperKey;   // the key of an index in any case
+    EncodedRows gathered;    // the rows of addRow not yet added
+    std::vector<std::string_view> views;  // addRow's values
+    std::string tableBytes, memoBytes;    // waiting for their writer
     uint64_t replaced = 0;  // characters given their nearest form
+    // Writers first: they write into the files, and end before them.
+    ~State() {
+        tableWriter.reset();
+        memoWriter.reset();
+    }
 };
 
 DatabaseBuilder::DatabaseBuilder() : state_(new State) {}
@@ -678,6 +779,8 @@ bool DatabaseBuilder::begin(const DatabaseSpec& input, std::string& error) {
         return false;
     }
     // What a begin() that failed made is dropped.
+    s.tableWriter.reset();
+    s.memoWriter.reset();
     s.table.reset();
     s.memo.reset();
     s.indexes.clear();
@@ -695,8 +798,18 @@ bool DatabaseBuilder::begin(const DatabaseSpec& input, std::string& error) {
     s.withMemo = std::any_of(plan.fields.begin(), plan.fields.end(),
                              [](const FieldSpec& f) { return f.type == 'M'; });
     s.stamp = stampOf(input);
+    s.threads = buildThreads(input.threads);
     plan.syncFiles = input.syncFiles;
     plan.atStep = input.atStep;
+    if (plan.atStep && s.threads > 1) {
+        // Steps of several threads reach the caller one at a time.
+        auto serial = std::make_shared<std::mutex>();
+        plan.atStep = [serial, atStep = input.atStep](DatabaseSpec::Step step,
+                                                      const std::string& path) {
+            const std::lock_guard<std::mutex> lock(*serial);
+            atStep(step, path);
+        };
+    }
     std::vector<std::string> paths{plan.tablePath};
     if (s.withMemo) paths.push_back(replaceExtension(plan.tablePath, "DBT"));
     for (const PlannedIndex& p : planned) paths.push_back(p.path);
@@ -722,20 +835,26 @@ bool DatabaseBuilder::begin(const DatabaseSpec& input, std::string& error) {
         index.numeric = index.field.type == 'N' || index.field.type == 'D';
         index.keyLength = index.numeric ? 8 : index.field.width;
         index.anyCase = p.anyCase;
-        index.sorter = std::make_unique<KeySorter>(index.keyLength, index.numeric,
-                                                   memory / planned.size(),
-                                                   folderOf(plan.tablePath));
+        index.sorter =
+            std::make_unique<KeySorter>(index.keyLength, index.numeric, memory / planned.size(),
+                                        folderOf(plan.tablePath), s.threads > 1);
         index.file = std::make_unique<TemporaryFile>();
         index.file->setSync(buildSync(plan, DatabaseSpec::Step::FileSynced));
         if (!index.file->create(index.path, error)) return false;
         s.indexes.push_back(std::move(index));
     }
+    if (s.threads > 1) {
+        s.tableWriter = std::make_unique<WriteBehind>(*s.table);
+        if (s.memo) s.memoWriter = std::make_unique<WriteBehind>(*s.memo);
+    }
+    s.gathered.clear();
     s.begun = true;
     return true;
 }
 
-bool DatabaseBuilder::addRow(const std::vector<std::string>& values, std::string& problem) {
-    State& s = *state_;
+bool DatabaseBuilder::encodeRow(std::span<const std::string_view> values, EncodedRows& rows,
+                                std::string& problem) const {
+    const State& s = *state_;
     if (!s.begun || s.finished) {
         problem = "the build has not begun";
         return false;
@@ -746,77 +865,223 @@ bool DatabaseBuilder::addRow(const std::vector<std::string>& values, std::string
                   " fields";
         return false;
     }
-    uint64_t replaced = 0;
-    if (s.rows == UINT32_MAX) {
-        problem = "a table holds at most " + std::to_string(UINT32_MAX) + " records";
+    // The whole row is checked before any of it is kept. Memo texts start
+    // on a block boundary and end with 1Ah 1Ah.
+    const size_t recordStart = rows.records_.size();
+    const size_t memosStart = rows.memos_.size();
+    const size_t placesStart = rows.memoPlaces_.size();
+    const auto refuse = [&] {
+        rows.records_.resize(recordStart);
+        rows.memos_.resize(memosStart);
+        rows.memoPlaces_.resize(placesStart);
         return false;
-    }
-    // The whole row is checked before any of it is written. Memo texts start
-    // on a block boundary and end with 1Ah 1Ah; the field holds the block
-    // number. The row's memos wait in s.memos until the row is taken.
-    std::string& record = s.record;
-    record.assign(1, dbf::kLiveRecord);
-    s.memos.clear();
+    };
+    std::string& record = rows.records_;
+    std::string& memoText = rows.memoText_;
+    record.push_back(dbf::kLiveRecord);
+    uint64_t replaced = 0;
     for (size_t column = 0; column < values.size(); ++column) {
         const FieldSpec& field = fields[column];
-        if (!appendEncodedValue(field, values[column], s.plan.options, record, s.memoText,
-                                problem, &replaced)) {
+        if (!appendEncodedValue(field, values[column], s.plan.options, record, memoText, problem,
+                                &replaced)) {
             problem = "column " + std::to_string(column + 1) + " (" + field.name + "): " + problem;
-            return false;
+            return refuse();
         }
-        if (field.type == 'M' && !s.memoText.empty()) {
-            uint32_t block = s.memoBlocks + static_cast<uint32_t>(s.memos.size() / kMemoBlockSize);
-            // The block number, right-aligned in the field's 10 places.
-            char* place = record.data() + record.size();
-            do {
-                *--place = char('0' + block % 10);
-                block /= 10;
-            } while (block != 0);
-            s.memos += s.memoText;
-            s.memos.append(2, dbt::kMemoEnd);
-            s.memos.resize((s.memos.size() + kMemoBlockSize - 1) / kMemoBlockSize *
-                               kMemoBlockSize,
-                           '\0');
+        if (field.type == 'M' && !memoText.empty()) {
+            std::string& memos = rows.memos_;
+            rows.memoPlaces_.push_back(
+                {rows.rows_, uint32_t(record.size()), uint32_t(memos.size() / kMemoBlockSize)});
+            const size_t end = (memos.size() + memoText.size() + 2 + kMemoBlockSize - 1) /
+                               kMemoBlockSize * kMemoBlockSize;
+            if (end > memos.capacity()) memos.reserve(std::max(end, 2 * memos.capacity()));
+            memos += memoText;
+            memos.append(2, dbt::kMemoEnd);
+            memos.resize(end, '\0');
+            clearKeeping(memoText);
         }
     }
-    if (!s.memos.empty()) {
-        s.memo->write(s.memos);
-        s.memoBlocks += static_cast<uint32_t>(s.memos.size() / kMemoBlockSize);
-    }
-    s.table->write(record);
-    ++s.rows;
-    for (BuiltIndex& index : s.indexes) {
-        const std::string_view stored(record.data() + index.offset, size_t(index.field.width));
-        char number[8];
-        std::string_view key = stored;
-        if (index.numeric) {
-            double value = 0;
-            int year, month, day;
-            if (index.field.type == 'N') {
-                value = numericValue(stored);
-            } else if (parseDate(stored, year, month, day)) {
-                value = double(julianDay(year, month, day));
-            }
-            std::memcpy(number, &value, 8);
-            key = std::string_view(number, 8);
-        } else if (index.anyCase) {
-            s.upperKey = upperCase(stored);
-            key = s.upperKey;
-        }
-        if (s.writeError.empty() &&
-            !index.sorter->add(key, static_cast<uint32_t>(s.rows), s.writeError)) {
-            s.writeError = index.path + ": " + s.writeError;
-        }
-    }
-    s.replaced += replaced;
+    rows.keys_.resize(s.indexes.size());
+    const std::string_view stored(record.data() + recordStart, record.size() - recordStart);
+    for (size_t k = 0; k < s.indexes.size(); ++k)
+        appendIndexKey(s.indexes[k], stored, rows.keys_[k]);
+    ++rows.rows_;
+    rows.replaced_ += replaced;
     return true;
 }
 
-uint64_t DatabaseBuilder::rowCount() const { return state_->rows; }
+namespace {
+
+// Hands `bytes` to `writer` once enough have gathered (all of them with
+// `everything`), or writes them to `file` straight when there is no writer.
+void passOn(std::string& bytes, WriteBehind* writer, TemporaryFile& file, bool everything) {
+    if (writer == nullptr) {
+        file.write(bytes);
+        bytes.clear();
+    } else if (bytes.size() >= kBytesGathered || (everything && !bytes.empty())) {
+        writer->append(bytes);
+    }
+}
+
+// Appends `from` to `to`, taking its memory when `to` is empty.
+void takeBytes(std::string& to, std::string& from) {
+    if (to.empty()) {
+        to.swap(from);
+    } else {
+        to += from;
+    }
+    from.clear();
+}
+
+}  // namespace
+
+void DatabaseBuilder::take(EncodedRows& rows) {
+    State& s = *state_;
+    rows.keepFirst(uint32_t(std::min<uint64_t>(rows.rows_, UINT32_MAX - s.rows)));
+    if (rows.rows_ == 0) return rows.clear();
+    for (const EncodedRows::MemoPlace& place : rows.memoPlaces_) {
+        putMemoBlock(rows.records_.data() + place.fieldEnd, s.memoBlocks + place.block);
+    }
+    s.memoBlocks += static_cast<uint32_t>(rows.memos_.size() / kMemoBlockSize);
+    takeBytes(s.tableBytes, rows.records_);
+    passOn(s.tableBytes, s.tableWriter.get(), *s.table, false);
+    if (s.memo) {
+        takeBytes(s.memoBytes, rows.memos_);
+        passOn(s.memoBytes, s.memoWriter.get(), *s.memo, false);
+    }
+    const uint32_t first = static_cast<uint32_t>(s.rows + 1);
+    for (size_t k = 0; k < s.indexes.size(); ++k) {
+        BuiltIndex& index = s.indexes[k];
+        if (s.writeError.empty() &&
+            !index.sorter->addConsecutive(rows.keys_[k].data(), rows.rows_, first, s.writeError)) {
+            s.writeError = index.path + ": " + s.writeError;
+        }
+    }
+    s.rows += rows.rows_;
+    s.replaced += rows.replaced_;
+    rows.clear();
+}
+
+void DatabaseBuilder::addEncoded(EncodedRows& rows) {
+    take(state_->gathered);
+    take(rows);
+}
+
+uint64_t DatabaseBuilder::roomLeft() const {
+    const State& s = *state_;
+    return UINT32_MAX - s.rows - s.gathered.rows_;
+}
+
+std::string DatabaseBuilder::noRoomProblem() {
+    return "a table holds at most " + std::to_string(UINT32_MAX) + " records";
+}
+
+bool DatabaseBuilder::addRow(const std::vector<std::string>& values, std::string& problem) {
+    State& s = *state_;
+    if (!s.begun || s.finished) {
+        problem = "the build has not begun";
+        return false;
+    }
+    if (values.size() == s.plan.fields.size() && roomLeft() == 0) {
+        problem = noRoomProblem();
+        return false;
+    }
+    s.views.assign(values.begin(), values.end());
+    if (!encodeRow(s.views, s.gathered, problem)) return false;
+    // A sort's failure to write a run belongs to the row that filled its
+    // buffer: keys are added at once, records and memos gathered.
+    if (s.gathered.rows_ >= kRowsGathered || !s.indexes.empty()) take(s.gathered);
+    return true;
+}
+
+uint64_t DatabaseBuilder::rowCount() const {
+    return state_->rows + state_->gathered.rows_;
+}
 
 const std::vector<std::string>& DatabaseBuilder::notes() const { return state_->folders.notes; }
 
-uint64_t DatabaseBuilder::replacedCharacters() const { return state_->replaced; }
+uint64_t DatabaseBuilder::replacedCharacters() const {
+    return state_->replaced + state_->gathered.replaced_;
+}
+
+namespace {
+
+// The end of the table: its header with the record count and the stamp,
+// then the end-of-file mark; synced.
+bool finishTable(TemporaryFile& table, const DatabaseSpec& plan, uint64_t rows, bool withMemo,
+                 const std::string& stamp, std::string& error) {
+    std::string header = tableHeader(plan, static_cast<uint32_t>(rows), withMemo);
+    header.replace(dbf::kBuildStamp, stamp.size(), stamp);
+    table.writeAt(0, header);
+    table.write(std::string_view(&dbf::kEndOfFile, 1));
+    return table.finish(error);
+}
+
+bool finishMemo(TemporaryFile& memo, uint32_t memoBlocks, const std::string& stamp,
+                std::string& error) {
+    std::string block(kMemoBlockSize, '\0');
+    write32(block, dbt::kNextFreeBlock, memoBlocks);
+    block[dbt::kVersion] = dbt::kVersionDbase3;
+    block.replace(dbt::kBuildStamp, stamp.size(), stamp);
+    memo.writeAt(0, block);
+    return memo.finish(error);
+}
+
+// The index's entries merged in order into its tree; synced.
+bool finishIndex(BuiltIndex& index, const DatabaseSpec& plan, const std::string& stamp,
+                 std::string& error) {
+    KeySorter& sorter = *index.sorter;
+    if (!sorter.startReading(error)) {
+        error = index.path + ": " + error;
+        return false;
+    }
+    if (plan.atStep) plan.atStep(DatabaseSpec::Step::IndexSorted, index.path);
+    IndexTreeWriter tree(*index.file, index.keyLength, sorter.count());
+    const char* key;
+    uint32_t record;
+    uint64_t written = 0;
+    while (sorter.next(key, record)) {
+        tree.addEntry(key, record);
+        ++written;
+    }
+    if (sorter.failed() || written != sorter.count()) {
+        error = index.path + ": cannot read back a temporary file";
+        return false;
+    }
+    tree.finish(index.numeric, keyExpressionOf(index.field, index.anyCase), stamp);
+    index.sorter.reset();
+    return index.file->finish(error);
+}
+
+// Runs each of `steps`, side by side when `threads` allows, and gives the
+// error of the first (in their order) that failed.
+bool runSteps(const std::vector<std::function<bool(std::string&)>>& steps, unsigned threads,
+              std::string& error) {
+    std::vector<std::string> errors(steps.size());
+    std::vector<char> done(steps.size(), 0);
+    if (threads <= 1 || steps.size() <= 1) {
+        for (size_t k = 0; k < steps.size(); ++k) {
+            if (!steps[k](errors[k])) {
+                error = errors[k];
+                return false;
+            }
+        }
+        return true;
+    }
+    std::vector<std::thread> running;
+    for (size_t k = 0; k < steps.size(); ++k) {
+        running.push_back(startHelperThread([&, k] { done[k] = steps[k](errors[k]) ? 1 : 0; }));
+    }
+    for (std::thread& thread : running) thread.join();
+    for (size_t k = 0; k < steps.size(); ++k) {
+        if (done[k] == 0) {
+            error = errors[k];
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 bool DatabaseBuilder::finish(std::string& error) {
     State& s = *state_;
@@ -824,47 +1089,30 @@ bool DatabaseBuilder::finish(std::string& error) {
         error = "the build has not begun";
         return false;
     }
+    take(s.gathered);
     s.finished = true;
+    passOn(s.tableBytes, s.tableWriter.get(), *s.table, true);
+    if (s.memo) passOn(s.memoBytes, s.memoWriter.get(), *s.memo, true);
+    s.tableWriter.reset();
+    s.memoWriter.reset();
     if (!s.writeError.empty()) {
         error = s.writeError;
         return false;
     }
-    std::string header = tableHeader(s.plan, static_cast<uint32_t>(s.rows), s.withMemo);
-    header.replace(dbf::kBuildStamp, s.stamp.size(), s.stamp);
-    s.table->writeAt(0, header);
-    s.table->write(std::string_view(&dbf::kEndOfFile, 1));
-    if (!s.table->finish(error)) return false;
+    std::vector<std::function<bool(std::string&)>> steps;
+    steps.push_back([&](std::string& failed) {
+        return finishTable(*s.table, s.plan, s.rows, s.withMemo, s.stamp, failed);
+    });
     if (s.memo) {
-        std::string block(kMemoBlockSize, '\0');
-        write32(block, dbt::kNextFreeBlock, s.memoBlocks);
-        block[dbt::kVersion] = dbt::kVersionDbase3;
-        block.replace(dbt::kBuildStamp, s.stamp.size(), s.stamp);
-        s.memo->writeAt(0, block);
-        if (!s.memo->finish(error)) return false;
+        steps.push_back([&](std::string& failed) {
+            return finishMemo(*s.memo, s.memoBlocks, s.stamp, failed);
+        });
     }
     for (BuiltIndex& index : s.indexes) {
-        KeySorter& sorter = *index.sorter;
-        if (!sorter.startReading(error)) {
-            error = index.path + ": " + error;
-            return false;
-        }
-        if (s.plan.atStep) s.plan.atStep(DatabaseSpec::Step::IndexSorted, index.path);
-        IndexTreeWriter tree(*index.file, index.keyLength, sorter.count());
-        const char* key;
-        uint32_t record;
-        uint64_t written = 0;
-        while (sorter.next(key, record)) {
-            tree.addEntry(key, record);
-            ++written;
-        }
-        if (sorter.failed() || written != sorter.count()) {
-            error = index.path + ": cannot read back a temporary file";
-            return false;
-        }
-        tree.finish(index.numeric, keyExpressionOf(index.field, index.anyCase), s.stamp);
-        index.sorter.reset();
-        if (!index.file->finish(error)) return false;
+        steps.push_back(
+            [&](std::string& failed) { return finishIndex(index, s.plan, s.stamp, failed); });
     }
+    if (!runSteps(steps, s.threads, error)) return false;
     // The table last: see the build stamp in format.h.
     std::vector<TemporaryFile*> order;
     std::vector<std::string> paths;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +38,16 @@ struct DatabaseSpec {
     // for fresh random ones.
     std::string buildStamp;
     // The memory DatabaseBuilder sorts index entries in, all indexes
-    // together; 0 for the default (48 MB). More entries go to sorted runs in
+    // together; 0 for the default (96 MB). More entries go to sorted runs in
     // temporary files beside the table.
     size_t sortMemoryBytes = 0;
+    // The threads DatabaseBuilder may run at once, its caller's included: 0
+    // for one per processor the program may use, 1 for every step on the
+    // caller's thread. With more than one, the table and the memo file are
+    // written on threads of their own, a full sort buffer is sorted while
+    // the next one fills, and at the end the indexes are merged and written,
+    // and every file synced, side by side. The files are the same.
+    unsigned threads = 0;
     // Whether every file is made durable (fsync) before it is renamed into
     // place, and each folder after the renames, as a database must be before
     // it is called written. Only tests turn it off, for speed.
@@ -54,6 +62,37 @@ struct DatabaseSpec {
     // renames.
     enum class Step { IndexSorted, FileSynced, Renamed, FolderSynced };
     std::function<void(Step step, const std::string& path)> atStep;
+};
+
+// The records, memo texts and index keys of consecutive rows, encoded by
+// DatabaseBuilder::encodeRow apart from the build (on any thread, each
+// EncodedRows on one at a time) and added to it in their order by
+// addEncoded. Reused from batch to batch, it keeps its memory.
+class EncodedRows {
+public:
+    uint32_t rows() const { return rows_; }
+    // Drops every row.
+    void clear();
+    // Drops every row after the first `count`.
+    void keepFirst(uint32_t count);
+
+private:
+    friend class DatabaseBuilder;
+    // A memo field with a text: the row, where its field ends in `records_`,
+    // and the first block of its text in `memos_`. Its block number in the
+    // memo file is known only when the rows are added.
+    struct MemoPlace {
+        uint32_t row;
+        uint32_t fieldEnd;
+        uint32_t block;
+    };
+    uint32_t rows_ = 0;
+    std::string records_;  // the rows' records, one after another
+    std::string memos_;    // their memo texts, in whole blocks
+    std::vector<MemoPlace> memoPlaces_;
+    std::vector<std::string> keys_;  // for each index, one key a row
+    uint64_t replaced_ = 0;
+    std::string memoText_;  // the memo text of the field at hand
 };
 
 // Builds a database one row at a time, for tables of any size: the rows
@@ -85,6 +124,23 @@ public:
     // value does not fit: the row is left out and the build goes on, so
     // that every faulty row can be named in one run.
     bool addRow(const std::vector<std::string>& values, std::string& problem);
+
+    // addRow in two steps, for callers that encode rows on several threads.
+    // encodeRow checks and encodes one row as addRow does, appending it to
+    // `rows`, and changes nothing of the build: after begin() it may run on
+    // any thread, side by side with other calls (each on its own `rows`).
+    // A refused row leaves `rows` as it was.
+    bool encodeRow(std::span<const std::string_view> values, EncodedRows& rows,
+                   std::string& problem) const;
+    // Adds the rows of `rows` after those added before (by addRow too), and
+    // empties it; on the thread that calls addRow and finish(). At most
+    // roomLeft() rows are taken: callers drop (and report) the others first.
+    void addEncoded(EncodedRows& rows);
+    // Rows the table still has room for.
+    uint64_t roomLeft() const;
+    // What addRow says of a row that finds no room.
+    static std::string noRoomProblem();
+
     // Rows added so far.
     uint64_t rowCount() const;
     // What begin() did that the user should hear of: "removed PATH, left by
@@ -99,9 +155,16 @@ public:
     bool finish(std::string& error);
 
 private:
+    // Adds `rows` after the rows added so far.
+    void take(EncodedRows& rows);
+
     struct State;
     State* state_;
 };
+
+// The threads a build runs for DatabaseSpec::threads `asked`: `asked`, or
+// for 0 the processors the program may use.
+unsigned buildThreads(unsigned asked);
 
 // One file of a database: where writeDatabase puts it, and its bytes.
 struct DatabaseFile {

@@ -13,6 +13,13 @@
 
 namespace tarnwell {
 
+namespace {
+
+// The most a thread's conversion buffer keeps between values.
+constexpr size_t kKeptConversionBytes = 1u << 20;
+
+}  // namespace
+
 bool parseDate(std::string_view text, int& year, int& month, int& day) {
     // The places of the eight digits: YYYY-MM-DD or YYYYMMDD.
     static constexpr size_t kDashed[8] = {0, 1, 2, 3, 5, 6, 8, 9};
@@ -239,6 +246,9 @@ bool encodeMemo(std::string_view text, std::string& memo, std::string& problem) 
         problem = "the byte 1Ah ends a memo and cannot stand in one";
         return false;
     }
+    // Room for a CR before each line feed: a long memo is held once, not
+    // in a buffer grown twice over.
+    memo.reserve(text.size() + size_t(std::count(text.begin(), text.end(), '\n')));
     size_t from = 0;
     for (size_t end; (end = text.find('\n', from)) != std::string_view::npos; from = end + 1) {
         memo.append(text, from, end - from);
@@ -324,8 +334,11 @@ bool appendEncodedValue(const FieldSpec& field, std::string_view value,
     }
     thread_local std::string text;
     uint64_t nearForms = 0;
-    if (!utf8ToCp437(value, options.transliterate, text, nearForms, problem)) return false;
-    if (!appendConverted(field, text, options, out, memo, problem)) return false;
+    const bool converted = utf8ToCp437(value, options.transliterate, text, nearForms, problem) &&
+                           appendConverted(field, text, options, out, memo, problem);
+    // A long value's buffer is not kept for the thread's life.
+    if (text.capacity() > kKeptConversionBytes) std::string().swap(text);
+    if (!converted) return false;
     if (replaced) *replaced += nearForms;
     return true;
 }
@@ -335,9 +348,10 @@ bool encodeValue(const FieldSpec& field, std::string_view value, const ValueOpti
                  uint64_t* replaced) {
     thread_local std::string stored;
     stored.clear();
-    if (!appendEncodedValue(field, value, options, stored, memo, problem, replaced)) return false;
-    out.assign(stored);
-    return true;
+    const bool encoded = appendEncodedValue(field, value, options, stored, memo, problem, replaced);
+    if (encoded) out.assign(stored);
+    if (stored.capacity() > kKeptConversionBytes) std::string().swap(stored);
+    return encoded;
 }
 
 bool checkFieldSpec(FieldSpec& field, std::string& error) {

@@ -221,7 +221,7 @@ bool CsvColumns::needsData() const {
     return std::any_of(guessWidth_.begin(), guessWidth_.end(), [](bool b) { return b; });
 }
 
-void CsvColumns::lookAt(size_t column, const std::string& written) {
+void CsvColumns::lookAt(size_t column, std::string_view written) {
     Seen& seen = seen_[column];
     const std::string value = trimBlanks(written);
     if (value.empty()) return;
@@ -282,11 +282,16 @@ void CsvColumns::lookAtForms(Seen& seen, const std::string& value) const {
     }
 }
 
-void CsvColumns::look(const std::vector<std::string>& values) {
+void CsvColumns::look(std::span<const std::string_view> values) {
     const size_t count = std::min(values.size(), fields_.size());
     for (size_t c = 0; c < count; ++c) {
         if (guessWidth_[c]) lookAt(c, values[c]);
     }
+}
+
+void CsvColumns::look(const std::vector<std::string>& values) {
+    const std::vector<std::string_view> views(values.begin(), values.end());
+    look(views);
 }
 
 char CsvColumns::typeOf(size_t column, std::string& note) {
@@ -380,12 +385,13 @@ std::string CsvColumns::preparedNumber(size_t column, std::string value) const {
     return value;
 }
 
-void CsvColumns::prepare(std::vector<std::string>& values) const {
+void CsvColumns::prepare(std::vector<std::string_view>& values,
+                         std::deque<std::string>& made) const {
     if (padRows_ && values.size() != fields_.size()) {
         if (values.size() < fields_.size()) {
             values.resize(fields_.size());
         } else if (std::all_of(values.begin() + std::ptrdiff_t(fields_.size()), values.end(),
-                               [](const std::string& v) { return trimBlanks(v).empty(); })) {
+                               [](std::string_view v) { return trimBlanks(v).empty(); })) {
             values.resize(fields_.size());
         }
     }
@@ -393,16 +399,25 @@ void CsvColumns::prepare(std::vector<std::string>& values) const {
     const size_t count = std::min(values.size(), fields_.size());
     for (size_t c = 0; c < count; ++c) {
         if (fields_[c].type == 'N') {
-            values[c] = preparedNumber(c, std::move(values[c]));
+            std::string number = preparedNumber(c, std::string(values[c]));
+            if (number != values[c]) values[c] = made.emplace_back(std::move(number));
         } else if (dateForm_[c] != 0) {
             const std::string trimmed = trimBlanks(values[c]);
             if (!trimmed.empty()) {
                 std::string stored = storedDateOf(trimmed, DateForm(dateForm_[c] - 1));
                 // A value that is no date is left for the writer to refuse.
-                if (!stored.empty()) values[c] = std::move(stored);
+                if (!stored.empty()) values[c] = made.emplace_back(std::move(stored));
             }
         }
     }
+}
+
+void CsvColumns::prepare(std::vector<std::string>& values) const {
+    std::vector<std::string_view> views(values.begin(), values.end());
+    std::deque<std::string> made;
+    prepare(views, made);
+    std::vector<std::string> prepared(views.begin(), views.end());
+    values = std::move(prepared);
 }
 
 std::string CsvColumns::chosenFields() const {

@@ -3,6 +3,8 @@
 // header of plain column names, or set by --field.
 #pragma once
 
+#include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,7 @@ public:
     // Looks at one row of the data (a row with too many or too few values
     // counts for the columns it has).
     void look(const std::vector<std::string>& values);
+    void look(std::span<const std::string_view> values);
     // Settles each field from what look() saw: D when every value is a
     // date the writer reads under the date order, or every value is a date
     // of one form (DD.MM.YYYY; DD/MM/YYYY or MM/DD/YYYY, told apart by a
@@ -72,6 +75,9 @@ public:
     // for the latter a number with an exponent is written out plainly. A
     // date guessed in one of its forms becomes YYYYMMDD.
     void prepare(std::vector<std::string>& values) const;
+    // As above for views: a value changed is kept in `made`. Safe to call
+    // from several threads at once.
+    void prepare(std::vector<std::string_view>& values, std::deque<std::string>& made) const;
     // The fields that came from the data or from column names, as a header
     // that states them: "VERSION:N:4:1,CODENAME:C:8"; empty when the header
     // stated every field.
@@ -97,7 +103,7 @@ private:
         int groupedWhole = 1;  // the same, read with thousands marks
         int groupedDecimals = 0;
     };
-    void lookAt(size_t column, const std::string& value);
+    void lookAt(size_t column, std::string_view value);
     void lookAtForms(Seen& seen, const std::string& value) const;
     // The type a guessed column gets from what look() saw, with its note.
     char typeOf(size_t column, std::string& note);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 
 #include "common/basic_text.h"
 #include "makedb/text_encoding.h"
@@ -24,7 +23,8 @@ bool endsWithIgnoringCase(const std::string& text, const std::string& end) {
 
 // The values of a comment line, read as a row of the file.
 std::vector<std::string> commentCells(const std::string& comment, char separator) {
-    std::istringstream in(trimLeadingBlanks(comment));
+    const std::string text = trimLeadingBlanks(comment);
+    TextInMemory in(text);
     CsvReader reader(in, separator);
     std::vector<std::string> cells;
     int line = 0;
@@ -38,38 +38,32 @@ std::vector<std::string> commentCells(const std::string& comment, char separator
 // The rows of the file from its top, past the comments and the header.
 class CsvFile::Rows {
 public:
-    Rows(std::istream& in, const CsvLayout& layout, const CsvColumns& columns)
-        : reader_(in, layout.separator), columns_(columns), layout_(layout) {
+    Rows(TextSource& in, const CsvLayout& layout) : reader_(in, layout.separator), layout_(layout) {
         reader_.skipComments(layout.comments);
     }
     // Reads past the header line, where the rows begin.
     void skipHeader() {
         if (layout_.headerInComment) return;
-        std::vector<std::string> header;
+        std::vector<std::string_view> header;
         int line = 0;
         std::string ignored;
         reader_.read(header, line, ignored);
     }
     uint64_t commentLines() const { return reader_.commentLines(); }
-    bool next(std::vector<std::string>& values, std::string& where, std::string& fault,
-              std::string& error) {
-        int line = 0;
-        fault.clear();
-        const CsvReader::Read got = reader_.read(values, line, error);
-        if (got == CsvReader::Read::End) return false;
-        where = "line " + std::to_string(line);
-        if (got == CsvReader::Read::Fault) {
-            fault = error;
-            error.clear();
-        } else {
-            columns_.prepare(values);
-        }
-        return true;
+    // The next row, as CsvReader reads it.
+    CsvReader::Read next(std::vector<std::string_view>& values, int& line, std::string& error) {
+        return reader_.read(values, line, error);
+    }
+    // What the values of the last row point into, when it is not what
+    // `held` (a number from this call) says was held last.
+    std::shared_ptr<const void> toHold(uint64_t& held) const {
+        if (held == reader_.blockNumber() + 1) return nullptr;
+        held = reader_.blockNumber() + 1;
+        return reader_.block();
     }
 
 private:
     CsvReader reader_;
-    const CsvColumns& columns_;
     CsvLayout layout_;
 };
 
@@ -96,18 +90,43 @@ bool CsvFile::open(const std::string& path, const CsvSettings& settings, const s
     guessFields();
     columns_.decide();
     for (const std::string& note : columns_.notes()) err << prefix_ << note << "\n";
-    rows_ = std::make_unique<Rows>(input_.fromStart(), layout_, columns_);
+    rows_ = std::make_unique<Rows>(input_.fromStart(), layout_);
     rows_->skipHeader();
     return true;
 }
 
-bool CsvFile::next(std::vector<std::string>& values, std::string& where, std::string& fault,
-                   std::string& error) {
-    if (rows_->next(values, where, fault, error)) return true;
-    // Text not in the file's encoding ended the rows (a quote it cut off
-    // would seem left open): that is the fault.
-    if (!input_.fault().empty()) error = input_.fault();
+bool CsvFile::read(RowBatch& batch, size_t rows, size_t bytes, std::string& error) {
+    size_t added = 0;
+    std::string problem;
+    uint64_t held = 0;  // none yet in this batch
+    while (!ended_ && added < rows && batch.textBytes < bytes) {
+        int line = 0;
+        RowBatch::Row& row = batch.addRow();
+        const CsvReader::Read got = rows_->next(row.values, line, problem);
+        if (got == CsvReader::Read::End) {
+            --batch.count;
+            ended_ = true;
+            // Text not in the file's encoding ended the rows (a quote it cut
+            // off would seem left open): that is the fault.
+            endError_ = input_.fault().empty() ? problem : input_.fault();
+            break;
+        }
+        row.place = uint64_t(line);
+        ++added;
+        if (got == CsvReader::Read::Fault) {
+            row.fault = problem;
+            continue;
+        }
+        for (const std::string_view value : row.values) batch.textBytes += value.size();
+        if (std::shared_ptr<const void> text = rows_->toHold(held)) batch.hold(std::move(text));
+    }
+    if (added > 0) return true;
+    error = endError_;
     return false;
+}
+
+void CsvFile::prepare(RowBatch& batch, RowBatch::Row& row) const {
+    columns_.prepare(row.values, batch.made);
 }
 
 void CsvFile::reportComments(std::ostream& err) const {
@@ -182,7 +201,7 @@ char CsvFile::findSeparator() {
 size_t CsvFile::widestRow() {
     CsvReader reader(input_.fromStart(), layout_.separator);
     reader.skipComments(layout_.comments);
-    std::vector<std::string> values;
+    std::vector<std::string_view> values;
     int line = 0;
     std::string error;
     size_t widest = 0;
@@ -246,12 +265,13 @@ bool CsvFile::readHeader(std::ostream& err) {
 // first pass over the rows.
 void CsvFile::guessFields() {
     if (!columns_.needsData()) return;
-    Rows first(input_.fromStart(), layout_, columns_);
+    Rows first(input_.fromStart(), layout_);
     first.skipHeader();
-    std::vector<std::string> values;
-    std::string where, fault, error;
-    while (first.next(values, where, fault, error)) {
-        if (fault.empty()) columns_.look(values);
+    std::vector<std::string_view> values;
+    int line = 0;
+    std::string error;
+    for (CsvReader::Read got; (got = first.next(values, line, error)) != CsvReader::Read::End;) {
+        if (got == CsvReader::Read::Row) columns_.look(values);
     }
 }
 

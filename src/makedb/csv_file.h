@@ -52,10 +52,13 @@ public:
     // The fields chosen, as CsvColumns::chosenFields gives them.
     std::string chosenFields() const { return columns_.chosenFields(); }
 
-    // The rows after the header, each in the form the writer reads. Text
-    // that is not in the file's encoding ends them, as `error`.
-    bool next(std::vector<std::string>& values, std::string& where, std::string& fault,
-              std::string& error) override;
+    // The rows after the header, their values views into the file's text
+    // as it was read (and parsed in place). Text that is not in the file's
+    // encoding ends them, as `error`.
+    bool read(RowBatch& batch, size_t rows, size_t bytes, std::string& error) override;
+    const char* placeName() const override { return "line"; }
+    // The row's values in the form the writer reads (CsvColumns::prepare).
+    void prepare(RowBatch& batch, RowBatch::Row& row) const override;
     // After the rows: the comment lines skipped, in one line on `err`
     // (nothing when there were none).
     void reportComments(std::ostream& err) const;
@@ -75,6 +78,8 @@ private:
     CsvLayout layout_;
     CsvColumns columns_;
     std::unique_ptr<Rows> rows_;
+    bool ended_ = false;
+    std::string endError_;
 };
 
 }  // namespace tarnwell

@@ -8,97 +8,124 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <streambuf>
 #include <vector>
 
 namespace tarnwell {
 
 namespace {
 
-// A read-only stream buffer on a file descriptor, rewound by seek().
-class DescriptorBuffer : public std::streambuf {
+// The bytes of a file as they are, read straight into the reader's block.
+class FileText : public TextSource {
 public:
-    explicit DescriptorBuffer(int fd) : fd_(fd), buffer_(1 << 16) { setg(nullptr, nullptr, nullptr); }
+    explicit FileText(int fd) : fd_(fd) {}
 
-    void rewind() {
-        ::lseek(fd_, 0, SEEK_SET);
-        setg(nullptr, nullptr, nullptr);
-    }
+    void rewind() { ::lseek(fd_, 0, SEEK_SET); }
 
-protected:
-    int_type underflow() override {
-        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    size_t read(char* into, size_t room) override {
         ssize_t got;
         do {
-            got = ::read(fd_, buffer_.data(), buffer_.size());
+            got = ::read(fd_, into, room);
         } while (got < 0 && errno == EINTR);
-        if (got <= 0) return traits_type::eof();
-        setg(buffer_.data(), buffer_.data(), buffer_.data() + got);
-        return traits_type::to_int_type(*gptr());
+        return got > 0 ? size_t(got) : 0;
     }
 
 private:
     int fd_;
-    std::vector<char> buffer_;
 };
 
-// A read-only stream buffer on a file descriptor that hands out the file's
-// text converted to UTF-8 by a TextDecoder, a block at a time. At a byte
-// that is no character of the encoding it hands out the text before it,
-// then ends, keeping the fault with its line.
-class DecodingBuffer : public std::streambuf {
+// The text of a file converted to UTF-8 by a TextDecoder, written straight
+// into the reader's block. At a byte that is no character of the encoding
+// it hands out the text before it, then ends, keeping the fault with its
+// line.
+class DecodedText : public TextSource {
 public:
-    DecodingBuffer(int fd, std::unique_ptr<TextDecoder> decoder)
-        : fd_(fd), decoder_(std::move(decoder)), raw_(1 << 16) {
-        setg(nullptr, nullptr, nullptr);
-    }
+    DecodedText(int fd, std::unique_ptr<TextDecoder> decoder)
+        : fd_(fd), decoder_(std::move(decoder)), raw_(1 << 20) {}
 
     void rewind() {
         ::lseek(fd_, 0, SEEK_SET);
         decoder_->reset();
-        text_.clear();
-        setg(nullptr, nullptr, nullptr);
+        rawStart_ = rawEnd_ = 0;
+        fileEnded_ = false;
         ended_ = false;
         fault_.clear();
         lineEnds_ = 0;
         afterReturn_ = false;
+        carried_.clear();
     }
     const std::string& fault() const { return fault_; }
 
-protected:
-    int_type underflow() override {
-        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-        countLineEnds();
-        text_.clear();
-        while (text_.empty() && !ended_) {
-            ssize_t got;
-            do {
-                got = ::read(fd_, raw_.data(), raw_.size());
-            } while (got < 0 && errno == EINTR);
-            const bool last = got <= 0;
-            ended_ = last;
-            std::string problem;
-            if (!decoder_->decode(std::string_view(raw_.data(), got > 0 ? size_t(got) : 0), last,
-                                  text_, problem)) {
-                ended_ = true;
-                // The text before the fault is handed out still.
-                const uint64_t before = lineEnds_;
-                const bool afterReturn = afterReturn_;
-                countLineEnds();
-                fault_ = "line " + std::to_string(lineEnds_ + 1) + ": " + problem;
-                lineEnds_ = before;
-                afterReturn_ = afterReturn;
-            }
-        }
-        if (text_.empty()) return traits_type::eof();
-        setg(text_.data(), text_.data(), text_.data() + text_.size());
-        return traits_type::to_int_type(*gptr());
+    size_t read(char* into, size_t room) override {
+        if (room == 0) return 0;
+        if (!carried_.empty()) return handOutCarried(into, room);
+        if (room >= kRoomForACharacter) return readConverted(into, room);
+        // Too little room for a character of UTF-8: through a buffer of
+        // our own, what does not fit waits for the next read.
+        char own[kRoomForACharacter];
+        carried_.assign(own, readConverted(own, sizeof own));
+        return handOutCarried(into, room);
     }
 
 private:
+    // The most bytes one read of the conversion may need to give at least one.
+    static constexpr size_t kRoomForACharacter = 16;
+
+    size_t handOutCarried(char* into, size_t room) {
+        const size_t count = std::min(room, carried_.size());
+        std::memcpy(into, carried_.data(), count);
+        carried_.erase(0, count);
+        return count;
+    }
+
+    // At least one byte while the text lasts, with `room` of
+    // kRoomForACharacter or more.
+    size_t readConverted(char* into, size_t room) {
+        char* out = into;
+        while (!ended_ && out == into) {
+            std::string_view in(raw_.data() + rawStart_, rawEnd_ - rawStart_);
+            std::string problem;
+            const TextDecoder::Converted step =
+                decoder_->convert(in, fileEnded_, out, room, problem);
+            rawStart_ = size_t(in.data() - raw_.data());
+            if (step == TextDecoder::Converted::Full) break;
+            if (step == TextDecoder::Converted::NeedInput) {
+                readRaw();
+                continue;
+            }
+            ended_ = true;
+            if (step == TextDecoder::Converted::Fault) {
+                // The text before the fault is handed out still.
+                countLineEnds(into, size_t(out - into));
+                fault_ = "line " + std::to_string(lineEnds_ + 1) + ": " + problem;
+                return size_t(out - into);
+            }
+        }
+        countLineEnds(into, size_t(out - into));
+        return size_t(out - into);
+    }
+
+    // More bytes of the file after those not yet converted (the start of a
+    // character cut by the last read).
+    void readRaw() {
+        const size_t left = rawEnd_ - rawStart_;
+        std::memmove(raw_.data(), raw_.data() + rawStart_, left);
+        rawStart_ = 0;
+        rawEnd_ = left;
+        ssize_t got;
+        do {
+            got = ::read(fd_, raw_.data() + rawEnd_, raw_.size() - rawEnd_);
+        } while (got < 0 && errno == EINTR);
+        if (got > 0) {
+            rawEnd_ += size_t(got);
+        } else {
+            fileEnded_ = true;
+        }
+    }
+
     // Counts the line ends of the text handed out, for the line of a fault.
-    void countLineEnds() {
-        for (const char c : text_) {
+    void countLineEnds(const char* text, size_t length) {
+        for (size_t k = 0; k < length; ++k) {
+            const char c = text[k];
             if (c == '\n') {
                 lineEnds_ += afterReturn_ ? 0 : 1;
             } else if (c == '\r') {
@@ -111,11 +138,13 @@ private:
     int fd_;
     std::unique_ptr<TextDecoder> decoder_;
     std::vector<char> raw_;
-    std::string text_;  // the converted text being handed out
+    size_t rawStart_ = 0, rawEnd_ = 0;  // the bytes read and not yet converted
+    bool fileEnded_ = false;
     bool ended_ = false;
     std::string fault_;
     uint64_t lineEnds_ = 0;
     bool afterReturn_ = false;
+    std::string carried_;  // converted, not yet handed out
 };
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -147,9 +176,8 @@ int namelessFile(const std::string& folder) {
 
 struct CsvInput::State {
     int fd = -1;
-    std::unique_ptr<DescriptorBuffer> buffer;
-    std::unique_ptr<DecodingBuffer> decoding;  // when the file is converted
-    std::unique_ptr<std::istream> stream;
+    std::unique_ptr<FileText> text;
+    std::unique_ptr<DecodedText> decoded;  // when the file is converted
     std::string noFault;
     ~State() {
         if (fd >= 0) ::close(fd);
@@ -210,20 +238,18 @@ bool CsvInput::open(const std::string& path, const std::string& spoolFolder, std
         }
         s.fd = spool;
     }
-    s.buffer = std::make_unique<DescriptorBuffer>(s.fd);
-    s.stream = std::make_unique<std::istream>(s.buffer.get());
+    s.text = std::make_unique<FileText>(s.fd);
     return true;
 }
 
-std::istream& CsvInput::fromStart() {
+TextSource& CsvInput::fromStart() {
     State& s = *state_;
-    if (s.decoding) {
-        s.decoding->rewind();
-    } else {
-        s.buffer->rewind();
+    if (s.decoded) {
+        s.decoded->rewind();
+        return *s.decoded;
     }
-    s.stream->clear();
-    return *s.stream;
+    s.text->rewind();
+    return *s.text;
 }
 
 std::string CsvInput::firstBytes(size_t count) {
@@ -238,7 +264,7 @@ std::string CsvInput::firstBytes(size_t count) {
 
 EncodingScan CsvInput::scanEncoding() {
     EncodingScan scan;
-    std::vector<char> block(1 << 16);
+    std::vector<char> block(1 << 20);
     uint64_t offset = 0;
     while (!scan.settled()) {
         const ssize_t got = ::pread(state_->fd, block.data(), block.size(), off_t(offset));
@@ -275,13 +301,12 @@ bool CsvInput::convertFrom(const std::string& encoding, std::string& error) {
     State& s = *state_;
     auto decoder = std::make_unique<TextDecoder>();
     if (!decoder->open(encoding, error)) return false;
-    s.decoding = std::make_unique<DecodingBuffer>(s.fd, std::move(decoder));
-    s.stream = std::make_unique<std::istream>(s.decoding.get());
+    s.decoded = std::make_unique<DecodedText>(s.fd, std::move(decoder));
     return true;
 }
 
 const std::string& CsvInput::fault() const {
-    return state_->decoding ? state_->decoding->fault() : state_->noFault;
+    return state_->decoded ? state_->decoded->fault() : state_->noFault;
 }
 
 }  // namespace tarnwell

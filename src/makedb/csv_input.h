@@ -1,15 +1,16 @@
-// The CSV file tarnwell-makedb reads, as a stream of UTF-8 that can be read
+// The CSV file tarnwell-makedb reads, as a text of UTF-8 that can be read
 // again from its start: a regular file is read where it is; a pipe, a FIFO
 // or a device is first copied to a nameless temporary file, so that reading
 // it twice (once to guess the fields, once to write them) needs no memory
-// for its rows. A file in another encoding is converted as it is read.
+// for its rows. A file in another encoding is converted as it is read,
+// straight into the reader's blocks.
 #pragma once
 
 #include <cstdint>
-#include <istream>
 #include <memory>
 #include <string>
 
+#include "makedb/csv_database.h"
 #include "makedb/text_encoding.h"
 
 namespace tarnwell {
@@ -26,8 +27,8 @@ public:
     // False with `error` ("cannot read PATH: ...", "PATH is a folder, not a
     // CSV file").
     bool open(const std::string& path, const std::string& spoolFolder, std::string& error);
-    // The stream, from the start of the file.
-    std::istream& fromStart();
+    // The text, from the start of the file.
+    TextSource& fromStart();
 
     // The file's first bytes, as they are (at most `count`).
     std::string firstBytes(size_t count);
@@ -37,10 +38,10 @@ public:
     // before it (CR LF, CR or LF).
     uint64_t lineAt(uint64_t offset);
 
-    // From now on the stream converts the file from `encoding` (an iconv
+    // From now on the text is the file converted from `encoding` (an iconv
     // name) to UTF-8. False with `error` when iconv does not know it.
     bool convertFrom(const std::string& encoding, std::string& error);
-    // What ended the last reading of the stream early: "line L: the byte
+    // What ended the last reading of the text early: "line L: the byte
     // 81h is not a character of CP1252", or empty when it read to the end.
     const std::string& fault() const;
 

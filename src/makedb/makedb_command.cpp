@@ -1,5 +1,6 @@
 #include "makedb/makedb_command.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "makedb/csv_file.h"
 #include "makedb/door_files.h"
 #include "makedb/door_folder.h"
+#include "makedb/row_pipeline.h"
 #include "platform/posix_file_system.h"
 
 namespace tarnwell {
@@ -58,6 +60,8 @@ constexpr const char* kUsage =
     "  --encoding=NAME   the encoding of the CSV or of a table's text (an iconv\n"
     "                    name: CP850, ISO-8859-15, UTF-16, ...)\n"
     "  --codepage=NAME   the older name of --encoding\n"
+    "  --threads=N       read and write with at most N threads (default: one\n"
+    "                    for each processor); the files are the same\n"
     "\n"
     "A CSV file is read as UTF-8; as UTF-16 when it begins with UTF-16's byte\n"
     "order mark (a spreadsheet's \"Unicode text\"); else, when it is not valid\n"
@@ -166,19 +170,30 @@ private:
 class TableSource : public RowSource {
 public:
     explicit TableSource(ForeignTable& table) : table_(table) {}
-    bool next(std::vector<std::string>& values, std::string& where, std::string& fault,
-              std::string& error) override {
+    bool read(RowBatch& batch, size_t rows, size_t bytes, std::string& error) override {
         error.clear();
-        fault.clear();
-        uint64_t record = 0;
-        const ForeignTable::Next got = table_.next(values, record, fault);
-        if (got == ForeignTable::Next::End) return false;
-        where = "record " + std::to_string(record);
-        return true;
+        size_t added = 0;
+        while (added < rows && batch.textBytes < bytes) {
+            uint64_t record = 0;
+            std::string fault;
+            if (table_.next(values_, record, fault) == ForeignTable::Next::End) break;
+            RowBatch::Row& row = batch.addRow();
+            row.place = record;
+            row.fault = fault;
+            ++added;
+            if (!fault.empty()) continue;
+            for (std::string& value : values_) {
+                batch.textBytes += value.size();
+                row.values.push_back(batch.make(std::move(value)));
+            }
+        }
+        return added > 0;
     }
+    const char* placeName() const override { return "record"; }
 
 private:
     ForeignTable& table_;
+    std::vector<std::string> values_;
 };
 
 // What the command line asks for.
@@ -192,6 +207,7 @@ struct MakeDbRequest {
     std::string keywordField;
     char unmappable = 0;  // 0: such characters are refused
     bool commentsAmongRows = false;  // --comments
+    unsigned threads = 0;            // --threads; 0: one per processor
 };
 
 // The file name of `path` without its folders.
@@ -244,7 +260,7 @@ int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& requ
             }
             return false;
         };
-        std::string index, dates, field, separator, unmappable;
+        std::string index, dates, field, separator, unmappable, threads;
         if (argument == "--strict") {
             plan.options.transliterate = false;
         } else if (argument == "--comments") {
@@ -291,6 +307,14 @@ int readArguments(const std::vector<std::string>& arguments, MakeDbRequest& requ
                              unmappable + "\"");
             }
             request.unmappable = unmappable[0];
+        } else if (option("--threads", threads)) {
+            if (threads.empty() || threads.size() > 3 ||
+                threads.find_first_not_of("0123456789") != std::string::npos ||
+                std::stoi(threads) < 1) {
+                return wrong("--threads takes a number of threads from 1 up, not \"" + threads +
+                             "\"");
+            }
+            request.threads = unsigned(std::stoi(threads));
         } else if (option("--door", request.doorFolder)) {
             if (request.doorFolder.empty()) return wrong("--door needs a folder");
         } else if (option("--keywords", request.keywordField)) {
@@ -441,37 +465,6 @@ DoorTable doorTableOf(const MakeDbRequest& request, uint64_t records) {
     return table;
 }
 
-// Every value of a row that its field refuses, as "column C (NAME): ..."
-// (one, for a row whose value count is wrong).
-std::vector<std::string> rowFaults(const std::vector<FieldSpec>& fields,
-                                   const std::vector<std::string>& values,
-                                   const ValueOptions& options, const std::string& first) {
-    if (first.rfind("column ", 0) != 0 || values.size() != fields.size()) return {first};
-    std::vector<std::string> faults;
-    std::string stored, memo, problem;
-    for (size_t column = 0; column < fields.size(); ++column) {
-        if (!encodeValue(fields[column], values[column], options, stored, memo, problem)) {
-            faults.push_back("column " + std::to_string(column + 1) + " (" + fields[column].name +
-                             "): " + problem);
-        }
-    }
-    if (faults.empty()) faults.push_back(first);
-    return faults;
-}
-
-// Puts `replacement` for each character of the row that code page 437
-// cannot hold; returns how many.
-uint64_t replaceUnmappableIn(std::vector<std::string>& values, const ValueOptions& options,
-                             char replacement) {
-    uint64_t replaced = 0;
-    for (std::string& value : values) {
-        bool high = false;
-        for (const char c : value) high |= static_cast<unsigned char>(c) >= 0x80;
-        if (high) replaced += replaceUnmappable(value, options, replacement);
-    }
-    return replaced;
-}
-
 // One run of tarnwell-makedb: the request, the input it reads rows from and
 // what it says on the way.
 struct MakeDbRun {
@@ -541,28 +534,35 @@ bool openCsvInput(MakeDbRun& run, std::ostream& err) {
 RowCounts addRows(MakeDbRun& run, DatabaseBuilder& builder, std::ostream& err) {
     const DatabaseSpec& plan = run.request.plan;
     Progress progress(err, &err == &std::cerr && ::isatty(STDERR_FILENO) == 1);
-    std::vector<std::string> values;
-    std::string where, fault, problem, error;
     RowCounts counts;
     RowSource& input = run.rows();
-    while (input.next(values, where, fault, error)) {
-        ++counts.rows;
-        progress.row(counts.rows);
-        if (run.request.unmappable != 0 && fault.empty()) {
-            counts.unmapped += replaceUnmappableIn(values, plan.options, run.request.unmappable);
-        }
-        if (fault.empty() && builder.addRow(values, problem)) continue;
-        const std::vector<std::string> found =
-            fault.empty() ? rowFaults(plan.fields, values, plan.options, problem)
-                          : std::vector<std::string>{fault};
-        ++counts.faultyRows;
-        for (const std::string& text : found) {
-            if (++counts.faults > kFaultsShown) continue;
-            progress.clear();
-            const bool column = text.rfind("column ", 0) == 0;
-            err << run.prefix << where << (column ? ", " : ": ") << text << "\n";
-        }
-    }
+    RowPipelineSettings settings;
+    settings.threads = buildThreads(run.request.threads);
+    settings.unmappable = run.request.unmappable;
+    settings.fields = plan.fields;
+    settings.options = plan.options;
+    const std::string place = std::string(input.placeName()) + " ";
+    std::string error;
+    runRows(
+        input, builder, settings,
+        [&](RowBatch& batch) {
+            counts.unmapped += batch.unmapped;
+            for (size_t k = 0; k < batch.count; ++k) {
+                const RowBatch::Row& row = batch.rows[k];
+                ++counts.rows;
+                progress.row(counts.rows);
+                if (row.taken) continue;
+                ++counts.faultyRows;
+                for (const std::string& text : row.faults) {
+                    if (++counts.faults > kFaultsShown) continue;
+                    progress.clear();
+                    const bool column = text.rfind("column ", 0) == 0;
+                    err << run.prefix << place << row.place << (column ? ", " : ": ") << text
+                        << "\n";
+                }
+            }
+        },
+        error);
     progress.done(counts.rows);
     if (!error.empty()) {
         err << run.prefix << error << "\n";
@@ -624,6 +624,13 @@ void reportWritten(MakeDbRun& run, const DatabaseBuilder& builder, std::ostream&
 
 int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
               const std::string& programName) {
+#ifdef M_MMAP_THRESHOLD
+    // Buffers of 4 MB and more (the sort's, those of long rows) go back to
+    // the system once done with: by default the C library raises the bound
+    // to the largest buffer freed, and then keeps such buffers in the heap
+    // of each thread that had one.
+    ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
     MakeDbRun run;
     MakeDbRequest& request = run.request;
     request.plan.options.transliterate = true;
@@ -644,6 +651,7 @@ int runMakeDb(const std::vector<std::string>& arguments, std::ostream& out, std:
         err << "tarnwell-makedb: " << error << "\n";
         return 1;
     }
+    request.plan.threads = request.threads;
     DatabaseBuilder builder;
     if (!builder.begin(request.plan, error)) {
         err << run.prefix << error << "\n";

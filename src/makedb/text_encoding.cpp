@@ -158,4 +158,32 @@ bool TextDecoder::decode(std::string_view block, bool last, std::string& out,
     }
 }
 
+TextDecoder::Converted TextDecoder::convert(std::string_view& in, bool last, char*& out,
+                                            size_t& room, std::string& problem) {
+    State& s = *state_;
+    while (true) {
+        if (in.empty()) {
+            if (!last) return Converted::NeedInput;
+            // The end of the file: what the conversion still holds.
+            if (iconv(s.converter, nullptr, nullptr, &out, &room) == size_t(-1) && errno == E2BIG) {
+                return Converted::Full;
+            }
+            return Converted::Ended;
+        }
+        if (room == 0) return Converted::Full;
+        char* from = const_cast<char*>(in.data());
+        size_t left = in.size();
+        const size_t done = iconv(s.converter, &from, &left, &out, &room);
+        const int cause = errno;
+        in = std::string_view(from, left);
+        if (done != size_t(-1)) continue;
+        if (cause == E2BIG) return Converted::Full;
+        if (cause == EINVAL && !last) return Converted::NeedInput;
+        problem = cause == EINVAL ? "the file ends inside a character of " + encoding_
+                                  : "the byte " + hexByte(static_cast<unsigned char>(*from)) +
+                                        " is not a character of " + encoding_;
+        return Converted::Fault;
+    }
+}
+
 }  // namespace tarnwell

@@ -79,6 +79,21 @@ public:
     // then ends with the text before it.
     bool decode(std::string_view block, bool last, std::string& out, std::string& problem);
 
+    // What convert() stopped at.
+    enum class Converted {
+        Full,       // `out` has no room left for the next character
+        NeedInput,  // `in` is taken, but for the start of a character it cuts
+        Ended,      // `in` is taken and, with `last`, the conversion is done
+        Fault       // `in` stops at a byte that is no character (see `problem`)
+    };
+    // Converts `in` (the next bytes of the file) into `out`, at most `room`
+    // bytes of UTF-8 written straight there: both move on by what was done
+    // (nothing, when `room` is too small for the next character: up to 4).
+    // `last` says the file ends with `in`. A fault is as for decode(). Not to
+    // be mixed with decode() between two reset()s.
+    Converted convert(std::string_view& in, bool last, char*& out, size_t& room,
+                      std::string& problem);
+
     const std::string& encoding() const { return encoding_; }
 
 private:

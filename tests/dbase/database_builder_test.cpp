@@ -2,9 +2,9 @@
 // must be byte for byte those makeDatabaseFiles makes in memory, however
 // many sorted runs and merge passes a small sort memory forces, and it must
 // leave nothing behind when it does not finish.
-#include <gtest/gtest.h>
-#include <fcntl.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dbase/dbase_test_files.h"
@@ -124,36 +125,112 @@ TEST(DatabaseBuilder, WritesTheFilesOfTheInMemoryWriter) {
         {"a memo of 1.5 MB among short ones", 40, 0, false, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempFolder folder;
-        DatabaseSpec plan;
-        plan.tablePath = folder.file("MIXED.DBF");
-        plan.fields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}, {"DAY", 'D', 0, 0},
-                       {"FLAG", 'L', 0, 0},  {"NOTES", 'M', 0, 0},  {"WIDE", 'C', 100, 0}};
-        plan.indexes = {{"NAME", ""},
-                        {"AMOUNT", ""},
-                        {"DAY", folder.file("BYDAY.NDX")},
-                        {"NAME", folder.file("ANYCASE.NDX"), true}};
-        if (c.wideKey) plan.indexes.push_back({"WIDE", ""});
-        plan.rows = mixedRows(c.rows, 7);
-        if (c.longMemo) plan.rows[20][4] = std::string(1500000, 'm');
-        plan.buildStamp = kStamp;
-        plan.sortMemoryBytes = c.sortMemory;
+        // One thread, and as many as the build runs with the files on
+        // threads of their own and the sorts beside the adding.
+        for (const unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            TempFolder folder;
+            DatabaseSpec plan;
+            plan.threads = threads;
+            plan.tablePath = folder.file("MIXED.DBF");
+            plan.fields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}, {"DAY", 'D', 0, 0},
+                           {"FLAG", 'L', 0, 0},  {"NOTES", 'M', 0, 0},  {"WIDE", 'C', 100, 0}};
+            plan.indexes = {{"NAME", ""},
+                            {"AMOUNT", ""},
+                            {"DAY", folder.file("BYDAY.NDX")},
+                            {"NAME", folder.file("ANYCASE.NDX"), true}};
+            if (c.wideKey) plan.indexes.push_back({"WIDE", ""});
+            plan.rows = mixedRows(c.rows, 7);
+            if (c.longMemo) plan.rows[20][4] = std::string(1500000, 'm');
+            plan.buildStamp = kStamp;
+            plan.sortMemoryBytes = c.sortMemory;
 
-        std::vector<DatabaseFile> expected;
-        std::string error;
-        ASSERT_TRUE(makeDatabaseFiles(plan, expected, error)) << error;
-        const Build built = buildStreaming(plan);
-        ASSERT_TRUE(built.ok) << built.error;
-        for (const DatabaseFile& file : expected) {
-            SCOPED_TRACE(file.path);
-            const std::string bytes = readWhole(file.path);
-            ASSERT_EQ(bytes.size(), file.bytes.size());
-            EXPECT_TRUE(bytes == file.bytes);
-            EXPECT_EQ(bytes.substr(file.path.ends_with(".DBF") ? dbf::kBuildStamp : 504, 8),
-                      kStamp);
+            std::vector<DatabaseFile> expected;
+            std::string error;
+            ASSERT_TRUE(makeDatabaseFiles(plan, expected, error)) << error;
+            const Build built = buildStreaming(plan);
+            ASSERT_TRUE(built.ok) << built.error;
+            for (const DatabaseFile& file : expected) {
+                SCOPED_TRACE(file.path);
+                const std::string bytes = readWhole(file.path);
+                ASSERT_EQ(bytes.size(), file.bytes.size());
+                EXPECT_TRUE(bytes == file.bytes);
+                EXPECT_EQ(bytes.substr(file.path.ends_with(".DBF") ? dbf::kBuildStamp : 504, 8),
+                          kStamp);
+            }
+            EXPECT_EQ(folder.files().size(), expected.size()) << "a temporary file was left behind";
         }
-        EXPECT_EQ(folder.files().size(), expected.size()) << "a temporary file was left behind";
+    }
+}
+
+TEST(DatabaseBuilder, RowsEncodedOnManyThreadsAndAddedInTheirOrderAreTheRowsAddedOneByOne) {
+    // Batches of every size, each encoded on a thread of its own, all at
+    // once; refused rows are left out of their batch; the last batch keeps
+    // only its first rows (their memos with them). The files are those of
+    // addRow given the rows taken, one after another.
+    TempFolder folder, oneByOne;
+    DatabaseSpec plan;
+    plan.fields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}, {"DAY", 'D', 0, 0},
+                   {"FLAG", 'L', 0, 0},  {"NOTES", 'M', 0, 0},  {"WIDE", 'C', 100, 0}};
+    plan.indexes = {{"NAME", ""}, {"AMOUNT", ""}, {"DAY", ""}, {"NAME", "", true}};
+    plan.indexes.back().path = "ANYCASE.NDX";
+    plan.buildStamp = kStamp;
+    plan.sortMemoryBytes = 20000;
+    std::vector<std::vector<std::string>> rows = mixedRows(4000, 11);
+    for (size_t k = 13; k < rows.size(); k += 97) rows[k][0] = "far too long a name";
+    const size_t sizes[] = {1, 700, 2, 333, 1024, 5, 0, 64};
+    std::vector<size_t> starts{0};
+    for (size_t k = 0; starts.back() < rows.size(); ++k) {
+        starts.push_back(std::min(rows.size(), starts.back() + sizes[k % std::size(sizes)]));
+    }
+    const uint32_t lastKept = 3;
+
+    plan.tablePath = folder.file("T.DBF");
+    plan.indexes.back().path = folder.file("ANYCASE.NDX");
+    DatabaseBuilder builder;
+    std::string error;
+    ASSERT_TRUE(builder.begin(plan, error)) << error;
+    std::vector<EncodedRows> batches(starts.size() - 1);
+    std::vector<std::vector<bool>> taken(batches.size());
+    std::vector<std::thread> encoders;
+    for (size_t b = 0; b < batches.size(); ++b) {
+        encoders.emplace_back([&, b] {
+            std::string problem;
+            for (size_t k = starts[b]; k < starts[b + 1]; ++k) {
+                const std::vector<std::string_view> values(rows[k].begin(), rows[k].end());
+                taken[b].push_back(builder.encodeRow(values, batches[b], problem));
+            }
+        });
+    }
+    for (std::thread& encoder : encoders) encoder.join();
+    batches.back().keepFirst(lastKept);
+    for (EncodedRows& batch : batches) builder.addEncoded(batch);
+    ASSERT_TRUE(builder.finish(error)) << error;
+
+    plan.tablePath = oneByOne.file("T.DBF");
+    plan.indexes.back().path = oneByOne.file("ANYCASE.NDX");
+    plan.threads = 1;
+    DatabaseBuilder reference;
+    ASSERT_TRUE(reference.begin(plan, error)) << error;
+    uint64_t refused = 0, kept = 0;
+    for (size_t b = 0; b < batches.size(); ++b) {
+        for (size_t k = starts[b]; k < starts[b + 1]; ++k) {
+            std::string problem;
+            if (!taken[b][k - starts[b]]) {
+                EXPECT_FALSE(reference.addRow(rows[k], problem));
+                ++refused;
+            } else if (b + 1 < batches.size() || kept++ < lastKept) {
+                EXPECT_TRUE(reference.addRow(rows[k], problem)) << problem;
+            }
+        }
+    }
+    ASSERT_TRUE(reference.finish(error)) << error;
+    EXPECT_EQ(refused, 42u);
+    EXPECT_EQ(builder.rowCount(), reference.rowCount());
+    for (const std::string name :
+         {"T.DBF", "T.DBT", "NAME.NDX", "AMOUNT.NDX", "DAY.NDX", "ANYCASE.NDX"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(readWhole(folder.file(name)) == readWhole(oneByOne.file(name)));
     }
 }
 
@@ -181,44 +258,46 @@ TEST(DatabaseBuilder, IndexTreesOfEveryShape) {
 TEST(KeySorter, SmallMemoryForcesRunsAndMergePasses) {
     // The order of std::sort on (key, record), for character and numeric
     // keys, through several passes of two-way merges.
-    for (const bool numeric : {false, true}) {
-        SCOPED_TRACE(numeric ? "numeric" : "character");
-        const int keyLength = numeric ? 8 : 3;
-        KeySorter sorter(keyLength, numeric, 4096 / 16, "");
-        std::vector<std::pair<std::string, uint32_t>> expected;
-        std::mt19937 random(3);
-        std::string error;
-        for (uint32_t record = 1; record <= 5000; ++record) {
-            std::string key(size_t(keyLength), '\0');
-            if (numeric) {
-                const double value = double(int(random() % 300) - 150) / 4;
-                std::memcpy(key.data(), &value, 8);
-            } else {
-                for (char& ch : key) ch = char('A' + random() % 4);
+    for (const bool numeric : {false, true})
+        for (const bool background : {false, true}) {
+            SCOPED_TRACE(std::string(numeric ? "numeric" : "character") +
+                         (background ? ", runs written on a thread of their own" : ""));
+            const int keyLength = numeric ? 8 : 3;
+            KeySorter sorter(keyLength, numeric, 4096 / 16, "", background);
+            std::vector<std::pair<std::string, uint32_t>> expected;
+            std::mt19937 random(3);
+            std::string error;
+            for (uint32_t record = 1; record <= 5000; ++record) {
+                std::string key(size_t(keyLength), '\0');
+                if (numeric) {
+                    const double value = double(int(random() % 300) - 150) / 4;
+                    std::memcpy(key.data(), &value, 8);
+                } else {
+                    for (char& ch : key) ch = char('A' + random() % 4);
+                }
+                ASSERT_TRUE(sorter.add(key, record, error)) << error;
+                expected.emplace_back(key, record);
             }
-            ASSERT_TRUE(sorter.add(key, record, error)) << error;
-            expected.emplace_back(key, record);
+            std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+                if (numeric) {
+                    double x, y;
+                    std::memcpy(&x, a.first.data(), 8);
+                    std::memcpy(&y, b.first.data(), 8);
+                    if (x != y) return x < y;
+                } else if (a.first != b.first) {
+                    return a.first < b.first;
+                }
+                return a.second < b.second;
+            });
+            ASSERT_TRUE(sorter.startReading(error)) << error;
+            EXPECT_GT(sorter.mergePasses(), 2u);
+            std::vector<std::pair<std::string, uint32_t>> got;
+            const char* key;
+            uint32_t record;
+            while (sorter.next(key, record)) got.emplace_back(std::string(key, keyLength), record);
+            EXPECT_FALSE(sorter.failed());
+            EXPECT_TRUE(got == expected);
         }
-        std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
-            if (numeric) {
-                double x, y;
-                std::memcpy(&x, a.first.data(), 8);
-                std::memcpy(&y, b.first.data(), 8);
-                if (x != y) return x < y;
-            } else if (a.first != b.first) {
-                return a.first < b.first;
-            }
-            return a.second < b.second;
-        });
-        ASSERT_TRUE(sorter.startReading(error)) << error;
-        EXPECT_GT(sorter.mergePasses(), 2u);
-        std::vector<std::pair<std::string, uint32_t>> got;
-        const char* key;
-        uint32_t record;
-        while (sorter.next(key, record)) got.emplace_back(std::string(key, keyLength), record);
-        EXPECT_FALSE(sorter.failed());
-        EXPECT_TRUE(got == expected);
-    }
 }
 
 TEST(KeySorter, ARunFileThatReadsShortFailsTheSort) {

@@ -1,10 +1,12 @@
 // The CSV reader's scan for the end of a value: values of every length
-// around the scan's blocks, each kind of end, and rows across the reader's
-// 64 KB buffer.
+// around the scan's blocks, each kind of end, rows across the reader's
+// blocks of text, and values that live on in them.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "makedb/csv_database.h"
@@ -52,19 +54,58 @@ TEST(CsvReader, ValuesOfEveryLengthEndAtTheirSeparatorOrLineEnd) {
             lines.push_back(line);
             line += quoted ? 2 : 1;
         }
-        std::istringstream in(csv);
-        CsvReader reader(in, separator);
-        std::vector<std::string> values;
-        int at = 0;
-        std::string error;
-        for (size_t row = 0; row < rows.size(); ++row) {
-            SCOPED_TRACE(row);
-            ASSERT_EQ(reader.read(values, at, error), CsvReader::Read::Row) << error;
-            ASSERT_EQ(values, rows[row]);
-            ASSERT_EQ(at, lines[row]);
+        // Blocks of the usual size, and small ones that rows cross.
+        for (const size_t blockBytes : {CsvReader::kBlockBytes, size_t(4096), size_t(97)}) {
+            SCOPED_TRACE(blockBytes);
+            std::istringstream in(csv);
+            CsvReader reader(in, separator, blockBytes);
+            std::vector<std::string> values;
+            int at = 0;
+            std::string error;
+            for (size_t row = 0; row < rows.size(); ++row) {
+                SCOPED_TRACE(row);
+                ASSERT_EQ(reader.read(values, at, error), CsvReader::Read::Row) << error;
+                ASSERT_EQ(values, rows[row]);
+                ASSERT_EQ(at, lines[row]);
+            }
+            EXPECT_EQ(reader.read(values, at, error), CsvReader::Read::End);
+            EXPECT_EQ(error, "");
         }
-        EXPECT_EQ(reader.read(values, at, error), CsvReader::Read::End);
-        EXPECT_EQ(error, "");
+    }
+}
+
+// The values of a row are views into the block it was read in, unquoted in
+// place: they stay as they were while the block is held, however many rows
+// and blocks come after, also for rows that a block's end cut and moved.
+TEST(CsvReader, ViewsOfARowLastAsLongAsItsBlockIsHeld) {
+    std::string csv;
+    std::vector<std::vector<std::string>> expected;
+    for (int row = 0; row < 2000; ++row) {
+        const std::string name = "name" + std::to_string(row);
+        const std::string note = std::string(size_t(row % 50), 'x') + "\"" + std::to_string(row) +
+                                 "\"" + (row % 7 == 0 ? "\r\n." : "");
+        std::string quoted;
+        for (const char c : note) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        csv += name + ",\"" + quoted + "\"," + std::to_string(row * 3) + "\n";
+        expected.push_back({name, note, std::to_string(row * 3)});
+    }
+    TextInMemory text(csv);
+    CsvReader reader(text, ',', 300);
+    std::vector<std::shared_ptr<const void>> held;
+    std::vector<std::vector<std::string_view>> rows;
+    std::vector<std::string_view> values;
+    int line = 0;
+    std::string error;
+    while (reader.read(values, line, error) == CsvReader::Read::Row) {
+        rows.push_back(values);
+        if (held.empty() || held.back() != reader.block()) held.push_back(reader.block());
+    }
+    EXPECT_EQ(error, "");
+    EXPECT_GT(held.size(), 100u);
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t row = 0; row < rows.size(); ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_EQ(std::vector<std::string>(rows[row].begin(), rows[row].end()), expected[row]);
     }
 }
 

@@ -260,6 +260,10 @@ TEST_F(MakeDbTest, CommandLine) {
          "tarnwell-makedb: --dates takes iso, us or eu, not \"jp\"\n"},
         {{"--encoding=", "a.csv", "B.DBF"},
          "tarnwell-makedb: --encoding needs an encoding, such as CP850\n"},
+        {{"--threads=0", "a.csv", "B.DBF"},
+         "tarnwell-makedb: --threads takes a number of threads from 1 up, not \"0\"\n"},
+        {{"--threads", "many", "a.csv", "B.DBF"},
+         "tarnwell-makedb: --threads takes a number of threads from 1 up, not \"many\"\n"},
     };
     for (const auto& [arguments, message] : wrong) {
         SCOPED_TRACE(message);
@@ -643,6 +647,94 @@ TEST_F(MakeDbTest, CsvRowsAcrossTheReadersBuffer) {
     EXPECT_EQ(plan.fields.size(), 2u);
     EXPECT_EQ(plan.rows, expected);
     EXPECT_EQ(plan.rowLines, lines);
+}
+
+// A file's bytes without the build's date and stamp (DBF bytes 1-3 and
+// 20-27, DBT and NDX bytes 504-511), which differ from run to run.
+std::string withoutStamp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::string data = bytes.str();
+    const bool table = path.ends_with(".DBF");
+    for (size_t k = 0; k < data.size(); ++k) {
+        if (table ? (k >= 1 && k <= 3) || (k >= 20 && k <= 27) : k >= 504 && k <= 511) {
+            data[k] = '\0';
+        }
+    }
+    return data;
+}
+
+// However many threads read and write, the files are those of one thread
+// and every message stands where one thread puts it: rows of many batches
+// with memos, dates, numbers and two indexes; a file whose faults are
+// spread over its batches; characters replaced as asked.
+TEST_F(MakeDbTest, OneThreadAndManyWriteTheSameFilesAndSayTheSame) {
+    std::string typed = "NAME:C:12,NOTE:M,BORN:D,SCORE:N:8:2,OK:L\n";
+    std::string plain = "name,note,born,score\n";
+    std::string foreign = "NAME:C:12,NOTE:C:20\n";
+    for (int k = 0; k < 20000; ++k) {
+        const std::string name = "n" + std::to_string(k * 7919 % 20011);
+        const std::string note = k % 3 == 0 ? "" : "\"note " + std::to_string(k) + "\nline\"";
+        const std::string born = std::to_string(1900 + k % 120) + "-0" + std::to_string(1 + k % 9) +
+                                 "-1" + std::to_string(k % 10);
+        const std::string score = std::to_string(k % 9973 - 4000) + ".5";
+        typed += name + "," + note + "," + born + "," + score + "," + (k % 2 ? "T" : "F") + "\n";
+        plain += name + "," + note + "," + (k % 1499 == 0 ? "2020-13-01" : born) + "," + score +
+                 (k == 7777 ? ",x,y" : "") + "\n";
+        foreign += name + "," + (k % 5 == 0 ? "\xE4\xB8\xAD caf\xC3\xA9" : "plain") + "\n";
+    }
+    folder.write("typed.csv", typed);
+    folder.write("plain.csv", plain);
+    folder.write("foreign.csv", foreign);
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> files;  // written, under OUT
+    };
+    const Case cases[] = {
+        {"two indexes",
+         {"--index", "NAME", "--index", "SCORE", "--index", "BORN", folder.file("typed.csv")},
+         {"OUT.DBF", "OUT.DBT", "NAME.NDX", "SCORE.NDX", "BORN.NDX"}},
+        {"faults in many batches", {folder.file("plain.csv")}, {}},
+        {"characters replaced", {"--unmappable=?", folder.file("foreign.csv")}, {"OUT.DBF"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string oneThread;
+        std::vector<std::string> oneThreadFiles;
+        for (const char* threads : {"--threads=1", "--threads=2", "--threads=5"}) {
+            SCOPED_TRACE(threads);
+            TempFolder out;
+            std::vector<std::string> arguments = c.arguments;
+            for (std::string& argument : arguments) {
+                if (argument == "NAME" || argument == "SCORE" || argument == "BORN") {
+                    argument += "=" + out.file(argument + ".NDX");
+                }
+            }
+            arguments.insert(arguments.begin(), threads);
+            arguments.push_back(out.file("OUT.DBF"));
+            std::ostringstream output, messages;
+            runMakeDb(arguments, output, messages);
+            std::string said = output.str() + messages.str();
+            for (size_t at; (at = said.find(out.path())) != std::string::npos;) {
+                said.replace(at, out.path().size(), "OUT");
+            }
+            std::vector<std::string> files;
+            for (const std::string& name : c.files) files.push_back(withoutStamp(out.file(name)));
+            EXPECT_EQ(out.files().size(), c.files.size());
+            if (oneThread.empty()) {
+                oneThread = said;
+                oneThreadFiles = files;
+                EXPECT_NE(said.find(c.files.empty() ? "nothing written" : "20000 records"),
+                          std::string::npos)
+                    << said;
+                continue;
+            }
+            EXPECT_EQ(said, oneThread);
+            EXPECT_TRUE(files == oneThreadFiles);
+        }
+    }
 }
 
 // --index-any-case writes the index dBASE makes with INDEX ON UPPER(NAME):

@@ -120,6 +120,39 @@ TEST_F(SpreadsheetFilesTest, WindowsAndUnicodeTextExports) {
     }
 }
 
+// A converted file is read into the reader's blocks of text, which its
+// characters of two and three bytes of UTF-8 do not fill exactly: a file of
+// many blocks is read whole, and a fault far into it names its line.
+TEST_F(SpreadsheetFilesTest, ConvertedFilesOfManyBlocksAreReadWhole) {
+    const int rows = 80000;
+    // Headers of three lengths, so that a block's end falls inside a
+    // character in some of them whatever the block's size.
+    for (const std::string header : {"name,note\n", "name,notes\n", "name,notes2\n"}) {
+        std::string utf8 = header, windows1252 = header;
+        for (int k = 0; k < rows; ++k) {
+            utf8 += "\xC3\xA9" + std::to_string(k) + ",\xC3\xA9\xE2\x80\x9C\xC3\xA9\n";
+            windows1252 += "\xE9" + std::to_string(k) + ",\xE9\x93\xE9\n";
+        }
+        const std::pair<const char*, std::string> files[] = {
+            {"w.csv", windows1252}, {"u.txt", utf16(utf8, false)}, {"b.txt", utf16(utf8, true)}};
+        for (const auto& [name, bytes] : files) {
+            SCOPED_TRACE(std::string(name) + " under " + header);
+            ASSERT_EQ(make(name, bytes), 0) << messages;
+            const std::vector<std::vector<std::string>> stored = records();
+            ASSERT_EQ(stored.size(), size_t(rows));
+            EXPECT_EQ(stored.back(),
+                      (std::vector<std::string>{"\x82" + std::to_string(rows - 1), "\x82\"\x82"}));
+        }
+        std::string faulty = windows1252;
+        faulty.insert(faulty.size() - 3, "\x81");
+        ASSERT_EQ(make("w.csv", faulty, {"--encoding=WINDOWS-1252"}), 1);
+        EXPECT_NE(messages.find(prefix + "line " + std::to_string(rows + 1) +
+                                ": the byte 81h is not a character of WINDOWS-1252"),
+                  std::string::npos)
+            << messages;
+    }
+}
+
 // --encoding names any encoding iconv knows, for a CSV as for a table; a
 // file valid neither as UTF-8 nor as Windows-1252 is refused with its first
 // line and the option to use, and nothing is written.
