@@ -123,7 +123,7 @@ private:
     DoorConfig config_;
     std::array<ConfigItem, 13> items_{};
     Caller caller_;
-    LineSpec callerLine_;
+    DropFileLine callerLine_;
     bool callerRead_ = false;  // a drop file was read into caller_ and callerLine_
     int tableHandle_ = 0;
     std::string tableName_;       // as the door opens it

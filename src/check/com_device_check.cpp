@@ -17,14 +17,14 @@ namespace {
 // cut to COM1, the port whose device the FOSSIL-style driver uses), the
 // command line's /H=n and the drop file's handle.
 LineSpec lineOfSetting(const std::string& setting, const std::optional<int>& handle,
-                       const LineSpec* callerLine) {
+                       const DropFileLine* callerLine) {
     LineSpec line;
     const bool fossil = setting.find("/F") != std::string::npos;
     line.portName = fossil ? trimLeadingBlanks(setting).substr(0, 4) : setting;
     if (handle) {
         line.socketHandle = *handle;
     } else if (callerLine != nullptr) {
-        line.socketHandle = callerLine->socketHandle;
+        line.socketHandle = callerLine->socketHandle.value_or(-1);
     }
     return line;
 }

@@ -19,7 +19,7 @@ std::string kindName(DropFileKind kind) {
 
 // The command line's facts for the drop-file reader. There is no carrier
 // function: the check opens no line, so an Opus caller at 9600 is taken as a
-// local log-on, which changes only the port name, not what is reported.
+// local log-on, which changes nothing that is reported.
 DropFileContext contextOf(const CommandLine& line) {
     DropFileContext context;
     context.nodeGiven = line.nodeGiven;
@@ -227,7 +227,6 @@ void Checker::checkDropFile() {
     const DropFileFormat* format = findDropFileFormat(kind);
     if (format == nullptr) return;
     caller_.nodeNumber = commandLine_.nodeNumber;
-    callerLine_.socketHandle = commandLine_.socketHandle.value_or(-1);
     try {
         format->read(content, contextOf(commandLine_), caller_, callerLine_);
     } catch (const RunTimeError& error) {

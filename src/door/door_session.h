@@ -6,6 +6,7 @@
 
 #include "dropfile/caller.h"
 #include "dropfile/drop_file_kind.h"
+#include "dropfile/drop_file_reader.h"
 #include "platform/line_spec.h"
 
 namespace tarnwell {
@@ -22,6 +23,8 @@ struct DoorSession {
     // Filled by the drop-file reader; start-up then splits and capitalises
     // the name.
     Caller caller;
+    // What the drop file said about the line, filled by its reader.
+    DropFileLine dropFileLine;
     // Filled from TARNWELL.DEF, the command line and the drop file; the
     // caller's line is made from it.
     LineSpec lineSpec;

@@ -6,8 +6,7 @@
 #include "common/basic_text.h"
 #include "doorfiles/command_line.h"
 #include "doorfiles/config_file.h"
-#include "dropfile/board_drop_files.h"
-#include "dropfile/drop_file_kind.h"
+#include "dropfile/drop_file_format.h"
 #include "platform/line_channel.h"
 
 namespace tarnwell {
@@ -32,13 +31,14 @@ CallerLinePeek peekCallerLine(FileSystem& files, const std::string* configText,
         }
         if (trimBlanks(port) == "COM0") return peek;
         const std::string path = line.dropFilePath.empty() ? item3 : line.dropFilePath;
-        if (detectDropFileKind(path) != DropFileKind::Door32) return peek;
+        const DropFileFormat* format = findDropFileFormat(detectDropFileKind(path));
+        if (format == nullptr || !format->namesCallerLine) return peek;
         peek.dropFileText = files.readFile(path);
         peek.dropFilePath = path;
         Caller caller;
-        LineSpec described;
-        readDoor32File(*peek.dropFileText, DropFileContext{}, caller, described);
-        peek.handle = described.socketHandle;
+        DropFileLine described;
+        format->read(*peek.dropFileText, DropFileContext{}, caller, described);
+        peek.handle = described.socketHandle.value_or(-1);
     } catch (...) {
     }
     return peek;

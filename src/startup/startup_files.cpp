@@ -84,7 +84,7 @@ void readDropFile(Door& door) {
     const std::string file = kept && door.session.dropFileReadPath == door.config.dropFilePath
                                  ? std::move(*kept)
                                  : readStartupFile(door, door.config.dropFilePath);
-    format->read(file, dropFileContextOf(door), door.session.caller, door.session.lineSpec);
+    format->read(file, dropFileContextOf(door), door.session.caller, door.session.dropFileLine);
 }
 
 }  // namespace tarnwell

@@ -92,6 +92,16 @@ void chooseLineFormat(Door& door) {
     s.fossilStopBits = 0;
 }
 
+// The drop file's facts about the line, in the line's description: its
+// handle, its format, and the Opus local log-on as the port COM0.
+void takeDropFileLine(Door& door) {
+    const DropFileLine& drop = door.session.dropFileLine;
+    LineSpec& s = door.session.lineSpec;
+    if (drop.socketHandle) s.socketHandle = *drop.socketHandle;
+    s.eightBitLine = drop.eightBitLine;
+    if (drop.localLogOn) s.portName = "COM0";
+}
+
 // Whether the caller is on a stream the board connected (an inherited
 // handle, or standard input and output) rather than on a serial line.
 bool onStreamLine(const LineSpec& s) {
@@ -206,6 +216,7 @@ void runStartup(Door& door) {
     readDropFile(door);
 
     ScopeGuard scope(door, ErrorScope::Rbbs);
+    takeDropFileLine(door);
     takeConfiguredLine(door);
     splitName(door);
     overrideSpeed(door);

@@ -251,7 +251,7 @@ TEST(Door32WriterTest, AUtf8NameReachesTheDoorInCodePage437) {
     Door32Caller written;
     written.name = "J\xc3\xb6rg Bj\xc3\xb8rn";
     Caller caller;
-    LineSpec line;
+    DropFileLine line;
     readDoor32File(door32Text(written), DropFileContext{}, caller, line);
     EXPECT_EQ(caller.userName, "J\x94rg Bjorn   ");
 }
@@ -268,7 +268,7 @@ TEST(Door32WriterTest, TheDoorReadsWhatIsWritten) {
     EXPECT_EQ(text, "2\n0\n38400\ntarnwell-serve 1.92\n0\nAnn Lee\nAnn Lee\n20\n45\n1\n7\n");
 
     Caller caller;
-    LineSpec line;
+    DropFileLine line;
     readDoor32File(text, DropFileContext{}, caller, line);
     EXPECT_EQ(caller.userName, "Ann Lee   ");
     EXPECT_EQ(caller.securityLevel, "20");

@@ -1,0 +1,46 @@
+// main's first look at the caller's line, for the console's choice.
+#include "startup/caller_line_peek.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "startup_test_support.h"
+
+namespace tarnwell::testing {
+namespace {
+
+TEST(PeekCallerLine, KeepsTheDoor32FileItReadWithItsPath) {
+    FakePlatform fake;
+    const std::string door32 =
+        joinLines({"2", "7", "38400", "BBS", "1", "JANE", "jane", "10", "60", "1", "1"});
+    fake.files.files["NODE1/DOOR32.SYS"] = door32;
+    fake.files.files["OTHER/DOOR32.SYS"] = door32;
+    const struct {
+        const char* config;
+        const char* tail;
+        int handle;
+        const char* path;  // of the file kept; empty: none
+    } cases[] = {
+        {"SUE\nSYSOP\nNODE1/DOOR32.SYS\nCOM1\n", "1", 7, "NODE1/DOOR32.SYS"},
+        {"SUE\nSYSOP\nNODE1/DOOR32.SYS\nCOM1\n", "1 /D=OTHER/DOOR32.SYS", 7, "OTHER/DOOR32.SYS"},
+        {"SUE\nSYSOP\nNODE1/DOOR32.SYS\nCOM0\n", "1", -1, ""},
+        {"SUE\nSYSOP\nNODE1/DOOR32.SYS\nCOM1\n", "1 /H=5", 5, ""},
+        {"SUE\nSYSOP\nNODE2/DOOR32.SYS\nCOM1\n", "1", -1, ""},  // no such file
+        {"SUE\nSYSOP\nNODE1/DORINFO1.DEF\nCOM1\n", "1", -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.config) + c.tail);
+        const std::string text = c.config;
+        const CallerLinePeek peek = peekCallerLine(fake.files, &text, c.tail);
+        EXPECT_EQ(peek.handle, c.handle);
+        EXPECT_EQ(peek.dropFilePath, c.path);
+        EXPECT_EQ(peek.dropFileText.has_value(), *c.path != '\0');
+        if (peek.dropFileText) {
+            EXPECT_EQ(*peek.dropFileText, door32);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell::testing
