@@ -42,5 +42,42 @@ TEST(PeekCallerLine, KeepsTheDoor32FileItReadWithItsPath) {
     }
 }
 
+// The first look takes what there is: a TARNWELL.DEF that start-up will
+// refuse still puts a caller on STDIO off the console's terminal, and a drop
+// file that cannot be read says nothing.
+TEST(PeekCallerLine, TakesWhatAShortOrBrokenFileHolds) {
+    FakePlatform fake;
+    fake.files.files["DOOR32.SYS"] =
+        joinLines({"2", "7", "38400", "BBS", "1", "JANE", "jane", "10", "60", "1", "1"});
+    fake.files.files["SHORT/DOOR32.SYS"] = joinLines({"2", "7", "38400"});
+    const struct {
+        const char* what;
+        const char* config;  // null: TARNWELL.DEF could not be read
+        const char* tail;
+        bool standardIo;
+        int handle;
+        bool read;  // the drop file's text is kept
+    } cases[] = {
+        {"four items, STDIO", "SUE\nSYSOP\nDOOR32.SYS\nSTDIO\n", "", true, -1, false},
+        {"four items, COM1", "SUE\nSYSOP\nDOOR32.SYS\nCOM1\n", "", false, 7, true},
+        {"three items", "SUE\nSYSOP\nDOOR32.SYS\n", "", false, -1, false},
+        {"none", nullptr, "", false, -1, false},
+        {"none, /H=", nullptr, "/H=5", false, 5, false},
+        {"a drop file of three lines", "SUE\nSYSOP\nSHORT/DOOR32.SYS\nCOM1\n", "", false, -1, true},
+        {"a drop file that is not there", "SUE\nSYSOP\nNODE9/DOOR32.SYS\nCOM1\n", "", false, -1,
+         false},
+        {"a name whose kind cannot be told", "SUE\nSYSOP\nA.BBS\nCOM1\n", "", false, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = c.config != nullptr ? c.config : "";
+        const CallerLinePeek peek =
+            peekCallerLine(fake.files, c.config != nullptr ? &text : nullptr, c.tail);
+        EXPECT_EQ(peek.standardIo, c.standardIo);
+        EXPECT_EQ(peek.handle, c.handle);
+        EXPECT_EQ(peek.dropFileText.has_value(), c.read);
+    }
+}
+
 }  // namespace
 }  // namespace tarnwell::testing
