@@ -4,10 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "doorfiles/command_line.h"
 #include "dropfile/caller.h"
 #include "dropfile/drop_file_kind.h"
 #include "dropfile/drop_file_reader.h"
-#include "platform/line_spec.h"
+#include "line/line_spec.h"
 
 namespace tarnwell {
 
@@ -25,17 +26,14 @@ struct DoorSession {
     Caller caller;
     // What the drop file said about the line, filled by its reader.
     DropFileLine dropFileLine;
-    // Filled from TARNWELL.DEF, the command line and the drop file; the
-    // caller's line is made from it.
+    // The line plan's line (doorfiles/line_plan.h), made from TARNWELL.DEF,
+    // the command line and the drop file; the caller's line is made from it.
+    // linePlanned once start-up has made a plan (of the driver at first).
     LineSpec lineSpec;
+    bool linePlanned = false;
     bool localMode = false;
-    // The command line's facts for the drop-file readers.
-    bool nodeGiven = false;
-    int rbbsRecord = 2;
-    bool pcboard14 = false;
-    // /D=PATH: the drop file read in place of the one TARNWELL.DEF names;
-    // empty when the command line gives none.
-    std::string dropFileFromCommandLine;
+    // The command line's facts, for the drop-file readers and the line plan.
+    CommandLine switches;
     DropFileKind dropFileKind = DropFileKind::None;
     std::string title;
     std::string startTime;

@@ -29,10 +29,8 @@ std::string readStartupFile(Door& door, std::string_view name);
 // (readStartupFile), and those of readConfigText.
 void readConfig(Door& door);
 
-// The command tail (parseCommandLine) into door.session (with /H=n also
-// handleGiven); without a socket on the command line
-// door.session.lineSpec.socketHandle stays as it was, and without /D= so
-// does door.session.dropFileFromCommandLine.
+// The command tail (parseCommandLine) into door.session.switches, and its
+// node number into the caller's.
 void parseCommandLine(Door& door, std::string_view tail);
 
 // Sets door.session.currentFile to door.config.dropFilePath, detects the

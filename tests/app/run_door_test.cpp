@@ -11,8 +11,6 @@
 
 #include <string>
 
-#include "platform/line_channel.h"
-#include "startup/caller_line_peek.h"
 #include "support/fake_platform.h"
 #include "support/file_bytes.h"
 
@@ -77,6 +75,12 @@ const StandardErrorCase kCases[] = {
      StandardError::StandardOutput, true},
     {"no TARNWELL.DEF, standard error is standard output", "", "", "", "DORINFO1.DEF", dorInfo(),
      StandardError::StandardOutput, false},
+    // Start-up stopped before it planned the line: the first look's line
+    // stands for it, as it stood for the console.
+    {"a short TARNWELL.DEF, DOOR32.SYS names the socket that is standard error", kShortConfig,
+     "COM1", "", "DOOR32.SYS", door32Socket(), StandardError::CallersSocket, true},
+    {"a short TARNWELL.DEF, STDIO with /H=, standard error is standard output", kShortConfig,
+     "STDIO", "/H={socket}", "DORINFO1.DEF", dorInfo(), StandardError::StandardOutput, true},
 };
 
 std::string filled(std::string text, const std::string& name, const std::string& value) {
@@ -113,13 +117,12 @@ bool standardErrorIsTheCallersLine(const StandardErrorCase& c, int socket, int s
     if (!c.config.empty()) fake.files.files["TARNWELL.DEF"] = config;
     fake.files.files[c.dropName] = filled(c.drop, "{socket}", handle);
     const std::string tail = filled(c.tail, "{socket}", handle);
-    const CallerLinePeek peek =
-        peekCallerLine(fake.files, c.config.empty() ? nullptr : &config, tail);
-    const bool callerOnStdio = peek.standardIo || isStandardIoHandle(peek.handle);
+    const FirstLook look =
+        lookAtTheCallersLine(fake.files, c.config.empty() ? nullptr : &config, tail);
     Door door(fake.platform);
     runDoor(door, tail);
     const StandardErrorTo redirected(standardError);
-    return standardErrorIsCallersLine(door, callerOnStdio);
+    return standardErrorIsCallersLine(door, look);
 }
 
 TEST(StandardErrorIsCallersLine, TheSocketOrStandardIoTheCallerIsOn) {

@@ -1,6 +1,9 @@
-// The caller's line as the door makes it from item 4 of TARNWELL.DEF, the
-// command line and the drop file: one table of cases, each run through
-// start-up on the fake platform, and through main's first look at the line.
+// The caller's line as the door plans it from item 4 of TARNWELL.DEF, the
+// command line and the drop file: one table of cases, each run through the
+// plan, through start-up on the fake platform, and through main's first look
+// at the line.
+#include "doorfiles/line_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "startup/caller_line_peek.h"
+#include "app/first_look.h"
+#include "dropfile/drop_file_format.h"
+#include "line/line_names.h"
+#include "startup/caller_name.h"
 #include "startup/startup_sequence.h"
 #include "support/fake_platform.h"
 #include "support/file_bytes.h"
@@ -60,16 +66,19 @@ struct LineCase {
     std::string line;
     bool notice;
     bool asked;
-    // What main's first look finds: "stdio", "handle n" or "none", and
+    // What main's first look finds: "handle n", "stdio" or "none", and
     // " (read)" when it read the drop file for it.
     std::string look;
 };
 
-// TARNWELL.DEF of the case: the drop file in item 3 (another one when /D=
-// names it) and, quoted so that blanks stay, the port.
+// Item 3 of the case: its drop file, or another one when /D= names it.
+std::string item3Of(const LineCase& c) {
+    return c.tail.find("/D=") == std::string::npos ? c.dropName : "DORINFO1.DEF";
+}
+
+// TARNWELL.DEF of the case: item 3, and the port quoted so that blanks stay.
 std::string config(const LineCase& c) {
-    const std::string dropFile =
-        c.tail.find("/D=") == std::string::npos ? c.dropName : "DORINFO1.DEF";
+    const std::string dropFile = item3Of(c);
     return "Sue\r\nSysop\r\n" + dropFile + "\r\n\"" + c.port +
            "\"\r\nThe Test Board\r\nDB.DEF\r\nTITLE.TXT\r\n1\r\nMENU.SCR\r\nLAYOUT.LAY\r\n5\r\n"
            "30\r\n0\r\n";
@@ -130,11 +139,13 @@ const LineCase kCases[] = {
     {"COM1/F after blanks", "  COM1/F", "", "DORINFO1.DEF", dorInfo("COM1", "2400"), true,
      "Fossil [COM1] uart 3FE fossil 0 at [ 2400] 2400 8N1", false, false, "none"},
     // COM0/F asks for FOSSIL port -1, which no driver starts: the visit ends
-    // before the drop file is read. The first look reads a DOOR32.SYS for it.
+    // before the drop file is read. The first look reads a DOOR32.SYS for it
+    // (item 4 is not COM0), and plans it as start-up would: COM0 drops the
+    // file's socket.
     {"COM0/F", "COM0/F", "", "DORINFO1.DEF", dorInfo("COM1", "2400"), true,
      "ends at the FOSSIL start, port -1", false, false, "none"},
     {"COM0/F, a socket in the drop file", "COM0/F", "", "DOOR32.SYS", door32("2", "7", "38400"),
-     true, "ends at the FOSSIL start, port -1", false, false, "handle 7 (read)"},
+     true, "ends at the FOSSIL start, port -1", false, false, "none (read)"},
     // The sysop at the board: without carrier on a serial line, local.
     {"sysop with carrier", "COM1", "", "DORINFO1.DEF", dorInfo("COM1", "9600", "SYSOP"), true,
      "ComDevice [COM1] uart 3FE at [ 9600] 9600 8N1", false, true, "none"},
@@ -220,9 +231,60 @@ const LineCase kCases[] = {
 struct Outcome {
     std::string line;
     bool notice = false;
-    bool asked = false;  // not told on the FOSSIL driver, whose status calls are not recorded
-    std::string look;
+    bool asked = false;
 };
+
+// The case as the plan makes it, with the drop file read as start-up reads
+// it: first the driver, from item 4 and the command line, then the line with
+// the drop file's facts, and again with the carrier when the plan asks it.
+Outcome throughThePlan(const LineCase& c) {
+    LineFacts facts;
+    facts.portSetting = c.port;
+    facts.switches = parseCommandLine(c.tail);
+    const LinePlan driver = planCallerLine(facts);
+    Outcome outcome;
+    if (driver.line.fossilDriver && driver.line.fossilPort < 0) {
+        // No FOSSIL driver takes a port below 0: the visit ends there.
+        outcome.line = "ends at the FOSSIL start, port " + std::to_string(driver.line.fossilPort);
+        return outcome;
+    }
+    DoorConfig configured;
+    configured.dropFilePath = item3Of(c);
+    const std::string path = dropFilePathOf(configured, facts.switches);
+    EXPECT_EQ(path, c.dropName);
+    int questions = 0;
+    DropFileContext context;
+    context.nodeGiven = facts.switches.nodeGiven;
+    context.socketHandle = facts.switches.socketHandle.value_or(-1);
+    context.carrierPresent = [&] {
+        ++questions;
+        return c.carrier;
+    };
+    FakePlatform fake;
+    Door door(fake.platform);
+    Caller& caller = door.session.caller;
+    DropFileLine dropLine;
+    findDropFileFormat(detectDropFileKind(path))->read(c.drop, context, caller, dropLine);
+    splitName(door);
+    facts.dropFile = dropLine;
+    facts.connectSpeed = caller.connectSpeed;
+    facts.callerIsSysop = caller.firstName == "SYSOP";
+    LinePlan plan = planCallerLine(facts);
+    if (plan.asksCarrier) {
+        ++questions;
+        facts.driverCarrier = c.carrier;
+        plan = planCallerLine(facts);
+    }
+    // More facts never change the driver.
+    EXPECT_EQ(plan.line.fossilDriver, driver.line.fossilDriver);
+    EXPECT_EQ(plan.line.fossilPort, driver.line.fossilPort);
+    EXPECT_EQ(plan.line.modemStatusPort, driver.line.modemStatusPort);
+    EXPECT_EQ(plan.line.modemControlPort, driver.line.modemControlPort);
+    outcome.line = lineText(plan.line, plan.connectSpeed);
+    outcome.notice = plan.localWorkstation;
+    outcome.asked = questions > 0;
+    return outcome;
+}
 
 // The case as start-up makes it on the fake platform.
 Outcome throughStartup(const LineCase& c) {
@@ -247,6 +309,7 @@ Outcome throughStartup(const LineCase& c) {
         return outcome;
     }
     const LineSpec& s = door.session.lineSpec;
+    EXPECT_TRUE(door.session.linePlanned);
     outcome.line = lineText(s, door.session.caller.connectSpeed);
     outcome.notice =
         fake.console.screen().rowText(12).find("LOCAL WORKSTATION MODE") != std::string::npos;
@@ -262,23 +325,44 @@ std::string firstLook(const LineCase& c) {
     FakePlatform fake;
     fake.files.files[c.dropName] = c.drop;
     const std::string text = config(c);
-    const CallerLinePeek peek = peekCallerLine(fake.files, &text, c.tail);
-    std::string look = peek.standardIo    ? "stdio"
-                       : peek.handle >= 0 ? "handle " + std::to_string(peek.handle)
-                                          : "none";
-    if (peek.dropFileText) look += " (read)";
+    const FirstLook first = lookAtTheCallersLine(fake.files, &text, c.tail);
+    const LineSpec& line = first.plan.line;
+    std::string look = line.socketHandle >= 0 ? "handle " + std::to_string(line.socketHandle)
+                       : namesStandardIo(line.portName) ? "stdio"
+                                                        : "none";
+    if (first.dropFileText) look += " (read)";
     return look;
 }
 
 TEST(LinePlan, TheCallersLineFromItem4TheCommandLineAndTheDropFile) {
     for (const LineCase& c : kCases) {
         SCOPED_TRACE(c.name);
+        const Outcome outcome = throughThePlan(c);
+        EXPECT_EQ(outcome.line, c.line);
+        EXPECT_EQ(outcome.notice, c.notice);
+        EXPECT_EQ(outcome.asked, c.asked);
+    }
+}
+
+// Start-up asks the plan and opens the line it says, with the side effects
+// in their order: the FOSSIL start before the drop file, the carrier asked
+// only when the plan depends on it, the notice after the name is split.
+TEST(LinePlan, StartUpTakesTheLineOfThePlan) {
+    for (const LineCase& c : kCases) {
+        SCOPED_TRACE(c.name);
         const Outcome outcome = throughStartup(c);
         EXPECT_EQ(outcome.line, c.line);
         EXPECT_EQ(outcome.notice, c.notice);
+        // The FOSSIL driver's status calls are not recorded.
         if (c.line.find(" fossil ") == std::string::npos) {
             EXPECT_EQ(outcome.asked, c.asked);
         }
+    }
+}
+
+TEST(LinePlan, MainsFirstLookAtTheLine) {
+    for (const LineCase& c : kCases) {
+        SCOPED_TRACE(c.name);
         EXPECT_EQ(firstLook(c), c.look);
     }
 }

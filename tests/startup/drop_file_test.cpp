@@ -112,7 +112,7 @@ TEST(ReadDropFile, FieldsReadBeforeAnErrorStayInTheSession) {
     FakePlatform fake;
     Door door(fake.platform);
     door.config.dropFilePath = "C:\\PCB\\PCBOARD.SYS";
-    door.session.pcboard14 = true;
+    door.session.switches.pcboard14 = true;
     fake.files.files[door.config.dropFilePath] =
         recordBytes(100, ' ', {{0, "-1"}, {11, "Y"}, {18, "14400"}});
     EXPECT_EQ(thrownCode([&] { readDropFile(door); }), ErrorCode::InputPastEndOfFile);

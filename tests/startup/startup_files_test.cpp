@@ -93,22 +93,6 @@ TEST_F(ReadConfigTest, RestoresTheScopeAfterwards) {
     EXPECT_EQ(door.trap.scope, ErrorScope::StartupEarly);
 }
 
-TEST(ParseCommandLine, TheDoorKeepsItsSocketWhenTheTailNamesNone) {
-    const struct {
-        const char* tail;
-        int socketHandle;
-    } cases[] = {{"", 5}, {"/H=", 5}, {"/H=7", 7}, {"3 /h=0", 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.tail);
-        FakePlatform fake;
-        Door door(fake.platform);
-        door.session.lineSpec.socketHandle = 5;
-        parseCommandLine(door, c.tail);
-        EXPECT_EQ(door.session.lineSpec.socketHandle, c.socketHandle);
-        EXPECT_EQ(parseCommandLine(c.tail).socketHandle.value_or(5), c.socketHandle);
-    }
-}
-
 TEST(BoardSwitches, SocketRawAndUtf8FromTheCommandLine) {
     const struct {
         const char* tail;
@@ -130,9 +114,10 @@ TEST(BoardSwitches, SocketRawAndUtf8FromTheCommandLine) {
         FakePlatform fake;
         Door door(fake.platform);
         parseCommandLine(door, c.tail);
-        EXPECT_EQ(door.session.lineSpec.socketHandle, c.socketHandle);
-        EXPECT_EQ(door.session.lineSpec.rawSocket, c.raw);
-        EXPECT_EQ(door.session.lineSpec.utf8Caller, c.utf8);
+        const CommandLine& switches = door.session.switches;
+        EXPECT_EQ(switches.socketHandle.value_or(-1), c.socketHandle);
+        EXPECT_EQ(switches.rawSocket, c.raw);
+        EXPECT_EQ(switches.utf8Caller, c.utf8);
         EXPECT_EQ(door.session.caller.nodeNumber, c.node);
     }
 }

@@ -1,16 +1,18 @@
-// main's first look at the caller's line, for the console's choice.
-#include "startup/caller_line_peek.h"
+// Main's first look at the caller's line, for the console's choice.
+#include "app/first_look.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "startup_test_support.h"
+#include "platform/line_channel.h"
+#include "support/fake_platform.h"
+#include "support/file_bytes.h"
 
 namespace tarnwell::testing {
 namespace {
 
-TEST(PeekCallerLine, KeepsTheDoor32FileItReadWithItsPath) {
+TEST(FirstLook, KeepsTheDoor32FileItReadWithItsPath) {
     FakePlatform fake;
     const std::string door32 =
         joinLines({"2", "7", "38400", "BBS", "1", "JANE", "jane", "10", "60", "1", "1"});
@@ -32,12 +34,12 @@ TEST(PeekCallerLine, KeepsTheDoor32FileItReadWithItsPath) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.config) + c.tail);
         const std::string text = c.config;
-        const CallerLinePeek peek = peekCallerLine(fake.files, &text, c.tail);
-        EXPECT_EQ(peek.handle, c.handle);
-        EXPECT_EQ(peek.dropFilePath, c.path);
-        EXPECT_EQ(peek.dropFileText.has_value(), *c.path != '\0');
-        if (peek.dropFileText) {
-            EXPECT_EQ(*peek.dropFileText, door32);
+        const FirstLook look = lookAtTheCallersLine(fake.files, &text, c.tail);
+        EXPECT_EQ(look.plan.line.socketHandle, c.handle);
+        EXPECT_EQ(look.dropFilePath, c.path);
+        EXPECT_EQ(look.dropFileText.has_value(), *c.path != '\0');
+        if (look.dropFileText) {
+            EXPECT_EQ(*look.dropFileText, door32);
         }
     }
 }
@@ -45,7 +47,7 @@ TEST(PeekCallerLine, KeepsTheDoor32FileItReadWithItsPath) {
 // The first look takes what there is: a TARNWELL.DEF that start-up will
 // refuse still puts a caller on STDIO off the console's terminal, and a drop
 // file that cannot be read says nothing.
-TEST(PeekCallerLine, TakesWhatAShortOrBrokenFileHolds) {
+TEST(FirstLook, TakesWhatAShortOrBrokenFileHolds) {
     FakePlatform fake;
     fake.files.files["DOOR32.SYS"] =
         joinLines({"2", "7", "38400", "BBS", "1", "JANE", "jane", "10", "60", "1", "1"});
@@ -71,11 +73,16 @@ TEST(PeekCallerLine, TakesWhatAShortOrBrokenFileHolds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string text = c.config != nullptr ? c.config : "";
-        const CallerLinePeek peek =
-            peekCallerLine(fake.files, c.config != nullptr ? &text : nullptr, c.tail);
-        EXPECT_EQ(peek.standardIo, c.standardIo);
-        EXPECT_EQ(peek.handle, c.handle);
-        EXPECT_EQ(peek.dropFileText.has_value(), c.read);
+        const FirstLook look =
+            lookAtTheCallersLine(fake.files, c.config != nullptr ? &text : nullptr, c.tail);
+        EXPECT_EQ(lineTransport(look.plan.line) == LineTransport::StandardIo, c.standardIo);
+        EXPECT_EQ(look.plan.line.socketHandle, c.handle);
+        EXPECT_EQ(look.dropFileText.has_value(), c.read);
+        // A handle is on standard input and output when it is the same file:
+        // the test's descriptors decide that, so only the others are asked.
+        if (c.handle < 0) {
+            EXPECT_EQ(look.callerOnStandardIo, c.standardIo);
+        }
     }
 }
 
