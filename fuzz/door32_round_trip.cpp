@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (lines != 11 || text.back() != '\n') __builtin_trap();
 
     Caller caller;
-    LineSpec line;
+    DropFileLine line;
     try {
         readDoor32File(text, DropFileContext{}, caller, line);
     } catch (const RunTimeError&) {

@@ -23,7 +23,7 @@ inline void readFuzzedDropFile(FuzzDoor& f, const std::string& path, std::string
     f.fake.files.files[path] = content;
 
     Caller caller = f.door.session.caller;
-    LineSpec line = f.door.session.lineSpec;
+    DropFileLine line = f.door.session.dropFileLine;
     std::optional<ErrorCode> readerError;
     try {
         findDropFileFormat(expected)->read(content, dropFileContextOf(f.door), caller, line);
@@ -39,7 +39,7 @@ inline void readFuzzedDropFile(FuzzDoor& f, const std::string& path, std::string
     }
     if (doorError != readerError) __builtin_trap();
     if (!(f.door.session.caller == caller)) __builtin_trap();
-    if (!(f.door.session.lineSpec == line)) __builtin_trap();
+    if (!(f.door.session.dropFileLine == line)) __builtin_trap();
     if (f.door.session.dropFileKind != expected) __builtin_trap();
 }
 

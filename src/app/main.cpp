@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/first_look.h"
 #include "app/run_door.h"
 #include "common/cp437.h"
 #include "common/version.h"
@@ -18,7 +19,6 @@
 #include "platform/linux_platform.h"
 #include "platform/posix_file_system.h"
 #include "platform/visit_end.h"
-#include "startup/caller_line_peek.h"
 
 #ifndef TARNWELL_DOCS_FROM_BIN
 #define TARNWELL_DOCS_FROM_BIN "../share/doc/tarnwell"
@@ -96,21 +96,14 @@ std::optional<std::string> readConfigFile() {
 }
 
 // Where the caller will be, from TARNWELL.DEF's text and the command tail
-// (see peekCallerLine).
-tarnwell::CallerLinePeek peekCaller(const std::optional<std::string>& configText,
+// (see lookAtTheCallersLine). The console is chosen before the door reads
+// its configuration and must then keep off the caller's terminal from the
+// first moment; a file that cannot be read says nothing, and the door
+// reports it in its turn.
+tarnwell::FirstLook lookAtTheCaller(const std::optional<std::string>& configText,
                                     const std::string& tail) {
     tarnwell::PosixFileSystem files;
-    return tarnwell::peekCallerLine(files, configText ? &*configText : nullptr, tail);
-}
-
-// Whether the caller is on the door's standard input and output: the port
-// setting (item 4 of TARNWELL.DEF) is STDIO, or the caller's handle (/H=n,
-// or DOOR32.SYS) is the same terminal or pipe. The console is chosen before
-// the door reads its configuration and must then keep off the caller's
-// terminal from the first moment; a file that cannot be read says no, and
-// the door reports it in its turn.
-bool callerOnStandardIo(const tarnwell::CallerLinePeek& peek) {
-    return peek.standardIo || tarnwell::isStandardIoHandle(peek.handle);
+    return tarnwell::lookAtTheCallersLine(files, configText ? &*configText : nullptr, tail);
 }
 
 // --help and --version, alone on the command line; no board passes these.
@@ -170,20 +163,19 @@ void leaveVisitEnd(const tarnwell::Door& door) {
 std::vector<std::string> runVisit(int argc, char** argv) {
     const std::string tail = commandTail(argc, argv);
     std::optional<std::string> configText = readConfigFile();
-    tarnwell::CallerLinePeek peek = peekCaller(configText, tail);
-    const bool callerOnStdio = callerOnStandardIo(peek);
-    tarnwell::LinuxPlatform linux(callerOnStdio);
+    tarnwell::FirstLook look = lookAtTheCaller(configText, tail);
+    tarnwell::LinuxPlatform linux(look.callerOnStandardIo);
 #if TARNWELL_TEST_PAUSES
     linux.scalePauses(testPauseScale());
 #endif
     tarnwell::Door door(linux.platform());
     door.errorLogPath = errorLogPath();
     door.session.configText = std::move(configText);
-    door.session.dropFileReadPath = std::move(peek.dropFilePath);
-    door.session.dropFileText = std::move(peek.dropFileText);
+    door.session.dropFileReadPath = std::move(look.dropFilePath);
+    door.session.dropFileText = std::move(look.dropFileText);
     tarnwell::runDoor(door, tail);
     leaveVisitEnd(door);
-    if (tarnwell::standardErrorIsCallersLine(door, callerOnStdio)) {
+    if (tarnwell::standardErrorIsCallersLine(door, look)) {
         tarnwell::logSysopReport(door);
         return {};
     }

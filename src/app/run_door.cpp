@@ -3,10 +3,9 @@
 #include <unistd.h>
 
 #include "app/screens.h"
-#include "common/basic_text.h"
+#include "errors/error_trap.h"
 #include "platform/line_channel.h"
 #include "platform/same_file.h"
-#include "errors/error_trap.h"
 #include "startup/startup_sequence.h"
 
 namespace tarnwell {
@@ -65,20 +64,17 @@ void logSysopReport(Door& door) {
     }
 }
 
-bool standardErrorIsCallersLine(Door& door, bool callerOnStandardIo) {
-    if (callerOnStandardIo || namesStandardIo(door.config.portSetting) ||
-        namesStandardIo(door.session.lineSpec.portName)) {
+bool standardErrorIsCallersLine(Door& door, const FirstLook& firstLook) {
+    const LineSpec& line = door.session.linePlanned ? door.session.lineSpec : firstLook.plan.line;
+    if (firstLook.callerOnStandardIo || namesStandardIo(firstLook.plan.line.portName) ||
+        namesStandardIo(line.portName)) {
         if (sameFile(STDERR_FILENO, STDIN_FILENO) || sameFile(STDERR_FILENO, STDOUT_FILENO)) {
             return true;
         }
     }
-    if (door.session.lineSpec.socketHandle >= 0 && sameFile(STDERR_FILENO, door.session.lineSpec.socketHandle)) {
-        return true;
-    }
-    const std::string& port =
-        door.session.lineSpec.portName.empty() ? door.config.portSetting : door.session.lineSpec.portName;
+    if (line.socketHandle >= 0 && sameFile(STDERR_FILENO, line.socketHandle)) return true;
     LineSpec serial;
-    serial.portName = port;
+    serial.portName = line.portName;
     const std::string device = door.platform.com.deviceName(serial);
     return device.rfind('/', 0) == 0 && descriptorIsPath(STDERR_FILENO, device);
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/first_look.h"
 #include "door/door.h"
 
 namespace tarnwell {
@@ -30,8 +31,10 @@ void logSysopReport(Door& door);
 // Whether the door's standard error is the caller's own line (the same
 // terminal, pipe or socket as the caller's: standard input or output when
 // the caller is on them, the inherited socket, the COM device), so that
-// nothing meant for the sysop may be written there. `callerOnStandardIo`
-// says whether TARNWELL.DEF was found to put the caller there at start.
-bool standardErrorIsCallersLine(Door& door, bool callerOnStandardIo);
+// nothing meant for the sysop may be written there. The line is the one
+// start-up planned, or main's first look at it (lookAtTheCallersLine) when
+// start-up stopped before it planned one; a caller on standard input and
+// output by the first look or by either line's port counts too.
+bool standardErrorIsCallersLine(Door& door, const FirstLook& firstLook);
 
 }  // namespace tarnwell

@@ -18,6 +18,7 @@
 #include "doorfiles/definition_file.h"
 #include "doorfiles/door_config.h"
 #include "doorfiles/layout_file.h"
+#include "doorfiles/line_plan.h"
 #include "doorfiles/screen_items.h"
 #include "dropfile/drop_file_kind.h"
 #include "dropfile/drop_file_reader.h"
@@ -85,6 +86,9 @@ private:
     // `where`, `line`) when the name cannot tell one.
     bool dropFileKindByName(const std::string& name, const std::string& where, size_t line,
                             DropFileKind& kind);
+    // The caller's line as the door plans it from item 4, the command line
+    // and, once read, the drop file's facts (startup_files_check.cpp).
+    LinePlan callerLinePlan() const;
     // The serial device the door would open for a caller (com_device_check.cpp).
     void checkComDevice();
     // The table, its memo file and its indexes (database_check.cpp).
@@ -121,9 +125,10 @@ private:
     CheckReport report_;
     CommandLine commandLine_;
     DoorConfig config_;
+    std::string dropFilePath_;  // the one /D= names, else item 3 (dropFilePathOf)
     std::array<ConfigItem, 13> items_{};
     Caller caller_;
-    LineSpec callerLine_;
+    DropFileLine callerLine_;
     bool callerRead_ = false;  // a drop file was read into caller_ and callerLine_
     int tableHandle_ = 0;
     std::string tableName_;       // as the door opens it

@@ -11,31 +11,11 @@
 
 namespace tarnwell {
 
-namespace {
-
-// The caller's line as start-up makes it from the port setting (COM1/F is
-// cut to COM1, the port whose device the FOSSIL-style driver uses), the
-// command line's /H=n and the drop file's handle.
-LineSpec lineOfSetting(const std::string& setting, const std::optional<int>& handle,
-                       const LineSpec* callerLine) {
-    LineSpec line;
-    const bool fossil = setting.find("/F") != std::string::npos;
-    line.portName = fossil ? trimLeadingBlanks(setting).substr(0, 4) : setting;
-    if (handle) {
-        line.socketHandle = *handle;
-    } else if (callerLine != nullptr) {
-        line.socketHandle = callerLine->socketHandle;
-    }
-    return line;
-}
-
-}  // namespace
-
 void Checker::checkComDevice() {
     // The door opens a device only for a serial port; COM0 (and a setting
     // that names no port) opens none.
-    const LineSpec callerLine = lineOfSetting(config_.portSetting, commandLine_.socketHandle,
-                                              callerRead_ ? &callerLine_ : nullptr);
+    const LinePlan plan = callerLinePlan();
+    const LineSpec& callerLine = plan.line;
     const int port = serialPortOf(callerLine.portName);
     if (port == 0) return;
     const size_t line = items_[3].line;
@@ -86,7 +66,7 @@ void Checker::checkComDevice() {
     // What the door shows: a device that is not there is named; any other
     // failure to open it falls to the start-up step's own message, which
     // names the drop file.
-    const bool fossil = config_.portSetting.find("/F") != std::string::npos;
+    const bool fossil = callerLine.fossilDriver;
     const std::string shown =
         fossil ? "goes back to the board: the FOSSIL-style driver opens the device before the "
                  "drop file is read, for local log-ons too, and the door logs \"Error "
@@ -94,7 +74,7 @@ void Checker::checkComDevice() {
         : probe.state == DeviceState::Missing
             ? "meets \"Unable to find/open " + path + "\" and goes back to the board"
             : "goes back to the board, and the door reports \"ERRROR WITH RBBS's MESSAGE FILE " +
-                  config_.dropFilePath + "\" (the drop file is named, but the device is at fault)";
+                  dropFilePath_ + "\" (the drop file is named, but the device is at fault)";
     // A local log-on is never put on the line, but the next caller is.
     if (!fossil && callerRead_ && numericValue(caller_.connectSpeed) < 1) {
         warning(kConfigFileName, line,

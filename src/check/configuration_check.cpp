@@ -122,8 +122,7 @@ std::optional<std::string> Checker::readText(const std::string& name, const std:
 CheckReport Checker::run() {
     commandLine_ = parseCommandLine(options_.commandTail);
     if (!checkConfig()) return report_;
-    // /D= names the drop file in place of item 3, as in the door.
-    if (!commandLine_.dropFilePath.empty()) config_.dropFilePath = commandLine_.dropFilePath;
+    dropFilePath_ = dropFilePathOf(config_, commandLine_);
     checkDropFile();
     checkComDevice();
     if (!topicsUnread_) checkDatabase();

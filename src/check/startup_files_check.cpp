@@ -5,7 +5,6 @@
 #include "common/basic_text.h"
 #include "common/text_reader.h"
 #include "dropfile/drop_file_format.h"
-#include "platform/line_channel.h"
 
 namespace tarnwell {
 
@@ -19,7 +18,7 @@ std::string kindName(DropFileKind kind) {
 
 // The command line's facts for the drop-file reader. There is no carrier
 // function: the check opens no line, so an Opus caller at 9600 is taken as a
-// local log-on, which changes only the port name, not what is reported.
+// local log-on (see callerLinePlan).
 DropFileContext contextOf(const CommandLine& line) {
     DropFileContext context;
     context.nodeGiven = line.nodeGiven;
@@ -51,6 +50,22 @@ bool writtenAsNumber(std::string_view text) {
 }
 
 }  // namespace
+
+LinePlan Checker::callerLinePlan() const {
+    LineFacts facts;
+    facts.portSetting = config_.portSetting;
+    facts.switches = commandLine_;
+    if (callerRead_) {
+        // The check asks no carrier, so an Opus sample at 9600 reads as a
+        // local log-on; a caller on the line is served on the port all the
+        // same, and that is the line looked at.
+        DropFileLine line = callerLine_;
+        line.localLogOn = false;
+        facts.dropFile = line;
+        facts.connectSpeed = caller_.connectSpeed;
+    }
+    return planCallerLine(facts);
+}
 
 // The items after the 13th, and quoted items that run past their line.
 void Checker::checkConfigLayout(const std::string& content) {
@@ -122,7 +137,10 @@ bool Checker::checkConfig() {
     const std::string portName = fossil ? port.substr(0, 4) : port;
     const bool comName = portName.size() == 4 && portName.rfind("COM", 0) == 0 &&
                          std::isdigit(static_cast<unsigned char>(portName[3])) != 0;
-    const bool standardIo = !fossil && config.portSetting == "STDIO";
+    // The door takes STDIO in any case and with blanks around it.
+    LineFacts item4;
+    item4.portSetting = config.portSetting;
+    const bool standardIo = planCallerLine(item4).onStream;
     if (!standardIo && (!comName || (!fossil && port != config.portSetting))) {
         problem(file, items_[3].line,
                 "The port \"" + config.portSetting +
@@ -177,7 +195,7 @@ bool Checker::dropFileKindByName(const std::string& name, const std::string& whe
 
 void Checker::checkDropFile() {
     const bool fromCommandLine = !commandLine_.dropFilePath.empty();
-    const std::string& named = config_.dropFilePath;
+    const std::string& named = dropFilePath_;
     const bool sample = !options_.dropFile.empty();
     const std::string path = sample ? options_.dropFile : named;
     // Where the name was written: item 3, or the command line's /D=.
@@ -227,7 +245,6 @@ void Checker::checkDropFile() {
     const DropFileFormat* format = findDropFileFormat(kind);
     if (format == nullptr) return;
     caller_.nodeNumber = commandLine_.nodeNumber;
-    callerLine_.socketHandle = commandLine_.socketHandle.value_or(-1);
     try {
         format->read(content, contextOf(commandLine_), caller_, callerLine_);
     } catch (const RunTimeError& error) {
@@ -242,13 +259,11 @@ void Checker::checkDropFile() {
     std::string taken = "caller \"" + trimBlanks(caller.userName) + "\", speed \"" +
                         trimBlanks(caller.connectSpeed) + "\"";
     if (numericValue(caller.connectSpeed) == 0) {
-        // The line the sysop configured wins over the drop file's "local".
-        const bool handle = commandLine_.socketHandle.has_value();
-        if (handle || namesStandardIo(config_.portSetting)) {
+        if (callerLinePlan().servedDespiteLocal) {
             taken += std::string(
                          " (the drop file says local, but the caller is served on the "
                          "line of ") +
-                     (handle ? "/H=" : "item 4") + " all the same)";
+                     (commandLine_.socketHandle ? "/H=" : "item 4") + " all the same)";
         } else {
             taken += " (a local log-on)";
         }

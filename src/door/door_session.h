@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "doorfiles/command_line.h"
 #include "dropfile/caller.h"
 #include "dropfile/drop_file_kind.h"
-#include "platform/line_spec.h"
+#include "dropfile/drop_file_reader.h"
+#include "line/line_spec.h"
 #include "platform/visit_end.h"
 
 namespace tarnwell {
@@ -23,17 +25,16 @@ struct DoorSession {
     // Filled by the drop-file reader; start-up then splits and capitalises
     // the name.
     Caller caller;
-    // Filled from TARNWELL.DEF, the command line and the drop file; the
-    // caller's line is made from it.
+    // What the drop file said about the line, filled by its reader.
+    DropFileLine dropFileLine;
+    // The line plan's line (doorfiles/line_plan.h), made from TARNWELL.DEF,
+    // the command line and the drop file; the caller's line is made from it.
+    // linePlanned once start-up has made a plan (of the driver at first).
     LineSpec lineSpec;
+    bool linePlanned = false;
     bool localMode = false;
-    // The command line's facts for the drop-file readers.
-    bool nodeGiven = false;
-    int rbbsRecord = 2;
-    bool pcboard14 = false;
-    // /D=PATH: the drop file read in place of the one TARNWELL.DEF names;
-    // empty when the command line gives none.
-    std::string dropFileFromCommandLine;
+    // The command line's facts, for the drop-file readers and the line plan.
+    CommandLine switches;
     DropFileKind dropFileKind = DropFileKind::None;
     std::string title;
     std::string startTime;

@@ -43,8 +43,8 @@ std::string token(const std::string& line) {
 
 }  // namespace
 
-void readDoor32File(std::string_view content, const DropFileContext& context,
-                    Caller& caller, LineSpec& line) {
+void readDoor32File(std::string_view content, const DropFileContext& context, Caller& caller,
+                    DropFileLine& line) {
     TextReader file{std::string(content)};
 
     const int commType = roundToInt(numericValue(file.readLine()));  // line 1
@@ -68,8 +68,8 @@ void readDoor32File(std::string_view content, const DropFileContext& context,
     caller.localDisplay = kLocalDisplayOn;
 }
 
-void readDoorSysFile(std::string_view content, const DropFileContext& context,
-                     Caller& caller, LineSpec& line) {
+void readDoorSysFile(std::string_view content, const DropFileContext& context, Caller& caller,
+                     DropFileLine& line) {
     TextReader file{std::string(content)};
 
     const std::string port = token(file.readLine());        // line 1

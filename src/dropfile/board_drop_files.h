@@ -34,7 +34,8 @@ namespace tarnwell {
 //            0 (ASCII) 1
 //   line 11  node: nodeNumber, when the command line gave none
 //   eightBitLine true; localDisplay -1.
-void readDoor32File(std::string_view file, const DropFileContext& context, Caller& caller, LineSpec& line);
+void readDoor32File(std::string_view file, const DropFileContext& context, Caller& caller,
+                    DropFileLine& line);
 
 // DOOR.SYS (20 lines used of its 31 or 52). The door reads it in error
 // scope 1008.
@@ -47,6 +48,7 @@ void readDoor32File(std::string_view file, const DropFileContext& context, Calle
 //   line 19  boardMinutesLeft, the minutes left, as DOOR32.SYS's line 9
 //   line 20  "GR" graphicsMode 2; "NG" 1; "7E" 1 and a 7-bit line
 //   localDisplay -1.
-void readDoorSysFile(std::string_view file, const DropFileContext& context, Caller& caller, LineSpec& line);
+void readDoorSysFile(std::string_view file, const DropFileContext& context, Caller& caller,
+                     DropFileLine& line);
 
 }  // namespace tarnwell

@@ -61,19 +61,19 @@ bool namedAnything(std::string_view) {
 
 constexpr DropFileFormat kDropFileFormats[] = {
     {DropFileKind::Door32, namedDoor32, readDoor32File, ErrorScope::Door32,
-     "ERROR WITH DOOR32.SYS FILE ", "DOOR32.SYS", true},
+     "ERROR WITH DOOR32.SYS FILE ", "DOOR32.SYS", true, true},
     {DropFileKind::DoorSys, namedDoorSys, readDoorSysFile, ErrorScope::DoorSys,
-     "ERROR WITH DOOR.SYS FILE ", "DOOR.SYS", true},
+     "ERROR WITH DOOR.SYS FILE ", "DOOR.SYS", true, false},
     {DropFileKind::PcBoard, endsInSys, readPcBoardFile, ErrorScope::PcBoard,
-     "ERROR WITH PCBoard.SYS FILE: ", "PCBOARD.SYS", false},
+     "ERROR WITH PCBoard.SYS FILE: ", "PCBOARD.SYS", false, false},
     {DropFileKind::Opus, namedOpus, readOpusUserRecord, ErrorScope::Opus, "ERROR WITH OPUS's ",
-     "Opus user record", true},
+     "Opus user record", true, false},
     {DropFileKind::WildCat, endsInBbs, readCallInfoFile, ErrorScope::WildCat,
-     "ERROR WITH WILDCAT'S CALLINFO.BBS FILE ", "CALLINFO.BBS (WildCat)", true},
+     "ERROR WITH WILDCAT'S CALLINFO.BBS FILE ", "CALLINFO.BBS (WildCat)", true, false},
     {DropFileKind::DorInfo, endsInDef, readDorInfoFile, ErrorScope::DorInfo,
-     "ERRROR WITH DORINFOx.DEF FILE ", "DORINFOx.DEF", true},
+     "ERRROR WITH DORINFOx.DEF FILE ", "DORINFOx.DEF", true, false},
     {DropFileKind::Rbbs, namedAnything, readRbbsNodeRecord, ErrorScope::Rbbs,
-     "ERRROR WITH RBBS's MESSAGE FILE ", "RBBS node file", false},
+     "ERRROR WITH RBBS's MESSAGE FILE ", "RBBS node file", false, false},
 };
 
 }  // namespace

@@ -28,6 +28,10 @@ struct DropFileFormat {
     // Whether the file holds the caller's security level; without one a
     // lowest admitted level above 0 refuses every caller.
     bool givesSecurityLevel;
+    // Whether the file may name the caller's line (DropFileLine's socket
+    // handle): the door then reads it before it chooses the console, which
+    // must keep off a caller on its standard input and output.
+    bool namesCallerLine;
 };
 
 // Every row, in the order the name tests are asked.

@@ -28,7 +28,7 @@ int fieldNumber(std::string_view file, uint64_t offset, uint64_t length) {
     return roundToInt(numericValue(field(file, offset, length)));
 }
 
-void readPcBoardNewerLayout(Caller& caller, LineSpec& line, std::string_view file) {
+void readPcBoardNewerLayout(Caller& caller, DropFileLine& line, std::string_view file) {
     caller.graphicsMode = 1;
     caller.connectSpeed = std::string(field(file, 18, 5));
     if (field(file, 11, 1) == "Y") caller.graphicsMode = 2;
@@ -37,7 +37,7 @@ void readPcBoardNewerLayout(Caller& caller, LineSpec& line, std::string_view fil
     caller.userName = std::string(field(file, 84, 25));
 }
 
-void readPcBoardOlderLayout(Caller& caller, LineSpec& line, std::string_view file) {
+void readPcBoardOlderLayout(Caller& caller, DropFileLine& line, std::string_view file) {
     caller.connectSpeed = std::string(field(file, 10, 4));
     caller.graphicsMode = numericValue(field(file, 56, 2)) != 0 ? 2 : 0;
     line.eightBitLine = true;
@@ -68,7 +68,8 @@ void setOpusSecurityLevel(Caller& caller, int16_t privilege) {
 
 }  // namespace
 
-void readPcBoardFile(std::string_view file, const DropFileContext& context, Caller& caller, LineSpec& line) {
+void readPcBoardFile(std::string_view file, const DropFileContext& context, Caller& caller,
+                     DropFileLine& line) {
     if (context.pcboard14) {
         readPcBoardNewerLayout(caller, line, file);
     } else {
@@ -76,8 +77,8 @@ void readPcBoardFile(std::string_view file, const DropFileContext& context, Call
     }
 }
 
-void readRbbsNodeRecord(std::string_view file, const DropFileContext& context,
-                        Caller& caller, LineSpec& line) {
+void readRbbsNodeRecord(std::string_view file, const DropFileContext& context, Caller& caller,
+                        DropFileLine& line) {
     const int recordNumber = context.rbbsRecord < 1 ? 1 : context.rbbsRecord;
     const std::string_view record = file.substr(
         std::min<uint64_t>(file.size(), (static_cast<uint64_t>(recordNumber) - 1) * kRecordLength));
@@ -88,8 +89,8 @@ void readRbbsNodeRecord(std::string_view file, const DropFileContext& context,
     caller.userName = std::string(field(record, 0, 31));
 }
 
-void readOpusUserRecord(std::string_view file, const DropFileContext& context,
-                        Caller& caller, LineSpec& line) {
+void readOpusUserRecord(std::string_view file, const DropFileContext& context, Caller& caller,
+                        DropFileLine& line) {
     std::string name(file.substr(0, 36));
     while (!name.empty() && name.back() == '\0') name.pop_back();
     caller.userName = name;
@@ -100,7 +101,7 @@ void readOpusUserRecord(std::string_view file, const DropFileContext& context,
 
     caller.connectSpeed = numberText(speed);
     if (speed == 9600 && !(context.carrierPresent && context.carrierPresent())) {
-        line.portName = "COM0";
+        line.localLogOn = true;
     }
     caller.graphicsMode = (flags & 0x20) != 0 ? 2 : 0;
     setOpusSecurityLevel(caller, privilege);

@@ -21,7 +21,8 @@ namespace tarnwell {
 //   84 25  userName, padded with blanks
 // Both: eightBitLine true; securityLevel is not touched.
 // Throws RunTimeError 62 when the file ends before the last field it takes.
-void readPcBoardFile(std::string_view file, const DropFileContext& context, Caller& caller, LineSpec& line);
+void readPcBoardFile(std::string_view file, const DropFileContext& context, Caller& caller,
+                     DropFileLine& line);
 
 // The RBBS node file. The door reads it in error scope 1005. The file holds
 // one 128-byte record per node, record 1 at offset 0; the record taken is
@@ -33,8 +34,8 @@ void readPcBoardFile(std::string_view file, const DropFileContext& context, Call
 //   59 4   connectSpeed, as it stands
 // securityLevel is not touched. Throws RunTimeError 62 when the file ends
 // before the last field of that record.
-void readRbbsNodeRecord(std::string_view file, const DropFileContext& context,
-                        Caller& caller, LineSpec& line);
+void readRbbsNodeRecord(std::string_view file, const DropFileContext& context, Caller& caller,
+                        DropFileLine& line);
 
 // The Opus user-record file. The door reads it in error scope 1006. The
 // record is the start of the file.
@@ -44,11 +45,11 @@ void readRbbsNodeRecord(std::string_view file, const DropFileContext& context,
 //           for 2, ... "208" for 10; any other value leaves it untouched
 //   164 2   speed, unsigned: connectSpeed in the numeric print form
 // A speed of exactly 9600 without carrier (context.carrierPresent, asked for
-// that speed only) is a local log-on: portName becomes "COM0". eightBitLine
+// that speed only) is a local log-on: localLogOn becomes true. eightBitLine
 // true, localDisplay -1.
 // Throws RunTimeError 5 (illegal function call) when the file is too short
 // to hold the bytes at offsets 138 to 165.
-void readOpusUserRecord(std::string_view file, const DropFileContext& context,
-                        Caller& caller, LineSpec& line);
+void readOpusUserRecord(std::string_view file, const DropFileContext& context, Caller& caller,
+                        DropFileLine& line);
 
 }  // namespace tarnwell

@@ -21,7 +21,8 @@ bool beginsWith(const std::string& text, std::string_view prefix) {
 
 }  // namespace
 
-void readCallInfoFile(std::string_view content, const DropFileContext&, Caller& caller, LineSpec& line) {
+void readCallInfoFile(std::string_view content, const DropFileContext&, Caller& caller,
+                      DropFileLine& line) {
     TextReader file{std::string(content)};
 
     caller.userName = file.readLine();  // line 1
@@ -45,8 +46,8 @@ void readCallInfoFile(std::string_view content, const DropFileContext&, Caller& 
     caller.localDisplay = kLocalDisplayOn;
 }
 
-void readDorInfoFile(std::string_view content, const DropFileContext& context,
-                     Caller& caller, LineSpec& line) {
+void readDorInfoFile(std::string_view content, const DropFileContext& context, Caller& caller,
+                     DropFileLine& line) {
     TextReader file{std::string(content)};
 
     skipLines(file, 3);

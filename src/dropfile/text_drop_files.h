@@ -22,7 +22,8 @@ namespace tarnwell {
 //   line 28  when it begins with "LOC" (exact case) it is the connectSpeed
 //   line 31  connectSpeed, unless line 28 began with "LOC"
 //   localDisplay -1.
-void readCallInfoFile(std::string_view file, const DropFileContext& context, Caller& caller, LineSpec& line);
+void readCallInfoFile(std::string_view file, const DropFileContext& context, Caller& caller,
+                      DropFileLine& line);
 
 // DORINFOx.DEF (12 lines used). The door reads it in error scope 1004.
 //   line 4   port: exactly "COM0" or empty makes connectSpeed "0" (local)
@@ -34,6 +35,7 @@ void readCallInfoFile(std::string_view file, const DropFileContext& context, Cal
 //   line 12  unused, but must be present
 //   connectSpeed ends as its numeric value in print form (" 2400" for
 //   "2400 BAUD,N,8,1"); localDisplay -1.
-void readDorInfoFile(std::string_view file, const DropFileContext& context, Caller& caller, LineSpec& line);
+void readDorInfoFile(std::string_view file, const DropFileContext& context, Caller& caller,
+                     DropFileLine& line);
 
 }  // namespace tarnwell

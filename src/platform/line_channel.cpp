@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <string>
 
 #include "common/run_time_error.h"
@@ -19,16 +18,6 @@ namespace {
 
 constexpr uint8_t kStreamModemStatus = kModemStatusCarrier | kModemStatusDsr | kModemStatusCts;
 constexpr uint8_t kStreamModemControl = kModemControlDtr | kModemControlRts | kModemControlOut2;
-
-// The backend's name: the text before the colon, blanks around it dropped,
-// in upper case.
-std::string backendName(std::string_view text) {
-    std::string name(text.substr(0, text.find(':')));
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const size_t first = name.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return name.substr(first, name.find_last_not_of(' ') - first + 1);
-}
 
 // An inherited descriptor, and whether it is a socket; a terminal, another
 // character device or a pipe is served too.
@@ -80,23 +69,10 @@ bool isStandardIoHandle(int fd) {
     return false;
 }
 
-bool namesStandardIo(std::string_view setting) {
-    return backendName(setting) == "STDIO";
-}
-
 LineTransport lineTransport(const LineSpec& line) {
     if (line.socketHandle >= 0) return LineTransport::InheritedHandle;
     if (namesStandardIo(line.portName)) return LineTransport::StandardIo;
     return LineTransport::SerialDevice;
-}
-
-int serialPortOf(std::string_view portName) {
-    const std::string name = backendName(portName);
-    if (name.size() < 4 || name.size() > 5 || name.compare(0, 3, "COM") != 0 ||
-        name.find_first_not_of("0123456789", 3) != std::string::npos) {
-        return 0;
-    }
-    return std::stoi(name.substr(3));
 }
 
 std::string LineChannel::deviceName(const LineSpec& line) const {
@@ -109,7 +85,7 @@ std::string LineChannel::deviceName(const LineSpec& line) const {
             break;
     }
     const int port = serialPortOf(line.portName);
-    return port > 0 ? comDevicePath(port) : backendName(line.portName);
+    return port > 0 ? comDevicePath(port) : lineNameOf(line.portName);
 }
 
 void LineChannel::open(const LineSpec& line, std::string_view connectSpeed) {

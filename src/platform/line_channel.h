@@ -18,16 +18,13 @@
 #include <memory>
 #include <string_view>
 
+#include "line/line_names.h"
+#include "line/line_spec.h"
 #include "platform/byte_stream.h"
-#include "platform/line_spec.h"
 #include "platform/posix_com_channel.h"
 #include "platform/serial.h"
 
 namespace tarnwell {
-
-// True when the port setting names standard input and output, ignoring case
-// and blanks around it.
-bool namesStandardIo(std::string_view setting);
 
 // True when descriptor `fd` is no socket and is the same terminal, pipe or
 // file as standard input or standard output: a caller there shares the
@@ -41,10 +38,6 @@ enum class LineTransport { SerialDevice, StandardIo, InheritedHandle };
 // else standard input and output when the port name says STDIO, else the
 // serial device the port name names.
 LineTransport lineTransport(const LineSpec& line);
-
-// The COM port number of a serial port name (COM1 to COM99, blanks around it
-// and case ignored), or 0 when it names none (COM0, STDIO, anything else).
-int serialPortOf(std::string_view portName);
 
 class LineChannel : public ComChannel, public UartPorts {
 public:

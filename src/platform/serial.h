@@ -8,17 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/line_spec.h"
+#include "line/line_spec.h"
 #include "platform/uart_bits.h"
 #include "platform/waiter.h"
 
 namespace tarnwell {
-
-// UART register addresses of the two ports.
-constexpr uint16_t kCom1ModemControl = 0x3FC;
-constexpr uint16_t kCom1ModemStatus = 0x3FE;
-constexpr uint16_t kCom2ModemControl = 0x2FC;
-constexpr uint16_t kCom2ModemStatus = 0x2FE;
 
 // The COM channel of ComDevice mode.
 class ComChannel {

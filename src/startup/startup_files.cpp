@@ -45,28 +45,17 @@ void readConfig(Door& door) {
 }
 
 void parseCommandLine(Door& door, std::string_view tail) {
-    const CommandLine line = parseCommandLine(tail);
-    DoorSession& session = door.session;
-    session.nodeGiven = line.nodeGiven;
-    session.rbbsRecord = line.rbbsRecord;
-    session.caller.nodeNumber = line.nodeNumber;
-    session.pcboard14 = line.pcboard14;
-    session.lineSpec.lockedSpeed = line.lockedSpeed;
-    if (line.socketHandle) {
-        session.lineSpec.socketHandle = *line.socketHandle;
-        session.lineSpec.handleGiven = true;
-    }
-    session.lineSpec.rawSocket = line.rawSocket;
-    session.lineSpec.utf8Caller = line.utf8Caller;
-    if (!line.dropFilePath.empty()) session.dropFileFromCommandLine = line.dropFilePath;
+    door.session.switches = parseCommandLine(tail);
+    door.session.caller.nodeNumber = door.session.switches.nodeNumber;
 }
 
 DropFileContext dropFileContextOf(Door& door) {
+    const CommandLine& switches = door.session.switches;
     DropFileContext context;
-    context.nodeGiven = door.session.nodeGiven;
-    context.pcboard14 = door.session.pcboard14;
-    context.rbbsRecord = door.session.rbbsRecord;
-    context.socketHandle = door.session.lineSpec.socketHandle;
+    context.nodeGiven = switches.nodeGiven;
+    context.pcboard14 = switches.pcboard14;
+    context.rbbsRecord = switches.rbbsRecord;
+    context.socketHandle = switches.socketHandle.value_or(-1);
     context.carrierPresent = [&door] { return door.line->carrierPresent(); };
     return context;
 }
@@ -84,7 +73,7 @@ void readDropFile(Door& door) {
     const std::string file = kept && door.session.dropFileReadPath == door.config.dropFilePath
                                  ? std::move(*kept)
                                  : readStartupFile(door, door.config.dropFilePath);
-    format->read(file, dropFileContextOf(door), door.session.caller, door.session.lineSpec);
+    format->read(file, dropFileContextOf(door), door.session.caller, door.session.dropFileLine);
 }
 
 }  // namespace tarnwell

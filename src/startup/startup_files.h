@@ -29,10 +29,8 @@ std::string readStartupFile(Door& door, std::string_view name);
 // (readStartupFile), and those of readConfigText.
 void readConfig(Door& door);
 
-// The command tail (parseCommandLine) into door.session (with /H=n also
-// handleGiven); without a socket on the command line
-// door.session.lineSpec.socketHandle stays as it was, and without /D= so
-// does door.session.dropFileFromCommandLine.
+// The command tail (parseCommandLine) into door.session.switches, and its
+// node number into the caller's.
 void parseCommandLine(Door& door, std::string_view tail);
 
 // Sets door.session.currentFile to door.config.dropFilePath, detects the
@@ -40,9 +38,9 @@ void parseCommandLine(Door& door, std::string_view tail);
 // door.session.dropFileKind, and reads the file through door.platform.files
 // in the scope its row of the format table names (dropfile/drop_file_format.h:
 // PcBoard 1002, WildCat 1003, DorInfo 1004, Rbbs 1005, Opus 1006, Door32
-// 1007, DoorSys 1008). The kind's reader then
-// fills door.session.caller and door.session.lineSpec in place from the command line's facts
-// there; the Opus reader's carrier is door.line->carrierPresent().
+// 1007, DoorSys 1008). The kind's reader then fills door.session.caller and
+// door.session.dropFileLine in place from the command line's facts there; the
+// Opus reader's carrier is door.line->carrierPresent().
 // The scope of a failing step is left in door.trap.scope for the error trap,
 // and the fields a reader set before it failed stay set; on success the
 // scope in force before the call is restored. The drop file is read whole,

@@ -7,9 +7,9 @@
 #include "doorfiles/command_line.h"
 #include "doorfiles/config_file.h"
 #include "doorfiles/door_switches.h"
+#include "doorfiles/line_plan.h"
 #include "errors/error_trap.h"
 #include "errors/exits.h"
-#include "platform/line_channel.h"
 #include "startup/caller_name.h"
 #include "startup/startup_files.h"
 #include "supervision/status_line.h"
@@ -32,28 +32,12 @@ void noteUnknownSwitches(Door& door, std::string_view commandTail) {
     door.trap.notices.push_back(note);
 }
 
-// The speed a caller on a stream counts as when the drop file gives none.
-constexpr double kSpeedOfAStream = 38400;
-
 // Entry i is i with bits 0 and 2 exchanged: ANSI colour numbers have red in
 // bit 0 and blue in bit 2, the local screen's the other way round.
 void buildColourMap(Door& door) {
     for (int i = 0; i < 32; ++i) {
         door.colourMap[i] = (i & ~5) | ((i & 1) << 2) | ((i & 4) >> 2);
     }
-}
-
-// "/F" in the port setting asks for the FOSSIL driver; the setting is then
-// cut to its first 4 characters (COM2/F becomes COM2) and the port number is
-// the last of them minus 1.
-void chooseLineDriver(Door& door) {
-    std::string& setting = door.config.portSetting;
-    if (setting.find("/F") == std::string::npos) return;
-    door.session.lineSpec.fossilDriver = true;
-    setting = trimLeadingBlanks(setting).substr(0, 4);
-    const std::string cut = trimTrailingBlanks(setting);
-    const std::string last = cut.empty() ? std::string() : cut.substr(cut.size() - 1);
-    door.session.lineSpec.fossilPort = roundToInt(numericValue(last) - 1);
 }
 
 void startFossil(Door& door) {
@@ -66,91 +50,55 @@ void startFossil(Door& door) {
     }
 }
 
-void chooseUartAddresses(Door& door) {
-    door.session.lineSpec.portName = door.config.portSetting;
-    const bool com1 = door.session.lineSpec.portName == "COM1";
-    door.session.lineSpec.modemControlPort = com1 ? kCom1ModemControl : kCom2ModemControl;
-    door.session.lineSpec.modemStatusPort = com1 ? kCom1ModemStatus : kCom2ModemStatus;
-}
-
-void overrideSpeed(Door& door) {
-    if (door.session.lineSpec.lockedSpeed != 0 && numericValue(door.session.caller.connectSpeed) != 0) {
-        door.session.caller.connectSpeed = numberText(door.session.lineSpec.lockedSpeed);
+// What the line plan is made from as start-up knows it: item 4 and the
+// command line, and once it is read the drop file's facts.
+LineFacts lineFactsOf(const Door& door, bool dropFileRead) {
+    LineFacts facts;
+    facts.portSetting = door.config.portSetting;
+    facts.switches = door.session.switches;
+    if (dropFileRead) {
+        facts.dropFile = door.session.dropFileLine;
+        facts.connectSpeed = door.session.caller.connectSpeed;
+        facts.callerIsSysop = door.session.caller.firstName == "SYSOP";
     }
+    return facts;
 }
 
-void chooseLineFormat(Door& door) {
-    LineSpec& s = door.session.lineSpec;
-    if (s.eightBitLine) {
-        s.lineParameters = ",N,8,1,CS,DS,CD";
-        s.fossilParity = 2;
-        s.fossilWordLength = 3;
-    } else {
-        s.lineParameters = ",E,7,1,CS,DS,CD";
-        s.fossilParity = 3;
-        s.fossilWordLength = 2;
+void takeLinePlan(Door& door, const LinePlan& plan) {
+    door.session.lineSpec = plan.line;
+    door.session.linePlanned = true;
+}
+
+// The plan once the drop file is read. For the sysop at the board on a
+// serial line it depends on the carrier, which is asked of the driver only
+// then (on a COM port that opens the device for the moment).
+LinePlan planWithDropFile(Door& door) {
+    LineFacts facts = lineFactsOf(door, true);
+    LinePlan plan = planCallerLine(facts);
+    if (plan.asksCarrier) {
+        facts.driverCarrier = door.line->carrierPresent();
+        plan = planCallerLine(facts);
     }
-    s.fossilStopBits = 0;
+    return plan;
 }
 
-// Whether the caller is on a stream the board connected (an inherited
-// handle, or standard input and output) rather than on a serial line.
-bool onStreamLine(const LineSpec& s) {
-    return s.socketHandle >= 0 || namesStandardIo(s.portName);
-}
-
-// The line the sysop configured wins over the drop file's "local": /H=n
-// names the caller's line whatever the port setting and the drop file say;
-// with STDIO the caller is on standard input and output whatever the drop
-// file says (comm type 0, COM0:, a handle); with COM0 and no /H=n the
-// session is local, so a drop file's handle is no line either. On a stream
-// the drop file's local log-on (speed 0) is a caller at 38400.
-void takeConfiguredLine(Door& door) {
-    LineSpec& s = door.session.lineSpec;
-    if (!s.handleGiven && (namesStandardIo(s.portName) || s.portName == "COM0")) {
-        s.socketHandle = -1;
-    }
-    std::string& speed = door.session.caller.connectSpeed;
-    if (onStreamLine(s) && numericValue(speed) < 1) speed = numberText(kSpeedOfAStream);
-}
-
-// A caller named SYSOP is the sysop at the board: without carrier the
-// session is local; either way the configured sysop name replaces it.
-void sysopLogOn(Door& door) {
+// A caller named SYSOP is the sysop at the board: the configured sysop name
+// replaces it.
+void takeSysopName(Door& door) {
     Caller& caller = door.session.caller;
     if (caller.firstName != "SYSOP") return;
-    // A caller on standard input/output or on a socket is connected by the
-    // board itself; only a serial line has a carrier to test before it opens.
-    if (!onStreamLine(door.session.lineSpec) && !door.line->carrierPresent()) {
-        door.session.localMode = true;
-    }
     caller.firstName = door.config.sysopFirstName;
     caller.lastName = door.config.sysopLastName;
 }
 
-void takeLineSpeed(Door& door) {
-    const double speed = numericValue(door.session.caller.connectSpeed);
-    door.session.lineSpec.lineSpeed = static_cast<int32_t>(roundToInteger(speed, INT32_MIN, INT32_MAX));
-    if (speed < 1) door.session.localMode = true;
-}
-
-// COM0 is the local workstation, unless /H=n names the caller's line.
-void localWorkstationNotice(Door& door) {
-    if (door.session.lineSpec.portName != "COM0" || door.session.lineSpec.handleGiven) return;
+// COM0 is the local workstation (see LinePlan::localWorkstation).
+void showLocalWorkstationNotice(Door& door) {
     LocalScreen& screen = door.platform.console.screen();
     screen.clear();
     screen.setCursor(12, 30);
     screen.write("LOCAL WORKSTATION MODE");
     door.platform.console.present();
     door.platform.clock.pauseTicks(2);  // a short pause, well under a second
-    door.session.localMode = true;
-}
-
-void chooseCommMode(Door& door) {
-    LineSpec& s = door.session.lineSpec;
-    s.commMode = door.session.localMode ? CommMode::Local
-                 : s.fossilDriver       ? CommMode::Fossil
-                                        : CommMode::ComDevice;
 }
 
 // The floors below reach the sysop keys, the time checks, the status line
@@ -194,30 +142,25 @@ void runStartup(Door& door) {
     door.session.currentFile = kConfigFileName;
     readConfig(door);
     // /D= names the drop file in place of item 3, for every step after.
-    if (!door.session.dropFileFromCommandLine.empty()) {
-        door.config.dropFilePath = door.session.dropFileFromCommandLine;
-    }
+    door.config.dropFilePath = dropFilePathOf(door.config, door.session.switches);
     {
         ScopeGuard scope(door, ErrorScope::PcBoard);
-        chooseLineDriver(door);
+        takeLinePlan(door, planCallerLine(lineFactsOf(door, false)));  // the driver and the port
         startFossil(door);
-        chooseUartAddresses(door);
         installCallerLine(door);  // a local line until the line mode is chosen
     }
     readDropFile(door);
 
     ScopeGuard scope(door, ErrorScope::Rbbs);
-    takeConfiguredLine(door);
     splitName(door);
-    overrideSpeed(door);
-    chooseLineFormat(door);
     door.time.warningThreshold = 5;
     door.controls = ControlStrings{};
-    door.session.localMode = false;
-    sysopLogOn(door);
-    takeLineSpeed(door);
-    localWorkstationNotice(door);
-    chooseCommMode(door);
+    const LinePlan plan = planWithDropFile(door);
+    takeSysopName(door);
+    if (plan.localWorkstation) showLocalWorkstationNotice(door);
+    takeLinePlan(door, plan);
+    door.session.caller.connectSpeed = plan.connectSpeed;
+    door.session.localMode = plan.line.commMode == CommMode::Local;
     // The remote line takes over once it is open: a line that cannot be
     // opened ends the visit as a local one, with its pause and return line.
     if (!door.session.localMode) openLine(door);

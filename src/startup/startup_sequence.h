@@ -23,10 +23,11 @@ void prepareStartup(Door& door);
 // the control texts and the command line.
 void readCommandLine(Door& door, std::string_view commandTail);
 
-// The steps under the trap: TARNWELL.DEF, the line driver, the UART
-// addresses, the drop file, the caller's name, the line format and mode,
-// the line, the session clock and the status line. Each step runs in its
-// error scope.
+// The steps under the trap: TARNWELL.DEF, the line plan's driver and port
+// (the FOSSIL driver started), the drop file, the caller's name, the line
+// plan with the drop file's facts (the carrier asked when it depends on it,
+// the local workstation's notice), the line, the session clock and the status
+// line. Each step runs in its error scope.
 void runStartup(Door& door);
 
 // Opens the line in the mode chosen and makes it the caller's line: the COM

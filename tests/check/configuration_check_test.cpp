@@ -101,16 +101,20 @@ TEST_F(DemoCopy, TheDemoIsReadyForCallers) {
 }
 
 TEST_F(DemoCopy, TheCallerOnStandardInputAndOutputIsAPortToo) {
-    replaceIn(directory_ / "TARNWELL.DEF", "COM0", "STDIO");
-    const CheckReport report = check();
-    EXPECT_EQ(formatReport(report).find("TARNWELL.DEF:4:"), std::string::npos)
-        << formatReport(report);
-    // The demo's local drop file does not make a caller on STDIO local.
-    const std::string text = formatReport(check());
-    EXPECT_NE(text.find("(the drop file says local, but the caller is served on the line of "
-                        "item 4 all the same)"),
-              std::string::npos)
-        << text;
+    // The door takes STDIO in any case, and with blanks around it.
+    for (const char* port : {"STDIO", "stdio", "Stdio", "\" STDIO \""}) {
+        SCOPED_TRACE(port);
+        setConfigLine(directory_, 4, port);
+        const CheckReport report = check();
+        const std::string text = formatReport(report);
+        EXPECT_TRUE(report.passed()) << text;
+        EXPECT_EQ(text.find("TARNWELL.DEF:4:"), std::string::npos) << text;
+        // The demo's local drop file does not make a caller on STDIO local.
+        EXPECT_NE(text.find("(the drop file says local, but the caller is served on the line of "
+                            "item 4 all the same)"),
+                  std::string::npos)
+            << text;
+    }
 }
 
 // Patches the type letter of field k (from 0) in a table's descriptor.

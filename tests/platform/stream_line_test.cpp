@@ -215,14 +215,6 @@ TEST(LineChannelTest, RefusesHandlesThatAreNoSocketTerminalOrPipe) {
     ::close(regular);
 }
 
-TEST(LineChannelTest, NamesStandardIoInAnyCase) {
-    EXPECT_TRUE(namesStandardIo("STDIO"));
-    EXPECT_TRUE(namesStandardIo(" stdio "));
-    EXPECT_TRUE(namesStandardIo("Stdio: 38400,N,8,1"));
-    EXPECT_FALSE(namesStandardIo("COM1"));
-    EXPECT_FALSE(namesStandardIo("STDIOX"));
-}
-
 // The transport comes from the LineSpec alone: an inherited handle wins over
 // any port name, STDIO names standard input and output, anything else is a
 // serial port; the device name is what messages give for it.

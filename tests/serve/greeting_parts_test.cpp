@@ -408,7 +408,7 @@ TEST(Door32WriterTest, AUtf8NameReachesTheDoorInCodePage437) {
     EXPECT_NE(text.find("\nJ\x94rg Bjorn ?\nJ\x94rg Bjorn ?\n"), std::string::npos)
         << "written in code page 437, a letter it lacks as its near form or ?";
     Caller caller;
-    LineSpec line;
+    DropFileLine line;
     readDoor32File(text, DropFileContext{}, caller, line);
     EXPECT_EQ(caller.userName, "J\x94rg Bjorn ?   ");
 }
@@ -422,7 +422,7 @@ TEST(Door32WriterTest, ACodePage437NameThatLooksLikeUtf8IsReadBackAsItself) {
         Door32Caller written;
         written.name = name;
         Caller caller;
-        LineSpec line;
+        DropFileLine line;
         readDoor32File(door32Text(written), DropFileContext{}, caller, line);
         return caller.userName;
     };
@@ -474,7 +474,7 @@ TEST(Door32WriterTest, TheDoorReadsWhatIsWritten) {
     EXPECT_EQ(text, "2\n0\n38400\ntarnwell-serve 1.92\n0\nAnn Lee\nAnn Lee\n20\n45\n1\n7\n");
 
     Caller caller;
-    LineSpec line;
+    DropFileLine line;
     readDoor32File(text, DropFileContext{}, caller, line);
     EXPECT_EQ(caller.userName, "Ann Lee   ");
     EXPECT_EQ(caller.securityLevel, "20");

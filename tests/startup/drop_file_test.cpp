@@ -1,12 +1,17 @@
-#include "startup/startup_files.h"
-
+// Start-up's drop-file step: the kind the name tells, the file read in its
+// reader's scope, the command line's facts and the door's carrier handed to
+// the reader, its fields kept in the session. The readers themselves are
+// tested in tests/dropfile/.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "dropfile/drop_file_format.h"
+#include "common/basic_text.h"
+#include "startup/caller_name.h"
+#include "startup/startup_files.h"
 #include "startup_test_support.h"
+#include "terminal/caller_lines.h"
 
 namespace tarnwell::testing {
 namespace {
@@ -15,17 +20,23 @@ struct DropFileCase {
     const char* path;
     DropFileKind kind;
     ErrorScope scope;  // the reader's scope
-    const char* name;  // as tarnwell-check names the kind
+    ErrorCode shortFile;  // what the reader throws for a file of a few bytes
 };
 
 const DropFileCase kCases[] = {
-    {"C:\\PCB\\PCBOARD.SYS", DropFileKind::PcBoard, ErrorScope::PcBoard, "PCBOARD.SYS"},
-    {"C:\\WC\\CALLINFO.BBS", DropFileKind::WildCat, ErrorScope::WildCat, "CALLINFO.BBS (WildCat)"},
-    {"C:\\DOORS\\DORINFO1.DEF", DropFileKind::DorInfo, ErrorScope::DorInfo, "DORINFOx.DEF"},
-    {"C:\\RBBS\\MESSAGES", DropFileKind::Rbbs, ErrorScope::Rbbs, "RBBS node file"},
-    {"C:\\OPUS\\LASTUSER.BBS", DropFileKind::Opus, ErrorScope::Opus, "Opus user record"},
-    {"/sbbs/node1/DOOR32.SYS", DropFileKind::Door32, ErrorScope::Door32, "DOOR32.SYS"},
-    {"/bbs/temp/1/door.sys", DropFileKind::DoorSys, ErrorScope::DoorSys, "DOOR.SYS"},
+    {"C:\\PCB\\PCBOARD.SYS", DropFileKind::PcBoard, ErrorScope::PcBoard,
+     ErrorCode::InputPastEndOfFile},
+    {"C:\\WC\\CALLINFO.BBS", DropFileKind::WildCat, ErrorScope::WildCat,
+     ErrorCode::InputPastEndOfFile},
+    {"C:\\DOORS\\DORINFO1.DEF", DropFileKind::DorInfo, ErrorScope::DorInfo,
+     ErrorCode::InputPastEndOfFile},
+    {"C:\\RBBS\\MESSAGES", DropFileKind::Rbbs, ErrorScope::Rbbs, ErrorCode::InputPastEndOfFile},
+    {"C:\\OPUS\\LASTUSER.BBS", DropFileKind::Opus, ErrorScope::Opus,
+     ErrorCode::IllegalFunctionCall},
+    {"/sbbs/node1/DOOR32.SYS", DropFileKind::Door32, ErrorScope::Door32,
+     ErrorCode::InputPastEndOfFile},
+    {"/bbs/temp/1/door.sys", DropFileKind::DoorSys, ErrorScope::DoorSys,
+     ErrorCode::InputPastEndOfFile},
 };
 
 // A file of 300 bytes with a name, a speed and a 12-line text start, so that
@@ -65,29 +76,15 @@ TEST(ReadDropFile, AMissingFileFailsInTheScopeOfItsReader) {
     }
 }
 
-TEST(DropFileFormat, EveryKindHasAReaderAScopeAndAName) {
+TEST(ReadDropFile, AShortFileFailsInTheScopeOfItsReader) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.path);
-        const DropFileFormat* format = findDropFileFormat(c.kind);
-        ASSERT_NE(format, nullptr);
-        EXPECT_EQ(format->kind, c.kind);
-        EXPECT_NE(format->read, nullptr);
-        EXPECT_EQ(format->scope, c.scope);
-        EXPECT_STREQ(format->name, c.name);
-        // The trap finds the same row by the scope an error happened in.
-        EXPECT_EQ(findDropFileFormat(c.scope), format);
-        EXPECT_NE(format->trapText, nullptr);
-        // The row's own name test takes the path it was detected from.
-        EXPECT_TRUE(format->namedSo(c.path));
-    }
-    EXPECT_EQ(findDropFileFormat(DropFileKind::None), nullptr);
-    EXPECT_EQ(findDropFileFormat(ErrorScope::Session), nullptr);
-    EXPECT_EQ(findDropFileFormat(ErrorScope::Configuration), nullptr);
-    // Only the kinds that hold a security level say so.
-    for (const DropFileFormat& format : dropFileFormats()) {
-        SCOPED_TRACE(format.name);
-        const bool none = format.kind == DropFileKind::PcBoard || format.kind == DropFileKind::Rbbs;
-        EXPECT_EQ(format.givesSecurityLevel, !none);
+        FakePlatform fake;
+        Door door(fake.platform);
+        door.config.dropFilePath = c.path;
+        fake.files.files[c.path] = "JOHN SMITH\r\n";
+        EXPECT_EQ(thrownCode([&] { readDropFile(door); }), c.shortFile);
+        EXPECT_EQ(door.trap.scope, c.scope);
     }
 }
 
@@ -97,19 +94,15 @@ TEST(ReadDropFile, TheCommandLineFactsReachTheReaderAndItsFieldsTheSession) {
     door.config.dropFilePath = "/sbbs/node1/DOOR32.SYS";
     fake.files.files[door.config.dropFilePath] =
         joinLines({"2", "7", "38400", "BBS", "12", "JOHN SMITH", "js", "50", "45", "1", "3"});
-    door.session.nodeGiven = true;
-    door.session.caller.nodeNumber = " 2";
-    door.session.lineSpec.socketHandle = 9;
-    door.session.lineSpec.portName = "COM1";
+    parseCommandLine(door, "2 /H=9");
     readDropFile(door);
     EXPECT_EQ(door.session.caller.nodeNumber, " 2");  // the command line's node wins
-    EXPECT_EQ(door.session.lineSpec.socketHandle, 9);   // and its socket
-    EXPECT_EQ(door.session.lineSpec.portName, "COM1");  // a field the file does not give
+    EXPECT_EQ(door.session.dropFileLine.socketHandle, std::nullopt);  // and its socket
     EXPECT_EQ(door.session.caller.userName, "JOHN SMITH   ");
     EXPECT_EQ(door.session.caller.securityLevel, "50");
     EXPECT_EQ(door.session.caller.connectSpeed, " 38400");
     EXPECT_EQ(door.session.caller.graphicsMode, 2);
-    EXPECT_TRUE(door.session.lineSpec.eightBitLine);
+    EXPECT_TRUE(door.session.dropFileLine.eightBitLine);
     EXPECT_EQ(door.session.caller.localDisplay, -1);
 }
 
@@ -119,7 +112,7 @@ TEST(ReadDropFile, FieldsReadBeforeAnErrorStayInTheSession) {
     FakePlatform fake;
     Door door(fake.platform);
     door.config.dropFilePath = "C:\\PCB\\PCBOARD.SYS";
-    door.session.pcboard14 = true;
+    door.session.switches.pcboard14 = true;
     fake.files.files[door.config.dropFilePath] =
         recordBytes(100, ' ', {{0, "-1"}, {11, "Y"}, {18, "14400"}});
     EXPECT_EQ(thrownCode([&] { readDropFile(door); }), ErrorCode::InputPastEndOfFile);
@@ -138,6 +131,102 @@ TEST(ReadDropFile, AShortPathEndingInBbsFailsInScope1002) {
     EXPECT_EQ(door.trap.scope, ErrorScope::PcBoard);
     EXPECT_EQ(door.session.currentFile, "USER.BBS");
     EXPECT_TRUE(fake.files.reads.empty());
+}
+
+// main reads DOOR32.SYS once to find the caller's handle and hands the text
+// on: start-up takes it for the path it was read by, and reads the file it
+// names itself for any other path.
+TEST(ReadDropFile, TakesTheTextMainReadForTheSamePathOnly) {
+    FakePlatform fake;
+    Door door(fake.platform);
+    door.config.dropFilePath = "/sbbs/node1/DOOR32.SYS";
+    std::vector<std::string> lines = {
+        "2", "7", "38400", "Synchronet 3.19", "12", "JOHN SMITH", "js", "50", "45", "1", "3"};
+    const std::string kept = joinLines(lines);
+    lines[5] = "MARY JONES";
+    fake.files.files[door.config.dropFilePath] = joinLines(lines);
+    for (const bool samePath : {true, false}) {
+        SCOPED_TRACE(samePath);
+        door.session = DoorSession{};
+        door.session.dropFileReadPath = samePath ? door.config.dropFilePath : "DOOR32.SYS";
+        door.session.dropFileText = kept;
+        readDropFile(door);
+        EXPECT_EQ(door.session.caller.userName, samePath ? "JOHN SMITH   " : "MARY JONES   ");
+        EXPECT_FALSE(door.session.dropFileText.has_value());
+    }
+    // Without the file, the kept text is all there is to read.
+    fake.files.files.clear();
+    door.session = DoorSession{};
+    door.session.dropFileReadPath = door.config.dropFilePath;
+    door.session.dropFileText = kept;
+    readDropFile(door);
+    EXPECT_EQ(door.session.dropFileLine.socketHandle, 7);
+}
+
+// Boards that store UTF-8 names: the name is code page 437 before the SYSOP
+// test, the split and the capitalisation.
+TEST(ReadDropFile, AUtf8NameIsCodePage437BeforeTheSplit) {
+    const struct {
+        const char* name;
+        const char* userName;
+        const char* firstName;
+        const char* lastName;
+    } cases[] = {
+        {"S\xC3\xB8ren Kierkegaard", "Soren Kierkegaard   ", "Soren", "Kierkegaard"},
+        {"ANN M\xC3\x9CLLER", "ANN M\x9ALLER   ", "Ann", "M\x9ALler"},
+        {"ANN M\x9ALLER", "ANN M\x9ALLER   ", "Ann", "M\x9ALler"},  // code page 437 already
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform fake;
+        Door door(fake.platform);
+        door.config.dropFilePath = "/sbbs/node1/DOOR32.SYS";
+        fake.files.files[door.config.dropFilePath] =
+            joinLines({"2", "7", "38400", "BBS", "12", c.name, "js", "50", "45", "1", "3"}, "\n");
+        readDropFile(door);
+        EXPECT_EQ(door.session.caller.userName, c.userName);
+        splitName(door);
+        capitaliseName(door.session.caller.firstName);
+        capitaliseName(door.session.caller.lastName);
+        EXPECT_EQ(door.session.caller.firstName, c.firstName);
+        EXPECT_EQ(door.session.caller.lastName, c.lastName);
+    }
+}
+
+// The Opus reader asks the door's line for the carrier: the UART's register
+// without the FOSSIL driver, the driver's status with it, for 9600 only.
+TEST(ReadDropFile, TheOpusCarrierIsTheDoorsLine) {
+    const struct {
+        uint16_t speed;
+        bool fossilDriver;
+        bool carrier;
+        bool localLogOn;
+    } cases[] = {
+        {9600, false, false, true}, {9600, false, true, false},  {9600, true, false, true},
+        {9600, true, true, false},  {2400, false, false, false}, {19200, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.speed) + (c.fossilDriver ? " fossil" : " uart") +
+                     (c.carrier ? " carrier" : " no carrier"));
+        FakePlatform fake;
+        Door door(fake.platform);
+        door.config.dropFilePath = "C:\\OPUS\\LASTUSER.BBS";
+        door.session.lineSpec.portName = "COM1";
+        door.session.lineSpec.modemStatusPort = 0x3FE;
+        door.session.lineSpec.fossilDriver = c.fossilDriver;
+        installCallerLine(door);
+        fake.line.carrier = c.carrier;
+        const std::string speed = {static_cast<char>(c.speed & 0xFF),
+                                   static_cast<char>(c.speed >> 8)};
+        fake.files.files[door.config.dropFilePath] =
+            recordBytes(200, '\0', {{0, "JOHN SMITH"}, {164, speed}});
+        readDropFile(door);
+        EXPECT_EQ(door.session.dropFileLine.localLogOn, c.localLogOn);
+        EXPECT_EQ(door.session.caller.connectSpeed, numberText(c.speed));
+        // The UART register is read only for 9600 without the FOSSIL driver.
+        const bool uartRead = !fake.line.calls.empty() && fake.line.calls[0] == "in 1022";
+        EXPECT_EQ(uartRead, c.speed == 9600 && !c.fossilDriver);
+    }
 }
 
 }  // namespace

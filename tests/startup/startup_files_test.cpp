@@ -11,6 +11,8 @@
 
 #include "doorfiles/command_line.h"
 #include "doorfiles/config_file.h"
+#include "platform/line_channel.h"
+#include "startup/startup_sequence.h"
 #include "startup_test_support.h"
 
 namespace tarnwell::testing {
@@ -91,20 +93,61 @@ TEST_F(ReadConfigTest, RestoresTheScopeAfterwards) {
     EXPECT_EQ(door.trap.scope, ErrorScope::StartupEarly);
 }
 
-TEST(ParseCommandLine, TheDoorKeepsItsSocketWhenTheTailNamesNone) {
+TEST(BoardSwitches, SocketRawAndUtf8FromTheCommandLine) {
     const struct {
         const char* tail;
         int socketHandle;
-    } cases[] = {{"", 5}, {"/H=", 5}, {"/H=7", 7}, {"3 /h=0", 0}};
+        bool raw;
+        bool utf8;
+        const char* node;
+    } cases[] = {
+        {"", -1, false, false, " 1"},
+        {"3 /H=5", 5, false, false, " 3"},
+        {"/h=12 /raw", 12, true, false, " 1"},
+        {"2 /U /H=7", 7, false, true, " 2"},
+        {"/H=", -1, false, false, " 1"},
+        {"/H=x", -1, false, false, " 1"},
+        {"1 /P=14 /C=38400 /H=4 /RAW /U", 4, true, true, " 1"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
         FakePlatform fake;
         Door door(fake.platform);
-        door.session.lineSpec.socketHandle = 5;
         parseCommandLine(door, c.tail);
-        EXPECT_EQ(door.session.lineSpec.socketHandle, c.socketHandle);
-        EXPECT_EQ(parseCommandLine(c.tail).socketHandle.value_or(5), c.socketHandle);
+        const CommandLine& switches = door.session.switches;
+        EXPECT_EQ(switches.socketHandle.value_or(-1), c.socketHandle);
+        EXPECT_EQ(switches.rawSocket, c.raw);
+        EXPECT_EQ(switches.utf8Caller, c.utf8);
+        EXPECT_EQ(door.session.caller.nodeNumber, c.node);
     }
+}
+
+TEST(BoardSwitches, TheSocketChoosesTheLine) {
+    DoorSession session;
+    LineChannel channel;
+    session.lineSpec.portName = "COM1";
+    EXPECT_EQ(lineTransport(session.lineSpec), LineTransport::SerialDevice);
+    session.lineSpec.portName = "STDIO";
+    EXPECT_EQ(lineTransport(session.lineSpec), LineTransport::StandardIo);
+    EXPECT_EQ(channel.deviceName(session.lineSpec), "STDIO");
+    session.lineSpec.socketHandle = 5;
+    EXPECT_EQ(lineTransport(session.lineSpec), LineTransport::InheritedHandle);
+    EXPECT_EQ(channel.deviceName(session.lineSpec), "TELNET 5");
+    session.lineSpec.rawSocket = true;
+    EXPECT_EQ(channel.deviceName(session.lineSpec), "SOCKET 5");
+}
+
+TEST(BoardSwitches, OpenLineGivesTheSocketDeviceText) {
+    FakePlatform fake;
+    Door door(fake.platform);
+    door.session.lineSpec.commMode = CommMode::ComDevice;
+    door.session.lineSpec.portName = "COM1";
+    door.session.lineSpec.socketHandle = 6;
+    door.session.caller.connectSpeed = " 38400";
+    door.session.lineSpec.lineParameters = ",N,8,1,CS,DS,CD";
+    installCallerLine(door);
+    openLine(door);
+    EXPECT_EQ(fake.line.deviceText, "TELNET 6: 38400,N,8,1,CS,DS,CD");
 }
 
 }  // namespace

@@ -1,18 +1,15 @@
-// Small helpers for the start-up tests: a door on the fake platform, files
-// made of lines or of fields placed at offsets, and the error a call throws.
+// Small helpers for the start-up tests: a door on the fake platform, and the
+// file helpers of the readers' tests (support/file_bytes.h).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "door/door.h"
-#include "common/run_time_error.h"
 #include "support/fake_platform.h"
+#include "support/file_bytes.h"
 
 namespace tarnwell::testing {
 
@@ -25,48 +22,5 @@ class StartupTest : public ::testing::Test {
     FakePlatform fake;
     Door door{fake.platform};
 };
-
-// Each line followed by `lineEnd`.
-inline std::string joinLines(const std::vector<std::string>& lines,
-                             std::string_view lineEnd = "\r\n") {
-    std::string text;
-    for (const auto& line : lines) {
-        text += line;
-        text += lineEnd;
-    }
-    return text;
-}
-
-struct Field {
-    size_t offset;
-    std::string bytes;
-};
-
-// `size` bytes of `fill` with each field's bytes written at its offset.
-inline std::string recordBytes(size_t size, char fill, const std::vector<Field>& fields) {
-    std::string record(size, fill);
-    for (const auto& field : fields) {
-        EXPECT_LE(field.offset + field.bytes.size(), size) << "field outside the record";
-        record.replace(field.offset, field.bytes.size(), field.bytes);
-    }
-    return record;
-}
-
-// `text` padded with blanks to `width`.
-inline std::string padded(std::string text, size_t width) {
-    text.resize(width, ' ');
-    return text;
-}
-
-// The code of the RunTimeError `call` throws, or nothing when it returns.
-template <typename Call>
-std::optional<ErrorCode> thrownCode(Call&& call) {
-    try {
-        call();
-    } catch (const RunTimeError& error) {
-        return error.code();
-    }
-    return std::nullopt;
-}
 
 }  // namespace tarnwell::testing

@@ -1,3 +1,6 @@
+// PCBOARD.SYS, the RBBS node file and the Opus user record as their readers
+// take them; how start-up reads them (the scope, the carrier of the door's
+// line) is in tests/startup/drop_file_test.cpp.
 #include "dropfile/record_drop_files.h"
 
 #include <gtest/gtest.h>
@@ -6,17 +9,13 @@
 #include <string>
 
 #include "common/basic_text.h"
-#include "startup/startup_files.h"
-#include "startup_test_support.h"
-#include "terminal/caller_lines.h"
+#include "support/file_bytes.h"
 
 namespace tarnwell::testing {
 namespace {
 
-class PcBoardTest : public StartupTest {
-  protected:
-    PcBoardTest() { door.config.dropFilePath = "C:\\PCB\\PCBOARD.SYS"; }
-
+class PcBoardTest : public ::testing::Test {
+protected:
     // The older layout: display, speed, name, graphics.
     static std::string olderRecord(const std::string& speed, const std::string& graphics,
                                    size_t size = 128) {
@@ -30,7 +29,7 @@ class PcBoardTest : public StartupTest {
 
     DropFileContext context;
     Caller caller;
-    LineSpec line;
+    DropFileLine line;
 };
 
 TEST_F(PcBoardTest, ReadsTheOlderLayout) {
@@ -91,25 +90,30 @@ TEST_F(PcBoardTest, AFileEndingBeforeTheLastFieldIsInputPastEnd) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + (c.pcboard14 ? " newer" : " older"));
-        door.session.pcboard14 = c.pcboard14;
+        context.pcboard14 = c.pcboard14;
         const std::string record =
             c.pcboard14 ? newerRecord("Y", "14400") : olderRecord("2400", " 1");
-        addFile(door.config.dropFilePath, record.substr(0, c.size));
-        door.trap.scope = ErrorScope::StartupEarly;
-        const auto code = thrownCode([&] { readDropFile(door); });
-        if (c.fails) {
-            EXPECT_EQ(code, ErrorCode::InputPastEndOfFile);
-            EXPECT_EQ(door.trap.scope, ErrorScope::PcBoard);
-        } else {
-            EXPECT_EQ(code, std::nullopt);
-        }
+        const auto code =
+            thrownCode([&] { readPcBoardFile(record.substr(0, c.size), context, caller, line); });
+        EXPECT_EQ(code, c.fails ? std::optional(ErrorCode::InputPastEndOfFile) : std::nullopt);
     }
 }
 
-class RbbsTest : public StartupTest {
-  protected:
-    RbbsTest() { door.config.dropFilePath = "C:\\RBBS\\MESSAGES"; }
+// The newer layout takes the display value at 0 before the name at 84, which
+// a file of 100 bytes does not hold: the fields read before stay set.
+TEST_F(PcBoardTest, FieldsReadBeforeAnErrorStaySet) {
+    context.pcboard14 = true;
+    const std::string file = recordBytes(100, ' ', {{0, "-1"}, {11, "Y"}, {18, "14400"}});
+    EXPECT_EQ(thrownCode([&] { readPcBoardFile(file, context, caller, line); }),
+              ErrorCode::InputPastEndOfFile);
+    EXPECT_EQ(caller.localDisplay, -1);
+    EXPECT_EQ(caller.connectSpeed, "14400");
+    EXPECT_EQ(caller.graphicsMode, 2);
+    EXPECT_EQ(caller.userName, "");
+}
 
+class RbbsTest : public ::testing::Test {
+protected:
     // Node file records 1 .. count; record r names "CALLER r" and runs at
     // r * 300 bits per second.
     static std::string nodeFile(int count) {
@@ -127,7 +131,7 @@ class RbbsTest : public StartupTest {
 
     DropFileContext context;
     Caller caller;
-    LineSpec line;
+    DropFileLine line;
 };
 
 TEST_F(RbbsTest, ReadsTheRecordOfTheNode) {
@@ -179,7 +183,7 @@ TEST_F(RbbsTest, LineFormatGraphicsAndDisplayAreNumbers) {
     }
 }
 
-TEST_F(RbbsTest, ARecordBeyondTheEndIsInputPastEndInScope1005) {
+TEST_F(RbbsTest, ARecordBeyondTheEndIsInputPastEnd) {
     const struct {
         int rbbsRecord;
         size_t size;
@@ -191,27 +195,22 @@ TEST_F(RbbsTest, ARecordBeyondTheEndIsInputPastEndInScope1005) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.rbbsRecord) + " in " + std::to_string(c.size));
-        addFile(door.config.dropFilePath, nodeFile(5).substr(0, c.size));
-        door.session.rbbsRecord = c.rbbsRecord;
-        door.trap.scope = ErrorScope::StartupEarly;
-        const auto code = thrownCode([&] { readDropFile(door); });
+        context.rbbsRecord = c.rbbsRecord;
+        caller = Caller{};
+        const std::string file = nodeFile(5).substr(0, c.size);
+        const auto code = thrownCode([&] { readRbbsNodeRecord(file, context, caller, line); });
         if (c.fails) {
             EXPECT_EQ(code, ErrorCode::InputPastEndOfFile);
-            EXPECT_EQ(door.trap.scope, ErrorScope::Rbbs);
         } else {
             EXPECT_EQ(code, std::nullopt);
-            EXPECT_EQ(door.session.caller.connectSpeed, "1200");
+            EXPECT_EQ(caller.connectSpeed, "1200");
         }
     }
 }
 
-class OpusTest : public StartupTest {
-  protected:
+class OpusTest : public ::testing::Test {
+protected:
     OpusTest() {
-        door.config.dropFilePath = "C:\\OPUS\\LASTUSER.BBS";
-        door.session.lineSpec.portName = "COM1";
-        door.session.lineSpec.modemStatusPort = 0x3FE;
-        line.portName = "COM1";
         context.carrierPresent = [this] {
             ++carrierQuestions;
             return carrier;
@@ -230,15 +229,10 @@ class OpusTest : public StartupTest {
                             {164, word(speed)}});
     }
     void read(const std::string& file) { readOpusUserRecord(file, context, caller, line); }
-    // As the door reads it, the carrier asked of the door's line.
-    void readInDoor(const std::string& file) {
-        addFile(door.config.dropFilePath, file);
-        readDropFile(door);
-    }
 
     DropFileContext context;
     Caller caller;
-    LineSpec line;
+    DropFileLine line;
     bool carrier = true;
     int carrierQuestions = 0;
 };
@@ -251,7 +245,8 @@ TEST_F(OpusTest, ReadsTheUserRecord) {
     EXPECT_EQ(caller.connectSpeed, " 2400");
     EXPECT_TRUE(line.eightBitLine);
     EXPECT_EQ(caller.localDisplay, -1);
-    EXPECT_EQ(line.portName, "COM1");
+    EXPECT_FALSE(line.localLogOn);
+    EXPECT_EQ(line.socketHandle, std::nullopt);
 }
 
 TEST_F(OpusTest, TheSpeedWordIsUnsignedLowByteFirst) {
@@ -324,67 +319,38 @@ TEST_F(OpusTest, OnlyTrailingZeroBytesLeaveTheName) {
     }
 }
 
-TEST_F(OpusTest, Speed9600WithoutCarrierIsALocalLogOn) {
-    const struct {
-        uint16_t speed;
-        bool fossilDriver;
-        bool carrier;
-        const char* portName;
-    } cases[] = {
-        {9600, false, false, "COM0"}, {9600, false, true, "COM1"},  {9600, true, false, "COM0"},
-        {9600, true, true, "COM1"},   {2400, false, false, "COM1"}, {19200, true, false, "COM1"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.speed) + (c.fossilDriver ? " fossil" : " uart") +
-                     (c.carrier ? " carrier" : " no carrier"));
-        door.session.lineSpec.portName = "COM1";
-        door.session.lineSpec.fossilDriver = c.fossilDriver;
-        installCallerLine(door);
-        fake.line.carrier = c.carrier;
-        fake.line.calls.clear();
-        readInDoor(userFile("JOHN SMITH", 0, 0, c.speed));
-        EXPECT_EQ(door.session.lineSpec.portName, c.portName);
-        EXPECT_EQ(door.session.caller.connectSpeed, numberText(c.speed));
-        // The UART register is read only for 9600 without the FOSSIL driver.
-        const bool uartRead = !fake.line.calls.empty() && fake.line.calls[0] == "in 1022";
-        EXPECT_EQ(uartRead, c.speed == 9600 && !c.fossilDriver);
-    }
-}
-
 TEST_F(OpusTest, TheCarrierIsAskedOnlyForSpeed9600) {
     const struct {
         uint16_t speed;
         bool carrier;
         bool answered;  // a carrier function is given
         int questions;
-        const char* portName;
+        bool localLogOn;
     } cases[] = {
-        {9600, false, true, 1, "COM0"}, {9600, true, true, 1, "COM1"},
-        {9600, true, false, 0, "COM0"},  // no function: no carrier
-        {2400, false, true, 0, "COM1"}, {19200, false, true, 0, "COM1"},
+        {9600, false, true, 1, true},  {9600, true, true, 1, false},
+        {9600, true, false, 0, true},  // no function: no carrier
+        {2400, false, true, 0, false}, {19200, false, true, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.speed) + (c.carrier ? " carrier" : " no carrier"));
-        line.portName = "COM1";
+        line = DropFileLine{};
         carrier = c.carrier;
         carrierQuestions = 0;
         if (!c.answered) context.carrierPresent = nullptr;
         read(userFile("JOHN SMITH", 0, 0, c.speed));
-        EXPECT_EQ(line.portName, c.portName);
+        EXPECT_EQ(line.localLogOn, c.localLogOn);
         EXPECT_EQ(carrierQuestions, c.questions);
     }
 }
 
-TEST_F(OpusTest, AFileTooShortForTheWordsIsAnIllegalFunctionCallInScope1006) {
+TEST_F(OpusTest, AFileTooShortForTheWordsIsAnIllegalFunctionCall) {
     for (size_t size : {0, 36, 138, 139, 141, 165}) {
         SCOPED_TRACE(size);
-        door.trap.scope = ErrorScope::StartupEarly;
-        addFile(door.config.dropFilePath, userFile("JOHN SMITH", 0x20, 0, 2400).substr(0, size));
-        EXPECT_EQ(thrownCode([&] { readDropFile(door); }), ErrorCode::IllegalFunctionCall);
-        EXPECT_EQ(door.trap.scope, ErrorScope::Opus);
+        EXPECT_EQ(thrownCode([&] { read(userFile("JOHN SMITH", 0x20, 0, 2400).substr(0, size)); }),
+                  ErrorCode::IllegalFunctionCall);
     }
-    addFile(door.config.dropFilePath, userFile("JOHN SMITH", 0x20, 0, 2400).substr(0, 166));
-    EXPECT_EQ(thrownCode([&] { readDropFile(door); }), std::nullopt);
+    EXPECT_EQ(thrownCode([&] { read(userFile("JOHN SMITH", 0x20, 0, 2400).substr(0, 166)); }),
+              std::nullopt);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "startup_test_support.h"
+#include "support/file_bytes.h"
 
 namespace tarnwell::testing {
 namespace {
@@ -30,6 +30,32 @@ TEST(DetectDropFileKind, JudgesTheNameAlone) {
         {"C:\\RBBS\\MESSAGES", DropFileKind::Rbbs},
         {"", DropFileKind::Rbbs},
         {"BB", DropFileKind::Rbbs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(detectDropFileKind(c.path), c.kind);
+    }
+}
+
+TEST(DetectDropFileKind, KnowsDoor32AndDoorSysByTheirFileNameBeforeTheSuffixRules) {
+    const struct {
+        const char* path;
+        DropFileKind kind;
+    } cases[] = {
+        {"DOOR32.SYS", DropFileKind::Door32},
+        {"/sbbs/node1/door32.sys", DropFileKind::Door32},
+        {"C:\\MYSTIC\\TEMP1\\Door32.Sys", DropFileKind::Door32},
+        {"D:DOOR32.SYS", DropFileKind::Door32},
+        {"DOOR.SYS", DropFileKind::DoorSys},
+        {"/home/bbs/temp/2/door.sys", DropFileKind::DoorSys},
+        {"..\\NODE3\\DOOR.sys", DropFileKind::DoorSys},
+        // Other names keep the suffix rules.
+        {"PCBOARD.SYS", DropFileKind::PcBoard},
+        {"MYDOOR.SYS", DropFileKind::PcBoard},
+        {"DOOR32.SYS.OLD", DropFileKind::Rbbs},
+        {"/door.sys/PCBOARD.SYS", DropFileKind::PcBoard},
+        {"XDOOR.SYS", DropFileKind::PcBoard},
+        {"/bbs/DORINFO1.DEF", DropFileKind::DorInfo},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -1,3 +1,5 @@
+// CALLINFO.BBS and DORINFOx.DEF as their readers take them; how start-up
+// reads them (the scope) is in tests/startup/drop_file_test.cpp.
 #include "dropfile/text_drop_files.h"
 
 #include <gtest/gtest.h>
@@ -5,17 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "startup/startup_files.h"
-#include "startup_test_support.h"
+#include "support/file_bytes.h"
 
 namespace tarnwell::testing {
 namespace {
 
 // CALLINFO.BBS lines, counted from 1.
-class CallInfoTest : public StartupTest {
-  protected:
+class CallInfoTest : public ::testing::Test {
+protected:
     CallInfoTest() {
-        door.config.dropFilePath = "C:\\WC\\CALLINFO.BBS";
         for (int i = 1; i <= 31; ++i) lines.push_back("unused line " + std::to_string(i));
         line(1) = "JOHN SMITH";
         line(4) = "50";
@@ -26,18 +26,13 @@ class CallInfoTest : public StartupTest {
     }
     std::string& line(int number) { return lines[number - 1]; }
     void read(std::string_view lineEnd = "\r\n") {
-        readCallInfoFile(joinLines(lines, lineEnd), context, caller, lineSpec);
-    }
-    // As the door reads it: through the file system, in the reader's scope.
-    void readInDoor() {
-        addFile(door.config.dropFilePath, joinLines(lines));
-        readDropFile(door);
+        readCallInfoFile(joinLines(lines, lineEnd), context, caller, dropLine);
     }
 
     std::vector<std::string> lines;
     DropFileContext context;
     Caller caller;
-    LineSpec lineSpec;
+    DropFileLine dropLine;
 };
 
 TEST_F(CallInfoTest, ReadsTheCallerWhateverEndsTheLines) {
@@ -47,7 +42,7 @@ TEST_F(CallInfoTest, ReadsTheCallerWhateverEndsTheLines) {
         EXPECT_EQ(caller.userName, "JOHN SMITH   ");
         EXPECT_EQ(caller.securityLevel, "50");
         EXPECT_EQ(caller.graphicsMode, 2);
-        EXPECT_TRUE(lineSpec.eightBitLine);
+        EXPECT_TRUE(dropLine.eightBitLine);
         EXPECT_EQ(caller.connectSpeed, "2400");
         EXPECT_EQ(caller.localDisplay, -1);
     }
@@ -89,7 +84,7 @@ TEST_F(CallInfoTest, GraphicsAndLineFormatFromLines6And27) {
         line(27) = c.line27;
         read();
         EXPECT_EQ(caller.graphicsMode, c.graphicsMode);
-        EXPECT_EQ(lineSpec.eightBitLine, c.eightBitLine);
+        EXPECT_EQ(dropLine.eightBitLine, c.eightBitLine);
     }
 }
 
@@ -113,11 +108,9 @@ TEST_F(CallInfoTest, ALocalLogOnOnLine28ReplacesTheSpeed) {
     }
 }
 
-TEST_F(CallInfoTest, AFileOf30LinesIsInputPastEndInScope1003) {
+TEST_F(CallInfoTest, AFileOf30LinesIsInputPastEnd) {
     lines.pop_back();
     EXPECT_EQ(thrownCode([&] { read(); }), ErrorCode::InputPastEndOfFile);
-    EXPECT_EQ(thrownCode([&] { readInDoor(); }), ErrorCode::InputPastEndOfFile);
-    EXPECT_EQ(door.trap.scope, ErrorScope::WildCat);
 }
 
 TEST_F(CallInfoTest, LinesAfterLine31AreIgnored) {
@@ -127,28 +120,22 @@ TEST_F(CallInfoTest, LinesAfterLine31AreIgnored) {
 }
 
 // DORINFOx.DEF lines, counted from 1.
-class DorInfoTest : public StartupTest {
-  protected:
+class DorInfoTest : public ::testing::Test {
+protected:
     DorInfoTest() {
-        door.config.dropFilePath = "C:\\DOORS\\DORINFO1.DEF";
         lines = {"THE TARN BBS",    "JOHN", "SYSOPSON", "COM1",
                  "2400 BAUD,N,8,1", "0",    "MARY",     "SMITH",
                  "SOMEWHERE",       "1",    "50",       "60"};
     }
     std::string& line(int number) { return lines[number - 1]; }
     void read(std::string_view lineEnd = "\r\n") {
-        readDorInfoFile(joinLines(lines, lineEnd), context, caller, lineSpec);
-    }
-    // As the door reads it: through the file system, in the reader's scope.
-    void readInDoor() {
-        addFile(door.config.dropFilePath, joinLines(lines));
-        readDropFile(door);
+        readDorInfoFile(joinLines(lines, lineEnd), context, caller, dropLine);
     }
 
     std::vector<std::string> lines;
     DropFileContext context;
     Caller caller;
-    LineSpec lineSpec;
+    DropFileLine dropLine;
 };
 
 TEST_F(DorInfoTest, ReadsTheCallerWhateverEndsTheLines) {
@@ -158,7 +145,7 @@ TEST_F(DorInfoTest, ReadsTheCallerWhateverEndsTheLines) {
         EXPECT_EQ(caller.userName, "MARY SMITH");
         EXPECT_EQ(caller.securityLevel, "50");
         EXPECT_EQ(caller.connectSpeed, " 2400");
-        EXPECT_TRUE(lineSpec.eightBitLine);
+        EXPECT_TRUE(dropLine.eightBitLine);
         EXPECT_EQ(caller.graphicsMode, 2);
         EXPECT_EQ(caller.localDisplay, -1);
     }
@@ -187,7 +174,7 @@ TEST_F(DorInfoTest, SpeedAndLineFormatFromLines4And5) {
         line(5) = c.speed;
         read();
         EXPECT_EQ(caller.connectSpeed, c.connectSpeed);
-        EXPECT_EQ(lineSpec.eightBitLine, c.eightBitLine);
+        EXPECT_EQ(dropLine.eightBitLine, c.eightBitLine);
     }
 }
 
@@ -216,16 +203,9 @@ TEST_F(DorInfoTest, EmptyNamesStillGiveABlank) {
     EXPECT_EQ(caller.userName, "ALIAS ");
 }
 
-TEST_F(DorInfoTest, AFileOf11LinesIsInputPastEndInScope1004) {
+TEST_F(DorInfoTest, AFileOf11LinesIsInputPastEnd) {
     lines.pop_back();
     EXPECT_EQ(thrownCode([&] { read(); }), ErrorCode::InputPastEndOfFile);
-    EXPECT_EQ(thrownCode([&] { readInDoor(); }), ErrorCode::InputPastEndOfFile);
-    EXPECT_EQ(door.trap.scope, ErrorScope::DorInfo);
-}
-
-TEST_F(DorInfoTest, AMissingFileIsFileNotFoundInScope1004) {
-    EXPECT_EQ(thrownCode([&] { readDropFile(door); }), ErrorCode::FileNotFound);
-    EXPECT_EQ(door.trap.scope, ErrorScope::DorInfo);
 }
 
 }  // namespace
