@@ -148,16 +148,19 @@ TEST(SearchMenu, OneSearchShowsNoMenu) {
 
 // Each index search seeks in its own topic's index: the two topics order
 // the people differently (by name, by city), so the same key finds another
-// first record in each.
+// first record in each. The browse steps and the result list then walk the
+// same index, which the dispatcher hands them with the chosen search.
 TEST(SearchMenu, EachIndexSearchSeeksInItsOwnTopicsIndex) {
     const struct {
         const char* answer;
         const char* prompt;
         const char* name;
         const char* city;
+        const char* previous;  // the record before it in the topic's index
+        const char* after;     // and the record after that one
     } cases[] = {
-        {"1", "Enter a name: ", "Name:DAVIS", "City: AUSTIN"},
-        {"2", "Enter a city: ", "Name:CLARK", "City: DENVER"},
+        {"1", "Enter a name: ", "Name:DAVIS", "City: AUSTIN", "Name:CLARK", "DAVIS"},
+        {"2", "Enter a city: ", "Name:CLARK", "City: DENVER", "Name:BAKER", "CLARK"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -168,6 +171,12 @@ TEST(SearchMenu, EachIndexSearchSeeksInItsOwnTopicsIndex) {
                   {[&](VtermScreen& s) {
                        expectAt(s, 3, 1, c.name);
                        expectAt(s, 4, 1, c.city);
+                   },
+                   "P"},
+                  {[&](VtermScreen& s) { expectAt(s, 3, 1, c.previous); }, "B"},
+                  {[&](VtermScreen& s) {
+                       expectAt(s, 1, 1, std::string("01 ") + (c.previous + 5));
+                       expectAt(s, 2, 1, std::string("02 ") + c.after);
                    },
                    "Q"}});
         ASSERT_TRUE(w.visit());
