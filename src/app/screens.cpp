@@ -1,5 +1,8 @@
 #include "app/screens.h"
 
+#include <algorithm>
+#include <type_traits>
+
 #include "browser/browse.h"
 #include "browser/database_setup.h"
 #include "browser/keyword_search.h"
@@ -13,20 +16,61 @@ namespace tarnwell {
 
 namespace {
 
+// A screen as the dispatcher runs it: handed the chosen search (none before
+// the menu's first answer), it hands over the next screen.
+using ScreenRun = Handover (*)(Door&, const ChosenSearch&);
+
+// `screen` as a ScreenRun: the chosen search goes to the screens that take it.
+template <auto screen>
+Handover runOf(Door& door, const ChosenSearch& search) {
+    if constexpr (std::is_invocable_v<decltype(screen), Door&, const ChosenSearch&>) {
+        return screen(door, search);
+    } else {
+        return screen(door);
+    }
+}
+
+// The screen of each kind of search, which runs it on the search screen the
+// menu drew. A new kind of search is its screen and its row here.
+constexpr struct SearchScreen {
+    SearchKind kind;
+    Screen (*run)(Door&, const ChosenSearch&);
+} kSearchScreens[] = {
+    {SearchKind::Index, indexSearch},
+    {SearchKind::Keyword, keywordSearch},
+};
+
+constexpr bool hasSearchScreen(SearchKind kind) {
+    return std::ranges::any_of(kSearchScreens,
+                               [kind](const SearchScreen& row) { return row.kind == kind; });
+}
+static_assert(std::ranges::all_of(kSearchKinds, hasSearchScreen),
+              "every kind of search has its screen in kSearchScreens");
+
+// Screen::Search: the screen of the chosen search's kind.
+Handover runSearch(Door& door, const ChosenSearch& search) {
+    for (const SearchScreen& row : kSearchScreens) {
+        if (search.entry.type != nullptr && row.kind == search.entry.type->kind) {
+            return row.run(door, search);
+        }
+    }
+    returnToBoard(door);
+}
+
 // Every screen and the function that runs it.
 constexpr struct {
     Screen screen;
-    Screen (*run)(Door&);
+    ScreenRun run;
 } kScreens[] = {
-    {Screen::OpenDatabase, openDatabase},   {Screen::TitleScreen, titleScreen},
-    {Screen::SearchMenu, searchMenu},       {Screen::IndexSearch, indexSearch},
-    {Screen::KeywordSearch, keywordSearch}, {Screen::BrowseRecord, browseRecord},
-    {Screen::ResultList, resultList},       {Screen::NotFoundScreen, notFoundScreen},
+    {Screen::OpenDatabase, runOf<openDatabase>},     {Screen::TitleScreen, runOf<titleScreen>},
+    {Screen::SearchMenu, runOf<searchMenu>},         {Screen::Search, runSearch},
+    {Screen::BrowseRecord, runOf<browseRecord>},     {Screen::ResultList, runOf<resultList>},
+    {Screen::NotFoundScreen, runOf<notFoundScreen>},
 };
 
-Screen runScreen(Door& door, Screen screen) {
+Handover runScreen(Door& door, Screen screen, const ChosenSearch& search) {
     for (const auto& row : kScreens) {
-        if (row.screen == screen) return row.run(door);
+        if (row.screen == screen) return row.run(door, search);
     }
     returnToBoard(door);
 }
@@ -35,10 +79,13 @@ Screen runScreen(Door& door, Screen screen) {
 
 void runScreens(Door& door, Screen first) {
     Screen screen = first;
+    ChosenSearch search;  // the menu's last answer's; kept until its next one
     for (;;) {
         serviceSysopKeys(door);
         ScopeGuard scope(door, ErrorScope::Session);
-        screen = runScreen(door, screen);
+        Handover handover = runScreen(door, screen, search);
+        if (handover.search) search = std::move(*handover.search);
+        screen = handover.next;
     }
 }
 

@@ -13,9 +13,9 @@ namespace {
 
 constexpr int kRed = 1;
 
-Screen stepIndex(Door& door, int direction) {
+Screen stepIndex(Door& door, const ChosenSearch& search, int direction) {
     BrowseState& browse = door.browse;
-    const int index = door.database.searchIndex;
+    const int index = search.indexHandle;
     const int status = indexStatus(
         door, door.dbase.IndexMove(index, browse.currentKey, direction, browse.currentRecord),
         index);
@@ -50,8 +50,8 @@ Screen browseOrNotFound(int stepStatus) {
     return stepStatus == 0 ? Screen::BrowseRecord : Screen::NotFoundScreen;
 }
 
-Screen browseRecord(Door& door) {
-    const RecordDisplay shown = recordView(door, door.browse.currentRecord);
+Screen browseRecord(Door& door, const ChosenSearch& search) {
+    const RecordDisplay shown = recordView(door, door.browse.currentRecord, search);
     door.browse.layoutLineCount = shown.layoutLineCount;
     if (shown.status != 0) return Screen::NotFoundScreen;
     for (;;) {
@@ -68,9 +68,9 @@ Screen browseRecord(Door& door) {
                 returnToBoard(door);
             case 'N':
             case '\0':
-                return stepIndex(door, +1);
+                return stepIndex(door, search, +1);
             case 'P':
-                return stepIndex(door, -1);
+                return stepIndex(door, search, -1);
             default:
                 printAt(door, 24, 34, "<INVALID CHOICE>");
         }

@@ -7,11 +7,12 @@
 
 namespace tarnwell {
 
-// Shows currentRecord and runs the browse menu: N (or Enter) and P step the
-// index, B opens the result list, S a new search, Q ends the visit. A
-// display whose last field could not be taken hands over to the not-found
-// screen. Keeps the display's entry count for the result list.
-Screen browseRecord(Door& door);
+// Shows currentRecord with the search's layout and runs the browse menu: N
+// (or Enter) and P step the search's index, B opens the result list, S a new
+// search, Q ends the visit. A display whose last field could not be taken
+// hands over to the not-found screen. Keeps the display's entry count for the
+// result list.
+Screen browseRecord(Door& door, const ChosenSearch& search);
 
 // Where a step of the index (a seek or a move) hands over: the browse when it
 // found a record (status 0), else the not-found screen, drawing nothing.

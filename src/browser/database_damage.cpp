@@ -54,12 +54,12 @@ int indexStatus(Door& door, int status, int indexHandle) {
     raiseDamaged(indexFileOf(door, indexHandle), (cut ? "is cut short: " : "is damaged: ") + what);
 }
 
-void shownRecordStatus(Door& door, int status, double recordNumber) {
+void shownRecordStatus(Door& door, int status, double recordNumber, int indexHandle) {
     if (status == dbase_status::kOk) return;
     tableStatus(door, status, recordNumber);
     const std::string record = "record " + wholeNumberText(recordNumber);
     if (status == dbase_status::kOutOfRange) {
-        raiseDamaged(indexFileOf(door, door.database.searchIndex),
+        raiseDamaged(indexFileOf(door, indexHandle),
                      "is damaged: an entry names " + record + ", past the " +
                          wholeNumberText(door.database.recordCount) + " records of " +
                          door.database.tableFile);

@@ -24,8 +24,8 @@ int indexStatus(Door& door, int status, int indexHandle);
 
 // Raise run-time error 101 for any failure of reading a record the door is
 // to show: a record the table counts and the file no longer holds (114)
-// names the table, one the table does not count at all (113: the browse's
-// index led to it) names the browse's index.
-void shownRecordStatus(Door& door, int status, double recordNumber);
+// names the table, one the table does not count at all (113: the index led
+// to it) names the index `indexHandle` (the chosen search's).
+void shownRecordStatus(Door& door, int status, double recordNumber, int indexHandle);
 
 }  // namespace tarnwell

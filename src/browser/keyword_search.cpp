@@ -7,8 +7,8 @@
 #include "browser/database_damage.h"
 #include "browser/record_view.h"
 #include "common/basic_text.h"
-#include "common/upper_case_search.h"
 #include "common/time_of_day.h"
+#include "common/upper_case_search.h"
 #include "errors/exits.h"
 #include "terminal/carrier.h"
 #include "terminal/input.h"
@@ -211,7 +211,7 @@ WalkStretch walkRecords(DbaseLibrary& dbase, int table, int field, const Keyword
     return stretch;
 }
 
-Screen keywordSearch(Door& door) {
+Screen keywordSearch(Door& door, const ChosenSearch& search) {
     const std::string first = askFirstKeyword(door);
     printAt(door, 20, 23, std::string(35, ' '));
     const std::string second = askSecondKeyword(door);
@@ -242,7 +242,7 @@ Screen keywordSearch(Door& door) {
             // A matching record was just read: the display's own status
             // decides nothing here, the found menu follows whatever it drew.
             door.browse.currentRecord = scanPosition;
-            recordView(door, scanPosition);
+            recordView(door, scanPosition, search);
             const FoundChoice choice = foundMenu(door);
             if (choice == FoundChoice::NewSearch) {
                 clearScreen(door);
@@ -258,7 +258,8 @@ Screen keywordSearch(Door& door) {
             // Records that the header counts past those the file holds are
             // missing, not records that did not match.
             std::string_view record;
-            tableStatus(door, door.dbase.ViewRecord(door.database.tableHandle, scanPosition, record),
+            tableStatus(door,
+                        door.dbase.ViewRecord(door.database.tableHandle, scanPosition, record),
                         scanPosition);
             return endOfDatabase(door);
         }

@@ -15,10 +15,10 @@ namespace tarnwell {
 
 enum class SearchMode { Either = 1, Both = 2, FirstOnly = 3 };
 
-// Asks for the keywords and the mode on the search screen, then walks the
-// table; each match is shown with the found menu. Leaves to the search menu,
-// the not-found screen, or the end of the visit.
-Screen keywordSearch(Door& door);
+// Asks for the keywords and the mode on the search screen the menu drew,
+// then walks the table; each match is shown with the search's layout and the
+// found menu. Leaves to the search menu or ends the visit.
+Screen keywordSearch(Door& door, const ChosenSearch& search);
 
 // Whether an upper-cased keyword field text matches: keywords occur as
 // contiguous pieces anywhere in it.

@@ -28,12 +28,13 @@ struct FieldText {
 
 // The text of field `field` of record `recordNumber` as shown, and the
 // field's status. A record that cannot be read is a damaged database.
-FieldText readFieldText(Door& door, double recordNumber, int field) {
+FieldText readFieldText(Door& door, const ChosenSearch& search, double recordNumber, int field) {
     const int table = door.database.tableHandle;
     // Views into the table's read buffer: only the field is copied.
     std::string_view record;
     std::string_view text;
-    shownRecordStatus(door, door.dbase.ViewRecord(table, recordNumber, record), recordNumber);
+    shownRecordStatus(door, door.dbase.ViewRecord(table, recordNumber, record), recordNumber,
+                      search.indexHandle);
     if (field < 1 || field > kMaxFields) return {std::string(), dbase_status::kNoSuchField};
     const int status = door.dbase.ViewField(table, field, record, text);
     return {shownFieldText(text), status};
@@ -62,9 +63,10 @@ void blankSurplusLines(Door& door, const LayoutEntry& entry, const PlacedText& p
 
 // Shows one field entry; returns the status of taking the field (0 for a
 // memo field, whatever its memo text).
-int showField(Door& door, double recordNumber, const LayoutEntry& entry, int fieldEntry) {
+int showField(Door& door, const ChosenSearch& search, double recordNumber, const LayoutEntry& entry,
+              int fieldEntry) {
     const FieldType typeCode = fieldTypeAt(door, entry.field);
-    FieldText field = readFieldText(door, recordNumber, entry.field);
+    FieldText field = readFieldText(door, search, recordNumber, entry.field);
     std::string text = std::move(field.text);
     if (typeCode == FieldType::Date) text = formatDate(text);
     const bool memo = typeCode == FieldType::Memo;
@@ -159,12 +161,12 @@ PlacedText placeText(Door& door, std::string text, int row, int column, size_t l
     return placed;
 }
 
-RecordDisplay recordView(Door& door, double recordNumber) {
+RecordDisplay recordView(Door& door, double recordNumber, const ChosenSearch& search) {
     // A record that cannot be read is never drawn, not even its layout's texts.
     std::string_view record;
     shownRecordStatus(door, door.dbase.ViewRecord(door.database.tableHandle, recordNumber, record),
-                      recordNumber);
-    const std::string& name = door.database.displayLayoutFile;
+                      recordNumber, search.indexHandle);
+    const std::string& name = search.layoutFile;
     door.session.currentFile = name;
     TextReader reader(door.platform.files.readFile(name));
     RecordDisplay display;
@@ -174,7 +176,7 @@ RecordDisplay recordView(Door& door, double recordNumber) {
         if (entry.field == 0) {
             printAt(door, entry.row, entry.column, entry.label);
         } else {
-            display.status = showField(door, recordNumber, entry, ++fieldEntry);
+            display.status = showField(door, search, recordNumber, entry, ++fieldEntry);
         }
         ++display.layoutLineCount;
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/chosen_search.h"
 #include "door/door.h"
 #include "doorfiles/layout_file.h"
 
@@ -19,17 +20,17 @@ struct RecordDisplay {
     int layoutLineCount = 0;
 };
 
-// Shows record `recordNumber` with the layout door.database.displayLayoutFile.
-// Callers show a record only after a step that found one: after a failed
-// step they hand over to the not-found screen and draw nothing. A record
-// that cannot be read (cut off the table, or past its records where the
-// browse's index led) raises run-time error 101 before anything is drawn.
+// Shows record `recordNumber`, found by `search`, with the search's layout
+// file. Callers show a record only after a step that found one: after a
+// failed step they hand over to the not-found screen and draw nothing. A
+// record that cannot be read (cut off the table, or past its records where
+// the search's index led) raises run-time error 101 before anything is drawn.
 //
 // A field number that the field table does not cover (below 1 or above 75)
 // is taken as a failed GetField (119, no such field): the label alone shows.
 // Layout entries beyond the 75th field entry are drawn, but their line counts
 // are not kept, so no surplus lines are blanked for them.
-RecordDisplay recordView(Door& door, double recordNumber);
+RecordDisplay recordView(Door& door, double recordNumber, const ChosenSearch& search);
 
 // A field's stored text as the caller is shown it: each NUL byte (the fill
 // of some writers, a record of zeros) as a blank, the rest as stored.

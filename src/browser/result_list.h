@@ -13,9 +13,9 @@ namespace tarnwell {
 constexpr int kPageRows = 18;
 constexpr int kMostListFields = 10;
 
-// Builds and shows pages until the caller opens a row (then the browse), asks
-// for a new search, or quits.
-Screen resultList(Door& door);
+// Builds and shows pages of the search's index until the caller opens a row
+// (then the browse), asks for a new search, or quits.
+Screen resultList(Door& door, const ChosenSearch& search);
 
 // One row's text: a blank, then each field text followed by a blank while
 // the text so far and the field together stay shorter than 79 characters

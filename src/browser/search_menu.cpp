@@ -21,23 +21,11 @@ std::vector<SearchEntry> searchEntriesOf(const Door& door) {
     return searchEntries({door.config.topicCount, door.database.keywordField});
 }
 
-// The screen that runs a search of `kind` once its screen file is shown.
-Screen screenOf(SearchKind kind) {
-    switch (kind) {
-        case SearchKind::Index:
-            return Screen::IndexSearch;
-        case SearchKind::Keyword:
-            return Screen::KeywordSearch;
-    }
-    return Screen::IndexSearch;
-}
-
-// Shows the menu until the caller gives a usable answer; returns it trimmed.
-std::string askMenuAnswer(Door& door, int& searchCount) {
+// Shows the menu until the caller gives a usable answer; returns it trimmed
+// ("0" when there is no menu: one search or none).
+std::string askMenuAnswer(Door& door, int searchCount) {
+    if (searchCount <= 1) return "0";
     for (;;) {
-        searchCount = static_cast<int>(searchEntriesOf(door).size());
-        door.database.searchCount = searchCount;
-        if (searchCount <= 1) return "0";
         showScreenFile(door, door.config.menuScreenFile);
         const std::string prompt = menuPrompt(door, searchCount);
         printAt(door, 23, centredColumn(42, prompt.size()), prompt);
@@ -48,29 +36,28 @@ std::string askMenuAnswer(Door& door, int& searchCount) {
     }
 }
 
-// The index of the entry's topic, for a search per topic (none when there
-// is no topic: every seek fails), and its screen and layout files: the
-// menu's files named with the answer, or without a menu the menu's own.
-void chooseSearchFiles(Door& door, const SearchEntry& entry, const std::string& answer) {
-    DatabaseSession& database = door.database;
-    if (entry.type->perTopic) {
-        const int topic = entry.topic;
-        if (topic >= 1 && topic <= door.config.topicCount &&
-            static_cast<size_t>(topic) < door.topics.size()) {
-            database.searchIndex = door.topics[topic].indexHandle;
-            database.searchKeyLength = door.topics[topic].keyLength;
-        } else {
-            database.searchIndex = 0;
-            database.searchKeyLength = 0;
-        }
+// The search of `entry`, chosen by `answer` (its value `chosen`): for a
+// search per topic the topic's index (none when the topic has none: every
+// seek fails), and its screen and layout files: the menu's files named with
+// the answer, or without a menu (0) the menu's own.
+ChosenSearch searchOf(const Door& door, const SearchEntry& entry, int chosen,
+                      const std::string& answer) {
+    ChosenSearch search;
+    search.entry = entry;
+    const int topic = entry.topic;
+    if (entry.type->perTopic && topic >= 1 && topic <= door.config.topicCount &&
+        static_cast<size_t>(topic) < door.topics.size()) {
+        search.indexHandle = door.topics[static_cast<size_t>(topic)].indexHandle;
+        search.keyLength = door.topics[static_cast<size_t>(topic)].keyLength;
     }
-    if (database.chosenSearch > 0) {
-        database.searchScreenFile = searchFileName(door.config.menuScreenFile, answer);
-        database.displayLayoutFile = searchFileName(door.config.layoutFile, answer);
+    if (chosen > 0) {
+        search.screenFile = searchFileName(door.config.menuScreenFile, answer);
+        search.layoutFile = searchFileName(door.config.layoutFile, answer);
     } else {
-        database.searchScreenFile = door.config.menuScreenFile;
-        database.displayLayoutFile = door.config.layoutFile;
+        search.screenFile = door.config.menuScreenFile;
+        search.layoutFile = door.config.layoutFile;
     }
+    return search;
 }
 
 // The key as `index` holds it: upper-cased for an index on UPPER(FIELD),
@@ -84,13 +71,13 @@ std::string keyAsIndexed(Door& door, int index, std::string key) {
 
 }  // namespace
 
-Screen indexSearch(Door& door) {
+Screen indexSearch(Door& door, const ChosenSearch& search) {
     std::string key = trimBlanks(readLine(door));
     clearScreen(door);
-    const size_t keyLength = static_cast<size_t>(std::max(door.database.searchKeyLength, 0));
+    const size_t keyLength = static_cast<size_t>(std::max(search.keyLength, 0));
     if (key.size() > keyLength) key.resize(keyLength);
     BrowseState& browse = door.browse;
-    const int index = door.database.searchIndex;
+    const int index = search.indexHandle;
     browse.currentKey = keyAsIndexed(door, index, key);
     const int status = indexStatus(
         door, door.dbase.IndexMove(index, browse.currentKey, 0, browse.currentRecord), index);
@@ -111,15 +98,14 @@ int menuChoice(const std::string& answer, int searchCount) {
     return roundToInt(value);
 }
 
-Screen searchMenu(Door& door) {
-    int searchCount = 0;
-    const std::string answer = askMenuAnswer(door, searchCount);
-    door.database.chosenSearch = menuChoice(answer, searchCount);
-    const SearchEntry entry = chosenSearchEntry(searchEntriesOf(door), door.database.chosenSearch);
-    chooseSearchFiles(door, entry, answer);
-    showScreenFile(door, door.database.searchScreenFile);
+Handover searchMenu(Door& door) {
+    const std::vector<SearchEntry> entries = searchEntriesOf(door);
+    const std::string answer = askMenuAnswer(door, static_cast<int>(entries.size()));
+    const int chosen = menuChoice(answer, static_cast<int>(entries.size()));
+    ChosenSearch search = searchOf(door, chosenSearchEntry(entries, chosen), chosen, answer);
+    showScreenFile(door, search.screenFile);
     door.browse.shortPrompt = false;
-    return screenOf(entry.type->kind);
+    return {Screen::Search, std::move(search)};
 }
 
 }  // namespace tarnwell

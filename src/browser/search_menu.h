@@ -12,14 +12,15 @@ namespace tarnwell {
 
 // Shows the menu of the search entries (doorfiles/search_table.h) when
 // there is more than one, takes the choice, draws the chosen search's screen
-// and hands over to the chosen entry's screen. "Q" ends the visit.
-Screen searchMenu(Door& door);
+// and hands over the chosen search to its own screen (Screen::Search). "Q"
+// ends the visit.
+Handover searchMenu(Door& door);
 
 // The index search, on the search screen the menu drew: reads the key, cut
-// to the index's key length, and seeks it (upper-cased on an index whose key
-// expression is UPPER( a field ), as typed on any other); the browse shows
-// what was found.
-Screen indexSearch(Door& door);
+// to the search's key length, and seeks it in the search's index
+// (upper-cased on an index whose key expression is UPPER( a field ), as
+// typed on any other); the browse shows what was found.
+Screen indexSearch(Door& door, const ChosenSearch& search);
 
 // The menu prompt for `searchCount` entries, localErase included.
 std::string menuPrompt(const Door& door, int searchCount);

@@ -1,5 +1,6 @@
 // The open database: the table, its memo file, the topics (one index each)
-// and the kinds of the table's fields.
+// and the kinds of the table's fields. The search chosen in it is not kept
+// here: the menu hands it to the screens of the search (door/chosen_search.h).
 #pragma once
 
 #include <array>
@@ -18,12 +19,6 @@ struct DatabaseSession {
     double recordCount = 0;
     int fieldCount = 0;
     int keywordField = 0;
-    int searchCount = 0;
-    int chosenSearch = 0;
-    int searchIndex = 0;
-    int searchKeyLength = 0;
-    std::string searchScreenFile;
-    std::string displayLayoutFile;
 };
 
 struct Topic {

@@ -1,5 +1,7 @@
 #include "doorfiles/search_table.h"
 
+#include <algorithm>
+
 #include "common/basic_text.h"
 
 namespace tarnwell {
@@ -25,6 +27,13 @@ constexpr SearchType kSearchTypes[] = {
      .titleName = {"by the words in ", ""},
      .screen = SearchScreenForm::KeywordPrompts},
 };
+
+constexpr bool isListedKind(SearchKind kind) {
+    return std::ranges::find(kSearchKinds, kind) != std::ranges::end(kSearchKinds);
+}
+static_assert(std::ranges::all_of(kSearchTypes,
+                                  [](const SearchType& type) { return isListedKind(type.kind); }),
+              "the kind of every search is in kSearchKinds");
 
 }  // namespace
 

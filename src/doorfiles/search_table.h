@@ -16,6 +16,11 @@ namespace tarnwell {
 
 enum class SearchKind { Index, Keyword };
 
+// Every kind. The tables keyed by kind assert at compile time that they have
+// a row for each (the door's dispatcher: the screen of each kind), and this
+// table that the kind of each of its rows is here.
+inline constexpr SearchKind kSearchKinds[] = {SearchKind::Index, SearchKind::Keyword};
+
 // The database's facts that decide which searches the menu offers.
 struct DatabaseFacts {
     int topicCount = 0;    // item 8 of TARNWELL.DEF: one index each

@@ -8,11 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "dbase/dbase_writer.h"
 #include "app/screens.h"
+#include "browser/database_setup.h"
+#include "browser/search_menu.h"
+#include "browser/title_screen.h"
+#include "dbase/dbase_writer.h"
 #include "support/door_fixture.h"
 
 namespace tarnwell::browser_test {
@@ -50,7 +54,7 @@ inline const std::string kFourLineMemo =
     "Alpha beta\nGamma delta " + memoWords(1, 50);  // about 270 characters: four lines
 
 class BrowserWorld {
-  public:
+public:
     BrowserWorld() {
         writeTables();
         configure();
@@ -136,6 +140,18 @@ class BrowserWorld {
         return f.ends([&] { runScreens(f.door, Screen::OpenDatabase); });
     }
 
+    // Runs the visit's first screens up to the search menu's answer: what
+    // the menu handed over, or none when an exit ended the visit first.
+    std::optional<Handover> menuHandover() {
+        std::optional<Handover> handover;
+        f.ends([&] {
+            openDatabase(f.door);
+            titleScreen(f.door);
+            handover = searchMenu(f.door);
+        });
+        return handover;
+    }
+
     VtermScreen& screen() { return f.callerScreen(); }
 
     // Where a text was seen while the door ran (looked for at every poll of
@@ -159,7 +175,7 @@ class BrowserWorld {
 
     DoorFixture f;
 
-  private:
+private:
     void nextStep() {
         if (next_ >= steps_.size() || !f.fake.line.toDoor.empty()) return;
         const Step& step = steps_[next_++];

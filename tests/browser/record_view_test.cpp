@@ -8,8 +8,8 @@
 
 #include "browser/browse.h"
 #include "browser/database_setup.h"
-#include "dbase/dbase_status.h"
 #include "browser_world.h"
+#include "dbase/dbase_status.h"
 
 namespace tarnwell::browser_test {
 namespace {
@@ -25,9 +25,10 @@ RecordDisplay showRecords(BrowserWorld& w, const std::string& layout,
     Door& door = w.f.door;
     w.f.fake.files.files["VIEW.DSP"] = layout;
     EXPECT_EQ(openDatabase(door), Screen::TitleScreen);
-    door.database.displayLayoutFile = "VIEW.DSP";
+    ChosenSearch search;
+    search.layoutFile = "VIEW.DSP";
     RecordDisplay shown;
-    for (int record : records) shown = recordView(door, record);
+    for (int record : records) shown = recordView(door, record, search);
     return shown;
 }
 
@@ -158,12 +159,12 @@ TEST(RecordView, AFailedStepDrawsNothing) {
 TEST(RecordView, TheResultListTakesItsColumnsFromTheLastBrowseDisplay) {
     BrowserWorld w;
     w.f.fake.files.files["LAYOUT1.DSP"] = "1,3,1,Name:\r\n2,4,1,\"City: \"\r\n";
-    w.script({{nullptr, ""},
-              {nullptr, "1"},
-              {nullptr, "ADAMS"},
-              {[&](VtermScreen&) { EXPECT_EQ(w.f.door.browse.layoutLineCount, 2); }, "B"},
-              {[](VtermScreen& s) { EXPECT_EQ(s.row(1), "01 ADAMS" + blanks(26) + "BOSTON"); },
-               "Q"}});
+    w.script(
+        {{nullptr, ""},
+         {nullptr, "1"},
+         {nullptr, "ADAMS"},
+         {[&](VtermScreen&) { EXPECT_EQ(w.f.door.browse.layoutLineCount, 2); }, "B"},
+         {[](VtermScreen& s) { EXPECT_EQ(s.row(1), "01 ADAMS" + blanks(26) + "BOSTON"); }, "Q"}});
     ASSERT_TRUE(w.visit());
     EXPECT_TRUE(w.scriptDone());
 }
