@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 
+#include "common/run_time_error.h"
 #include "platform/visit_end.h"
 #include "serve/connection.h"
 #include "serve/door32_writer.h"
@@ -162,7 +162,7 @@ int serveCaller(const ServeOptions& options, Connection& connection, CallRecord&
     }
     try {
         return visit(options, connection, *greeting.caller, call);
-    } catch (const std::runtime_error& error) {
+    } catch (const RunTimeError& error) {
         serverLine(options, error.what());
         connection.write(kCannotOpen);
         call.ending = visitEndWord(VisitEnd::Refused);
