@@ -16,6 +16,7 @@
 #include "serve/proxy_header.h"
 #include "serve/server_log.h"
 #include "serve/state_folders.h"
+#include "serve/transports.h"
 
 namespace tarnwell {
 
@@ -35,9 +36,8 @@ constexpr std::chrono::seconds kProxyHeaderWait{5};
 std::vector<std::string> doorArguments(const ServeOptions& options, const GreetedCaller& caller,
                                        int node, const std::string& dropFile) {
     std::vector<std::string> arguments{std::to_string(node), "/D=" + dropFile, "/H=0"};
-    if (options.transport == Transport::Raw || options.transport == Transport::Rlogin) {
-        arguments.push_back("/RAW");
-    }
+    const std::string line = transportRow(options.transport).doorSwitch;
+    if (!line.empty()) arguments.push_back(line);
     if (caller.codePage == CodePage::Utf8) arguments.push_back("/U");
     return arguments;
 }
