@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "serve/greeting_bytes.h"
 #include "serve/scripted_connection.h"
 #include "serve/server_log.h"
 
@@ -22,24 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = ScriptedConnection::Kind;
 
-const std::string kOffers = "\xff\xfb\x01\xff\xfb\x03";  // WILL ECHO, WILL SUPPRESS-GO-AHEAD
-const std::string kAskType = "\xff\xfd\x18";             // DO TERMINAL-TYPE
-const std::string kAcceptOffers = "\xff\xfd\x01\xff\xfd\x03";
-const std::string kWillType = "\xff\xfb\x18";
-const std::string kWontType = "\xff\xfc\x18";
-const std::string kSendType = "\xff\xfa\x18\x01\xff\xf0";
-const std::string kCursorRequest = "\x1b[6n";
-const std::string kPrompt = "What is your name? ";
-
-std::string typeIs(const std::string& name) {
-    return "\xff\xfa\x18" + std::string(1, '\0') + name + "\xff\xf0";
-}
-
-// What a terminal at row 3 answers to the question: one column further for
-// UTF-8, two for code page 437.
-std::string cursorAnswers(CodePage codePage) {
-    return codePage == CodePage::Utf8 ? "\x1b[3;1R\x1b[3;2R" : "\x1b[3;1R\x1b[3;3R";
-}
+using namespace greeting_bytes;
 
 ServeOptions optionsFor(Transport transport) {
     ServeOptions options;

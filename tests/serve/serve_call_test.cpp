@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/version.h"
+#include "serve/greeting_bytes.h"
 #include "serve/node_numbers.h"
 #include "serve/scripted_connection.h"
 #include "serve/serve.h"
@@ -33,15 +34,7 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = ScriptedConnection::Kind;
 
-const std::string kOffers = "\xff\xfb\x01\xff\xfb\x03";  // WILL ECHO, WILL SUPPRESS-GO-AHEAD
-const std::string kAskType = "\xff\xfd\x18";             // DO TERMINAL-TYPE
-const std::string kAcceptOffers = "\xff\xfd\x01\xff\xfd\x03";
-const std::string kSendType = "\xff\xfa\x18\x01\xff\xf0";
-const std::string kPrompt = "What is your name? ";
-
-std::string typeIs(const std::string& name) {
-    return "\xff\xfa\x18" + std::string(1, '\0') + name + "\xff\xf0";
-}
+using namespace greeting_bytes;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -287,18 +280,19 @@ TEST_F(ServeCallTest, ADoorThatCannotStartIsReported) {
 // TERMINAL-TYPE with SEND), and the name the client gives decides the code
 // page without a wait.
 TEST_F(ServeCallTest, TelnetsOffersAndAnswersAreTakenAsTheyCome) {
-    const std::string doBinary = "\xff\xfd";
+    const std::string doBinary("\xff\xfd\x00", 3);
+    const std::string willBinary("\xff\xfb\x00", 3);
     ScriptedConnection connection;
-    connection.send(kAcceptOffers + doBinary + std::string(1, '\0'))
-        .waitFor("\xff\xfb" + std::string(1, '\0'))  // WILL BINARY
-        .send("\xff\xfb\x18")                        // WILL TERMINAL-TYPE
+    connection.send(kAcceptOffers + doBinary)
+        .waitFor(willBinary)
+        .send(kWillType)
         .waitFor(kSendType)
         .send(typeIs("xterm"))
         .waitFor(kPrompt)
         .send("Ann\r\n");
     EXPECT_EQ(serve(optionsFor(Transport::Telnet), connection), 0);
-    EXPECT_EQ(connection.written(), kOffers + kAskType + "\xff\xfb" + std::string(1, '\0') +
-                                        kSendType + "\r\n" + kPrompt + "Ann\r\n");
+    EXPECT_EQ(connection.written(),
+              kOffers + kAskType + willBinary + kSendType + "\r\n" + kPrompt + "Ann\r\n");
     EXPECT_EQ(connection.elapsed(), 0ms) << "nothing was waited for";
     ASSERT_EQ(launches_.size(), 1u);
     EXPECT_EQ(launches_[0].start.arguments.back(), "/U");
