@@ -13,15 +13,12 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
-#include <stdexcept>
+
+#include "serve/server_error.h"
 
 namespace tarnwell {
 
 namespace {
-
-std::runtime_error systemError(const std::string& what, const std::string& path, int reason) {
-    return std::runtime_error(what + " " + path + ": " + std::strerror(reason));
-}
 
 // The door's process, for the handler that passes signals on; 0 when none.
 std::atomic<pid_t> doorPid{0};
@@ -100,8 +97,10 @@ void checkStarted(int report, const DoorStart& start) {
     if (got != static_cast<ssize_t>(sizeof message)) return;  // closed by exec: started
     int reason = 0;
     std::memcpy(&reason, message + 1, sizeof reason);
-    if (message[0] == 'd') throw systemError("cannot enter the door directory", start.directory, reason);
-    throw systemError("cannot start the door", start.program, reason);
+    if (message[0] == 'd') {
+        throw serverError("cannot enter the door directory", start.directory, reason);
+    }
+    throw serverError("cannot start the door", start.program, reason);
 }
 
 int waitForDoor(pid_t pid) {
@@ -118,9 +117,9 @@ int waitForDoor(pid_t pid) {
 PrivateFolder::PrivateFolder(const std::string& path) : path_(path) {
     std::error_code failure;
     std::filesystem::remove_all(path_, failure);
-    if (failure) throw systemError("cannot remove what a call left in", path_, failure.value());
+    if (failure) throw serverError("cannot remove what a call left in", path_, failure.value());
     if (::mkdir(path_.c_str(), 0700) != 0) {
-        throw systemError("cannot make the folder", path_, errno);
+        throw serverError("cannot make the folder", path_, errno);
     }
 }
 
@@ -132,12 +131,14 @@ PrivateFolder::~PrivateFolder() {
 std::string PrivateFolder::writeFile(const std::string& name, const std::string& content) {
     const std::string path = path_ + "/" + name;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) throw systemError("cannot write", path, errno);
+    if (fd < 0) throw serverError("cannot write", path, errno);
     files_.push_back(path);
     const bool written = ::write(fd, content.data(), content.size()) ==
                          static_cast<ssize_t>(content.size());
     const int reason = errno;
-    if (::close(fd) != 0 || !written) throw systemError("cannot write", path, written ? errno : reason);
+    if (::close(fd) != 0 || !written) {
+        throw serverError("cannot write", path, written ? errno : reason);
+    }
     return path;
 }
 
@@ -149,7 +150,9 @@ std::string PrivateFolder::fileForDoor(const std::string& name) {
 
 int runDoor(const DoorStart& start) {
     int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) throw systemError("cannot make a pipe for", start.program, errno);
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        throw serverError("cannot make a pipe for", start.program, errno);
+    }
     passSignalsOn();
     const pid_t server = ::getpid();
     // Held back until the door's process id is known, so that none is lost.
@@ -164,7 +167,7 @@ int runDoor(const DoorStart& start) {
         const int reason = errno;
         ::close(report[0]);
         ::close(report[1]);
-        throw systemError("cannot start a process for", start.program, reason);
+        throw serverError("cannot start a process for", start.program, reason);
     }
     if (pid == 0) {
         ::close(report[0]);

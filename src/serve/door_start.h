@@ -16,7 +16,7 @@ namespace tarnwell {
 // Removed with what is in it when the object ends.
 class PrivateFolder {
 public:
-    // Throws std::runtime_error naming the path and the system's reason.
+    // Throws RunTimeError (serverError: the path and the system's reason).
     explicit PrivateFolder(const std::string& path);
     ~PrivateFolder();
     PrivateFolder(const PrivateFolder&) = delete;
@@ -24,7 +24,7 @@ public:
 
     const std::string& path() const { return path_; }
     // Writes `content` to a new file `name` in the folder (mode 0600) and
-    // gives its path. Throws std::runtime_error.
+    // gives its path. Throws RunTimeError.
     std::string writeFile(const std::string& name, const std::string& content);
     // The path of a file `name` that the door may leave in the folder (it
     // is removed with the folder). The name is the server's own, never a
@@ -49,7 +49,7 @@ struct DoorStart {
 // SIGINT that reach tarnwell-serve meanwhile are passed on to it; should
 // tarnwell-serve die first, the door gets SIGHUP (its hang-up). Returns its
 // exit code (128 + the signal number when a signal ended it). Throws
-// std::runtime_error when the door cannot be started (no such program, the
+// RunTimeError when the door cannot be started (no such program, the
 // directory cannot be entered).
 int runDoor(const DoorStart& start);
 

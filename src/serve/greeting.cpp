@@ -34,7 +34,7 @@ public:
     Greeting(Connection& connection, const ServeOptions& options)
         : connection_(connection),
           options_(options),
-          start_(ServeClock::now()),
+          start_(connection.now()),
           deadline_(start_ + std::chrono::seconds(options.waitSeconds)) {}
 
     GreetingEnd run(bool closed) {
@@ -114,7 +114,7 @@ private:
         const ServeClock::time_point last = until + kAnswerTail;
         for (;;) {
             if (done()) return Heard::Done;
-            const auto now = ServeClock::now();
+            const auto now = connection_.now();
             if (now >= until && (betweenAnswers() || now >= last)) return Heard::Timeout;
             if (now >= until) until = last;
             if (!promptFollows_ && connection_.isSocket() && betweenAnswers()) {
@@ -142,7 +142,8 @@ private:
     // answers out.
     CodePage askTerminal() {
         if (!promptFollows_ && connection_.isSocket()) {
-            const std::optional<uint8_t> next = connection_.peekByte(std::chrono::milliseconds(0));
+            const std::optional<uint8_t> next =
+                connection_.peekByteWithin(std::chrono::milliseconds(0));
             if (next && !answerBegins(*next)) return CodePage::Cp437;
         }
         if (!connection_.write(cursorQuestion())) {
@@ -150,7 +151,7 @@ private:
             return CodePage::Cp437;
         }
         std::optional<CodePage> lateType;
-        listen(ServeClock::now() + kCursorAnswerWait, [&] {
+        listen(connection_.now() + kCursorAnswerWait, [&] {
             // A telnet client's terminal type that comes late still counts.
             if (telnet_ && telnet_->terminalTypeAnswer() == Answer::Given) {
                 lateType = codePageOfTerminalType(telnet_->terminalType());
@@ -319,7 +320,7 @@ private:
     // here, it does not reach the door as a second Enter.
     void takeEnterTail() {
         if (!typed_.empty()) return;
-        const std::optional<uint8_t> next = connection_.peekByte(kEnterTail);
+        const std::optional<uint8_t> next = connection_.peekByteWithin(kEnterTail);
         if (!next || (*next != '\n' && *next != '\0')) return;
         uint8_t byte = 0;
         if (nextRaw(byte, deadline_) == Connection::Read::Byte) takeByte(byte);

@@ -7,19 +7,16 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <stdexcept>
+
+#include "serve/server_error.h"
 
 namespace tarnwell {
 
 namespace {
 
-std::runtime_error systemError(const std::string& what, const std::string& path, int reason) {
-    return std::runtime_error(what + " " + path + ": " + std::strerror(reason));
-}
-
 void makeFolder(const std::string& folder) {
     if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return;
-    throw systemError("cannot make the node folder", folder, errno);
+    throw serverError("cannot make the node folder", folder, errno);
 }
 
 // Failures of one lock file itself, which skip its node; any other failure
@@ -48,14 +45,14 @@ LockFile openLockFile(const std::string& path) {
         ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
         const int reason = errno;
-        if (!failureOfTheFile(reason)) throw systemError("cannot open the node lock", path, reason);
+        if (!failureOfTheFile(reason)) throw serverError("cannot open the node lock", path, reason);
         return {-1, openFailure(reason)};
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         const int reason = errno;
         ::close(fd);
-        throw systemError("cannot look at the node lock", path, reason);
+        throw serverError("cannot look at the node lock", path, reason);
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(fd);
@@ -82,7 +79,7 @@ std::optional<NodeLease> NodeLease::take(const std::string& folder, int count,
         if (::flock(lock.fd, LOCK_EX | LOCK_NB) == 0) return NodeLease(node, lock.fd);
         const int reason = errno;
         ::close(lock.fd);
-        if (reason != EWOULDBLOCK) throw systemError("cannot lock", path, reason);
+        if (reason != EWOULDBLOCK) throw serverError("cannot lock", path, reason);
     }
     return std::nullopt;
 }

@@ -26,8 +26,8 @@ public:
     // a directory, a FIFO or anything but a regular file, or that cannot be
     // opened for a reason of its own (no permission), is never followed or
     // locked: its node is skipped, told to `skipped`, and the search goes on.
-    // Throws std::runtime_error naming the path and the system's reason when
-    // the folder cannot be made or used (it is missing, full, out of
+    // Throws RunTimeError (serverError: the path and the system's reason)
+    // when the folder cannot be made or used (it is missing, full, out of
     // descriptors) or a lock fails otherwise than by being held.
     static std::optional<NodeLease> take(const std::string& folder, int count,
                                          const SkippedNode& skipped = {});

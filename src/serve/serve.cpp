@@ -1,15 +1,13 @@
 #include "serve/serve.h"
 
 #include <signal.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 
+#include "common/run_time_error.h"
 #include "platform/visit_end.h"
-#include "serve/connection.h"
+#include "serve/descriptor_connection.h"
 #include "serve/door32_writer.h"
 #include "serve/door_start.h"
 #include "serve/greeting.h"
@@ -18,6 +16,7 @@
 #include "serve/proxy_header.h"
 #include "serve/server_log.h"
 #include "serve/state_folders.h"
+#include "serve/transports.h"
 
 namespace tarnwell {
 
@@ -34,37 +33,11 @@ constexpr const char* kCannotOpen =
 // retransmission (proxy-protocol.txt asks for at least 3 seconds).
 constexpr std::chrono::seconds kProxyHeaderWait{5};
 
-// A terminal on standard input (an SSH caller with a pseudo-terminal) in raw
-// mode while the name is asked; the door keeps it so, and the modes it had
-// come back when the visit is over.
-class RawTerminal {
-public:
-    explicit RawTerminal(int fd) : fd_(fd) {
-        termios modes {};
-        if (::tcgetattr(fd_, &modes) != 0) return;
-        saved_ = modes;
-        ::cfmakeraw(&modes);
-        modes.c_cc[VMIN] = 1;
-        modes.c_cc[VTIME] = 0;
-        ::tcsetattr(fd_, TCSANOW, &modes);
-    }
-    ~RawTerminal() {
-        if (saved_) ::tcsetattr(fd_, TCSADRAIN, &*saved_);
-    }
-    RawTerminal(const RawTerminal&) = delete;
-    RawTerminal& operator=(const RawTerminal&) = delete;
-
-private:
-    int fd_;
-    std::optional<termios> saved_;
-};
-
 std::vector<std::string> doorArguments(const ServeOptions& options, const GreetedCaller& caller,
                                        int node, const std::string& dropFile) {
     std::vector<std::string> arguments{std::to_string(node), "/D=" + dropFile, "/H=0"};
-    if (options.transport == Transport::Raw || options.transport == Transport::Rlogin) {
-        arguments.push_back("/RAW");
-    }
+    const std::string line = transportRow(options.transport).doorSwitch;
+    if (!line.empty()) arguments.push_back(line);
     if (caller.codePage == CodePage::Utf8) arguments.push_back("/U");
     return arguments;
 }
@@ -78,8 +51,8 @@ std::string visitEnding(const std::optional<VisitEnd>& word, int exitCode) {
 
 // Takes a node, writes the drop file and runs the door; notes the node and
 // how the visit ended in `call`.
-int visit(const ServeOptions& options, Connection& connection, const GreetedCaller& caller,
-          CallRecord& call) {
+int visit(const ServeOptions& options, Connection& connection, const DoorLauncher& launchDoor,
+          const GreetedCaller& caller, CallRecord& call) {
     std::optional<NodeLease> node =
         NodeLease::take(nodeFolderOf(options.stateDirectory), options.nodes,
                         [&](const std::string& line) { serverLine(options, line); });
@@ -106,7 +79,7 @@ int visit(const ServeOptions& options, Connection& connection, const GreetedCall
     start.inherited = {node->descriptor()};  // the node stays taken while the door runs
     serverLine(options, "node " + std::to_string(node->number()) + ": " + caller.name + " (" +
                             codePageName(caller.codePage) + ")");
-    const int exitCode = runDoor(start);
+    const int exitCode = launchDoor(start);
     call.ending = visitEnding(readVisitEnd(endFile), exitCode);
     return 0;
 }
@@ -119,7 +92,7 @@ int visit(const ServeOptions& options, Connection& connection, const GreetedCall
 // time, the balancer gone), with a line for the sysop and the ending in
 // `call`.
 bool takeProxyHeader(const ServeOptions& options, Connection& connection, CallRecord& call) {
-    const ServeClock::time_point deadline = ServeClock::now() + kProxyHeaderWait;
+    const ServeClock::time_point deadline = connection.now() + kProxyHeaderWait;
     ProxyHeader header;
     std::string bytes;
     while (header.state() == ProxyHeader::State::Reading) {
@@ -145,13 +118,14 @@ bool takeProxyHeader(const ServeOptions& options, Connection& connection, CallRe
     return true;
 }
 
-double minutesSince(ServeClock::time_point start) {
-    return std::chrono::duration<double>(ServeClock::now() - start).count() / 60;
+double minutesSince(const Connection& connection, ServeClock::time_point start) {
+    return std::chrono::duration<double>(connection.now() - start).count() / 60;
 }
 
 // Greets the caller and runs the visit; the exit code, with what is known of
 // the call noted in `call`.
-int serveCaller(const ServeOptions& options, Connection& connection, CallRecord& call) {
+int serveCaller(const ServeOptions& options, Connection& connection, const DoorLauncher& launchDoor,
+                CallRecord& call) {
     const std::optional<std::string> fault = preflightFault(options);
     if (fault) serverLine(options, "the door is closed: " + *fault);
     const GreetingEnd greeting = greet(connection, options, fault.has_value());
@@ -161,8 +135,8 @@ int serveCaller(const ServeOptions& options, Connection& connection, CallRecord&
         return 0;
     }
     try {
-        return visit(options, connection, *greeting.caller, call);
-    } catch (const std::runtime_error& error) {
+        return visit(options, connection, launchDoor, *greeting.caller, call);
+    } catch (const RunTimeError& error) {
         serverLine(options, error.what());
         connection.write(kCannotOpen);
         call.ending = visitEndWord(VisitEnd::Refused);
@@ -172,25 +146,30 @@ int serveCaller(const ServeOptions& options, Connection& connection, CallRecord&
 
 }  // namespace
 
+int serveCall(const ServeOptions& options, Connection& connection, const DoorLauncher& launchDoor) {
+    const ServeClock::time_point start = connection.now();
+    CallRecord call;
+    call.transport = options.transport;
+    call.peer = connection.peerAddress();
+    int code = 0;
+    if (!options.proxyProtocol || takeProxyHeader(options, connection, call)) {
+        code = serveCaller(options, connection, launchDoor, call);
+    }
+    call.minutes = minutesSince(connection, start);
+    serverLine(options, callLine(call));
+    return code;
+}
+
 int serveConnection(const ServeOptions& options, int in, int out) {
     // A caller who hangs up while a message goes out must not end us
     // unannounced; the door gets the default back.
     ::signal(SIGPIPE, SIG_IGN);
-    const ServeClock::time_point start = ServeClock::now();
-    Connection connection(in, out);
-    CallRecord call;
-    call.transport = options.transport;
-    call.peer = connection.peerAddress();
+    DescriptorConnection connection(in, out);
+    // Under --stdio the sysop's lines go to calls.log, never to this
+    // terminal, so the call's line may be written while it is still raw.
     std::optional<RawTerminal> raw;
     if (options.transport == Transport::Stdio && connection.isTerminal()) raw.emplace(in);
-    int code = 0;
-    if (!options.proxyProtocol || takeProxyHeader(options, connection, call)) {
-        code = serveCaller(options, connection, call);
-    }
-    raw.reset();
-    call.minutes = minutesSince(start);
-    serverLine(options, callLine(call));
-    return code;
+    return serveCall(options, connection, runDoor);
 }
 
 }  // namespace tarnwell

@@ -4,13 +4,27 @@
 #include <charconv>
 #include <filesystem>
 #include <iterator>
-#include <map>
 
 #include "serve/name_prompt.h"
 
 namespace tarnwell {
 
 namespace {
+
+const TransportRow* transportOfOption(const std::string& option) {
+    for (const TransportRow& row : transportRows()) {
+        if (option == row.option) return &row;
+    }
+    return nullptr;
+}
+
+bool every(const TransportRow&) {
+    return true;
+}
+
+bool overTheNetwork(const TransportRow& row) {
+    return row.network;
+}
 
 struct Parser {
     const std::vector<std::string>& arguments;
@@ -54,17 +68,12 @@ struct Parser {
 
     bool option(const std::string& name, std::optional<std::string> inline_) {
         ServeOptions& o = result.options;
-        static const std::map<std::string, Transport> kTransports{
-            {"--telnet", Transport::Telnet},
-            {"--rlogin", Transport::Rlogin},
-            {"--raw", Transport::Raw},
-            {"--stdio", Transport::Stdio}};
-        const auto found = kTransports.find(name);
+        const TransportRow* row = transportOfOption(name);
         const bool codePage = name == "--utf8" || name == "--cp437";
-        const bool flag = found != kTransports.end() || codePage || name == "--ssh-user" ||
-                          name == "--proxy-protocol";
+        const bool flag =
+            row != nullptr || codePage || name == "--ssh-user" || name == "--proxy-protocol";
         if (flag && inline_) return fail(name + " takes no value");
-        if (found != kTransports.end()) return transport(found->second);
+        if (row != nullptr) return transport(row->transport);
         if (codePage) {
             const CodePage chosen = name == "--utf8" ? CodePage::Utf8 : CodePage::Cp437;
             if (o.codePage && *o.codePage != chosen)
@@ -128,13 +137,13 @@ struct Parser {
     bool check(const std::string& stateFromEnvironment) {
         ServeOptions& o = result.options;
         if (transports != 1) {
-            return fail("give one of --telnet, --rlogin, --raw or --stdio");
+            return fail("give one of " + transportOptions(every));
         }
         if (o.doorDirectory.empty()) return fail("the door directory is missing");
         if (o.sshUser && o.transport != Transport::Stdio) return fail("--ssh-user goes with --stdio");
         if (o.sshUser && o.guest) return fail("--ssh-user and --guest both name the caller");
-        if (o.proxyProtocol && o.transport == Transport::Stdio) {
-            return fail("--proxy-protocol goes with --telnet, --rlogin or --raw");
+        if (o.proxyProtocol && !transportRow(o.transport).network) {
+            return fail("--proxy-protocol goes with " + transportOptions(overTheNetwork));
         }
         if (o.stateDirectory.empty()) {
             o.stateDirectory = stateFromEnvironment.substr(0, stateFromEnvironment.find(':'));

@@ -6,11 +6,9 @@
 #include <vector>
 
 #include "serve/code_page.h"
+#include "serve/transports.h"
 
 namespace tarnwell {
-
-// How the caller's bytes come.
-enum class Transport { Telnet, Rlogin, Raw, Stdio };
 
 struct ServeOptions {
     Transport transport = Transport::Telnet;

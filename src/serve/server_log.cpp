@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "serve/transports.h"
+
 namespace tarnwell {
 
 namespace {
@@ -49,20 +51,6 @@ void serverLine(const ServeOptions& options, const std::string& text) {
     }
     std::fprintf(stderr, "tarnwell-serve: %s\n", text.c_str());
     std::fflush(stderr);
-}
-
-const char* transportWord(Transport transport) {
-    switch (transport) {
-        case Transport::Telnet:
-            return "telnet";
-        case Transport::Rlogin:
-            return "rlogin";
-        case Transport::Raw:
-            return "raw";
-        case Transport::Stdio:
-            return "stdio";
-    }
-    return "telnet";
 }
 
 std::string callLine(const CallRecord& call) {

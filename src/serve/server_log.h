@@ -17,9 +17,6 @@ namespace tarnwell {
 // it cannot be written the line is lost, never shown to the caller).
 void serverLine(const ServeOptions& options, const std::string& text);
 
-// "telnet", "rlogin", "raw", "stdio".
-const char* transportWord(Transport transport);
-
 // One call, for its line.
 struct CallRecord {
     Transport transport = Transport::Telnet;

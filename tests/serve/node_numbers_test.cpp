@@ -11,9 +11,10 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "common/run_time_error.h"
 
 namespace tarnwell {
 namespace {
@@ -117,12 +118,18 @@ TEST_F(NodeNumbersTest, ANodeStaysTakenWhileAnInheritedDescriptorIsOpen) {
     ::close(go[1]);
 }
 
+// The project's numbered error, its cause the sentence the sysop's log
+// reads.
 TEST_F(NodeNumbersTest, AFolderThatCannotBeMadeIsNamed) {
+    const std::string folder = base_ + "/missing/nodes";
     try {
-        NodeLease::take(base_ + "/missing/nodes", 2);
+        NodeLease::take(folder, 2);
         FAIL() << "no error";
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("missing/nodes"), std::string::npos);
+    } catch (const RunTimeError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot make the node folder " + folder + ": No such file or directory");
+        EXPECT_EQ(error.code(), ErrorCode::FileNotFound);
+        EXPECT_EQ(error.file(), folder);
     }
 }
 
