@@ -23,8 +23,8 @@
 #ifndef TARNWELL_DOCS_FROM_BIN
 #define TARNWELL_DOCS_FROM_BIN "../share/doc/tarnwell"
 #endif
-#ifndef TARNWELL_SOURCE_README
-#define TARNWELL_SOURCE_README "README.md"
+#ifndef TARNWELL_SOURCE_DOCS
+#define TARNWELL_SOURCE_DOCS "docs"
 #endif
 
 namespace {
@@ -54,21 +54,22 @@ std::string usageText() {
            "standard error is the caller's line).\n";
 }
 
-// The README that goes with this program: the installed copy beside it
-// (bin/../share/doc/tarnwell), found from where the program itself is, so
-// that an install under any prefix names a file that is there; else the
-// source tree's, for a program run from its build folder.
-std::string readmePath() {
+// The document `name` of docs/ that goes with this program: the installed
+// copy beside it (bin/../share/doc/tarnwell/docs), found from where the
+// program itself is, so that an install under any prefix names a file that
+// is there; else the source tree's, for a program run from its build folder.
+std::string documentPath(const std::string& name) {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {
         const std::filesystem::path installed =
-            (program.parent_path() / TARNWELL_DOCS_FROM_BIN / "README.md").lexically_normal();
+            (program.parent_path() / TARNWELL_DOCS_FROM_BIN / "docs" / name).lexically_normal();
         if (std::filesystem::is_regular_file(installed, error)) return installed.string();
     }
-    if (std::filesystem::is_regular_file(TARNWELL_SOURCE_README, error)) {
-        return TARNWELL_SOURCE_README;
-    }
+    const std::string sourceDocs = TARNWELL_SOURCE_DOCS;
+    if (sourceDocs.empty()) return {};
+    const std::filesystem::path source = std::filesystem::path(sourceDocs) / name;
+    if (std::filesystem::is_regular_file(source, error)) return source.string();
     return {};
 }
 
@@ -111,8 +112,10 @@ bool answersQuestion(int argc, char** argv) {
     if (argc != 2) return false;
     if (std::strcmp(argv[1], "--help") == 0) {
         std::fputs(usageText().c_str(), stdout);
-        const std::string readme = readmePath();
-        if (!readme.empty()) std::printf("Set-up, files and tools: %s\n", readme.c_str());
+        const std::string document = documentPath("door-files.md");
+        if (!document.empty()) {
+            std::printf("The door's files, drop files and lines: %s\n", document.c_str());
+        }
         return true;
     }
     if (std::strcmp(argv[1], "--version") == 0) {

@@ -2,9 +2,10 @@
 // file it names, read by the door's own readers, judged by what a caller
 // would meet. The door itself checks nothing for sense; this does.
 //
-// tarnwell-check's own code. It reads with the start-up floor's pure readers
-// and the browser's file readers, and opens the database with the dBASE
-// engine; it builds no Door and opens no line.
+// tarnwell-check's own code. It reads with the door's own readers (doorfiles/,
+// dropfile/), opens the database with the dBASE engine and looks at files and
+// devices through the platform; it may use those floors alone, builds no
+// Door and opens no line.
 #pragma once
 
 #include <functional>

@@ -1,4 +1,10 @@
 // The door's configuration: the 13 items of TARNWELL.DEF.
+//
+// The floor of the door's own files, read without the door: the
+// configuration and its reader, the switches and the command line, the
+// table of the menu's searches, the field types, and the readers of the
+// definition, screen, layout and title files, shared by the door and the
+// tools. It may use common only.
 #pragma once
 
 #include <string>

@@ -1,6 +1,11 @@
 // The format table: everything that belongs to one kind of drop file, in one
 // row. The door's start-up, its error trap and tarnwell-check all read it,
 // so that a new kind is a reader beside the others and a row here.
+//
+// The drop-file floor: every kind of drop file, its reader and its row here,
+// and the caller's record the readers fill. It may use the platform (of
+// which it takes line_spec.h, the line's fields a drop file fills) and
+// common; nothing of the door.
 #pragma once
 
 #include <span>

@@ -1,10 +1,10 @@
 // The command line of tarnwell-makedb.
 //
 // tarnwell-makedb's own code: the command, the CSV reader and its guess of
-// fields, and the files of a door (--door). It may use the dBASE floor (the
-// writer, the reader of other programs' tables), the browser's and start-up's
-// readers of the door's files, the checker (which judges a door it made),
-// platform and common.
+// fields, and the files of a door (--door). It may use the checker (which
+// judges a door it made) and what the checker uses: the dBASE floor (the
+// writer, the reader of other programs' tables), the readers of the door's
+// files (doorfiles/), dropfile, platform and common.
 #pragma once
 
 #include <ostream>

@@ -2,8 +2,9 @@
 //
 // The platform floor: the Linux world behind interfaces (console, clock,
 // files, the COM channel with the UART registers, the FOSSIL driver, the
-// wait) and their Linux implementations. It may use common only; nothing of
-// the door.
+// standard I/O and socket lines with the telnet filter, the stop signals,
+// the wait) and their Linux implementations. It may use common (and
+// ncurses) only; nothing of the door.
 #pragma once
 
 #include "platform/clock.h"

@@ -1,6 +1,13 @@
 // One connection from its first byte to its end: a load balancer's PROXY
 // protocol header where one is expected, the transport's handshake,
 // the caller's name, a node number, the drop file, and the door.
+//
+// tarnwell-serve's own code: the pure readers (the PROXY protocol header,
+// the rlogin handshake, the name prompt, the code page's pieces), the
+// greeting, the look at the set-up, the node locks and state folders, the
+// DOOR32.SYS writer, the sysop's lines, the connection and the door's start.
+// It may use the platform and common; it starts the door as a program and
+// includes nothing of it.
 #pragma once
 
 #include <functional>

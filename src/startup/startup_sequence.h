@@ -1,9 +1,10 @@
 // Start-up: from the command line to the hand-over to the database session.
 //
-// The start-up floor: the command line, TARNWELL.DEF, the drop files (pure
-// readers driven by one table) and the start-up sequence, which installs the
-// hooks of the floors below. It may use supervision, errors and everything
-// below them.
+// The start-up floor: the steps that read the command line, TARNWELL.DEF and
+// the drop file into the door's context (with the pure readers of doorfiles/
+// and dropfile/), the caller's name, the first look at the caller's line,
+// and the start-up sequence, which installs the hooks of the floors below.
+// It may use supervision, errors and everything below them.
 #pragma once
 
 #include <string>

@@ -2,9 +2,10 @@
 // terminal and are mirrored on the local screen.
 //
 // The terminal floor: output, line input, the local keyboard, the carrier
-// check and the caller's line in its three modes. It may use common,
-// platform, dbase and door; what it must make happen above (sysop keys, time
-// checks, the status line, the exits) goes through Door::hooks.
+// check, the waits, the session clock and the caller's line in its three
+// modes. It may use the door floor and those below it (platform, dbase,
+// dropfile, doorfiles, common); what it must make happen above (sysop keys,
+// time checks, the status line, the exits) goes through Door::hooks.
 #pragma once
 
 #include <string_view>

@@ -67,9 +67,10 @@ TEST(DefinitionText, KeywordRulesAndShortFiles) {
 }
 
 TEST(ScreenItems, RowColumnTextAndLine) {
-    const std::vector<ScreenItem> items =
-        readScreenItems("3,27,\"T H E\"\r\n\r\n 7, 25, Find  \r\n9,1,\"a, b \"\r\n");
-    ASSERT_EQ(items.size(), 3u);
+    const std::vector<ScreenItem> items = readScreenItems(
+        "3,27,\"T H E\"\r\n\r\n 7, 25, Find  \r\n9,1,\"a, b \"\r\n"
+        "2,5,\t Tabbed\r\n4,6,\t\"  kept\"\r\n");
+    ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0].text, "T H E");
     EXPECT_EQ(items[0].line, 1u);
     EXPECT_EQ(items[1].row, 7);
@@ -78,6 +79,8 @@ TEST(ScreenItems, RowColumnTextAndLine) {
     EXPECT_EQ(items[1].line, 3u);
     EXPECT_EQ(items[2].text, "a, b ");
     EXPECT_EQ(items[2].line, 4u);
+    EXPECT_EQ(items[3].text, "Tabbed");  // a tab before the text is skipped, as in layouts
+    EXPECT_EQ(items[4].text, "  kept");  // blanks in quotes stay
     EXPECT_EQ(errorOf([] { readScreenItems(""); }), ErrorCode::InputPastEndOfFile);
     EXPECT_EQ(errorOf([] { readScreenItems("3,10\n"); }), ErrorCode::InputPastEndOfFile);
 }

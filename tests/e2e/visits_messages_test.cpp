@@ -103,7 +103,7 @@ TEST(MessagesVisit, HelpAndVersionAnswerOnStandardOutputAndTouchNothing) {
     const auto [help, helpCode] = runWith("--help", place.directory());
     EXPECT_EQ(helpCode, 0);
     for (const char* part : {"Usage: tarnwell [node] [/P=14]", "/H=socket", "TARNWELL_COMn",
-                             "README.md"}) {
+                             "door-files.md"}) {
         EXPECT_NE(help.find(part), std::string::npos) << part << "\n" << help;
     }
     const auto [version, versionCode] = runWith("--version", place.directory());
@@ -152,23 +152,25 @@ TEST(MessagesVisit, HelpPrintsTheUsageWordForWord) {
     EXPECT_TRUE(last.empty() || last.find('\n') == last.size() - 1) << "at most one line more";
 }
 
-// Installed under any prefix, --help names the README installed beside the
-// program, not the place the build was configured for.
-TEST(MessagesVisit, HelpNamesTheReadmeInstalledBesideTheProgram) {
+// Installed under any prefix, --help names the document of the door's files
+// installed beside the program, not the place the build was configured for.
+TEST(MessagesVisit, HelpNamesTheDocumentInstalledBesideTheProgram) {
     DoorProcess place(SysopConsole::Headless);
     const std::filesystem::path prefix = std::filesystem::path(place.directory()) / "opt" / "tw";
+    const std::filesystem::path docs = prefix / "share" / "doc" / "tarnwell" / "docs";
     std::filesystem::create_directories(prefix / "bin");
-    std::filesystem::create_directories(prefix / "share" / "doc" / "tarnwell");
+    std::filesystem::create_directories(docs);
     std::filesystem::copy_file(std::string(TARNWELL_BINARY_DIR) + "/tarnwell",
                                prefix / "bin" / "tarnwell");
-    const std::filesystem::path readme = prefix / "share" / "doc" / "tarnwell" / "README.md";
-    std::FILE* file = std::fopen(readme.c_str(), "w");
+    const std::filesystem::path document = docs / "door-files.md";
+    std::FILE* file = std::fopen(document.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fclose(file);
     const auto [help, code] =
         runWith("--help", place.directory(), (prefix / "bin" / "tarnwell").string());
     EXPECT_EQ(code, 0);
-    EXPECT_NE(help.find("Set-up, files and tools: " + readme.string() + "\n"), std::string::npos)
+    EXPECT_NE(help.find("The door's files, drop files and lines: " + document.string() + "\n"),
+              std::string::npos)
         << help;
 }
 

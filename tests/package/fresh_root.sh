@@ -105,12 +105,17 @@ for file in /usr/bin/tarnwell /usr/bin/tarnwell-makedb /usr/bin/tarnwell-check /
             /usr/lib/systemd/system/tarnwell-telnet.socket /usr/lib/systemd/system/tarnwell-telnet@.service \
             /usr/lib/systemd/system/tarnwell-web.service /usr/share/tarnwell/web/xterm/xterm.js \
             /usr/share/tarnwell/demo/ELEMENTS.DBF /usr/share/doc/tarnwell/README.md \
-            /usr/share/doc/tarnwell/elements.csv; do
+            /usr/share/doc/tarnwell/docs/door-files.md /usr/share/doc/tarnwell/docs/without-a-board.md \
+            /usr/share/doc/tarnwell/docs/web.md /usr/share/doc/tarnwell/elements.csv; do
   check "installed $file" grep -qx "$file" "$root.files"
 done
 check "no unit enabled" test -z "$(find "$root/etc/systemd" -name 'tarnwell*' 2>/dev/null)"
-check "tarnwell --help names the installed README" \
-  sh -c "chroot '$root' tarnwell --help | grep -q /usr/share/doc/tarnwell/README.md"
+for unit in "$root"/usr/lib/systemd/system/tarnwell*; do
+  doc=$(sed -n 's/^Documentation=file://p' "$unit")
+  check "$(basename "$unit") names an installed document, ${doc:-none}" test -n "$doc" -a -f "$root$doc"
+done
+check "tarnwell --help names the installed document of the door's files" \
+  sh -c "chroot '$root' tarnwell --help | grep -q /usr/share/doc/tarnwell/docs/door-files.md"
 check "ncurses linked shared" sh -c "chroot '$root' ldd /usr/bin/tarnwell | grep -q libncursesw.so"
 
 # --- A door from the installed CSV ---------------------------------------

@@ -226,7 +226,8 @@ TEST_F(UnitsTest, TheServiceIsRatedAtMostTwoOffline) {
 }
 
 // cmake --install puts the units under lib/systemd/system of the prefix,
-// beside the program and its manual page.
+// beside the program and its manual page, and the document each unit names
+// (Documentation=file:) is installed where it says.
 TEST_F(UnitsTest, CmakeInstallPutsTheUnitsUnderLibSystemdSystem) {
     const std::string stage = (folder_ / "stage").string();
     const Output install =
@@ -247,6 +248,18 @@ TEST_F(UnitsTest, CmakeInstallPutsTheUnitsUnderLibSystemdSystem) {
                              "share/man/man1/tarnwell-serve.1", "bin/tarnwell"}) {
         EXPECT_TRUE(std::filesystem::exists(prefix / file)) << file;
     }
+    const std::regex documentation("\nDocumentation=file:(/[^\n]*)");
+    int documents = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(prefix / "lib" / "systemd" / "system")) {
+        std::smatch named;
+        const std::string text = readText(entry.path());
+        ASSERT_TRUE(std::regex_search(text, named, documentation)) << entry.path();
+        EXPECT_TRUE(std::filesystem::is_regular_file(stage + named[1].str()))
+            << entry.path().filename() << " names " << named[1];
+        ++documents;
+    }
+    EXPECT_GE(documents, 4);
 }
 
 }  // namespace

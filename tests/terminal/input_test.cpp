@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "supervision/time_limit.h"
 #include "support/door_fixture.h"
 
 namespace tarnwell {
@@ -134,6 +135,37 @@ TEST(ReadLine, TheIdleLimitEndsTheVisitOnlyOnceItIsPassed) {
         EXPECT_EQ(f.ends([&] { answer = readLine(f.door); }), c.loggedOff);
         EXPECT_EQ(answer, c.loggedOff ? "" : "ok");
         EXPECT_EQ(f.sent().find("YOU'RE LOGGED OFF!") != std::string::npos, c.loggedOff);
+    }
+}
+
+// The idle limit keeps counting across midnight: a caller who falls silent
+// at 23:59:30 with a limit of one minute is logged off at 00:00:31, not
+// given a day of grace by the clock turning back to 0.
+TEST(ReadLine, TheIdleLimitKeepsCountingAcrossMidnight) {
+    const struct {
+        int answerSecond;  // the second after midnight the caller answers in
+        bool loggedOff;
+    } cases[] = {{30, false}, {31, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answerSecond);
+        DoorFixture f;
+        f.makePlain();
+        f.door.config.idleMinutes = "1";
+        f.fake.clock.set(23, 59, 30);
+        startSessionClock(f.door);  // the visit began then, its hour ends after midnight
+        f.door.time.warningArmed = false;
+        f.fake.clock.idleStep = 0;
+        int idles = 0;
+        f.fake.clock.onIdle = [&] {
+            if (++idles == 1) {
+                f.fake.clock.set(0, 0, c.answerSecond);
+            } else if (idles == 2) {
+                f.fake.line.type("ok\r");
+            }
+        };
+        std::string answer;
+        EXPECT_EQ(f.ends([&] { answer = readLine(f.door); }), c.loggedOff);
+        EXPECT_EQ(answer, c.loggedOff ? "" : "ok");
     }
 }
 
