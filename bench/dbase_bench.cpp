@@ -579,13 +579,13 @@ public:
         door_.line = std::move(line);
         door_.session.ansiOutput = true;
         door_.session.caller.localDisplay = -1;
-        door_.database.displayLayoutFile = layout;
+        search_.layoutFile = layout;
         ok_ = door_.dbase.OpenTable(files.table, door_.database.tableHandle) == 0;
     }
     bool ok() const { return ok_; }
     // Shows `record` as a browse step does; the bytes the caller got.
     uint64_t show(double record) {
-        recordView(door_, record);
+        recordView(door_, record, search_);
         return line_->sent;
     }
 
@@ -593,6 +593,7 @@ private:
     LinuxPlatform platform_;
     Door door_{platform_.platform()};
     CountingLine* line_ = nullptr;
+    ChosenSearch search_;
     bool ok_ = false;
 };
 
