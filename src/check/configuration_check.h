@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/device_probe.h"
-#include "platform/files.h"
+#include "files/files.h"
+#include "line/device_probe.h"
 
 namespace tarnwell {
 

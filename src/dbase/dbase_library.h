@@ -33,7 +33,7 @@
 #include "dbase/index_reader.h"
 #include "dbase/memo_reader.h"
 #include "dbase/table_reader.h"
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace tarnwell {
 

@@ -7,11 +7,11 @@
 // ncurses) only; nothing of the door.
 #pragma once
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/serial.h"
-#include "platform/waiter.h"
+#include "console/console.h"
+#include "files/files.h"
+#include "line/serial.h"
+#include "system/clock.h"
+#include "system/waiter.h"
 
 namespace tarnwell {
 
