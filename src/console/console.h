@@ -1,4 +1,10 @@
 // The sysop's console: the local screen and the local keyboard.
+//
+// The console folder: this interface, the screen model, the keys a terminal
+// sends, the curses console, the headless one and the choice between them,
+// and the Linux wait (LinuxWaiter), which watches the console's keyboard
+// beside the caller's line. The only folder that uses curses. It may use
+// common and system (and ncurses); it knows no line and no file.
 #pragma once
 
 #include <string>

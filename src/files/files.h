@@ -1,5 +1,11 @@
 // Files as the door uses them: small text and record files read whole, the
 // database files read at any offset, and the error log appended to.
+//
+// The files folder: the file system behind an interface (FileSystem) and its
+// POSIX side, file names the DOS way, whether two ways lead to one file, and
+// the writer's files and folders (temporary files renamed into place, the
+// build folder's lock, the durable sync). The dBASE engine, the tools and
+// the platform stand on it. It may use common only.
 #pragma once
 
 #include <atomic>

@@ -5,6 +5,11 @@
 // and the door's wait (LinuxWaiter) watches the pipe, so that a signal that
 // comes just before it sleeps still ends it. A stop ends the visit as on a
 // lost carrier; an interrupt ends it by the normal return to the board.
+//
+// The system folder: what a program of ours asks of the process itself, on
+// no file, line or screen: the stop signals, the clock and its Linux side,
+// the wait's interface (Waiter, WakeSource), and how a visit ended, as the
+// door tells tarnwell-serve. It may use common only.
 #pragma once
 
 namespace tarnwell {

@@ -2,6 +2,9 @@
 // tested and fuzzed on its own: data out with IAC doubled; data in with the
 // commands, option negotiations and subnegotiations taken out, and the
 // client's option requests answered.
+//
+// The telnet folder: the protocol alone, shared by the door's socket line and
+// tarnwell-serve; it knows no transport. It may use common only.
 #pragma once
 
 #include <array>
