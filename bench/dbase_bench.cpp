@@ -58,13 +58,13 @@
 #include "browser/keyword_search.h"
 #include "browser/record_view.h"
 #include "common/basic_text.h"
+#include "console/headless_console.h"
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_writer.h"
 #include "door/door.h"
+#include "files/posix_file_system.h"
 #include "makedb/makedb_command.h"
-#include "platform/headless_console.h"
 #include "platform/linux_platform.h"
-#include "platform/posix_file_system.h"
 
 namespace tarnwell {
 namespace {

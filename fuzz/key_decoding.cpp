@@ -4,7 +4,7 @@
 // a 0 byte and a scan code; a typed character gives nothing or one byte that
 // is never the extended-key marker, and the byte of a code page 437 glyph
 // is the character's own.
-#include "platform/key_decoding.h"
+#include "console/key_decoding.h"
 
 #include <cstdint>
 #include <string>

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "answer_check.h"
+#include "console/console.h"
 #include "fuzz_bytes.h"
-#include "platform/console.h"
 #include "support/door_fixture.h"
 #include "terminal/input.h"
 

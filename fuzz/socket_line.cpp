@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/stream_line.h"
-#include "platform/telnet_filter.h"
-#include "platform/telnet_stream.h"
+#include "line/stream_line.h"
+#include "line/telnet_stream.h"
+#include "telnet/telnet_filter.h"
 
 using namespace tarnwell;
 

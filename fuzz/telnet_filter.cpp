@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_bytes.h"
-#include "platform/telnet_filter.h"
+#include "telnet/telnet_filter.h"
 
 using namespace tarnwell;
 

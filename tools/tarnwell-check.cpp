@@ -9,8 +9,8 @@
 #include "check/check_arguments.h"
 #include "check/configuration_check.h"
 #include "common/version.h"
-#include "platform/dos_path.h"
-#include "platform/posix_file_system.h"
+#include "files/dos_path.h"
+#include "files/posix_file_system.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "files/temporary_file.h"
 #include "makedb/makedb_command.h"
-#include "platform/temporary_file.h"
 
 int main(int argc, char** argv) {
     // Ctrl-C, SIGTERM or a hang-up leaves no temporary file behind.

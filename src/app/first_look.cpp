@@ -4,7 +4,7 @@
 
 #include "doorfiles/config_file.h"
 #include "dropfile/drop_file_format.h"
-#include "platform/line_channel.h"
+#include "line/line_channel.h"
 
 namespace tarnwell {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "doorfiles/line_plan.h"
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace tarnwell {
 

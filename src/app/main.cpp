@@ -16,9 +16,9 @@
 #include "door/door.h"
 #include "doorfiles/config_file.h"
 #include "doorfiles/door_switches.h"
+#include "files/posix_file_system.h"
 #include "platform/linux_platform.h"
-#include "platform/posix_file_system.h"
-#include "platform/visit_end.h"
+#include "system/visit_end.h"
 
 #ifndef TARNWELL_DOCS_FROM_BIN
 #define TARNWELL_DOCS_FROM_BIN "../share/doc/tarnwell"
@@ -153,7 +153,7 @@ double testPauseScale() {
 #endif
 
 // Tells tarnwell-serve, when it started the door, how the visit ended (see
-// platform/visit_end.h); nothing under a board.
+// system/visit_end.h); nothing under a board.
 void leaveVisitEnd(const tarnwell::Door& door) {
     const char* path = std::getenv(tarnwell::kVisitEndVariable);
     if (path == nullptr) return;

@@ -4,8 +4,8 @@
 
 #include "app/screens.h"
 #include "errors/error_trap.h"
-#include "platform/line_channel.h"
-#include "platform/same_file.h"
+#include "files/same_file.h"
+#include "line/line_channel.h"
 #include "startup/startup_sequence.h"
 
 namespace tarnwell {

@@ -22,7 +22,7 @@
 #include "doorfiles/screen_items.h"
 #include "dropfile/drop_file_kind.h"
 #include "dropfile/drop_file_reader.h"
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace tarnwell {
 

@@ -6,8 +6,8 @@
 
 #include "check/checker.h"
 #include "common/basic_text.h"
-#include "platform/line_channel.h"
-#include "platform/serial_device.h"
+#include "line/line_channel.h"
+#include "line/serial_device.h"
 
 namespace tarnwell {
 

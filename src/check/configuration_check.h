@@ -4,8 +4,8 @@
 //
 // tarnwell-check's own code. It reads with the door's own readers (doorfiles/,
 // dropfile/), opens the database with the dBASE engine and looks at files and
-// devices through the platform; it may use those floors alone, builds no
-// Door and opens no line.
+// devices through files/ and line/; it may use those floors alone, builds no
+// Door, draws no console and opens no line.
 #pragma once
 
 #include <functional>
@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/device_probe.h"
-#include "platform/files.h"
+#include "files/files.h"
+#include "line/device_probe.h"
 
 namespace tarnwell {
 

@@ -3,7 +3,7 @@
 //
 // The dBASE floor: the engine (and the writer of the tools and tests), with
 // the on-disk layouts in format.h. It knows no door: it may use common and
-// the platform's file interface only.
+// the file interface (files/) only.
 //
 // Every operation returns a status: 0 on success, else a DOS error number for
 // file trouble (2 file not found, 3 path not found, 4 too many open files,
@@ -33,7 +33,7 @@
 #include "dbase/index_reader.h"
 #include "dbase/memo_reader.h"
 #include "dbase/table_reader.h"
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace tarnwell {
 

@@ -1,9 +1,9 @@
 // The statuses the dBASE operations return. 0 is success; the file errors are
-// the DOS error numbers of dos_error (platform/files.h), so that the number a
+// the DOS error numbers of dos_error (files/files.h), so that the number a
 // sysop sees means what DOS meant.
 #pragma once
 
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace tarnwell {
 

@@ -25,8 +25,8 @@
 #include "dbase/key_sorter.h"
 #include "dbase/value_encoding.h"
 #include "dbase/write_behind.h"
-#include "platform/output_folder.h"
-#include "platform/temporary_file.h"
+#include "files/output_folder.h"
+#include "files/temporary_file.h"
 
 namespace tarnwell {
 

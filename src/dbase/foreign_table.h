@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dbase/value_encoding.h"
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace tarnwell {
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/output_folder.h"
+#include "files/output_folder.h"
 
 namespace tarnwell {
 

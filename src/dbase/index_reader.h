@@ -13,7 +13,7 @@
 
 #include "dbase/format.h"
 #include "dbase/index_keys.h"
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace tarnwell {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/temporary_file.h"
+#include "files/temporary_file.h"
 
 namespace tarnwell {
 

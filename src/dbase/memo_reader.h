@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace tarnwell {
 

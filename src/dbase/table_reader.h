@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dbase/dbase_status.h"
-#include "platform/files.h"
+#include "files/files.h"
 
 namespace tarnwell {
 

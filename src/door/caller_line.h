@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/waiter.h"
+#include "system/waiter.h"
 
 namespace tarnwell {
 

@@ -9,7 +9,7 @@
 #include "dropfile/drop_file_kind.h"
 #include "dropfile/drop_file_reader.h"
 #include "line/line_spec.h"
-#include "platform/visit_end.h"
+#include "system/visit_end.h"
 
 namespace tarnwell {
 

@@ -3,9 +3,8 @@
 // so that a new kind is a reader beside the others and a row here.
 //
 // The drop-file floor: every kind of drop file, its reader and its row here,
-// and the caller's record the readers fill. It may use the platform (of
-// which it takes line_spec.h, the line's fields a drop file fills) and
-// common; nothing of the door.
+// and the caller's record the readers fill. It may use common only; nothing
+// of the door and no line.
 #pragma once
 
 #include <span>

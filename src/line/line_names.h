@@ -1,6 +1,6 @@
 // What a port setting (item 4 of TARNWELL.DEF, or a LineSpec's port name)
 // names: standard input and output, or a COM port. Pure: the line plan, the
-// platform's line and the checker all ask these.
+// line channel and the checker all ask these.
 #pragma once
 
 #include <string>

@@ -4,8 +4,8 @@
 // and the drop file; the line is then made from it once, and nothing above
 // asks the mode again.
 //
-// The line folder: what the door's files, start-up, the platform and the
-// checker share about the caller's line, on common alone.
+// The door's files, start-up, the platform and the checker share it (the
+// line folder is described in line/byte_stream.h).
 #pragma once
 
 #include <cstdint>

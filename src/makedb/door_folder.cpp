@@ -17,10 +17,10 @@
 #include "common/run_time_error.h"
 #include "doorfiles/config_file.h"
 #include "doorfiles/definition_file.h"
+#include "files/dos_path.h"
+#include "files/posix_file_system.h"
+#include "files/temporary_file.h"
 #include "makedb/door_record.h"
-#include "platform/dos_path.h"
-#include "platform/posix_file_system.h"
-#include "platform/temporary_file.h"
 
 namespace tarnwell {
 

@@ -15,12 +15,12 @@
 #include "common/basic_text.h"
 #include "common/version.h"
 #include "dbase/foreign_table.h"
+#include "files/posix_file_system.h"
 #include "makedb/cp437_text.h"
 #include "makedb/csv_file.h"
 #include "makedb/door_files.h"
 #include "makedb/door_folder.h"
 #include "makedb/row_pipeline.h"
-#include "platform/posix_file_system.h"
 
 namespace tarnwell {
 

@@ -4,7 +4,7 @@
 // fields, and the files of a door (--door). It may use the checker (which
 // judges a door it made) and what the checker uses: the dBASE floor (the
 // writer, the reader of other programs' tables), the readers of the door's
-// files (doorfiles/), dropfile, platform and common.
+// files (doorfiles/), dropfile, files, line and common.
 #pragma once
 
 #include <ostream>

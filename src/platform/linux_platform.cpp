@@ -1,7 +1,7 @@
 #include "platform/linux_platform.h"
 
-#include "platform/console_factory.h"
-#include "platform/stop_signals.h"
+#include "console/console_factory.h"
+#include "system/stop_signals.h"
 
 namespace tarnwell {
 

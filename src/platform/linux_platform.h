@@ -5,12 +5,12 @@
 
 #include <memory>
 
-#include "platform/line_channel.h"
-#include "platform/linux_clock.h"
-#include "platform/linux_waiter.h"
+#include "console/linux_waiter.h"
+#include "files/posix_file_system.h"
+#include "line/line_channel.h"
+#include "line/posix_fossil_driver.h"
 #include "platform/platform.h"
-#include "platform/posix_file_system.h"
-#include "platform/posix_fossil_driver.h"
+#include "system/linux_clock.h"
 
 namespace tarnwell {
 

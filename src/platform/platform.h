@@ -1,17 +1,17 @@
 // Everything the door reaches outside itself, handed to the door as one set.
 //
-// The platform floor: the Linux world behind interfaces (console, clock,
-// files, the COM channel with the UART registers, the FOSSIL driver, the
-// standard I/O and socket lines with the telnet filter, the stop signals,
-// the wait) and their Linux implementations. It may use common (and
-// ncurses) only; nothing of the door.
+// The platform folder: this set (the console, the clock, the files, the COM
+// channel with the UART's ports, the FOSSIL driver, the wait) and
+// LinuxPlatform, which makes it from the Linux pieces of the folders below.
+// It may use console, files and line (and through them system, telnet and
+// common); nothing of the door.
 #pragma once
 
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/serial.h"
-#include "platform/waiter.h"
+#include "console/console.h"
+#include "files/files.h"
+#include "line/serial.h"
+#include "system/clock.h"
+#include "system/waiter.h"
 
 namespace tarnwell {
 

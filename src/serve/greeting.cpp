@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <functional>
 
-#include "platform/telnet_filter.h"
 #include "serve/name_prompt.h"
 #include "serve/rlogin_handshake.h"
 #include "serve/server_log.h"
+#include "telnet/telnet_filter.h"
 
 namespace tarnwell {
 

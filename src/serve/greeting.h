@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/visit_end.h"
 #include "serve/code_page.h"
 #include "serve/connection.h"
 #include "serve/serve_options.h"
+#include "system/visit_end.h"
 
 namespace tarnwell {
 

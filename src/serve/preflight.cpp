@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dos_path.h"
+#include "files/dos_path.h"
 #include "serve/door_start.h"
 #include "serve/state_folders.h"
 

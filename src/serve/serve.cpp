@@ -6,7 +6,6 @@
 #include <string>
 
 #include "common/run_time_error.h"
-#include "platform/visit_end.h"
 #include "serve/descriptor_connection.h"
 #include "serve/door32_writer.h"
 #include "serve/door_start.h"
@@ -17,6 +16,7 @@
 #include "serve/server_log.h"
 #include "serve/state_folders.h"
 #include "serve/transports.h"
+#include "system/visit_end.h"
 
 namespace tarnwell {
 

@@ -6,8 +6,8 @@
 // the rlogin handshake, the name prompt, the code page's pieces), the
 // greeting, the look at the set-up, the node locks and state folders, the
 // DOOR32.SYS writer, the sysop's lines, the connection and the door's start.
-// It may use the platform and common; it starts the door as a program and
-// includes nothing of it.
+// It may use system, telnet, files and common (no console, no line); it
+// starts the door as a program and includes nothing of it.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,5 @@
 // The door's waits for its caller and the sysop. Each sleeps in the
-// platform's wait (platform/waiter.h) until something comes or its time is
+// platform's wait (system/waiter.h) until something comes or its time is
 // up; the door then looks for itself at what came (a byte, a key, the
 // carrier, a stop signal), as it did before it slept.
 #pragma once

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/line_channel.h"
+#include "line/line_channel.h"
 #include "support/fake_platform.h"
 #include "support/file_bytes.h"
 

@@ -15,7 +15,7 @@
 #include "browser_world.h"
 #include "common/run_time_error.h"
 #include "dbase/dbase_test_files.h"
-#include "platform/posix_file_system.h"
+#include "files/posix_file_system.h"
 
 namespace tarnwell::browser_test {
 namespace {

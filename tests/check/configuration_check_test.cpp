@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_file_system.h"
+#include "files/posix_file_system.h"
 
 namespace tarnwell {
 namespace {

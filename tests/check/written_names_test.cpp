@@ -12,7 +12,7 @@
 #include <string>
 
 #include "check/configuration_check.h"
-#include "platform/posix_file_system.h"
+#include "files/posix_file_system.h"
 
 namespace tarnwell {
 namespace {

@@ -15,8 +15,8 @@
 #include "dbase/build_stamp.h"
 #include "dbase/dbase_test_files.h"
 #include "dbase/dbase_writer.h"
-#include "platform/posix_file_system.h"
-#include "platform/temporary_file.h"
+#include "files/posix_file_system.h"
+#include "files/temporary_file.h"
 
 namespace tarnwell {
 namespace {

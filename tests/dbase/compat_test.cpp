@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "dbase/dbase_library.h"
 #include "common/basic_text.h"
-#include "platform/posix_file_system.h"
+#include "dbase/dbase_library.h"
+#include "files/posix_file_system.h"
 
 namespace tarnwell {
 namespace {

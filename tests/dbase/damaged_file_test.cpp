@@ -12,7 +12,7 @@
 #include "dbase/dbase_test_files.h"
 #include "dbase/dbase_writer.h"
 #include "dbase/format.h"
-#include "platform/posix_file_system.h"
+#include "files/posix_file_system.h"
 #include "support/fake_platform.h"
 
 namespace tarnwell {

@@ -13,7 +13,7 @@
 #include "dbase/dbase_test_files.h"
 #include "dbase/dbase_writer.h"
 #include "dbase/index_keys.h"
-#include "platform/posix_file_system.h"
+#include "files/posix_file_system.h"
 
 namespace tarnwell {
 namespace {

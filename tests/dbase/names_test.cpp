@@ -11,7 +11,7 @@
 #include "dbase/dbase_test_files.h"
 #include "dbase/dbase_writer.h"
 #include "dbase/key_expression.h"
-#include "platform/posix_file_system.h"
+#include "files/posix_file_system.h"
 #include "support/fake_platform.h"
 
 namespace tarnwell {

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/telnet_filter.h"
 #include "serve_harness.h"
 #include "support/vterm_screen.h"
+#include "telnet/telnet_filter.h"
 
 namespace tarnwell::testing::serve {
 namespace {

@@ -14,11 +14,11 @@
 
 #include "check/configuration_check.h"
 #include "dbase/dbase_library.h"
+#include "files/posix_file_system.h"
 #include "makedb/door_files.h"
 #include "makedb/door_folder.h"
 #include "makedb/door_record.h"
 #include "makedb/makedb_command.h"
-#include "platform/posix_file_system.h"
 
 namespace tarnwell {
 namespace {

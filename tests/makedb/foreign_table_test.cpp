@@ -18,8 +18,8 @@
 #include "dbase/dbase_test_files.h"
 #include "dbase/foreign_table.h"
 #include "dbase/format.h"
+#include "files/posix_file_system.h"
 #include "makedb/makedb_command.h"
-#include "platform/posix_file_system.h"
 
 namespace tarnwell {
 namespace {

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "makedb/csv_database.h"
+#include "common/basic_text.h"
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_test_files.h"
 #include "dbase/dbase_writer.h"
+#include "files/posix_file_system.h"
+#include "makedb/csv_database.h"
 #include "makedb/makedb_command.h"
-#include "common/basic_text.h"
-#include "platform/posix_file_system.h"
 
 namespace tarnwell {
 namespace {

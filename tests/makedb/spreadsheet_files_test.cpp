@@ -11,8 +11,8 @@
 #include "common/cp437.h"
 #include "dbase/dbase_library.h"
 #include "dbase/dbase_test_files.h"
+#include "files/posix_file_system.h"
 #include "makedb/makedb_command.h"
-#include "platform/posix_file_system.h"
 
 namespace tarnwell {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/linux_clock.h"
+#include "system/linux_clock.h"
 
-#include "platform/headless_console.h"
+#include "console/headless_console.h"
 
 namespace tarnwell {
 namespace {

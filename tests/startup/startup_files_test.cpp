@@ -11,7 +11,7 @@
 
 #include "doorfiles/command_line.h"
 #include "doorfiles/config_file.h"
-#include "platform/line_channel.h"
+#include "line/line_channel.h"
 #include "startup/startup_sequence.h"
 #include "startup_test_support.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "common/run_time_error.h"
-#include "platform/line_channel.h"
+#include "line/line_channel.h"
 
 namespace tarnwell::testing {
 

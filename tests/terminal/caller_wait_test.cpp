@@ -10,14 +10,14 @@
 #include <csignal>
 #include <thread>
 
-#include "platform/headless_console.h"
-#include "platform/line_channel.h"
-#include "platform/linux_clock.h"
-#include "platform/linux_waiter.h"
-#include "platform/posix_fossil_driver.h"
-#include "platform/stop_signals.h"
+#include "console/headless_console.h"
+#include "console/linux_waiter.h"
+#include "line/line_channel.h"
+#include "line/posix_fossil_driver.h"
 #include "startup/startup_sequence.h"
 #include "support/door_fixture.h"
+#include "system/linux_clock.h"
+#include "system/stop_signals.h"
 #include "terminal/caller_lines.h"
 #include "terminal/carrier.h"
 #include "terminal/input.h"
