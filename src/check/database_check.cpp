@@ -57,6 +57,8 @@ struct TableUnderCheck {
     const std::string& definitionName;
 };
 
+// The fields' types, the memo file and the keyword field; reads the fields'
+// names into table.read.
 void checkFieldTypes(const CheckContext& context, TableUnderCheck& table, Findings& findings) {
     const DefinitionFile& definition = table.definition;
     const std::string& definitionName = table.definitionName;
@@ -87,8 +89,8 @@ void checkFieldTypes(const CheckContext& context, TableUnderCheck& table, Findin
         if (letter == "M" && !memoSeen) {
             memoSeen = true;
             const std::string memo = memoFileName(upperCase(definition.tableName));
-            int handle = 0;
-            if (memo.empty() || dbase.OpenMemo(memo, handle) != 0) {
+            int memoHandle = 0;
+            if (memo.empty() || dbase.OpenMemo(memo, memoHandle) != 0) {
                 findings.problem(
                     definitionName, 1,
                     "The table has memo fields but its memo file " +
@@ -96,7 +98,7 @@ void checkFieldTypes(const CheckContext& context, TableUnderCheck& table, Findin
                         " cannot be opened; every caller meets \"Error opening memo "
                         "field\".");
             } else {
-                dbase.CloseMemo(handle);
+                dbase.CloseMemo(memoHandle);
             }
         }
     }
@@ -131,6 +133,8 @@ void checkFieldTypes(const CheckContext& context, TableUnderCheck& table, Findin
     }
 }
 
+// Each topic's index: its key against the table's fields, its build stamp,
+// and every entry against its record; reads the topics' keys into table.read.
 void checkIndexes(const CheckContext& context, TableUnderCheck& table, Findings& findings) {
     const DefinitionFile& definition = table.definition;
     const std::string& definitionName = table.definitionName;
@@ -252,6 +256,7 @@ void checkUnusedIndexes(const CheckContext& context, const TableUnderCheck& tabl
     }
 }
 
+// A table cut shorter than its header says.
 void checkTableLength(const CheckContext& context, const TableUnderCheck& table,
                       Findings& findings) {
     const std::string& definitionName = table.definitionName;
