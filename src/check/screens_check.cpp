@@ -69,6 +69,11 @@ const DatabaseRead& tableRead(const CheckContext& context) {
     return context.database ? *context.database : kNoTable;
 }
 
+// The searches the door offers: without the table, no keyword search.
+std::vector<SearchEntry> offeredSearches(const CheckContext& context) {
+    return searchEntries({context.config->config.topicCount, tableRead(context).keywordField});
+}
+
 // The menu's entries written "k.  by NAME" or "k.  Keyword search (NAME)"
 // against the searches the door offers.
 void checkMenuEntries(const CheckContext& context, Findings& findings, const std::string& name,
@@ -77,8 +82,7 @@ void checkMenuEntries(const CheckContext& context, Findings& findings, const std
     const std::vector<std::string>& topicKeys = table.topicKeys;
     const std::vector<std::string>& fieldNames = table.fieldNames;
     const int keywordField = table.keywordField;
-    const std::vector<SearchEntry> entries =
-        searchEntries({context.config->config.topicCount, keywordField});
+    const std::vector<SearchEntry> entries = offeredSearches(context);
     const int searches = static_cast<int>(entries.size());
     for (const ScreenItem& item : items) {
         MenuEntry entry;
@@ -275,8 +279,7 @@ Findings checkTitle(const CheckContext& context) {
 Findings checkSearches(const CheckContext& context) {
     Findings findings;
     const DoorConfig& config = context.config->config;
-    const std::vector<SearchEntry> entries =
-        searchEntries({config.topicCount, tableRead(context).keywordField});
+    const std::vector<SearchEntry> entries = offeredSearches(context);
     const int searchCount = static_cast<int>(entries.size());
     if (searchCount == 0) {
         findings.problem(kConfigFileName, context.itemLine(8),
