@@ -1,135 +1,45 @@
-// The checker's run in the order a caller meets the files, and what it says
-// about a file that cannot be read.
+// The checks in the order a caller meets the files: TARNWELL.DEF, the drop
+// file, the line's device, the database, the title and the searches.
 #include "check/configuration_check.h"
 
-#include "check/checker.h"
+#include "check/check_context.h"
+#include "check/com_device_check.h"
+#include "check/config_file_check.h"
+#include "check/database_check.h"
+#include "check/drop_file_check.h"
+#include "check/screens_check.h"
 
 namespace tarnwell {
 
-std::string errorSentence(const RunTimeError& error) {
-    switch (error.code()) {
-        case ErrorCode::FileNotFound:
-            return "cannot be found";
-        case ErrorCode::PathNotFound:
-            return "cannot be found: a directory on its path is missing";
-        case ErrorCode::PermissionDenied:
-            return "cannot be read: permission denied";
-        case ErrorCode::PathFileAccessError:
-            return "cannot be read: it is a directory";
-        case ErrorCode::InputPastEndOfFile:
-            return "ends too early";
-        default:
-            return "cannot be read (error " + std::to_string(static_cast<int>(error.code())) + ")";
-    }
-}
-
-size_t lineEndsIn(const std::string& text) {
-    size_t count = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool crBeforeLf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
-        if (text[i] == '\n' || (text[i] == '\r' && !crBeforeLf)) ++count;
-    }
-    return count;
-}
-
 namespace {
 
-// The text up to the first Ctrl-Z, split into lines as TextReader splits them.
-std::vector<std::string> linesOf(const std::string& content) {
-    const std::string text = content.substr(0, content.find('\x1a'));
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] != '\r' && text[i] != '\n') continue;
-        lines.push_back(text.substr(start, i - start));
-        if (i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    return lines;
+bool always(const CheckContext&) {
+    return true;
 }
+bool configRead(const CheckContext& context) {
+    return context.config.has_value();
+}
+// The definition file's index names are only where the door looks for them
+// when item 8 is a number.
+bool topicsRead(const CheckContext& context) {
+    return context.config && context.config->topicsReadable;
+}
+
+struct CheckStep {
+    Findings (*run)(CheckContext& context);
+    bool (*applies)(const CheckContext& context);
+};
+
+constexpr CheckStep kCheckSteps[] = {
+    {checkConfigFile, always},
+    {checkDropFile, configRead},
+    {[](CheckContext& context) { return checkComDevice(context); }, configRead},
+    {checkDatabase, topicsRead},
+    {[](CheckContext& context) { return checkTitle(context); }, configRead},
+    {[](CheckContext& context) { return checkSearches(context); }, topicsRead},
+};
 
 }  // namespace
-
-bool quoteRunsToEnd(const std::string& content, size_t line) {
-    const std::vector<std::string> lines = linesOf(content);
-    size_t quotes = 0;
-    for (size_t i = line; i >= 1 && i <= lines.size(); ++i) {
-        for (const char c : lines[i - 1]) quotes += c == '"' ? 1 : 0;
-    }
-    return quotes == 1;
-}
-
-size_t lineWithUnclosedQuote(const std::string& content) {
-    const std::vector<std::string> lines = linesOf(content);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        size_t quotes = 0;
-        for (const char c : lines[i]) quotes += c == '"' ? 1 : 0;
-        if (quotes % 2 == 1) return i + 1;
-    }
-    return 0;
-}
-
-bool Checker::checkQuote(const std::string& name, const std::string& content, size_t line,
-                         const std::string& text, bool last, const std::string& what) {
-    const size_t spanned = lineEndsIn(text);
-    if (spanned == 0 && !(last && quoteRunsToEnd(content, line))) return true;
-    const size_t firstLineEnd = text.find_first_of("\r\n");
-    const bool swallows = firstLineEnd != std::string::npos &&
-                          text.find_first_not_of(" \t\r\n", firstLineEnd) != std::string::npos;
-    std::string consequence;
-    if (spanned == 0 || quoteRunsToEnd(content, line)) {
-        consequence = "the door takes the rest of the file, line ends included, as this text";
-        if (swallows) consequence += ", so " + what + " after it show up inside it";
-    } else {
-        const size_t closing = line + spanned;
-        consequence = "the door takes everything up to the next double quote, on line " +
-                      std::to_string(closing) + ", as one text, so " +
-                      (spanned == 1 ? "the start of line " + std::to_string(closing) + " shows"
-                                    : "lines " + std::to_string(line + 1) + " to " +
-                                          std::to_string(closing) + " show") +
-                      " up inside it and what follows is misread";
-    }
-    warning(name, line,
-            "The double quote that opens this text is not closed on its line: " + consequence +
-                ". Close the quote on line " + std::to_string(line) + ".");
-    return false;
-}
-
-std::optional<std::string> Checker::readText(const std::string& name, const std::string& nameFrom,
-                                             size_t lineFrom, const std::string& role) {
-    try {
-        return files_.readFile(name);
-    } catch (const RunTimeError& error) {
-        std::string sentence = errorSentence(error);
-        const std::string folder =
-            options_.unlistableFolder && (error.code() == ErrorCode::FileNotFound ||
-                                          error.code() == ErrorCode::PathNotFound)
-                ? options_.unlistableFolder(name)
-                : std::string();
-        if (!folder.empty()) {
-            sentence += ": the folder " + folder +
-                        " cannot be listed (its permissions let a program in but not read its "
-                        "names, as mode 711 does), so the door cannot look for the name in "
-                        "another case";
-        }
-        problem(nameFrom, lineFrom,
-                "the " + role + " " + name + " " + sentence +
-                    "; a caller meets \"Unable to find/open\" and goes back to the board.");
-        return std::nullopt;
-    }
-}
-
-CheckReport Checker::run() {
-    commandLine_ = parseCommandLine(options_.commandTail);
-    if (!checkConfig()) return report_;
-    dropFilePath_ = dropFilePathOf(config_, commandLine_);
-    checkDropFile();
-    checkComDevice();
-    if (!topicsUnread_) checkDatabase();
-    checkTitle();
-    if (!topicsUnread_) checkSearches();
-    return report_;
-}
 
 CheckReport checkConfiguration(FileSystem& files, std::string_view commandTail) {
     CheckOptions options;
@@ -138,8 +48,13 @@ CheckReport checkConfiguration(FileSystem& files, std::string_view commandTail) 
 }
 
 CheckReport checkConfiguration(FileSystem& files, const CheckOptions& options) {
-    Checker checker(files, options);
-    return checker.run();
+    DbaseLibrary dbase(files);
+    CheckContext context{files, dbase, options, parseCommandLine(options.commandTail), {}, {}, {}};
+    Findings findings;
+    for (const CheckStep& step : kCheckSteps) {
+        if (step.applies(context)) findings.add(step.run(context));
+    }
+    return CheckReport{std::move(findings.list)};
 }
 
 }  // namespace tarnwell

@@ -9,12 +9,13 @@
 // table walk then compares each record's field with what its entry holds.
 // Only when something differs is the index walked once more, for the keys of
 // the first few mismatches the report shows.
+#include "check/index_match_check.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "check/checker.h"
 #include "common/basic_text.h"
 #include "dbase/dbase_status.h"
 #include "dbase/index_keys.h"
@@ -100,7 +101,9 @@ bool keysAgree(IndexKeyKind kind, uint64_t kept, uint64_t expected) {
     return a == b || std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
 }
 
-std::string shown(std::string_view text) { return "\"" + trimBlanks(std::string(text)) + "\""; }
+std::string shown(std::string_view text) {
+    return "\"" + trimBlanks(std::string(text)) + "\"";
+}
 
 // How to read an index's key against its table: which field it names, and
 // whether its entries' keys can be worked out from that field.
@@ -214,10 +217,9 @@ void walkTable(DbaseLibrary& dbase, int tableHandle, const IndexKey& key, int fi
     for (uint32_t record = 1; record <= records; ++record) {
         std::string_view bytes;
         std::string_view text;
-        const bool read = dbase.ViewRecord(tableHandle, record, bytes) == dbase_status::kOk &&
-                          shownField != 0 &&
-                          dbase.ViewField(tableHandle, shownField, bytes, text) ==
-                              dbase_status::kOk;
+        const bool read =
+            dbase.ViewRecord(tableHandle, record, bytes) == dbase_status::kOk && shownField != 0 &&
+            dbase.ViewField(tableHandle, shownField, bytes, text) == dbase_status::kOk;
         const uint32_t entry = entries.entryOf[record];
         if (entry == 0) {
             mismatches.add("record " + std::to_string(record) +
@@ -238,10 +240,10 @@ void walkTable(DbaseLibrary& dbase, int tableHandle, const IndexKey& key, int fi
 }
 
 // The keys of the key mismatches shown, from one more walk.
-void fetchShownKeys(DbaseLibrary& dbase, int handle, const IndexKey& key,
-                    Mismatches& mismatches) {
+void fetchShownKeys(DbaseLibrary& dbase, int handle, const IndexKey& key, Mismatches& mismatches) {
     uint32_t lastWanted = 0;
-    for (const Mismatches::Shown& d : mismatches.details) lastWanted = std::max(lastWanted, d.entry);
+    for (const Mismatches::Shown& d : mismatches.details)
+        lastWanted = std::max(lastWanted, d.entry);
     std::string moved;  // empty: the seek finds the first entry
     double recordNumber = 0;
     int status = lastWanted != 0 ? dbase.IndexMove(handle, moved, 0, recordNumber) : 1;
@@ -251,20 +253,20 @@ void fetchShownKeys(DbaseLibrary& dbase, int handle, const IndexKey& key,
         for (Mismatches::Shown& d : mismatches.details) {
             if (d.entry != entry) continue;
             d.text = "entry " + std::to_string(entry) + " (key " + shown(moved) +
-                     ") leads to record " +
-                     std::to_string(static_cast<long long>(recordNumber)) + ", whose " +
-                     key.fieldName + " is " + d.field;
+                     ") leads to record " + std::to_string(static_cast<long long>(recordNumber)) +
+                     ", whose " + key.fieldName + " is " + d.field;
         }
     }
 }
 
 }  // namespace
 
-void Checker::checkIndexMatchesTable(const std::string& definitionName, size_t line, int topic,
-                                     const std::string& indexName, int handle, int keyLength) {
-    const IndexKey key = indexKeyOf(dbase_, handle, tableHandle_, fieldNames_);
-    const uint32_t records = static_cast<uint32_t>(recordCount_);
-    const size_t length = static_cast<size_t>(std::max(keyLength, 0));
+Findings checkIndexMatchesTable(DbaseLibrary& dbase, int tableHandle, const DatabaseRead& table,
+                                const IndexUnderCheck& index) {
+    Findings findings;
+    const IndexKey key = indexKeyOf(dbase, index.handle, tableHandle, table.fieldNames);
+    const uint32_t records = static_cast<uint32_t>(table.recordCount);
+    const size_t length = static_cast<size_t>(std::max(index.keyLength, 0));
     const std::string rebuild =
         " Rebuild the index (REINDEX in dBASE, or make the database again with "
         "tarnwell-makedb).";
@@ -272,37 +274,40 @@ void Checker::checkIndexMatchesTable(const std::string& definitionName, size_t l
     IndexEntries entries;
     Mismatches mismatches;
     if (const std::string damage =
-            walkIndex(dbase_, handle, key, records, length, entries, mismatches);
+            walkIndex(dbase, index.handle, key, records, length, entries, mismatches);
         !damage.empty()) {
         const bool loops = damage.rfind("holds", 0) == 0;
-        problem(definitionName, line,
-                "The index " + indexName + " " + damage +
-                    (loops ? ", so it is damaged or belongs to another table; the check stops "
-                             "there."
-                           : ": searches of topic " + std::to_string(topic) +
-                                 " that reach it fail.") +
-                    rebuild);
-        return;
-    }
-    walkTable(dbase_, tableHandle_, key, fieldCount_, fieldNames_, topic, length, entries,
-              mismatches);
-    if (mismatches.count == 0) return;
-    fetchShownKeys(dbase_, handle, key, mismatches);
-
-    problem(definitionName, line,
-            "The index " + indexName + " does not match the table " + shownTableName_ + ": " +
-                std::to_string(mismatches.count) +
-                (mismatches.count == 1 ? " mismatch" : " mismatches") + " among its " +
-                countOf(entries.count, "entry", "entries") + " for " +
-                countOf(records, "record", "records") +
-                " (the index was not rebuilt when the table changed); searches of topic " +
-                std::to_string(topic) + " lead callers to the wrong records or miss some." +
+        findings.problem(
+            index.definitionName, index.line,
+            "The index " + index.name + " " + damage +
+                (loops ? ", so it is damaged or belongs to another table; the check stops "
+                         "there."
+                       : ": searches of topic " + std::to_string(index.topic) +
+                             " that reach it fail.") +
                 rebuild);
-    for (const Mismatches::Shown& d : mismatches.details) note(indexName, d.text);
-    if (mismatches.count > mismatches.details.size()) {
-        note(indexName, "and " + std::to_string(mismatches.count - mismatches.details.size()) +
-                            " more");
+        return findings;
     }
+    walkTable(dbase, tableHandle, key, table.fieldCount, table.fieldNames, index.topic, length,
+              entries, mismatches);
+    if (mismatches.count == 0) return findings;
+    fetchShownKeys(dbase, index.handle, key, mismatches);
+
+    findings.problem(index.definitionName, index.line,
+                     "The index " + index.name + " does not match the table " +
+                         table.shownTableName + ": " + std::to_string(mismatches.count) +
+                         (mismatches.count == 1 ? " mismatch" : " mismatches") + " among its " +
+                         countOf(entries.count, "entry", "entries") + " for " +
+                         countOf(records, "record", "records") +
+                         " (the index was not rebuilt when the table changed); searches of topic " +
+                         std::to_string(index.topic) +
+                         " lead callers to the wrong records or miss some." + rebuild);
+    for (const Mismatches::Shown& d : mismatches.details) findings.note(index.name, d.text);
+    if (mismatches.count > mismatches.details.size()) {
+        findings.note(
+            index.name,
+            "and " + std::to_string(mismatches.count - mismatches.details.size()) + " more");
+    }
+    return findings;
 }
 
 }  // namespace tarnwell
