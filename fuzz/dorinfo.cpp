@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FuzzDoor f;
     CommandLine switches;
     switches.nodeGiven = (in.byte() & 1) != 0;
-    fuzz::readFuzzedDropFile(f, "C:\\BBS\\DORINFO1.DEF", in.rest(), DropFileKind::DorInfo, switches);
+    fuzz::readFuzzedDropFile(f, "C:\\BBS\\DORINFO1.DEF", in.rest(), DropFileKind::DorInfo,
+                             switches);
     return 0;
 }

@@ -68,7 +68,7 @@ void readDropFile(Door& door, StartupFacts& facts, std::optional<DropFileText> f
 
     ScopeGuard reading(door, format->scope);
     const std::string file = firstLook && firstLook->path == path ? std::move(firstLook->text)
-                                                                   : readStartupFile(door, path);
+                                                                  : readStartupFile(door, path);
     format->read(file, dropFileContextOf(door, facts.switches), door.session.caller,
                  facts.dropFileLine);
 }

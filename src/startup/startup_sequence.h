@@ -1,9 +1,10 @@
 // Start-up: from the command line to the hand-over to the database session.
 //
 // The start-up floor: the steps that read the command line, TARNWELL.DEF and
-// the drop file into the door's context (with the pure readers of doorfiles/
-// and dropfile/), the caller's name, the first look at the caller's line,
-// and the start-up sequence, which installs the hooks of the floors below.
+// the drop file (with the pure readers of doorfiles/ and dropfile/) into the
+// door's context and start-up's own facts (startup_inputs.h), the caller's
+// name, and the start-up sequence, which installs the hooks of the floors
+// below.
 // It may use supervision, errors and everything below them.
 #pragma once
 

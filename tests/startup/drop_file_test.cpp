@@ -105,7 +105,7 @@ TEST(ReadDropFile, TheCommandLineFactsReachTheReaderAndItsFieldsTheSession) {
     StartupFacts facts;
     facts.switches = parseCommandLine(door, "2 /H=9");
     readDropFile(door, facts);
-    EXPECT_EQ(door.session.caller.nodeNumber, " 2");  // the command line's node wins
+    EXPECT_EQ(door.session.caller.nodeNumber, " 2");           // the command line's node wins
     EXPECT_EQ(facts.dropFileLine.socketHandle, std::nullopt);  // and its socket
     EXPECT_EQ(door.session.caller.userName, "JOHN SMITH   ");
     EXPECT_EQ(door.session.caller.securityLevel, "50");
