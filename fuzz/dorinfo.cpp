@@ -9,7 +9,9 @@ using namespace tarnwell;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FuzzBytes in(data, size);
     fuzz::FuzzDoor f;
-    f.door.session.switches.nodeGiven = (in.byte() & 1) != 0;
-    fuzz::readFuzzedDropFile(f, "C:\\BBS\\DORINFO1.DEF", in.rest(), DropFileKind::DorInfo);
+    CommandLine switches;
+    switches.nodeGiven = (in.byte() & 1) != 0;
+    fuzz::readFuzzedDropFile(f, "C:\\BBS\\DORINFO1.DEF", in.rest(), DropFileKind::DorInfo,
+                             switches);
     return 0;
 }

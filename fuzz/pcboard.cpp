@@ -9,7 +9,8 @@ using namespace tarnwell;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FuzzBytes in(data, size);
     fuzz::FuzzDoor f;
-    f.door.session.switches.pcboard14 = (in.byte() & 1) != 0;
-    fuzz::readFuzzedDropFile(f, "C:\\PCB\\PCBOARD.SYS", in.rest(), DropFileKind::PcBoard);
+    CommandLine switches;
+    switches.pcboard14 = (in.byte() & 1) != 0;
+    fuzz::readFuzzedDropFile(f, "C:\\PCB\\PCBOARD.SYS", in.rest(), DropFileKind::PcBoard, switches);
     return 0;
 }

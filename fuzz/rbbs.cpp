@@ -11,8 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FuzzDoor f;
     // As the command line sets them: record node + 1, at least 2.
     const int node = in.byte() % 32;
-    f.door.session.switches.nodeGiven = node > 0;
-    f.door.session.switches.rbbsRecord = node + 1 < 2 ? 2 : node + 1;
-    fuzz::readFuzzedDropFile(f, "C:\\RBBS\\NODES.DAT", in.rest(), DropFileKind::Rbbs);
+    CommandLine switches;
+    switches.nodeGiven = node > 0;
+    switches.rbbsRecord = node + 1 < 2 ? 2 : node + 1;
+    fuzz::readFuzzedDropFile(f, "C:\\RBBS\\NODES.DAT", in.rest(), DropFileKind::Rbbs, switches);
     return 0;
 }

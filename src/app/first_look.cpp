@@ -28,11 +28,10 @@ void lookAtTheFiles(FileSystem& files, const std::string* configText, LineFacts&
     const std::string path = dropFilePathOf(config, facts.switches);
     const DropFileFormat* format = findDropFileFormat(detectDropFileKind(path));
     if (format == nullptr || !format->namesCallerLine) return;
-    look.dropFileText = files.readFile(path);
-    look.dropFilePath = path;
+    look.dropFile = DropFileText{path, files.readFile(path)};
     Caller caller;
     DropFileLine line;
-    format->read(*look.dropFileText, DropFileContext{}, caller, line);
+    format->read(look.dropFile->text, DropFileContext{}, caller, line);
     facts.dropFile = line;
     facts.connectSpeed = caller.connectSpeed;
     look.plan = planCallerLine(facts);

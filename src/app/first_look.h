@@ -9,6 +9,7 @@
 
 #include "doorfiles/line_plan.h"
 #include "files/files.h"
+#include "startup/startup_inputs.h"
 
 namespace tarnwell {
 
@@ -21,9 +22,9 @@ struct FirstLook {
     // (/H=n, or DOOR32.SYS) is the same terminal or pipe.
     bool callerOnStandardIo = false;
     // The drop file read for it, by the path start-up reads it by, so that
-    // start-up need not read it again; no text when none was read.
-    std::string dropFilePath;
-    std::optional<std::string> dropFileText;
+    // start-up need not read it again (StartupInputs); none when none was
+    // read.
+    std::optional<DropFileText> dropFile;
 };
 
 // Plans the caller's line as start-up will (planCallerLine) from the first

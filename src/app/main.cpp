@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/first_look.h"
@@ -164,19 +165,18 @@ void leaveVisitEnd(const tarnwell::Door& door) {
 // (sysopReport). When standard error is the caller's own line it gives
 // nothing, and the lines go to ERRORS.DOR instead (logSysopReport).
 std::vector<std::string> runVisit(int argc, char** argv) {
-    const std::string tail = commandTail(argc, argv);
-    std::optional<std::string> configText = readConfigFile();
-    tarnwell::FirstLook look = lookAtTheCaller(configText, tail);
+    tarnwell::StartupInputs inputs;
+    inputs.commandTail = commandTail(argc, argv);
+    inputs.configText = readConfigFile();
+    tarnwell::FirstLook look = lookAtTheCaller(inputs.configText, inputs.commandTail);
+    inputs.firstLookDropFile = std::move(look.dropFile);
     tarnwell::LinuxPlatform linux(look.callerOnStandardIo);
 #if TARNWELL_TEST_PAUSES
     linux.scalePauses(testPauseScale());
 #endif
     tarnwell::Door door(linux.platform());
     door.errorLogPath = errorLogPath();
-    door.session.configText = std::move(configText);
-    door.session.dropFileReadPath = std::move(look.dropFilePath);
-    door.session.dropFileText = std::move(look.dropFileText);
-    tarnwell::runDoor(door, tail);
+    tarnwell::runDoor(door, std::move(inputs));
     leaveVisitEnd(door);
     if (tarnwell::standardErrorIsCallersLine(door, look)) {
         tarnwell::logSysopReport(door);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include "app/screens.h"
 #include "errors/error_trap.h"
 #include "files/same_file.h"
@@ -10,12 +12,11 @@
 
 namespace tarnwell {
 
-void runDoor(Door& door, std::string_view commandTail) {
+void runDoor(Door& door, StartupInputs inputs) {
     try {
         prepareStartup(door);
         runTrapped(door, [&] {
-            readCommandLine(door, commandTail);
-            runStartup(door);
+            runStartup(door, std::move(inputs));
             runScreens(door, Screen::OpenDatabase);
         });
     } catch (const ProgramEnd&) {

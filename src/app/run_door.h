@@ -2,17 +2,18 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "app/first_look.h"
 #include "door/door.h"
+#include "startup/startup_inputs.h"
 
 namespace tarnwell {
 
-// Runs the visit. Returns when the visit has ended (whichever way); the
-// door's exit code is then 0.
-void runDoor(Door& door, std::string_view commandTail);
+// Runs the visit, start-up taking the inputs main hands over (runStartup).
+// Returns when the visit has ended (whichever way); the door's exit code is
+// then 0.
+void runDoor(Door& door, StartupInputs inputs);
 
 // What the sysop is told once the visit is over, one line each without the
 // program's name: the notices (an unknown switch), then why the visit ended

@@ -31,7 +31,7 @@ struct Door {
     explicit Door(Platform& p) : platform(p), dbase(p.files) {}
 
     Platform& platform;
-    DoorConfig config;
+    DoorConfig config;  // TARNWELL.DEF as written: set by start-up's reading, then not changed
     DoorSession session;
     ControlStrings controls;
     std::array<int, 32> colourMap{};
@@ -48,7 +48,6 @@ struct Door {
     DbaseLibrary dbase;
     std::unique_ptr<CallerLine> line = std::make_unique<CallerLine>();
     DoorHooks hooks;
-    std::string commandLine;  // the command tail as the BBS gave it
     // Where the error log is appended: ERRORS.DOR in the door's directory,
     // or in the folder the environment's TARNWELL_LOG_DIR names (main sets it).
     std::string errorLogPath = "ERRORS.DOR";

@@ -26,6 +26,8 @@ struct DoorConfig {
     std::string idleMinutes;  // as typed: it is part of the idle log-off message
     double timeLimitMinutes = 0;
     int minimumSecurity = 0;
+
+    bool operator==(const DoorConfig&) const = default;
 };
 
 }  // namespace tarnwell

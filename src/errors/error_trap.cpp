@@ -37,7 +37,7 @@ const char* dropFileScopeText(ErrorScope scope) {
                                   " Line > " + numberItem(static_cast<int>(scope)));
     }
     if (const char* text = dropFileScopeText(scope)) {
-        reportAndReturn(door, text + door.config.dropFilePath);
+        reportAndReturn(door, text + door.session.dropFilePath);
     }
     door.trap.busy = true;
     writeErrorLog(door);

@@ -35,22 +35,20 @@ std::string readStartupFile(Door& door, std::string_view name) {
     }
 }
 
-void readConfig(Door& door) {
+void readConfig(Door& door, std::optional<std::string> text) {
     ScopeGuard scope(door, ErrorScope::Configuration);
     door.session.currentFile = kConfigFileName;
-    std::optional<std::string> kept = std::move(door.session.configText);
-    door.session.configText.reset();
-    readConfigText(kept ? std::move(*kept) : readStartupFile(door, kConfigFileName), door.config);
+    readConfigText(text ? std::move(*text) : readStartupFile(door, kConfigFileName), door.config);
     door.topics.assign(static_cast<size_t>(door.config.topicCount) + 1, Topic{});
 }
 
-void parseCommandLine(Door& door, std::string_view tail) {
-    door.session.switches = parseCommandLine(tail);
-    door.session.caller.nodeNumber = door.session.switches.nodeNumber;
+CommandLine parseCommandLine(Door& door, std::string_view tail) {
+    CommandLine switches = parseCommandLine(tail);
+    door.session.caller.nodeNumber = switches.nodeNumber;
+    return switches;
 }
 
-DropFileContext dropFileContextOf(Door& door) {
-    const CommandLine& switches = door.session.switches;
+DropFileContext dropFileContextOf(Door& door, const CommandLine& switches) {
     DropFileContext context;
     context.nodeGiven = switches.nodeGiven;
     context.pcboard14 = switches.pcboard14;
@@ -60,20 +58,19 @@ DropFileContext dropFileContextOf(Door& door) {
     return context;
 }
 
-void readDropFile(Door& door) {
+void readDropFile(Door& door, StartupFacts& facts, std::optional<DropFileText> firstLook) {
     ScopeGuard detecting(door, ErrorScope::PcBoard);
-    door.session.currentFile = door.config.dropFilePath;
-    door.session.dropFileKind = detectDropFileKind(door.config.dropFilePath);
+    const std::string& path = door.session.dropFilePath;
+    door.session.currentFile = path;
+    door.session.dropFileKind = detectDropFileKind(path);
     const DropFileFormat* format = findDropFileFormat(door.session.dropFileKind);
     if (format == nullptr) return;
 
     ScopeGuard reading(door, format->scope);
-    std::optional<std::string> kept = std::move(door.session.dropFileText);
-    door.session.dropFileText.reset();
-    const std::string file = kept && door.session.dropFileReadPath == door.config.dropFilePath
-                                 ? std::move(*kept)
-                                 : readStartupFile(door, door.config.dropFilePath);
-    format->read(file, dropFileContextOf(door), door.session.caller, door.session.dropFileLine);
+    const std::string file = firstLook && firstLook->path == path ? std::move(firstLook->text)
+                                                                  : readStartupFile(door, path);
+    format->read(file, dropFileContextOf(door, facts.switches), door.session.caller,
+                 facts.dropFileLine);
 }
 
 }  // namespace tarnwell

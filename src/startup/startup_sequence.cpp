@@ -1,6 +1,7 @@
 #include "startup/startup_sequence.h"
 
 #include <string>
+#include <utility>
 
 #include "common/basic_text.h"
 #include "common/version.h"
@@ -52,32 +53,35 @@ void startFossil(Door& door) {
 
 // What the line plan is made from as start-up knows it: item 4 and the
 // command line, and once it is read the drop file's facts.
-LineFacts lineFactsOf(const Door& door, bool dropFileRead) {
-    LineFacts facts;
-    facts.portSetting = door.config.portSetting;
-    facts.switches = door.session.switches;
+LineFacts lineFactsOf(const Door& door, const StartupFacts& facts, bool dropFileRead) {
+    LineFacts line;
+    line.portSetting = door.config.portSetting;
+    line.switches = facts.switches;
     if (dropFileRead) {
-        facts.dropFile = door.session.dropFileLine;
-        facts.connectSpeed = door.session.caller.connectSpeed;
-        facts.callerIsSysop = door.session.caller.firstName == "SYSOP";
+        line.dropFile = facts.dropFileLine;
+        line.connectSpeed = door.session.caller.connectSpeed;
+        line.callerIsSysop = door.session.caller.firstName == "SYSOP";
     }
-    return facts;
+    return line;
 }
 
-void takeLinePlan(Door& door, const LinePlan& plan) {
+// The plan becomes the facts' and the session's line (the one the caller's
+// line is made from).
+void takeLinePlan(Door& door, StartupFacts& facts, LinePlan plan) {
     door.session.lineSpec = plan.line;
     door.session.linePlanned = true;
+    facts.plan = std::move(plan);
 }
 
 // The plan once the drop file is read. For the sysop at the board on a
 // serial line it depends on the carrier, which is asked of the driver only
 // then (on a COM port that opens the device for the moment).
-LinePlan planWithDropFile(Door& door) {
-    LineFacts facts = lineFactsOf(door, true);
-    LinePlan plan = planCallerLine(facts);
+LinePlan planWithDropFile(Door& door, const StartupFacts& facts) {
+    LineFacts line = lineFactsOf(door, facts, true);
+    LinePlan plan = planCallerLine(line);
     if (plan.asksCarrier) {
-        facts.driverCarrier = door.line->carrierPresent();
-        plan = planCallerLine(facts);
+        line.driverCarrier = door.line->carrierPresent();
+        plan = planCallerLine(line);
     }
     return plan;
 }
@@ -121,15 +125,15 @@ void prepareStartup(Door& door) {
     door.sysopKeys.enabled = true;
 }
 
-void readCommandLine(Door& door, std::string_view commandTail) {
+CommandLine readCommandLine(Door& door, std::string_view commandTail) {
     door.trap.armed = true;
     door.session.title = std::string("Tarnwell ") + kVersion;
     door.output.printRow = 0;
     door.output.printColumn = 0;
     door.controls = ControlStrings{};
-    door.commandLine = std::string(commandTail);
-    parseCommandLine(door, commandTail);
+    CommandLine switches = parseCommandLine(door, commandTail);
     noteUnknownSwitches(door, commandTail);
+    return switches;
 }
 
 void openLine(Door& door) {
@@ -138,29 +142,30 @@ void openLine(Door& door) {
     door.line = std::move(line);
 }
 
-void runStartup(Door& door) {
-    door.session.currentFile = kConfigFileName;
-    readConfig(door);
+void runStartup(Door& door, StartupInputs inputs) {
+    StartupFacts facts;
+    facts.switches = readCommandLine(door, inputs.commandTail);
+    readConfig(door, std::move(inputs.configText));
     // /D= names the drop file in place of item 3, for every step after.
-    door.config.dropFilePath = dropFilePathOf(door.config, door.session.switches);
+    door.session.dropFilePath = dropFilePathOf(door.config, facts.switches);
     {
         ScopeGuard scope(door, ErrorScope::PcBoard);
-        takeLinePlan(door, planCallerLine(lineFactsOf(door, false)));  // the driver and the port
+        takeLinePlan(door, facts, planCallerLine(lineFactsOf(door, facts, false)));  // the driver
         startFossil(door);
         installCallerLine(door);  // a local line until the line mode is chosen
     }
-    readDropFile(door);
+    readDropFile(door, facts, std::move(inputs.firstLookDropFile));
 
     ScopeGuard scope(door, ErrorScope::Rbbs);
     splitName(door);
     door.time.warningThreshold = 5;
     door.controls = ControlStrings{};
-    const LinePlan plan = planWithDropFile(door);
+    LinePlan plan = planWithDropFile(door, facts);
     takeSysopName(door);
     if (plan.localWorkstation) showLocalWorkstationNotice(door);
-    takeLinePlan(door, plan);
-    door.session.caller.connectSpeed = plan.connectSpeed;
-    door.session.localMode = plan.line.commMode == CommMode::Local;
+    takeLinePlan(door, facts, std::move(plan));
+    door.session.caller.connectSpeed = facts.plan.connectSpeed;
+    door.session.localMode = facts.plan.line.commMode == CommMode::Local;
     // The remote line takes over once it is open: a line that cannot be
     // opened ends the visit as a local one, with its pause and return line.
     if (!door.session.localMode) openLine(door);

@@ -36,10 +36,10 @@ TEST(FirstLook, KeepsTheDoor32FileItReadWithItsPath) {
         const std::string text = c.config;
         const FirstLook look = lookAtTheCallersLine(fake.files, &text, c.tail);
         EXPECT_EQ(look.plan.line.socketHandle, c.handle);
-        EXPECT_EQ(look.dropFilePath, c.path);
-        EXPECT_EQ(look.dropFileText.has_value(), *c.path != '\0');
-        if (look.dropFileText) {
-            EXPECT_EQ(*look.dropFileText, door32);
+        EXPECT_EQ(look.dropFile.has_value(), *c.path != '\0');
+        if (look.dropFile) {
+            EXPECT_EQ(look.dropFile->path, c.path);
+            EXPECT_EQ(look.dropFile->text, door32);
         }
     }
 }
@@ -77,7 +77,7 @@ TEST(FirstLook, TakesWhatAShortOrBrokenFileHolds) {
             lookAtTheCallersLine(fake.files, c.config != nullptr ? &text : nullptr, c.tail);
         EXPECT_EQ(lineTransport(look.plan.line) == LineTransport::StandardIo, c.standardIo);
         EXPECT_EQ(look.plan.line.socketHandle, c.handle);
-        EXPECT_EQ(look.dropFileText.has_value(), c.read);
+        EXPECT_EQ(look.dropFile.has_value(), c.read);
         // A handle is on standard input and output when it is the same file:
         // the test's descriptors decide that, so only the others are asked.
         if (c.handle < 0) {

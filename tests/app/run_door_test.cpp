@@ -120,7 +120,7 @@ bool standardErrorIsTheCallersLine(const StandardErrorCase& c, int socket, int s
     const FirstLook look =
         lookAtTheCallersLine(fake.files, c.config.empty() ? nullptr : &config, tail);
     Door door(fake.platform);
-    runDoor(door, tail);
+    runDoor(door, {tail});
     const StandardErrorTo redirected(standardError);
     return standardErrorIsCallersLine(door, look);
 }

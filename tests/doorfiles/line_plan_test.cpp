@@ -294,10 +294,9 @@ Outcome throughStartup(const LineCase& c) {
     fake.line.carrier = c.carrier;
     Door door(fake.platform);
     prepareStartup(door);
-    readCommandLine(door, c.tail);
     Outcome outcome;
     try {
-        runStartup(door);
+        runStartup(door, {c.tail});
     } catch (const ProgramEnd&) {
         // The FOSSIL driver refused the port: the error is logged and the
         // visit ends.
@@ -330,7 +329,7 @@ std::string firstLook(const LineCase& c) {
     std::string look = line.socketHandle >= 0 ? "handle " + std::to_string(line.socketHandle)
                        : namesStandardIo(line.portName) ? "stdio"
                                                         : "none";
-    if (first.dropFileText) look += " (read)";
+    if (first.dropFile) look += " (read)";
     return look;
 }
 

@@ -56,7 +56,7 @@ TEST(ErrorTrap, ReportsFileErrorsOnTheLocalScreenOnly) {
         SCOPED_TRACE(c.message);
         DoorFixture f;
         f.door.session.currentFile = "TARNWELL.DEF";
-        f.door.config.dropFilePath = "C:\\PCB\\DROP.BBS";
+        f.door.session.dropFilePath = "C:\\PCB\\DROP.BBS";
         f.door.session.caller.localDisplay = 0;  // so the exit's own clearing keeps the message
         EXPECT_TRUE(raise(f, c.scope, c.code));
         EXPECT_NE(localScreenText(f).find(c.message), std::string::npos) << localScreenText(f);
@@ -73,7 +73,7 @@ TEST(ErrorTrap, ReportsFileErrorsOnTheLocalScreenOnly) {
 TEST(ErrorTrap, KeepsWhatActuallyFailedForTheSysopButShowsOnlyTheMessage) {
     const std::string cause = "the COM device /dev/ttyS0 could not be opened: Permission denied";
     DoorFixture f;
-    f.door.config.dropFilePath = "DOOR32.SYS";
+    f.door.session.dropFilePath = "DOOR32.SYS";
     f.door.session.caller.localDisplay = 0;
     EXPECT_TRUE(f.ends([&] {
         runTrapped(f.door, [&] {

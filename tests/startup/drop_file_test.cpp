@@ -39,6 +39,14 @@ const DropFileCase kCases[] = {
      ErrorCode::InputPastEndOfFile},
 };
 
+// Start-up's drop-file step without command-line facts: what the file said
+// about the line.
+DropFileLine readDropFileAlone(Door& door) {
+    StartupFacts facts;
+    readDropFile(door, facts);
+    return facts.dropFileLine;
+}
+
 // A file of 300 bytes with a name, a speed and a 12-line text start, so that
 // every reader finds what it needs in it.
 std::string anyDropFile() {
@@ -53,9 +61,9 @@ TEST(ReadDropFile, RunsTheReaderOfTheKindTheNameTells) {
         SCOPED_TRACE(c.path);
         FakePlatform fake;
         Door door(fake.platform);
-        door.config.dropFilePath = c.path;
+        door.session.dropFilePath = c.path;
         fake.files.files[c.path] = anyDropFile();
-        readDropFile(door);
+        readDropFileAlone(door);
         EXPECT_EQ(door.session.dropFileKind, c.kind);
         EXPECT_EQ(door.session.currentFile, c.path);
         EXPECT_EQ(door.trap.scope, ErrorScope::StartupEarly);
@@ -68,8 +76,8 @@ TEST(ReadDropFile, AMissingFileFailsInTheScopeOfItsReader) {
         SCOPED_TRACE(c.path);
         FakePlatform fake;
         Door door(fake.platform);
-        door.config.dropFilePath = c.path;
-        EXPECT_EQ(thrownCode([&] { readDropFile(door); }), ErrorCode::FileNotFound);
+        door.session.dropFilePath = c.path;
+        EXPECT_EQ(thrownCode([&] { readDropFileAlone(door); }), ErrorCode::FileNotFound);
         EXPECT_EQ(door.trap.scope, c.scope);
         EXPECT_EQ(door.session.dropFileKind, c.kind);
         EXPECT_EQ(door.session.currentFile, c.path);
@@ -81,9 +89,9 @@ TEST(ReadDropFile, AShortFileFailsInTheScopeOfItsReader) {
         SCOPED_TRACE(c.path);
         FakePlatform fake;
         Door door(fake.platform);
-        door.config.dropFilePath = c.path;
+        door.session.dropFilePath = c.path;
         fake.files.files[c.path] = "JOHN SMITH\r\n";
-        EXPECT_EQ(thrownCode([&] { readDropFile(door); }), c.shortFile);
+        EXPECT_EQ(thrownCode([&] { readDropFileAlone(door); }), c.shortFile);
         EXPECT_EQ(door.trap.scope, c.scope);
     }
 }
@@ -91,18 +99,19 @@ TEST(ReadDropFile, AShortFileFailsInTheScopeOfItsReader) {
 TEST(ReadDropFile, TheCommandLineFactsReachTheReaderAndItsFieldsTheSession) {
     FakePlatform fake;
     Door door(fake.platform);
-    door.config.dropFilePath = "/sbbs/node1/DOOR32.SYS";
-    fake.files.files[door.config.dropFilePath] =
+    door.session.dropFilePath = "/sbbs/node1/DOOR32.SYS";
+    fake.files.files[door.session.dropFilePath] =
         joinLines({"2", "7", "38400", "BBS", "12", "JOHN SMITH", "js", "50", "45", "1", "3"});
-    parseCommandLine(door, "2 /H=9");
-    readDropFile(door);
-    EXPECT_EQ(door.session.caller.nodeNumber, " 2");  // the command line's node wins
-    EXPECT_EQ(door.session.dropFileLine.socketHandle, std::nullopt);  // and its socket
+    StartupFacts facts;
+    facts.switches = parseCommandLine(door, "2 /H=9");
+    readDropFile(door, facts);
+    EXPECT_EQ(door.session.caller.nodeNumber, " 2");           // the command line's node wins
+    EXPECT_EQ(facts.dropFileLine.socketHandle, std::nullopt);  // and its socket
     EXPECT_EQ(door.session.caller.userName, "JOHN SMITH   ");
     EXPECT_EQ(door.session.caller.securityLevel, "50");
     EXPECT_EQ(door.session.caller.connectSpeed, " 38400");
     EXPECT_EQ(door.session.caller.graphicsMode, 2);
-    EXPECT_TRUE(door.session.dropFileLine.eightBitLine);
+    EXPECT_TRUE(facts.dropFileLine.eightBitLine);
     EXPECT_EQ(door.session.caller.localDisplay, -1);
 }
 
@@ -111,11 +120,12 @@ TEST(ReadDropFile, FieldsReadBeforeAnErrorStayInTheSession) {
     // name at 84, which a file of 100 bytes does not hold.
     FakePlatform fake;
     Door door(fake.platform);
-    door.config.dropFilePath = "C:\\PCB\\PCBOARD.SYS";
-    door.session.switches.pcboard14 = true;
-    fake.files.files[door.config.dropFilePath] =
+    door.session.dropFilePath = "C:\\PCB\\PCBOARD.SYS";
+    StartupFacts facts;
+    facts.switches.pcboard14 = true;
+    fake.files.files[door.session.dropFilePath] =
         recordBytes(100, ' ', {{0, "-1"}, {11, "Y"}, {18, "14400"}});
-    EXPECT_EQ(thrownCode([&] { readDropFile(door); }), ErrorCode::InputPastEndOfFile);
+    EXPECT_EQ(thrownCode([&] { readDropFile(door, facts); }), ErrorCode::InputPastEndOfFile);
     EXPECT_EQ(door.session.caller.localDisplay, -1);
     EXPECT_EQ(door.session.caller.connectSpeed, "14400");
     EXPECT_EQ(door.session.caller.graphicsMode, 2);
@@ -125,9 +135,9 @@ TEST(ReadDropFile, FieldsReadBeforeAnErrorStayInTheSession) {
 TEST(ReadDropFile, AShortPathEndingInBbsFailsInScope1002) {
     FakePlatform fake;
     Door door(fake.platform);
-    door.config.dropFilePath = "USER.BBS";
+    door.session.dropFilePath = "USER.BBS";
     fake.files.files["USER.BBS"] = anyDropFile();
-    EXPECT_EQ(thrownCode([&] { readDropFile(door); }), ErrorCode::IllegalFunctionCall);
+    EXPECT_EQ(thrownCode([&] { readDropFileAlone(door); }), ErrorCode::IllegalFunctionCall);
     EXPECT_EQ(door.trap.scope, ErrorScope::PcBoard);
     EXPECT_EQ(door.session.currentFile, "USER.BBS");
     EXPECT_TRUE(fake.files.reads.empty());
@@ -139,28 +149,26 @@ TEST(ReadDropFile, AShortPathEndingInBbsFailsInScope1002) {
 TEST(ReadDropFile, TakesTheTextMainReadForTheSamePathOnly) {
     FakePlatform fake;
     Door door(fake.platform);
-    door.config.dropFilePath = "/sbbs/node1/DOOR32.SYS";
+    door.session.dropFilePath = "/sbbs/node1/DOOR32.SYS";
     std::vector<std::string> lines = {
         "2", "7", "38400", "Synchronet 3.19", "12", "JOHN SMITH", "js", "50", "45", "1", "3"};
     const std::string kept = joinLines(lines);
     lines[5] = "MARY JONES";
-    fake.files.files[door.config.dropFilePath] = joinLines(lines);
+    fake.files.files[door.session.dropFilePath] = joinLines(lines);
     for (const bool samePath : {true, false}) {
         SCOPED_TRACE(samePath);
-        door.session = DoorSession{};
-        door.session.dropFileReadPath = samePath ? door.config.dropFilePath : "DOOR32.SYS";
-        door.session.dropFileText = kept;
-        readDropFile(door);
+        door.session.caller = Caller{};
+        StartupFacts facts;
+        readDropFile(door, facts,
+                     DropFileText{samePath ? door.session.dropFilePath : "DOOR32.SYS", kept});
         EXPECT_EQ(door.session.caller.userName, samePath ? "JOHN SMITH   " : "MARY JONES   ");
-        EXPECT_FALSE(door.session.dropFileText.has_value());
     }
     // Without the file, the kept text is all there is to read.
     fake.files.files.clear();
-    door.session = DoorSession{};
-    door.session.dropFileReadPath = door.config.dropFilePath;
-    door.session.dropFileText = kept;
-    readDropFile(door);
-    EXPECT_EQ(door.session.dropFileLine.socketHandle, 7);
+    door.session.caller = Caller{};
+    StartupFacts facts;
+    readDropFile(door, facts, DropFileText{door.session.dropFilePath, kept});
+    EXPECT_EQ(facts.dropFileLine.socketHandle, 7);
 }
 
 // Boards that store UTF-8 names: the name is code page 437 before the SYSOP
@@ -180,10 +188,10 @@ TEST(ReadDropFile, AUtf8NameIsCodePage437BeforeTheSplit) {
         SCOPED_TRACE(c.name);
         FakePlatform fake;
         Door door(fake.platform);
-        door.config.dropFilePath = "/sbbs/node1/DOOR32.SYS";
-        fake.files.files[door.config.dropFilePath] =
+        door.session.dropFilePath = "/sbbs/node1/DOOR32.SYS";
+        fake.files.files[door.session.dropFilePath] =
             joinLines({"2", "7", "38400", "BBS", "12", c.name, "js", "50", "45", "1", "3"}, "\n");
-        readDropFile(door);
+        readDropFileAlone(door);
         EXPECT_EQ(door.session.caller.userName, c.userName);
         splitName(door);
         capitaliseName(door.session.caller.firstName);
@@ -210,7 +218,7 @@ TEST(ReadDropFile, TheOpusCarrierIsTheDoorsLine) {
                      (c.carrier ? " carrier" : " no carrier"));
         FakePlatform fake;
         Door door(fake.platform);
-        door.config.dropFilePath = "C:\\OPUS\\LASTUSER.BBS";
+        door.session.dropFilePath = "C:\\OPUS\\LASTUSER.BBS";
         door.session.lineSpec.portName = "COM1";
         door.session.lineSpec.modemStatusPort = 0x3FE;
         door.session.lineSpec.fossilDriver = c.fossilDriver;
@@ -218,10 +226,9 @@ TEST(ReadDropFile, TheOpusCarrierIsTheDoorsLine) {
         fake.line.carrier = c.carrier;
         const std::string speed = {static_cast<char>(c.speed & 0xFF),
                                    static_cast<char>(c.speed >> 8)};
-        fake.files.files[door.config.dropFilePath] =
+        fake.files.files[door.session.dropFilePath] =
             recordBytes(200, '\0', {{0, "JOHN SMITH"}, {164, speed}});
-        readDropFile(door);
-        EXPECT_EQ(door.session.dropFileLine.localLogOn, c.localLogOn);
+        EXPECT_EQ(readDropFileAlone(door).localLogOn, c.localLogOn);
         EXPECT_EQ(door.session.caller.connectSpeed, numberText(c.speed));
         // The UART register is read only for 9600 without the FOSSIL driver.
         const bool uartRead = !fake.line.calls.empty() && fake.line.calls[0] == "in 1022";

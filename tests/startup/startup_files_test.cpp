@@ -51,12 +51,10 @@ TEST_F(ReadConfigTest, ReadsTheFileIntoTheDoorAndSizesTheTopicTable) {
 // main reads TARNWELL.DEF once to choose the console and hands the text on:
 // start-up takes it instead of reading the file a second time.
 TEST_F(ReadConfigTest, TakesTheTextMainReadWithoutReadingAgain) {
-    door.session.configText = joinLines(kItems);
-    readConfig(door);  // no TARNWELL.DEF in the file system
+    readConfig(door, joinLines(kItems));  // no TARNWELL.DEF in the file system
     EXPECT_EQ(door.config.sysopFirstName, "JOHN");
     EXPECT_EQ(door.config.minimumSecurity, 10);
     EXPECT_EQ(door.topics.size(), 5u);
-    EXPECT_FALSE(door.session.configText.has_value());
 }
 
 TEST_F(ReadConfigTest, ATopicCountTheTableCannotHoldIsSubscriptOutOfRangeInScope1001) {
@@ -113,8 +111,7 @@ TEST(BoardSwitches, SocketRawAndUtf8FromTheCommandLine) {
         SCOPED_TRACE(c.tail);
         FakePlatform fake;
         Door door(fake.platform);
-        parseCommandLine(door, c.tail);
-        const CommandLine& switches = door.session.switches;
+        const CommandLine switches = parseCommandLine(door, c.tail);
         EXPECT_EQ(switches.socketHandle.value_or(-1), c.socketHandle);
         EXPECT_EQ(switches.rawSocket, c.raw);
         EXPECT_EQ(switches.utf8Caller, c.utf8);

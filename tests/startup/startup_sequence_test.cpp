@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/run_door.h"
+#include "doorfiles/config_file.h"
 #include "support/fake_platform.h"
 #include "terminal/line.h"
 
@@ -31,21 +33,26 @@ struct Startup {
     FakePlatform fake;
     Door door{fake.platform};
 
-    Startup(const std::string& port, const std::string& drop, const std::string& tail = "") {
+    Startup(const std::string& port, const std::string& drop, const std::string& tail = "")
+        : tail(tail) {
         fake.files.files["TARNWELL.DEF"] = config("DORINFO1.DEF", port);
         fake.files.files["DORINFO1.DEF"] = drop;
         prepareStartup(door);
-        readCommandLine(door, tail);
     }
+    // Start-up with the command tail, TARNWELL.DEF and the drop file read
+    // from the files.
+    void run() { runStartup(door, {tail}); }
     bool called(const std::string& call) const {
         const auto& calls = fake.line.calls;
         return std::find(calls.begin(), calls.end(), call) != calls.end();
     }
+
+    std::string tail;
 };
 
 TEST(Startup, RemoteCallerOnAComDevice) {
     Startup s("COM1", dorInfo("COM1", "2400 BAUD,N,8,1", "JOHN", "O'BRIEN-SMITH"));
-    runStartup(s.door);
+    s.run();
     const DoorSession& session = s.door.session;
     EXPECT_EQ(session.lineSpec.commMode, CommMode::ComDevice);
     EXPECT_EQ(s.fake.line.deviceText, "COM1: 2400,N,8,1,CS,DS,CD");
@@ -94,7 +101,7 @@ TEST(Startup, LineFormatSpeedOverrideAndLocalDecisions) {
         SCOPED_TRACE(c.name);
         Startup s(c.port, dorInfo("COM1", c.speed, c.first, "DOE"), c.tail);
         s.fake.line.carrier = c.carrier;
-        runStartup(s.door);
+        s.run();
         EXPECT_EQ(s.door.session.lineSpec.commMode, c.mode);
         EXPECT_EQ(s.fake.line.deviceText, c.deviceText);
         if (c.first == std::string("SYSOP")) {
@@ -160,8 +167,7 @@ TEST(Startup, TheConfiguredLineWinsOverTheDropFilesLocal) {
         fake.files.files[c.dropName] = c.drop;
         Door door(fake.platform);
         prepareStartup(door);
-        readCommandLine(door, c.tail);
-        runStartup(door);
+        runStartup(door, {c.tail});
         EXPECT_EQ(door.session.lineSpec.commMode, c.mode);
         EXPECT_EQ(fake.line.deviceText, c.deviceText);
         EXPECT_EQ(door.session.caller.firstName, "Ann");
@@ -173,7 +179,7 @@ TEST(Startup, TheConfiguredLineWinsOverTheDropFilesLocal) {
 
 TEST(Startup, LocalWorkstationNoticeForCom0) {
     Startup s("COM0", dorInfo("COM1", "2400", "JOHN", "DOE"));
-    runStartup(s.door);
+    s.run();
     // The notice was drawn before the status line; the screen still holds it.
     EXPECT_EQ(s.fake.console.screen().rowText(12).substr(29, 22), "LOCAL WORKSTATION MODE");
     EXPECT_TRUE(s.door.session.localMode);
@@ -181,7 +187,7 @@ TEST(Startup, LocalWorkstationNoticeForCom0) {
 
 TEST(Startup, FossilPortFromTheSettingAndItsLineCalls) {
     Startup s("COM2/F", dorInfo("COM1", "2400", "JOHN", "DOE"));
-    runStartup(s.door);
+    s.run();
     EXPECT_EQ(s.door.session.lineSpec.portName, "COM2");
     EXPECT_EQ(s.door.session.lineSpec.fossilPort, 1);
     EXPECT_EQ(s.door.session.lineSpec.modemControlPort, 0x2FC);
@@ -196,7 +202,7 @@ TEST(Startup, FossilSpeedWithoutACodeIsSetByTheExtendedLineControl) {
     for (const char* speed : {"57600", "115200", "14400", "28800", "33600", "7200"}) {
         SCOPED_TRACE(speed);
         Startup s("COM1/F", dorInfo("COM1", speed, "JOHN", "DOE"));
-        runStartup(s.door);
+        s.run();
         EXPECT_EQ(s.door.session.lineSpec.lineSpeed, std::stol(speed));
         const std::vector<std::string> expected = {
             "fossil 06h port 0 raise", "fossil 04h port 0", "fossil 0Fh port 0 mask 242",
@@ -234,7 +240,7 @@ TEST(Startup, MissingFossilDriverIsLoggedAndTheVisitEnds) {
     FakePlatform fake;
     fake.files.files["TARNWELL.DEF"] = config("DORINFO1.DEF", "COM0/F");
     Door door(fake.platform);
-    runDoor(door, "");
+    runDoor(door, {});
     EXPECT_EQ(fake.files.files["ERRORS.DOR"],
               "Error initializing FossilTarnwell 1.92 Date >12-21-1993 12:00:00\r\n");
     EXPECT_EQ(fake.line.calls.front(), "fossil 06h port -1 raise");
@@ -244,7 +250,7 @@ TEST(Startup, MissingDropFileIsNamedOnTheLocalScreen) {
     FakePlatform fake;
     fake.files.files["TARNWELL.DEF"] = config("C:\\BBS\\DORINFO1.DEF", "COM1");
     Door door(fake.platform);
-    runDoor(door, "");
+    runDoor(door, {});
     EXPECT_EQ(fake.console.screen().rowText(1).substr(0, 39),
               "Unable to find/open C:\\BBS\\DORINFO1.DEF");
     EXPECT_EQ(fake.files.files.count("ERRORS.DOR"), 0u);
@@ -259,12 +265,70 @@ TEST(Startup, DropFileFromTheCommandLineReplacesItem3) {
         "2\n7\n38400\nBoard\n1\nAnn Node\nann\n100\n60\n1\n2\n";
     Door door(fake.platform);
     prepareStartup(door);
-    readCommandLine(door, "2 /D=/bbs/Node2/door32.sys");
-    runStartup(door);
-    EXPECT_EQ(door.config.dropFilePath, "/bbs/Node2/door32.sys");
+    runStartup(door, {"2 /D=/bbs/Node2/door32.sys"});
+    EXPECT_EQ(door.session.dropFilePath, "/bbs/Node2/door32.sys");
     EXPECT_EQ(door.session.dropFileKind, DropFileKind::Door32);
     EXPECT_EQ(door.session.caller.firstName, "Ann");
     EXPECT_EQ(fake.line.deviceText, "TELNET 7: 38400,N,8,1,CS,DS,CD");
+}
+
+// door.config stays TARNWELL.DEF as written, whatever start-up made of it
+// and wherever the texts came from (the files, or main's first look): the
+// FOSSIL setting uncut (the line plan cuts it), item 3 kept when /D= names
+// another drop file (the one read stands in the session).
+TEST(Startup, TheConfigurationStaysAsWritten) {
+    const std::string text = config("DORINFO1.DEF", "COM1/F");
+    const std::string dropPath = "/bbs/node2/DORINFO2.DEF";
+    const std::string drop = dorInfo("COM1", "2400", "JOHN", "DOE");
+    for (const bool handedOver : {false, true}) {
+        SCOPED_TRACE(handedOver ? "texts handed over" : "files read");
+        FakePlatform fake;
+        StartupInputs inputs{"2 /D=" + dropPath};
+        if (handedOver) {
+            inputs.configText = text;
+            inputs.firstLookDropFile = DropFileText{dropPath, drop};
+        } else {
+            fake.files.files["TARNWELL.DEF"] = text;
+            fake.files.files[dropPath] = drop;
+        }
+        Door door(fake.platform);
+        prepareStartup(door);
+        runStartup(door, std::move(inputs));
+        DoorConfig asWritten;
+        readConfigText(text, asWritten);
+        EXPECT_EQ(door.config, asWritten);
+        EXPECT_EQ(door.config.portSetting, "COM1/F");
+        EXPECT_EQ(door.config.dropFilePath, "DORINFO1.DEF");
+        EXPECT_EQ(door.session.lineSpec.portName, "COM1");
+        EXPECT_EQ(door.session.lineSpec.commMode, CommMode::Fossil);
+        EXPECT_EQ(door.session.dropFilePath, dropPath);
+        EXPECT_EQ(door.session.caller.firstName, "John");
+    }
+}
+
+// The trap's report of an error in a drop file's scope names the drop file
+// start-up read: the one /D= names in place of item 3.
+TEST(Startup, TheTrapNamesTheDropFileRead) {
+    const struct {
+        const char* item3;
+        const char* tail;
+        const char* report;
+    } cases[] = {
+        {"DORINFO1.DEF", "1 /D=USER.BBS", "ERROR WITH PCBoard.SYS FILE: USER.BBS"},
+        {"DORINFO1.DEF", "1 /D=C:\\OPUS\\LASTUSER.BBS", "ERROR WITH OPUS's C:\\OPUS\\LASTUSER.BBS"},
+        {"C:\\OPUS\\LASTUSER.BBS", "1", "ERROR WITH OPUS's C:\\OPUS\\LASTUSER.BBS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        FakePlatform fake;
+        fake.files.files["TARNWELL.DEF"] = config(c.item3, "COM1");
+        fake.files.files["DORINFO1.DEF"] = dorInfo("COM1", "2400", "JOHN", "DOE");
+        fake.files.files["C:\\OPUS\\LASTUSER.BBS"] = "JOHN SMITH\r\n";  // too short
+        Door door(fake.platform);
+        runDoor(door, {c.tail});
+        EXPECT_EQ(door.trap.report, c.report);
+        EXPECT_EQ(door.config.dropFilePath, c.item3);
+    }
 }
 
 TEST(Startup, MissingDropFileOfTheCommandLineIsNamed) {
@@ -272,7 +336,7 @@ TEST(Startup, MissingDropFileOfTheCommandLineIsNamed) {
     fake.files.files["TARNWELL.DEF"] = config("DORINFO1.DEF", "COM1");
     fake.files.files["DORINFO1.DEF"] = dorInfo("COM1", "2400", "JOHN", "DOE");
     Door door(fake.platform);
-    runDoor(door, "1 /D=/bbs/node1/DOOR.SYS");
+    runDoor(door, {"1 /D=/bbs/node1/DOOR.SYS"});
     EXPECT_EQ(fake.console.screen().rowText(1).substr(0, 40),
               "Unable to find/open /bbs/node1/DOOR.SYS ");
 }
@@ -281,7 +345,7 @@ TEST(Startup, ShortConfigurationFileNamesTheScope) {
     FakePlatform fake;
     fake.files.files["TARNWELL.DEF"] = "Sue\nSysop\nDORINFO1.DEF\nCOM1\n";
     Door door(fake.platform);
-    runDoor(door, "");
+    runDoor(door, {});
     EXPECT_EQ(fake.console.screen().rowText(1).substr(0, 51),
               "There's an extra line in TARNWELL.DEF Line >  1001 ");
     EXPECT_TRUE(std::none_of(fake.line.calls.begin(), fake.line.calls.end(),
