@@ -32,14 +32,13 @@ std::string programOnPath(const std::string& name) {
     return "";
 }
 
-// What a modern telnet client answers at once to the server's questions:
-// each question and its answer.
+// A question of the server and what a modern telnet client answers at once.
 struct Answer {
     std::string question, reply;
 };
 
-// The terminal type the answering client gives: a real one that names no
-// code page, so that the server asks the terminal where its cursor is.
+// The terminal type given, VT100, is a real one that names no code page, so
+// that the server asks the terminal where its cursor is too.
 const std::vector<Answer> kAnswers = {
     {"\xff\xfb\x01"s, "\xff\xfd\x01"s},                               // WILL ECHO: DO
     {"\xff\xfb\x03"s, "\xff\xfd\x03"s},                               // WILL SUPPRESS-GO-AHEAD: DO

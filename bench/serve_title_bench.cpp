@@ -70,8 +70,16 @@ std::string milliseconds(double seconds) {
     return format("%.2f ms", seconds * 1e3);
 }
 
+std::string answeringGoal() {
+    return format("<= %.2fx sh -c echo", kTitleGoal);
+}
+
+std::string silentGoal() {
+    return format("<= %.0f ms", kSilentGoalSeconds * 1e3);
+}
+
 void measureTitles(Table& table, const SocketActivation& serve, const SocketActivation& echo) {
-    const std::string goal = format("<= %.2fx sh -c echo", kTitleGoal);
+    const std::string goal = answeringGoal();
     bool failed = false;
     const Paired answering = measurePaired(
         kAnsweringRepeats, [&] { return echoSeconds(echo, failed); },
@@ -89,12 +97,11 @@ void measureTitles(Table& table, const SocketActivation& serve, const SocketActi
     const Paired silent = measurePaired(
         kSilentRepeats, [&] { return echoSeconds(echo, failed); },
         [&] { return titleSeconds(serve, TitleClient::Silent, failed) - kSilentWaits; });
-    const std::string silentGoal = format("<= %.0f ms", kSilentGoalSeconds * 1e3);
-    if (failed) return table.failed("title, silent client", "demo", "no title came", silentGoal);
+    if (failed) return table.failed("title, silent client", "demo", "no title came", silentGoal());
     const double shown = silent.work + kSilentWaits;
     table.add("title, silent client", "demo", milliseconds(shown),
               milliseconds(silent.baseline) + format(" echo + %.0f ms waits", kSilentWaits * 1e3),
-              silent.ratio, silentGoal, shown <= kSilentGoalSeconds);
+              silent.ratio, silentGoal(), shown <= kSilentGoalSeconds);
 }
 
 // `count` connects to title of the answering client, added to `seconds`;
@@ -113,6 +120,7 @@ void measureServe(Table& table, bool idleOnly) {
     ::signal(SIGPIPE, SIG_IGN);
     const ServeFolders folders;
     const std::string waitingRows = std::to_string(kIdleCallers);
+    const std::string newCaller = "title, " + waitingRows + " waiting";
     const std::string newCallerGoal = format("<= %.2fx none waiting", kNewCallerGoal);
     if (!folders.ok()) {
         return table.failed("tarnwell-serve", "demo", "no tarnwell-serve or demo", "-");
@@ -122,8 +130,11 @@ void measureServe(Table& table, bool idleOnly) {
                                  {"TMPDIR=" + folders.temporary()});
     const SocketActivation echo({"/bin/sh", "-c", "echo x"}, {});
     if (!serve.ok() || !echo.ok()) {
-        table.failed("title", "demo", "no systemd-socket-activate", "-");
-        return measureIdleCallers(table, folders, {});
+        const std::string why = "no systemd-socket-activate";
+        table.failed("title, answering client", "demo", why, answeringGoal());
+        table.failed("title, silent client", "demo", why, silentGoal());
+        measureIdleCallers(table, folders, {});
+        return table.failed(newCaller, waitingRows, why, newCallerGoal);
     }
     // The programs and the demo into the page cache.
     connectToTitle(serve.address(), TitleClient::Answering);
@@ -139,12 +150,13 @@ void measureServe(Table& table, bool idleOnly) {
     });
     ok = titleSeries(serve, kNewCallerRepeats - kNewCallerRepeats / 2, alone) && ok;
     if (!waited) {
-        return table.failed("title, 200 waiting", waitingRows, "the callers did not wait",
-                            newCallerGoal);
+        return table.failed(newCaller, waitingRows, "the callers did not wait", newCallerGoal);
     }
-    if (!ok) return table.failed("title, 200 waiting", waitingRows, "no title came", newCallerGoal);
+    if (!ok) {
+        return table.failed(newCaller, waitingRows, "no title came", newCallerGoal);
+    }
     const double ratio = median(waiting) / median(alone);
-    table.add("title, " + waitingRows + " waiting", waitingRows, milliseconds(median(waiting)),
+    table.add(newCaller, waitingRows, milliseconds(median(waiting)),
               milliseconds(median(alone)) + " none waiting", ratio, newCallerGoal,
               ratio <= kNewCallerGoal);
 }
