@@ -39,10 +39,10 @@ constexpr double kSilentWaits =
 // (here the title) within a second of connecting.
 constexpr double kSilentGoalSeconds = 1.0;
 
-// The goal of a title against sh -c echo: the door's own start-up goal
-// (1.50x, the start-up row) and one more program start, tarnwell-serve's
-// own (about one sh), with room for the two short round trips of the
-// handshake on loopback.
+// The goal of a title against sh -c echo: two program starts, tarnwell-serve's
+// and the door's (C++ programs of the same libraries), each at the door's
+// own start-up goal (1.50x, the start-up row); the handshake's two round
+// trips on loopback are tens of microseconds.
 constexpr double kTitleGoal = 3.0;
 // The goal of a new caller while the others wait, against none waiting:
 // waiting callers sleep (the idle rows), so they take no processor from a
