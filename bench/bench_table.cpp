@@ -99,4 +99,12 @@ long fileSize(const std::string& path) {
     return ::stat(path.c_str(), &about) == 0 ? long(about.st_size) : -1;
 }
 
+void execute(const std::vector<std::string>& argv) {
+    std::vector<char*> arguments;
+    for (const std::string& a : argv) arguments.push_back(const_cast<char*>(a.c_str()));
+    arguments.push_back(nullptr);
+    ::execv(arguments[0], arguments.data());
+    ::_exit(127);
+}
+
 }  // namespace tarnwell::bench

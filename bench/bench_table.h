@@ -71,15 +71,22 @@ std::string sizeName(int records);
 // The folder of the running program.
 std::string folderOfProgram();
 long fileSize(const std::string& path);
+// In a child after fork: runs `argv` (program first, a path); ends the child
+// with 127 when it cannot.
+[[noreturn]] void execute(const std::vector<std::string>& argv);
 
 // Door visits over loopback sockets, with tarnwell and the demo beside the
 // bench: start-up to the first byte against sh -c echo, and a caller's Enter
 // to the last byte of the next screen against one write of the same bytes.
 void measureDoor(Table& table, int repeats);
 
-// kIdleCallers callers at the demo's search menu through tarnwell-serve
-// --nodes 250, nobody typing: CPU and wake-ups per caller and second against
-// their goals, and the PSS per caller (serve_idle_bench.cpp).
-void measureIdleCallers(Table& table);
+// tarnwell-serve under socket activation on a copy of the demo
+// (serve_title_bench.cpp, serve_idle_bench.cpp): connect to title for a
+// telnet client that answers and one that says nothing, against sh -c echo
+// started the same way; 200 callers waiting at a prompt (CPU, wake-ups and
+// PSS per caller); a new caller's connect to title while they wait, against
+// the same with none waiting. With `idleOnly` the waiting callers' rows
+// alone.
+void measureServe(Table& table, bool idleOnly);
 
 }  // namespace tarnwell::bench

@@ -27,8 +27,12 @@
 //                    the CSV reader
 //   door             start-up to the first byte and a caller's Enter to the
 //                    last byte of the next screen (door_bench.cpp)
-//   idle callers     200 callers at a prompt through tarnwell-serve: CPU,
-//                    wake-ups and memory per caller (serve_idle_bench.cpp)
+//   serve            tarnwell-serve under socket activation: connect to
+//                    title for a client that answers and one that does not,
+//                    against sh -c echo started the same way; 200 callers
+//                    at a prompt: CPU, wake-ups and memory per caller; a new
+//                    caller's connect to title while they wait, against none
+//                    waiting (serve_title_bench.cpp, serve_idle_bench.cpp)
 // on tables of 100,000 and 1,000,000 records of 200 bytes, and 10,000,000 with
 // --large. The tables are made on demand under bench-data/ beside this program
 // and kept for the next run.
@@ -441,9 +445,11 @@ void measureWalk(Table& table, const Files& files, int records, int repeats) {
     const auto speedRow = [&](const std::string& work, const Paired& p, const std::string& base,
                               double goal) {
         const double ratio = p.ratio > 0 ? 1 / p.ratio : 0;
-        table.add(work, size, format("%.0f MB/s", megabytes / p.work),
-                  format("%.0f MB/s ", megabytes / p.baseline) + base, ratio,
-                  goal > 0 ? format(">= %.2fx", goal) : "bound", goal <= 0 || ratio >= goal);
+        const std::string figure = format("%.0f MB/s", megabytes / p.work);
+        const std::string baseline = format("%.0f MB/s ", megabytes / p.baseline) + base;
+        // Against the bound there is no goal: how near the walk comes to it.
+        if (goal <= 0) return table.unjudged(work, size, figure, baseline, ratio, "- (the bound)");
+        table.add(work, size, figure, baseline, ratio, format(">= %.2fx", goal), ratio >= goal);
     };
 
     // The first walk of a visit: a fresh process opens the table and walks
@@ -922,9 +928,8 @@ void measureMakeDb(Table& table, const Files& files, int records) {
 
 int benchMain(int argc, char** argv) {
     std::vector<int> sizes = {100000, 1000000};
-    bool makedb = true, door = true;
-    bool idle = true;
-    std::string only;  // --only=walk|index|makedb|idle: the one part wanted
+    bool makedb = true, door = true, serve = true;
+    std::string only;  // --only=walk|index|makedb|serve|idle: the one part wanted
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--large") {
@@ -932,30 +937,34 @@ int benchMain(int argc, char** argv) {
         } else if (argument == "--no-makedb") {
             makedb = false;
         } else if (argument == "--no-door") {
-            door = idle = false;
+            door = serve = false;
         } else if (argument == "--door-only") {
             sizes.clear();
         } else if (argument == "--only=walk" || argument == "--only=index") {
             only = argument.substr(7);
-            makedb = door = idle = false;
+            makedb = door = serve = false;
         } else if (argument == "--only=makedb") {
             only = "makedb";
-            door = idle = false;
-        } else if (argument == "--only=idle") {
+            door = serve = false;
+        } else if (argument == "--only=serve" || argument == "--only=idle") {
+            only = argument.substr(7);
             sizes.clear();
             door = false;
         } else {
-            std::fprintf(stderr,
-                         "usage: tarnwell_bench [--large] [--no-makedb] [--no-door] [--door-only]\n"
-                         "                      [--only=walk|index|makedb|idle]\n"
-                         "  --large      also 10,000,000 records (2 GB of table, made once;\n"
-                         "               the free disk is checked first)\n"
-                         "  --no-makedb  leave out the tarnwell-makedb figures\n"
-                         "  --no-door    leave out the door visits over loopback\n"
-                         "  --door-only  the door visits alone\n"
-                         "  --only=walk  the keyword walk alone; --only=index the index alone;\n"
-                         "  --only=makedb  tarnwell-makedb and the builder alone;\n"
-                         "  --only=idle  the callers waiting at a prompt alone\n");
+            std::fprintf(
+                stderr,
+                "usage: tarnwell_bench [--large] [--no-makedb] [--no-door] [--door-only]\n"
+                "                      [--only=walk|index|makedb|serve|idle]\n"
+                "  --large      also 10,000,000 records (2 GB of table, made once;\n"
+                "               the free disk is checked first)\n"
+                "  --no-makedb  leave out the tarnwell-makedb figures\n"
+                "  --no-door    leave out the door visits and tarnwell-serve's figures\n"
+                "  --door-only  the door visits and tarnwell-serve's figures alone\n"
+                "  --only=walk  the keyword walk alone; --only=index the index alone;\n"
+                "  --only=makedb  tarnwell-makedb and the builder alone;\n"
+                "  --only=serve  tarnwell-serve's figures alone (connect to title,\n"
+                "               the callers waiting at a prompt, a new caller meanwhile);\n"
+                "  --only=idle  the callers waiting at a prompt alone\n");
             return 2;
         }
     }
@@ -985,7 +994,7 @@ int benchMain(int argc, char** argv) {
         for (int records : sizes) measureMakeDb(table, filesFor(records, true), records);
     }
     if (door) measureDoor(table, 11);
-    if (idle) measureIdleCallers(table);
+    if (serve) measureServe(table, only == "idle");
     table.print();
     if (walkPrivate.size() > 1) {
         std::printf("\nwalk own memory, smallest to largest table: %ld KiB to %ld KiB\n",

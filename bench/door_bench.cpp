@@ -130,11 +130,7 @@ pid_t start(const Node& node, const std::vector<std::string>& argv, int board, b
     ::dup2(null, 2);
     if (door) ::dup2(board, kDoorSocket);
     ::setsid();
-    std::vector<char*> arguments;
-    for (const std::string& a : argv) arguments.push_back(const_cast<char*>(a.c_str()));
-    arguments.push_back(nullptr);
-    ::execv(arguments[0], arguments.data());
-    _exit(127);
+    execute(argv);
 }
 
 void stop(pid_t child) {

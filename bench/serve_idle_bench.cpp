@@ -24,21 +24,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bench_table.h"
+#include "serve_bench.h"
 
 namespace tarnwell::bench {
 namespace {
 
-constexpr int kIdleCallers = 200;
-constexpr int kIdleNodes = 250;
 constexpr auto kIdleWindow = std::chrono::seconds(5);
 // After the last caller has the menu: time for every door to settle in its wait.
 constexpr auto kSettle = std::chrono::seconds(1);
@@ -46,48 +44,11 @@ constexpr auto kSettle = std::chrono::seconds(1);
 constexpr auto kArrivalBound = std::chrono::seconds(90);
 constexpr double kCpuGoalPerCaller = 0.1e-3;  // seconds of CPU a second: 2 % of a core for 200
 constexpr double kWakeupGoalPerCaller = 4;
-const std::string kTitlePrompt = "<Press enter to continue>";
 const std::string kMenuPrompt = "or Q to exit)";
 
 // The client's answers to the offers of echo and suppress-go-ahead, sent
 // at once: a telnet client in character mode asks for both.
 const std::string kTelnetAnswers = "\xff\xfd\x01\xff\xfd\x03";
-
-// A door directory (a copy of the demo), a state folder and a folder for the
-// private folders of tarnwell-serve, under one temporary folder removed at
-// the end.
-class ServeFolders {
-public:
-    ServeFolders() {
-        char pattern[] = "/tmp/tarnwell-idle-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) return;
-        base_ = pattern;
-        std::error_code error;
-        for (const char* folder : {"door", "state", "tmp"}) {
-            std::filesystem::create_directory(base_ / folder, error);
-        }
-        const std::filesystem::path demo = folderOfProgram() + "/demo";
-        for (const auto& entry : std::filesystem::directory_iterator(demo, error)) {
-            std::filesystem::copy_file(entry.path(), base_ / "door" / entry.path().filename(),
-                                       error);
-        }
-        ok_ = !error && std::filesystem::exists(serve()) &&
-              std::filesystem::exists(folderOfProgram() + "/tarnwell");
-    }
-    ~ServeFolders() {
-        std::error_code error;
-        if (!base_.empty()) std::filesystem::remove_all(base_, error);
-    }
-    bool ok() const { return ok_; }
-    std::string serve() const { return folderOfProgram() + "/tarnwell-serve"; }
-    std::string door() const { return (base_ / "door").string(); }
-    std::string state() const { return (base_ / "state").string(); }
-    std::string temporary() const { return (base_ / "tmp").string(); }
-
-private:
-    std::filesystem::path base_;
-    bool ok_ = false;
-};
 
 // One caller: the client's end of the connection and the tarnwell-serve
 // that serves it.
@@ -99,21 +60,6 @@ struct IdleCaller {
     bool atMenu = false;
 };
 
-int listenOnLoopback(sockaddr_in& address) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(fd, kIdleCallers) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (fd >= 0) ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // tarnwell-serve on the server's end of a connection, as inetd starts it.
 pid_t startServe(const ServeFolders& folders, int connection) {
     const pid_t child = ::fork();
@@ -124,14 +70,7 @@ pid_t startServe(const ServeFolders& folders, int connection) {
     ::dup2(null, 2);
     ::setsid();
     ::setenv("TMPDIR", folders.temporary().c_str(), 1);
-    const std::string serve = folders.serve();
-    const std::string nodes = std::to_string(kIdleNodes);
-    const std::string state = folders.state();
-    const std::string door = folders.door();
-    const char* argv[] = {serve.c_str(), "--telnet",    "--guest",     "Idle Caller", "--nodes",
-                          nodes.c_str(), "--state-dir", state.c_str(), door.c_str(),  nullptr};
-    ::execv(argv[0], const_cast<char* const*>(argv));
-    _exit(127);
+    execute(serveCommand(folders, "Idle Caller"));
 }
 
 bool connectCaller(const ServeFolders& folders, int listener, const sockaddr_in& address,
@@ -283,7 +222,7 @@ void reportIdle(Table& table, const Usage& before, const Usage& after, double se
     const double wakeups = (after.wakeups - before.wakeups) / kIdleCallers / seconds;
     table.add("waiting at a prompt", rows, format("%.4f ms CPU/s", cpu * 1e3),
               format("all: %.2f %% of a core", cpu * kIdleCallers * 100), cpu / kCpuGoalPerCaller,
-              "<= 0.1 ms/s each", cpu <= kCpuGoalPerCaller);
+              "<= 0.1 ms/s each (2 %)", cpu <= kCpuGoalPerCaller);
     table.add("waiting at a prompt", rows, format("%.2f wake-ups/s", wakeups),
               format("all: %.0f wake-ups/s", wakeups * kIdleCallers),
               wakeups / kWakeupGoalPerCaller, "<= 4 /s each", wakeups <= kWakeupGoalPerCaller);
@@ -295,16 +234,12 @@ void reportIdle(Table& table, const Usage& before, const Usage& after, double se
 
 }  // namespace
 
-void measureIdleCallers(Table& table) {
+void measureIdleCallers(Table& table, const ServeFolders& folders,
+                        const std::function<void()>& whileWaiting) {
     const std::string rows = std::to_string(kIdleCallers);
     const std::string goal = "<= 0.1 ms/s, 4 wake-ups/s each";
-    const ServeFolders folders;
-    if (!folders.ok()) {
-        return table.failed("waiting at a prompt", rows, "no tarnwell-serve or demo", goal);
-    }
-    ::signal(SIGPIPE, SIG_IGN);
     sockaddr_in address{};
-    const int listener = listenOnLoopback(address);
+    const int listener = listenOnLoopback(address, kIdleCallers);
     std::vector<IdleCaller> callers(kIdleCallers);
     bool ok = listener >= 0;
     for (IdleCaller& caller : callers) {
@@ -335,6 +270,7 @@ void measureIdleCallers(Table& table) {
     long servePss = 0, doorPss = 0;
     for (pid_t pid : serves) servePss += pssKib(pid);
     for (pid_t pid : doors) doorPss += pssKib(pid);
+    if (whileWaiting) whileWaiting();
     endCallers(callers);
     if (!before.known || !after.known) {
         return table.failed("waiting at a prompt", rows, "no /proc/PID/task/*/schedstat", goal);
