@@ -16,9 +16,10 @@ namespace tarnwell {
 
 namespace {
 
+// Rounded up, so that a wait never wakes before its deadline and spins on a
+// zero timeout through the last part of a millisecond.
 int millisecondsUntil(ServeClock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - ServeClock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - ServeClock::now());
     return static_cast<int>(std::clamp<long long>(left.count(), 0, 60'000));
 }
 
