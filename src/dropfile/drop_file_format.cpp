@@ -1,5 +1,7 @@
 #include "dropfile/drop_file_format.h"
 
+#include <algorithm>
+#include <ranges>
 #include <string>
 
 #include "common/basic_text.h"
@@ -75,6 +77,34 @@ constexpr DropFileFormat kDropFileFormats[] = {
     {DropFileKind::Rbbs, namedAnything, readRbbsNodeRecord, ErrorScope::Rbbs,
      "ERRROR WITH RBBS's MESSAGE FILE ", "RBBS node file", false, false},
 };
+
+constexpr int rowsOf(DropFileKind kind) {
+    int rows = 0;
+    for (const DropFileFormat& format : kDropFileFormats) rows += format.kind == kind ? 1 : 0;
+    return rows;
+}
+
+constexpr int rowsOf(ErrorScope scope) {
+    int rows = 0;
+    for (const DropFileFormat& format : kDropFileFormats) rows += format.scope == scope ? 1 : 0;
+    return rows;
+}
+
+// A kind without a row would be read by the row below it that takes its name
+// (in the end the RBBS node file's, which takes every name), and a scope
+// shared by two rows would give the trap the first row's message.
+static_assert(std::ranges::all_of(kDropFileKinds,
+                                  [](DropFileKind kind) { return rowsOf(kind) == 1; }),
+              "every kind of drop file has one row");
+static_assert(std::ranges::size(kDropFileFormats) == std::ranges::size(kDropFileKinds),
+              "every row is of a kind in kDropFileKinds");
+static_assert(std::ranges::all_of(kDropFileFormats,
+                                  [](const DropFileFormat& format) {
+                                      return rowsOf(format.scope) == 1;
+                                  }),
+              "every row has an error scope of its own");
+static_assert(std::ranges::rbegin(kDropFileFormats)->namedSo == namedAnything,
+              "the row that takes every name is the last");
 
 }  // namespace
 

@@ -7,6 +7,12 @@ namespace tarnwell {
 
 enum class DropFileKind { None, PcBoard, WildCat, DorInfo, Rbbs, Opus, Door32, DoorSys };
 
+// Every kind a file can be, each with one row of the format table (checked
+// where the table stands): a kind added above goes here too.
+inline constexpr DropFileKind kDropFileKinds[] = {
+    DropFileKind::PcBoard, DropFileKind::WildCat, DropFileKind::DorInfo, DropFileKind::Rbbs,
+    DropFileKind::Opus,    DropFileKind::Door32,  DropFileKind::DoorSys};
+
 // The kind of drop file at `path`, judged by its name alone: the first row of
 // the format table (dropfile/drop_file_format.h) whose name test takes it.
 // First the file name (after the last slash, backslash or colon), any case:
