@@ -6,7 +6,8 @@
 
 #include "check/checker.h"
 #include "common/basic_text.h"
-#include "line/line_channel.h"
+#include "line/line_kinds.h"
+#include "line/line_names.h"
 #include "line/serial_device.h"
 
 namespace tarnwell {
@@ -20,23 +21,23 @@ void Checker::checkComDevice() {
     if (port == 0) return;
     const size_t line = items_[3].line;
     const std::string com = "COM" + std::to_string(port);
-    switch (lineTransport(callerLine)) {
-        case LineTransport::SerialDevice:
+    switch (lineKindOf(callerLine).id) {
+        case LineKindId::SerialPort:
             break;
-        case LineTransport::InheritedHandle:
+        case LineKindId::Handle:
             note(kConfigFileName, line,
                  "the caller is on the board's socket, so the door opens no device for " + com);
             return;
-        case LineTransport::StandardIo:
+        case LineKindId::StandardIo:
             return;
     }
     const std::string variable = "TARNWELL_" + com;
     const char* set = std::getenv(variable.c_str());
     const bool named = set != nullptr && *set != '\0';
     const std::string path = comDevicePath(port);
-    const std::string device = "the device of " + com + ", " + path + " (" +
-                               (named ? "from " + variable : variable + " is not set: the default") +
-                               ")";
+    const std::string device =
+        "the device of " + com + ", " + path + " (" +
+        (named ? "from " + variable : variable + " is not set: the default") + ")";
     const DeviceProbe probe =
         options_.probeDevice ? options_.probeDevice(path) : probeSerialDevice(path);
     std::string fault;
@@ -61,7 +62,8 @@ void Checker::checkComDevice() {
     }
     const std::string advice =
         " Set " + variable + " to the caller's serial device where the board starts the door (" +
-        variable + "=/dev/ttyUSB0), or write STDIO or COM0 in item 4 if the caller is not on a "
+        variable +
+        "=/dev/ttyUSB0), or write STDIO or COM0 in item 4 if the caller is not on a "
         "serial line.";
     // What the door shows: a device that is not there is named; any other
     // failure to open it falls to the start-up step's own message, which
@@ -80,7 +82,8 @@ void Checker::checkComDevice() {
         warning(kConfigFileName, line,
                 "The port is " + com + ", and " + device + " " + fault +
                     ". This drop file's caller is a local log-on, which opens no line, but a "
-                    "caller on the line " + shown + "." + advice);
+                    "caller on the line " +
+                    shown + "." + advice);
         return;
     }
     problem(kConfigFileName, line,

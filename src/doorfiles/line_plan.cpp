@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/basic_text.h"
+#include "line/line_kinds.h"
 #include "line/line_names.h"
 
 namespace tarnwell {
@@ -35,7 +36,7 @@ void planDriver(const std::string& setting, LineSpec& line) {
 // Whether the caller is on a stream the board connected (an inherited
 // handle, or standard input and output) rather than on a serial line.
 bool onStreamLine(const LineSpec& line) {
-    return line.socketHandle >= 0 || namesStandardIo(line.portName);
+    return lineKindOf(line).connectedByBoard;
 }
 
 // The line the sysop configured wins over the drop file's: /H=n names the

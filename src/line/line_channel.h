@@ -26,19 +26,6 @@
 
 namespace tarnwell {
 
-// True when descriptor `fd` is no socket and is the same terminal, pipe or
-// file as standard input or standard output: a caller there shares the
-// console's terminal.
-bool isStandardIoHandle(int fd);
-
-// The transports of ComDevice mode.
-enum class LineTransport { SerialDevice, StandardIo, InheritedHandle };
-
-// The transport the line opens: the inherited handle when there is one,
-// else standard input and output when the port name says STDIO, else the
-// serial device the port name names.
-LineTransport lineTransport(const LineSpec& line);
-
 class LineChannel : public ComChannel, public UartPorts {
 public:
     // Throws as PosixComChannel::open for a serial device; RunTimeError 52

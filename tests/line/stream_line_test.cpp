@@ -19,6 +19,8 @@
 
 #include "common/run_time_error.h"
 #include "line/line_channel.h"
+#include "line/line_kinds.h"
+#include "line/line_names.h"
 #include "line/serial_device.h"
 #include "system/linux_clock.h"
 #include "system/stop_signals.h"
@@ -215,27 +217,28 @@ TEST(LineChannelTest, RefusesHandlesThatAreNoSocketTerminalOrPipe) {
     ::close(regular);
 }
 
-// The transport comes from the LineSpec alone: an inherited handle wins over
-// any port name, STDIO names standard input and output, anything else is a
-// serial port; the device name is what messages give for it.
-TEST(LineChannelTest, ChoosesTheTransportFromTheLineSpec) {
+// The kind of line comes from the LineSpec alone: an inherited handle wins
+// over any port name, STDIO names standard input and output, anything else
+// is a serial port; the device name is what messages give for it.
+TEST(LineKindsTest, ChooseTheLineFromTheLineSpec) {
     const struct {
         const char* name;
         std::string port;
         int handle;
         bool raw;
-        LineTransport transport;
+        LineKindId kind;
+        bool connectedByBoard;
         int serialPort;
         std::string device;
     } cases[] = {
-        {"a COM port", "COM2", -1, false, LineTransport::SerialDevice, 2, comDevicePath(2)},
-        {"COM in lower case", " com12 ", -1, false, LineTransport::SerialDevice, 12,
+        {"a COM port", "COM2", -1, false, LineKindId::SerialPort, false, 2, comDevicePath(2)},
+        {"COM in lower case", " com12 ", -1, false, LineKindId::SerialPort, false, 12,
          comDevicePath(12)},
-        {"COM0", "COM0", -1, false, LineTransport::SerialDevice, 0, "COM0"},
-        {"no port name", "FOO", -1, false, LineTransport::SerialDevice, 0, "FOO"},
-        {"standard I/O", "stdio", -1, false, LineTransport::StandardIo, 0, "STDIO"},
-        {"telnet on a handle", "COM1", 5, false, LineTransport::InheritedHandle, 1, "TELNET 5"},
-        {"raw bytes on a handle", "STDIO", 0, true, LineTransport::InheritedHandle, 0, "SOCKET 0"},
+        {"COM0", "COM0", -1, false, LineKindId::SerialPort, false, 0, "COM0"},
+        {"no port name", "FOO", -1, false, LineKindId::SerialPort, false, 0, "FOO"},
+        {"standard I/O", "stdio", -1, false, LineKindId::StandardIo, true, 0, "STDIO"},
+        {"telnet on a handle", "COM1", 5, false, LineKindId::Handle, true, 1, "TELNET 5"},
+        {"raw bytes on a handle", "STDIO", 0, true, LineKindId::Handle, true, 0, "SOCKET 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,9 +246,11 @@ TEST(LineChannelTest, ChoosesTheTransportFromTheLineSpec) {
         lineSpec.portName = c.port;
         lineSpec.socketHandle = c.handle;
         lineSpec.rawSocket = c.raw;
-        EXPECT_EQ(lineTransport(lineSpec), c.transport);
+        const LineKind& kind = lineKindOf(lineSpec);
+        EXPECT_EQ(kind.id, c.kind);
+        EXPECT_EQ(kind.connectedByBoard, c.connectedByBoard);
         EXPECT_EQ(serialPortOf(lineSpec.portName), c.serialPort);
-        EXPECT_EQ(LineChannel().deviceName(lineSpec), c.device);
+        EXPECT_EQ(kind.deviceName(lineSpec), c.device);
     }
 }
 
