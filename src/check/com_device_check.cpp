@@ -35,9 +35,9 @@ void Checker::checkComDevice() {
     const char* set = std::getenv(variable.c_str());
     const bool named = set != nullptr && *set != '\0';
     const std::string path = comDevicePath(port);
-    const std::string device =
-        "the device of " + com + ", " + path + " (" +
-        (named ? "from " + variable : variable + " is not set: the default") + ")";
+    const std::string device = "the device of " + com + ", " + path + " (" +
+                               (named ? "from " + variable : variable + " is not set: the default") +
+                               ")";
     const DeviceProbe probe =
         options_.probeDevice ? options_.probeDevice(path) : probeSerialDevice(path);
     std::string fault;
@@ -62,8 +62,7 @@ void Checker::checkComDevice() {
     }
     const std::string advice =
         " Set " + variable + " to the caller's serial device where the board starts the door (" +
-        variable +
-        "=/dev/ttyUSB0), or write STDIO or COM0 in item 4 if the caller is not on a "
+        variable + "=/dev/ttyUSB0), or write STDIO or COM0 in item 4 if the caller is not on a "
         "serial line.";
     // What the door shows: a device that is not there is named; any other
     // failure to open it falls to the start-up step's own message, which
@@ -82,8 +81,7 @@ void Checker::checkComDevice() {
         warning(kConfigFileName, line,
                 "The port is " + com + ", and " + device + " " + fault +
                     ". This drop file's caller is a local log-on, which opens no line, but a "
-                    "caller on the line " +
-                    shown + "." + advice);
+                    "caller on the line " + shown + "." + advice);
         return;
     }
     problem(kConfigFileName, line,

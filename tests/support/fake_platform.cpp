@@ -190,9 +190,10 @@ void MemoryFileSystem::appendFile(std::string_view name, std::string_view bytes)
 
 void FakeLine::open(const LineSpec& line, std::string_view connectSpeed) {
     openedLine = line;
-    const std::string name = lineKindOf(line).id != LineKindId::Handle ? line.portName
-                             : line.rawSocket ? "SOCKET " + std::to_string(line.socketHandle)
-                                              : "TELNET " + std::to_string(line.socketHandle);
+    const std::string name =
+        lineKindOf(line).id != LineKindId::Handle ? line.portName
+        : line.rawSocket ? "SOCKET " + std::to_string(line.socketHandle)
+                         : "TELNET " + std::to_string(line.socketHandle);
     deviceText = name + ":" + std::string(connectSpeed) + line.lineParameters;
     opened = true;
     calls.push_back("com open " + deviceText);
@@ -214,9 +215,7 @@ void FakeLine::close() {
     ++closes;
 }
 
-bool FakeLine::hasInput() {
-    return !toDoor.empty();
-}
+bool FakeLine::hasInput() { return !toDoor.empty(); }
 
 uint8_t FakeLine::readByte() {
     if (toDoor.empty()) return 0;
@@ -254,17 +253,13 @@ void FakeLine::setLine(int port, uint8_t lineCode) {
                     std::to_string(lineCode));
 }
 
-uint16_t FakeLine::status(int) {
-    return carrier ? 0x6088 : 0x6008;
-}
+uint16_t FakeLine::status(int) { return carrier ? 0x6088 : 0x6008; }
 
 uint16_t FakeLine::peek(int) {
     return toDoor.empty() ? kNothingWaiting : static_cast<uint8_t>(toDoor.front());
 }
 
-uint8_t FakeLine::receive(int) {
-    return readByte();
-}
+uint8_t FakeLine::receive(int) { return readByte(); }
 
 uint16_t FakeLine::writeBlock(int, std::string_view bytes) {
     sent.append(bytes);
@@ -273,9 +268,7 @@ uint16_t FakeLine::writeBlock(int, std::string_view bytes) {
     return static_cast<uint16_t>(bytes.size());
 }
 
-void FakeLine::deinit(int port) {
-    calls.push_back("fossil 05h port " + std::to_string(port));
-}
+void FakeLine::deinit(int port) { calls.push_back("fossil 05h port " + std::to_string(port)); }
 
 void FakeLine::extendedLineControl(int port, const ExtendedLine& line) {
     calls.push_back(
