@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "line/fossil_stream.h"
 #include "terminal/utf8_line.h"
 
 namespace tarnwell {
@@ -23,37 +24,24 @@ auto withDeviceRetry(Operation operation) {
     }
 }
 
-// ComDevice mode: the COM channel carries the bytes, the UART's modem
-// registers tell the carrier and hold DTR.
-class ComDeviceLine : public CallerLine {
+// The line's driver, the UART or the FOSSIL driver: what tells the carrier
+// before the line is open (the sysop's log-on) and after it is closed, and
+// what is released after a start-up file error.
+class LineDriver {
 public:
-    ComDeviceLine(Platform& platform, uint16_t controlPort, uint16_t statusPort)
-        : com_(platform.com), uart_(platform.uart), controlPort_(controlPort),
-          statusPort_(statusPort) {}
+    virtual ~LineDriver() = default;
+    virtual bool carrier() = 0;
+    virtual void release() = 0;
+};
 
-    bool remote() const override { return true; }
-    bool carrierPresent() override {
-        return (uart_.readPort(statusPort_) & kModemStatusCarrier) != 0;
-    }
-    // While the line opens, the device is the file an error message names.
-    void open(Door& door) override {
-        const LineSpec& lineSpec = door.session.lineSpec;
-        door.session.currentFile = com_.deviceName(lineSpec);
-        com_.open(lineSpec, door.session.caller.connectSpeed);
-    }
-    void send(std::string_view bytes) override {
-        if (!com_.isOpen()) return;
-        withDeviceRetry([&] { com_.write(bytes); });
-    }
-    std::optional<uint8_t> receive() override {
-        if (!com_.isOpen()) return std::nullopt;
-        if (!withDeviceRetry([&] { return com_.hasInput(); })) return std::nullopt;
-        return withDeviceRetry([&] { return com_.readByte(); });
-    }
-    WakeSource wakeSource() const override {
-        return com_.isOpen() ? com_.wakeSource() : WakeSource{};
-    }
-    void close() override { com_.close(); }
+// The UART's modem registers: the carrier from the modem-status register,
+// DTR raised through the modem-control register.
+class UartDriver : public LineDriver {
+public:
+    UartDriver(UartPorts& uart, uint16_t controlPort, uint16_t statusPort)
+        : uart_(uart), controlPort_(controlPort), statusPort_(statusPort) {}
+
+    bool carrier() override { return (uart_.readPort(statusPort_) & kModemStatusCarrier) != 0; }
     // Only once the port is known: an error before that touches no register.
     void release() override {
         if (controlPort_ == 0) return;
@@ -61,43 +49,94 @@ public:
     }
 
 private:
-    ComChannel& com_;
     UartPorts& uart_;
     uint16_t controlPort_;
     uint16_t statusPort_;
 };
 
-// Fossil mode: the FOSSIL driver's functions on one port. Its writes are
-// followed by the carrier check and the time checks, as each print's are.
-class FossilLine : public CallerLine {
+// The FOSSIL driver on one port: the status function's carrier, and the
+// driver released (05h).
+class FossilDriverLine : public LineDriver {
 public:
-    FossilLine(Platform& platform, int port) : fossil_(platform.fossil), port_(port) {}
+    FossilDriverLine(FossilDriver& fossil, int port) : fossil_(fossil), port_(port) {}
 
-    bool remote() const override { return true; }
-    bool carrierPresent() override {
-        return (fossil_.status(port_) & FossilDriver::kStatusCarrier) != 0;
-    }
-    void open(Door& door) override {
-        LineSpec& s = door.session.lineSpec;
-        fossil_.flowControl(port_, 0xF2);
-        fossilSetLine(door, s.lineSpeed, s.fossilParity, s.fossilStopBits, s.fossilWordLength);
-    }
-    void send(std::string_view bytes) override {
-        withDeviceRetry([&] { fossil_.writeBlock(port_, bytes); });
-    }
-    bool checksEachSend() const override { return true; }
-    std::optional<uint8_t> receive() override {
-        if (fossil_.peek(port_) == FossilDriver::kNothingWaiting) return std::nullopt;
-        return fossil_.receive(port_);
-    }
-    WakeSource wakeSource() const override { return fossil_.wakeSource(port_); }
-    // The driver stays initialised for the board.
-    void close() override {}
+    bool carrier() override { return (fossil_.status(port_) & FossilDriver::kStatusCarrier) != 0; }
     void release() override { fossil_.deinit(port_); }
 
 private:
     FossilDriver& fossil_;
     int port_;
+};
+
+std::unique_ptr<LineDriver> lineDriver(Door& door) {
+    const LineSpec& s = door.session.lineSpec;
+    if (s.fossilDriver)
+        return std::make_unique<FossilDriverLine>(door.platform.fossil, s.fossilPort);
+    return std::make_unique<UartDriver>(door.platform.uart, s.modemControlPort, s.modemStatusPort);
+}
+
+// A remote line: the stream the line's row opens (ComDevice mode), or the
+// FOSSIL driver's (Fossil mode, there from the start: the board initialised
+// the driver), with the carrier the stream's own while it is open. A closed
+// ComDevice line takes nothing and gives nothing, and its driver tells the
+// carrier again; the FOSSIL driver's line stays usable after close, as the
+// driver stays for the board. Its writes are followed by the carrier check
+// and the time checks, as each print's are.
+class RemoteLine : public CallerLine {
+public:
+    RemoteLine(Door& door, std::unique_ptr<LineDriver> driver)
+        : lines_(door.platform.lines),
+          driver_(std::move(driver)),
+          fossil_(door.session.lineSpec.commMode == CommMode::Fossil) {
+        if (fossil_) {
+            stream_ = std::make_unique<FossilStream>(door.platform.fossil,
+                                                     door.session.lineSpec.fossilPort);
+        }
+    }
+
+    bool remote() const override { return true; }
+    bool carrierPresent() override { return stream_ ? stream_->carrier() : driver_->carrier(); }
+    // While the line opens, the device is the file an error message names.
+    void open(Door& door) override {
+        LineSpec& s = door.session.lineSpec;
+        if (fossil_) {
+            door.platform.fossil.flowControl(s.fossilPort, 0xF2);
+            fossilSetLine(door, s.lineSpeed, s.fossilParity, s.fossilStopBits, s.fossilWordLength);
+            return;
+        }
+        door.session.currentFile = lines_.deviceName(s);
+        stream_ = lines_.open(s, door.session.caller.connectSpeed);
+    }
+    void send(std::string_view bytes) override {
+        if (!stream_) return;
+        withDeviceRetry([&] { stream_->write(bytes); });
+    }
+    bool checksEachSend() const override { return fossil_; }
+    // The FOSSIL driver's reads are not retried.
+    std::optional<uint8_t> receive() override {
+        if (!stream_) return std::nullopt;
+        if (fossil_) {
+            if (!stream_->hasInput()) return std::nullopt;
+            return stream_->readByte();
+        }
+        if (!withDeviceRetry([&] { return stream_->hasInput(); })) return std::nullopt;
+        return withDeviceRetry([&] { return stream_->readByte(); });
+    }
+    WakeSource wakeSource() const override {
+        return stream_ ? stream_->wakeSource() : WakeSource{};
+    }
+    void close() override {
+        if (!stream_) return;
+        stream_->close();
+        if (!fossil_) stream_.reset();
+    }
+    void release() override { driver_->release(); }
+
+private:
+    LineOpener& lines_;
+    std::unique_ptr<LineDriver> driver_;
+    bool fossil_;
+    std::unique_ptr<ByteStream> stream_;
 };
 
 // A remote line whose sends are gathered: a screen's prints, each a few
@@ -159,29 +198,24 @@ private:
 // a start-up file error.
 class LocalLine : public CallerLine {
 public:
-    explicit LocalLine(std::unique_ptr<CallerLine> driver) : driver_(std::move(driver)) {}
+    explicit LocalLine(std::unique_ptr<LineDriver> driver) : driver_(std::move(driver)) {}
 
-    bool carrierPresent() override { return driver_->carrierPresent(); }
+    bool carrierPresent() override { return driver_->carrier(); }
     void release() override { driver_->release(); }
 
 private:
-    std::unique_ptr<CallerLine> driver_;
+    std::unique_ptr<LineDriver> driver_;
 };
-
-std::unique_ptr<CallerLine> lineDriver(Door& door) {
-    const LineSpec& s = door.session.lineSpec;
-    if (s.fossilDriver) return std::make_unique<FossilLine>(door.platform, s.fossilPort);
-    return std::make_unique<ComDeviceLine>(door.platform, s.modemControlPort, s.modemStatusPort);
-}
 
 }  // namespace
 
 std::unique_ptr<CallerLine> makeCallerLine(Door& door) {
-    std::unique_ptr<CallerLine> driver = lineDriver(door);
+    std::unique_ptr<LineDriver> driver = lineDriver(door);
     if (door.session.lineSpec.commMode == CommMode::Local) {
         return std::make_unique<LocalLine>(std::move(driver));
     }
-    auto line = std::make_unique<GatheredLine>(std::move(driver));
+    auto line =
+        std::make_unique<GatheredLine>(std::make_unique<RemoteLine>(door, std::move(driver)));
     if (door.session.lineSpec.utf8Caller) return withUtf8Filter(std::move(line));
     return line;
 }
