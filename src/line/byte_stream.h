@@ -37,6 +37,9 @@ public:
     // (the carrier check notices it). Throws RunTimeError 24 (device
     // timeout) when the stream stays full too long.
     virtual void write(std::string_view bytes) = 0;
+    // Sends now what a filter gathered from the writes before (see
+    // GatheringStream); a stream that gathers nothing has nothing to do.
+    virtual void flush() {}
     // Puts back what opening changed (a terminal's modes); the descriptors
     // stay open for the board.
     virtual void close() = 0;

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "line/fossil_stream.h"
-#include "terminal/utf8_line.h"
+#include "line/line_filters.h"
 
 namespace tarnwell {
 
@@ -23,6 +23,36 @@ auto withDeviceRetry(Operation operation) {
         }
     }
 }
+
+// The device's stream with its device I/O errors (57) retried: its writes,
+// and its reads too unless `retriesReads` is false (the FOSSIL driver's).
+// It stands right on the device, below the caller's filters, so that a
+// write started again is the same write.
+class RetriedStream : public ByteStream {
+public:
+    RetriedStream(std::unique_ptr<ByteStream> device, bool retriesReads)
+        : device_(std::move(device)), retriesReads_(retriesReads) {}
+
+    bool carrier() override { return device_->carrier(); }
+    bool hasInput() override {
+        if (!retriesReads_) return device_->hasInput();
+        return withDeviceRetry([&] { return device_->hasInput(); });
+    }
+    WakeSource wakeSource() const override { return device_->wakeSource(); }
+    uint8_t readByte() override {
+        if (!retriesReads_) return device_->readByte();
+        return withDeviceRetry([&] { return device_->readByte(); });
+    }
+    void write(std::string_view bytes) override {
+        withDeviceRetry([&] { device_->write(bytes); });
+    }
+    void flush() override { device_->flush(); }
+    void close() override { device_->close(); }
+
+private:
+    std::unique_ptr<ByteStream> device_;
+    bool retriesReads_;
+};
 
 // The line's driver, the UART or the FOSSIL driver: what tells the carrier
 // before the line is open (the sysop's log-on) and after it is closed, and
@@ -77,11 +107,12 @@ std::unique_ptr<LineDriver> lineDriver(Door& door) {
 
 // A remote line: the stream the line's row opens (ComDevice mode), or the
 // FOSSIL driver's (Fossil mode, there from the start: the board initialised
-// the driver), with the carrier the stream's own while it is open. A closed
-// ComDevice line takes nothing and gives nothing, and its driver tells the
-// carrier again; the FOSSIL driver's line stays usable after close, as the
-// driver stays for the board. Its writes are followed by the carrier check
-// and the time checks, as each print's are.
+// the driver), with the device errors retried right on it and the caller's
+// filters above (withCallerFilters). The carrier is the stream's own while
+// it is open. A closed ComDevice line takes nothing and gives nothing, and
+// its driver tells the carrier again; the FOSSIL driver's line stays usable
+// after close, as the driver stays for the board. Its writes are followed by
+// the carrier check and the time checks, as each print's are.
 class RemoteLine : public CallerLine {
 public:
     RemoteLine(Door& door, std::unique_ptr<LineDriver> driver)
@@ -89,8 +120,9 @@ public:
           driver_(std::move(driver)),
           fossil_(door.session.lineSpec.commMode == CommMode::Fossil) {
         if (fossil_) {
-            stream_ = std::make_unique<FossilStream>(door.platform.fossil,
-                                                     door.session.lineSpec.fossilPort);
+            const LineSpec& s = door.session.lineSpec;
+            stream_ =
+                withFilters(std::make_unique<FossilStream>(door.platform.fossil, s.fossilPort), s);
         }
     }
 
@@ -105,22 +137,18 @@ public:
             return;
         }
         door.session.currentFile = lines_.deviceName(s);
-        stream_ = lines_.open(s, door.session.caller.connectSpeed);
+        stream_ = withFilters(lines_.open(s, door.session.caller.connectSpeed), s);
     }
     void send(std::string_view bytes) override {
-        if (!stream_) return;
-        withDeviceRetry([&] { stream_->write(bytes); });
+        if (stream_) stream_->write(bytes);
+    }
+    void flush() override {
+        if (stream_) stream_->flush();
     }
     bool checksEachSend() const override { return fossil_; }
-    // The FOSSIL driver's reads are not retried.
     std::optional<uint8_t> receive() override {
-        if (!stream_) return std::nullopt;
-        if (fossil_) {
-            if (!stream_->hasInput()) return std::nullopt;
-            return stream_->readByte();
-        }
-        if (!withDeviceRetry([&] { return stream_->hasInput(); })) return std::nullopt;
-        return withDeviceRetry([&] { return stream_->readByte(); });
+        if (!stream_ || !stream_->hasInput()) return std::nullopt;
+        return stream_->readByte();
     }
     WakeSource wakeSource() const override {
         return stream_ ? stream_->wakeSource() : WakeSource{};
@@ -133,64 +161,15 @@ public:
     void release() override { driver_->release(); }
 
 private:
+    std::unique_ptr<ByteStream> withFilters(std::unique_ptr<ByteStream> device,
+                                            const LineSpec& s) const {
+        return withCallerFilters(std::make_unique<RetriedStream>(std::move(device), !fossil_), s);
+    }
+
     LineOpener& lines_;
     std::unique_ptr<LineDriver> driver_;
     bool fossil_;
     std::unique_ptr<ByteStream> stream_;
-};
-
-// A remote line whose sends are gathered: a screen's prints, each a few
-// bytes of position, colour and text, leave in one write instead of dozens
-// (on a socket each write is a segment, and with Nagle's algorithm and the
-// caller's delayed acknowledgements a run of small writes before a read can
-// hold a screen back by tens of milliseconds). The bytes and their order are
-// unchanged; they leave on flush, on a receive that finds no byte waiting
-// (the door is about to wait for the caller), when the buffer is full, when
-// the carrier is found gone, and on close.
-class GatheredLine : public CallerLine {
-public:
-    explicit GatheredLine(std::unique_ptr<CallerLine> line) : line_(std::move(line)) {}
-    ~GatheredLine() override = default;
-
-    bool remote() const override { return line_->remote(); }
-    bool carrierPresent() override {
-        const bool present = line_->carrierPresent();
-        if (!present) flush();
-        return present;
-    }
-    void open(Door& door) override { line_->open(door); }
-    void send(std::string_view bytes) override {
-        gathered_.append(bytes);
-        if (gathered_.size() >= kGatherBytes) flush();
-    }
-    void flush() override {
-        if (gathered_.empty()) return;
-        // Taken out first: a send that fails leaves nothing to send again.
-        std::string bytes;
-        bytes.swap(gathered_);
-        line_->send(bytes);
-        bytes.clear();
-        if (gathered_.empty()) gathered_.swap(bytes);  // keeps the buffer's room
-    }
-    bool checksEachSend() const override { return line_->checksEachSend(); }
-    WakeSource wakeSource() const override { return line_->wakeSource(); }
-    // The door is about to wait when no byte waits for it.
-    std::optional<uint8_t> receive() override {
-        const std::optional<uint8_t> byte = line_->receive();
-        if (!byte) flush();
-        return byte;
-    }
-    void close() override {
-        flush();
-        line_->close();
-    }
-    void release() override { line_->release(); }
-
-private:
-    static constexpr size_t kGatherBytes = 16 * 1024;
-
-    std::unique_ptr<CallerLine> line_;
-    std::string gathered_;
 };
 
 // Local mode: nothing is sent or received and nothing is closed; the driver
@@ -214,10 +193,7 @@ std::unique_ptr<CallerLine> makeCallerLine(Door& door) {
     if (door.session.lineSpec.commMode == CommMode::Local) {
         return std::make_unique<LocalLine>(std::move(driver));
     }
-    auto line =
-        std::make_unique<GatheredLine>(std::make_unique<RemoteLine>(door, std::move(driver)));
-    if (door.session.lineSpec.utf8Caller) return withUtf8Filter(std::move(line));
-    return line;
+    return std::make_unique<RemoteLine>(door, std::move(driver));
 }
 
 void installCallerLine(Door& door) { door.line = makeCallerLine(door); }
