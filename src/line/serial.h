@@ -6,10 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "line/line_spec.h"
 #include "line/uart_bits.h"
 #include "system/waiter.h"
 

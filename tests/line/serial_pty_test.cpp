@@ -15,6 +15,7 @@
 #include "common/run_time_error.h"
 #include "line/exact_speed.h"
 #include "line/fossil_stream.h"
+#include "line/line_spec.h"
 #include "line/posix_fossil_driver.h"
 #include "line/serial_stream.h"
 #include "line/serial_uart_ports.h"
