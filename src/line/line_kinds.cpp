@@ -94,12 +94,10 @@ std::string serialPortName(const LineSpec& line) {
 }
 
 constexpr std::array<LineKind, 3> kLineKinds = {{
-    {LineKindId::Handle, [](const LineSpec& line) { return line.socketHandle >= 0; }, true,
-     openHandle, handleName, handleOnStandardIo},
-    {LineKindId::StandardIo, [](const LineSpec& line) { return namesStandardIo(line.portName); },
-     true, openStandardIo, [](const LineSpec&) { return std::string("STDIO"); },
-     [](const LineSpec&) { return true; }},
-    {LineKindId::SerialPort, [](const LineSpec&) { return true; }, false, openSerialPort,
+    {LineKindId::Handle, nullptr, true, openHandle, handleName, handleOnStandardIo},
+    {LineKindId::StandardIo, namesStandardIo, true, openStandardIo,
+     [](const LineSpec&) { return std::string("STDIO"); }, [](const LineSpec&) { return true; }},
+    {LineKindId::SerialPort, [](std::string_view) { return true; }, false, openSerialPort,
      serialPortName, [](const LineSpec&) { return false; }},
 }};
 
@@ -110,8 +108,13 @@ std::span<const LineKind> lineKinds() {
 }
 
 const LineKind& lineKindOf(const LineSpec& line) {
+    if (line.socketHandle >= 0) return kLineKinds.front();
+    return lineKindNamed(line.portName);
+}
+
+const LineKind& lineKindNamed(std::string_view portSetting) {
     for (const LineKind& kind : kLineKinds) {
-        if (kind.chosen(line)) return kind;
+        if (kind.named != nullptr && kind.named(portSetting)) return kind;
     }
     return kLineKinds.back();
 }

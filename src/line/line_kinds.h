@@ -28,12 +28,12 @@ enum class LineKindId { Handle, StandardIo, SerialPort };
 
 struct LineKind {
     LineKindId id;
-    // Whether the LineSpec asks for this kind. The rows are asked in order
-    // and the first that says yes is the line: the inherited handle when
-    // there is one (/H=n or the drop file's), else standard input and output
-    // when the port name says STDIO (blanks around it and case ignored),
-    // else the serial device the port name names.
-    bool (*chosen)(const LineSpec& line);
+    // Whether item 4 (a port setting, or a LineSpec's port name) names this
+    // kind: STDIO (blanks around it and case ignored) standard input and
+    // output; the serial row, asked last, takes every other name. The handle
+    // row names nothing (null): an inherited handle (/H=n or the drop
+    // file's) chooses it whatever item 4 says.
+    bool (*named)(std::string_view portSetting);
     // A stream the board connected: a local log-on there is a caller at
     // 38400, and no carrier is asked before it opens.
     bool connectedByBoard;
@@ -55,7 +55,11 @@ struct LineKind {
 // The rows, in the order they are asked.
 std::span<const LineKind> lineKinds();
 
-// The row of the line the LineSpec names.
+// The row of the line the LineSpec names: the handle row when it has a
+// handle, else the row its port name names.
 const LineKind& lineKindOf(const LineSpec& line);
+
+// The first row that names the port setting (never the handle row).
+const LineKind& lineKindNamed(std::string_view portSetting);
 
 }  // namespace tarnwell

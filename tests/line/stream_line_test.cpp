@@ -243,6 +243,9 @@ TEST(LineKindsTest, ChooseTheLineFromTheLineSpec) {
         EXPECT_EQ(kind.connectedByBoard, c.connectedByBoard);
         EXPECT_EQ(serialPortOf(lineSpec.portName), c.serialPort);
         EXPECT_EQ(kind.deviceName(lineSpec), c.device);
+        if (c.handle < 0) {
+            EXPECT_EQ(&lineKindNamed(c.port), &kind) << "item 4 names it alone";
+        }
     }
 }
 
