@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     testing::DoorFixture f;
     f.door.session.lineSpec.utf8Caller = true;
     installCallerLine(f.door);  // the UTF-8 filter comes with the line
+    f.openTheLine();
     if (setup & 1) f.makePlain();
     if (setup & 2) f.door.session.caller.localDisplay = 0;
     if (setup & 4) f.makeFossil();

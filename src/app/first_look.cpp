@@ -4,7 +4,7 @@
 
 #include "doorfiles/config_file.h"
 #include "dropfile/drop_file_format.h"
-#include "line/line_channel.h"
+#include "line/line_kinds.h"
 
 namespace tarnwell {
 
@@ -38,8 +38,7 @@ void lookAtTheFiles(FileSystem& files, const std::string* configText, LineFacts&
 }
 
 bool callerOnStandardIo(const LinePlan& plan) {
-    return lineTransport(plan.line) == LineTransport::StandardIo ||
-           isStandardIoHandle(plan.line.socketHandle);
+    return lineKindOf(plan.line).onStandardIo(plan.line);
 }
 
 }  // namespace

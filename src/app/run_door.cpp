@@ -7,7 +7,7 @@
 #include "app/screens.h"
 #include "errors/error_trap.h"
 #include "files/same_file.h"
-#include "line/line_channel.h"
+#include "line/line_names.h"
 #include "startup/startup_sequence.h"
 
 namespace tarnwell {
@@ -76,7 +76,7 @@ bool standardErrorIsCallersLine(Door& door, const FirstLook& firstLook) {
     if (line.socketHandle >= 0 && sameFile(STDERR_FILENO, line.socketHandle)) return true;
     LineSpec serial;
     serial.portName = line.portName;
-    const std::string device = door.platform.com.deviceName(serial);
+    const std::string device = door.platform.lines.deviceName(serial);
     return device.rfind('/', 0) == 0 && descriptorIsPath(STDERR_FILENO, device);
 }
 

@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "common/basic_text.h"
-#include "line/line_channel.h"
+#include "line/line_kinds.h"
+#include "line/line_names.h"
 #include "line/serial_device.h"
 
 namespace tarnwell {
@@ -22,15 +23,15 @@ Findings checkComDevice(const CheckContext& context) {
     if (port == 0) return findings;
     const size_t line = context.itemLine(4);
     const std::string com = "COM" + std::to_string(port);
-    switch (lineTransport(callerLine)) {
-        case LineTransport::SerialDevice:
+    switch (lineKindOf(callerLine).id) {
+        case LineKindId::SerialPort:
             break;
-        case LineTransport::InheritedHandle:
+        case LineKindId::Handle:
             findings.note(
                 kConfigFileName, line,
                 "the caller is on the board's socket, so the door opens no device for " + com);
             return findings;
-        case LineTransport::StandardIo:
+        case LineKindId::StandardIo:
             return findings;
     }
     const std::string variable = "TARNWELL_" + com;

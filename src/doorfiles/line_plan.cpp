@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "common/basic_text.h"
-#include "line/line_names.h"
+#include "line/line_kinds.h"
 
 namespace tarnwell {
 
@@ -35,18 +35,24 @@ void planDriver(const std::string& setting, LineSpec& line) {
 // Whether the caller is on a stream the board connected (an inherited
 // handle, or standard input and output) rather than on a serial line.
 bool onStreamLine(const LineSpec& line) {
-    return line.socketHandle >= 0 || namesStandardIo(line.portName);
+    return lineKindOf(line).connectedByBoard;
+}
+
+// Whether the port setting names a stream the board connected (STDIO): the
+// line of its own that the sysop configured.
+bool namesBoardStream(std::string_view setting) {
+    return lineKindNamed(setting).connectedByBoard;
 }
 
 // The line the sysop configured wins over the drop file's: /H=n names the
 // caller's line whatever the port setting and the drop file say; with STDIO
-// the caller is on standard input and output whatever the drop file says (a
-// handle); with COM0 and no /H=n the session is local, so a drop file's
-// handle is no line either.
+// (a stream the board connected, named by item 4) the caller is there
+// whatever the drop file says (a handle); with COM0 and no /H=n the session is local, so a drop
+// file's handle is no line either.
 void takeDropFileLine(const DropFileLine& drop, bool handleGiven, LineSpec& line) {
     if (drop.localLogOn) line.portName = kLocalWorkstation;
     if (!handleGiven && drop.socketHandle) line.socketHandle = *drop.socketHandle;
-    if (!handleGiven && (namesStandardIo(line.portName) || line.portName == kLocalWorkstation)) {
+    if (!handleGiven && (namesBoardStream(line.portName) || line.portName == kLocalWorkstation)) {
         line.socketHandle = -1;
     }
     line.eightBitLine = drop.eightBitLine;
@@ -99,7 +105,7 @@ LinePlan planCallerLine(const LineFacts& facts) {
     line.socketHandle = switches.socketHandle.value_or(-1);
     line.rawSocket = switches.rawSocket;
     line.utf8Caller = switches.utf8Caller;
-    plan.dropFileMayNameLine = !handleGiven && !namesStandardIo(facts.portSetting) &&
+    plan.dropFileMayNameLine = !handleGiven && !namesBoardStream(facts.portSetting) &&
                                trimBlanks(facts.portSetting) != kLocalWorkstation;
     if (facts.dropFile) takeDropFileLine(*facts.dropFile, handleGiven, line);
     plan.onStream = onStreamLine(line);

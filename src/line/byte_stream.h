@@ -1,14 +1,8 @@
-// The caller's line as a stream of bytes, whatever carries it (standard
-// input and output, an inherited socket, a terminal or pipe): a transport is
-// one implementation, and filters (telnet) stack on one as another.
-//
-// The line folder: the caller's line, from what the door's files say it is
-// (LineSpec, the names of item 4) to the line itself: the COM channel with
-// the UART's registers and the FOSSIL driver over a serial device (termios,
-// exact speeds, the probe of a device), and the byte streams on standard
-// I/O and inherited sockets with telnet stacked on them. It may use common,
-// system and telnet; it knows no console, no file system and nothing of the
-// door.
+// The caller's line as a stream of bytes, whatever carries it (a serial
+// device, the FOSSIL driver, standard input and output, an inherited socket,
+// a terminal or pipe): a transport is one implementation, and filters
+// (telnet, gathering, UTF-8) stack on one as another. The line folder is
+// described in line/line_kinds.h.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +31,9 @@ public:
     // (the carrier check notices it). Throws RunTimeError 24 (device
     // timeout) when the stream stays full too long.
     virtual void write(std::string_view bytes) = 0;
+    // Sends now what a filter gathered from the writes before (see
+    // GatheringStream); a stream that gathers nothing has nothing to do.
+    virtual void flush() {}
     // Puts back what opening changed (a terminal's modes); the descriptors
     // stay open for the board.
     virtual void close() = 0;

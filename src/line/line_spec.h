@@ -5,7 +5,7 @@
 // asks the mode again.
 //
 // The door's files, start-up, the platform and the checker share it (the
-// line folder is described in line/byte_stream.h).
+// line folder is described in line/line_kinds.h).
 #pragma once
 
 #include <cstdint>

@@ -1,56 +1,21 @@
-// The caller's line: the COM channel with the UART's modem registers, and
-// the FOSSIL driver's functions. Both reach the same serial devices:
-// COMn is the device named by the environment variable TARNWELL_COMn
-// (default /dev/ttyS(n-1)); FOSSIL port p uses the device of COM(p+1).
+// The serial port's two drivers as the door knows them: the UART's modem
+// registers and the FOSSIL driver's functions. Both reach the same serial
+// devices: COMn is the device named by the environment variable
+// TARNWELL_COMn (default /dev/ttyS(n-1)); FOSSIL port p uses the device of
+// COM(p+1).
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "line/line_spec.h"
 #include "line/uart_bits.h"
 #include "system/waiter.h"
 
 namespace tarnwell {
 
-// The COM channel of ComDevice mode.
-class ComChannel {
-public:
-    virtual ~ComChannel() = default;
-    // Opens the line the LineSpec names (see LineChannel), a serial port at
-    // `connectSpeed` in the format of lineParameters (such as
-    // ",N,8,1,CS,DS,CD": parity, data bits, stop bits; CS, DS and CD mean no
-    // waiting for CTS, DSR or carrier). Closing later leaves only DTR raised.
-    // Throws RunTimeError (53/68/70/...) when the device cannot be opened,
-    // 64 for a port name or format it cannot use.
-    virtual void open(const LineSpec& line, std::string_view connectSpeed) = 0;
-    // The device the line opens, as a sysop knows it (the serial device's
-    // path for COMn, such as /dev/ttyUSB0): the name that messages about a
-    // line that cannot be opened give. Never throws.
-    virtual std::string deviceName(const LineSpec& line) const { return line.portName; }
-    virtual bool isOpen() const = 0;
-    // Writes all bytes; throws RunTimeError 57 on a line error, 24 when the
-    // device stays full too long. Bytes written after the far end hung up
-    // are dropped without an error: the carrier check reports the hang-up.
-    virtual void write(std::string_view bytes) = 0;
-    // True when received bytes are waiting. Never blocks.
-    virtual bool hasInput() = 0;
-    // The next received byte; only called after hasInput() said yes.
-    virtual uint8_t readByte() = 0;
-    // What the door's wait watches for received bytes and the carrier
-    // (Waiter); nothing while the channel is closed.
-    virtual WakeSource wakeSource() const { return {}; }
-    // Closes the port with the modem-control lines at DTR alone: DTR raised,
-    // so that the modem keeps the caller for the board, and RTS lowered.
-    // Closing a closed port does nothing.
-    virtual void close() = 0;
-};
-
 // The UART's modem registers at their I/O addresses: 0x3FE/0x3FC for COM1,
-// 0x2FE/0x2FC for the other port (COM2, or the port the COM channel is open
-// on when that is not COM1). Modem status bit 7 is carrier detect; modem
-// control bit 0 is DTR. A device without modem lines (a pseudo-terminal) reports
+// 0x2FE/0x2FC for COM2. Modem status bit 7 is carrier detect; modem control
+// bit 0 is DTR. A device without modem lines (a pseudo-terminal) reports
 // carrier while its other end is open.
 class UartPorts {
 public:

@@ -19,7 +19,8 @@ LinuxPlatform::LinuxPlatform(bool callerOnStandardIo)
     : LinuxPlatform(consoleAfterSignals(callerOnStandardIo)) {}
 
 LinuxPlatform::LinuxPlatform(std::unique_ptr<Console> console)
-    : console_(std::move(console)), waiter_(*console_), platform_{*console_, clock_,  files_, com_,
-                                                                  com_,      fossil_, waiter_} {}
+    : console_(std::move(console)), waiter_(*console_), platform_{*console_, clock_, files_,
+                                                                  lines_,    uart_,  fossil_,
+                                                                  waiter_} {}
 
 }  // namespace tarnwell

@@ -7,8 +7,9 @@
 
 #include "console/linux_waiter.h"
 #include "files/posix_file_system.h"
-#include "line/line_channel.h"
+#include "line/linux_line_opener.h"
 #include "line/posix_fossil_driver.h"
+#include "line/serial_uart_ports.h"
 #include "platform/platform.h"
 #include "system/linux_clock.h"
 
@@ -34,7 +35,8 @@ private:
     std::unique_ptr<Console> console_;
     LinuxClock clock_;
     PosixFileSystem files_;
-    LineChannel com_;
+    LinuxLineOpener lines_;
+    SerialUartPorts uart_;
     PosixFossilDriver fossil_;
     LinuxWaiter waiter_;
     Platform platform_;

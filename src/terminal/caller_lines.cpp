@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "terminal/utf8_line.h"
+#include "line/fossil_stream.h"
+#include "line/line_filters.h"
 
 namespace tarnwell {
 
@@ -23,37 +24,54 @@ auto withDeviceRetry(Operation operation) {
     }
 }
 
-// ComDevice mode: the COM channel carries the bytes, the UART's modem
-// registers tell the carrier and hold DTR.
-class ComDeviceLine : public CallerLine {
+// The device's stream with its device I/O errors (57) retried: its writes,
+// and its reads too unless `retriesReads` is false (the FOSSIL driver's).
+// It stands right on the device, below the caller's filters, so that a
+// write started again is the same write.
+class RetriedStream : public ByteStream {
 public:
-    ComDeviceLine(Platform& platform, uint16_t controlPort, uint16_t statusPort)
-        : com_(platform.com), uart_(platform.uart), controlPort_(controlPort),
-          statusPort_(statusPort) {}
+    RetriedStream(std::unique_ptr<ByteStream> device, bool retriesReads)
+        : device_(std::move(device)), retriesReads_(retriesReads) {}
 
-    bool remote() const override { return true; }
-    bool carrierPresent() override {
-        return (uart_.readPort(statusPort_) & kModemStatusCarrier) != 0;
+    bool carrier() override { return device_->carrier(); }
+    bool hasInput() override {
+        if (!retriesReads_) return device_->hasInput();
+        return withDeviceRetry([&] { return device_->hasInput(); });
     }
-    // While the line opens, the device is the file an error message names.
-    void open(Door& door) override {
-        const LineSpec& lineSpec = door.session.lineSpec;
-        door.session.currentFile = com_.deviceName(lineSpec);
-        com_.open(lineSpec, door.session.caller.connectSpeed);
+    WakeSource wakeSource() const override { return device_->wakeSource(); }
+    uint8_t readByte() override {
+        if (!retriesReads_) return device_->readByte();
+        return withDeviceRetry([&] { return device_->readByte(); });
     }
-    void send(std::string_view bytes) override {
-        if (!com_.isOpen()) return;
-        withDeviceRetry([&] { com_.write(bytes); });
+    void write(std::string_view bytes) override {
+        withDeviceRetry([&] { device_->write(bytes); });
     }
-    std::optional<uint8_t> receive() override {
-        if (!com_.isOpen()) return std::nullopt;
-        if (!withDeviceRetry([&] { return com_.hasInput(); })) return std::nullopt;
-        return withDeviceRetry([&] { return com_.readByte(); });
-    }
-    WakeSource wakeSource() const override {
-        return com_.isOpen() ? com_.wakeSource() : WakeSource{};
-    }
-    void close() override { com_.close(); }
+    void flush() override { device_->flush(); }
+    void close() override { device_->close(); }
+
+private:
+    std::unique_ptr<ByteStream> device_;
+    bool retriesReads_;
+};
+
+// The line's driver, the UART or the FOSSIL driver: what tells the carrier
+// before the line is open (the sysop's log-on) and after it is closed, and
+// what is released after a start-up file error.
+class LineDriver {
+public:
+    virtual ~LineDriver() = default;
+    virtual bool carrier() = 0;
+    virtual void release() = 0;
+};
+
+// The UART's modem registers: the carrier from the modem-status register,
+// DTR raised through the modem-control register.
+class UartDriver : public LineDriver {
+public:
+    UartDriver(UartPorts& uart, uint16_t controlPort, uint16_t statusPort)
+        : uart_(uart), controlPort_(controlPort), statusPort_(statusPort) {}
+
+    bool carrier() override { return (uart_.readPort(statusPort_) & kModemStatusCarrier) != 0; }
     // Only once the port is known: an error before that touches no register.
     void release() override {
         if (controlPort_ == 0) return;
@@ -61,38 +79,18 @@ public:
     }
 
 private:
-    ComChannel& com_;
     UartPorts& uart_;
     uint16_t controlPort_;
     uint16_t statusPort_;
 };
 
-// Fossil mode: the FOSSIL driver's functions on one port. Its writes are
-// followed by the carrier check and the time checks, as each print's are.
-class FossilLine : public CallerLine {
+// The FOSSIL driver on one port: the status function's carrier, and the
+// driver released (05h).
+class FossilDriverLine : public LineDriver {
 public:
-    FossilLine(Platform& platform, int port) : fossil_(platform.fossil), port_(port) {}
+    FossilDriverLine(FossilDriver& fossil, int port) : fossil_(fossil), port_(port) {}
 
-    bool remote() const override { return true; }
-    bool carrierPresent() override {
-        return (fossil_.status(port_) & FossilDriver::kStatusCarrier) != 0;
-    }
-    void open(Door& door) override {
-        LineSpec& s = door.session.lineSpec;
-        fossil_.flowControl(port_, 0xF2);
-        fossilSetLine(door, s.lineSpeed, s.fossilParity, s.fossilStopBits, s.fossilWordLength);
-    }
-    void send(std::string_view bytes) override {
-        withDeviceRetry([&] { fossil_.writeBlock(port_, bytes); });
-    }
-    bool checksEachSend() const override { return true; }
-    std::optional<uint8_t> receive() override {
-        if (fossil_.peek(port_) == FossilDriver::kNothingWaiting) return std::nullopt;
-        return fossil_.receive(port_);
-    }
-    WakeSource wakeSource() const override { return fossil_.wakeSource(port_); }
-    // The driver stays initialised for the board.
-    void close() override {}
+    bool carrier() override { return (fossil_.status(port_) & FossilDriver::kStatusCarrier) != 0; }
     void release() override { fossil_.deinit(port_); }
 
 private:
@@ -100,58 +98,78 @@ private:
     int port_;
 };
 
-// A remote line whose sends are gathered: a screen's prints, each a few
-// bytes of position, colour and text, leave in one write instead of dozens
-// (on a socket each write is a segment, and with Nagle's algorithm and the
-// caller's delayed acknowledgements a run of small writes before a read can
-// hold a screen back by tens of milliseconds). The bytes and their order are
-// unchanged; they leave on flush, on a receive that finds no byte waiting
-// (the door is about to wait for the caller), when the buffer is full, when
-// the carrier is found gone, and on close.
-class GatheredLine : public CallerLine {
-public:
-    explicit GatheredLine(std::unique_ptr<CallerLine> line) : line_(std::move(line)) {}
-    ~GatheredLine() override = default;
+std::unique_ptr<LineDriver> lineDriver(Door& door) {
+    const LineSpec& s = door.session.lineSpec;
+    if (s.fossilDriver)
+        return std::make_unique<FossilDriverLine>(door.platform.fossil, s.fossilPort);
+    return std::make_unique<UartDriver>(door.platform.uart, s.modemControlPort, s.modemStatusPort);
+}
 
-    bool remote() const override { return line_->remote(); }
-    bool carrierPresent() override {
-        const bool present = line_->carrierPresent();
-        if (!present) flush();
-        return present;
+// A remote line: the stream the line's row opens (ComDevice mode), or the
+// FOSSIL driver's (Fossil mode, there from the start: the board initialised
+// the driver), with the device errors retried right on it and the caller's
+// filters above (withCallerFilters). The carrier is the stream's own while
+// it is open. A closed ComDevice line takes nothing and gives nothing, and
+// its driver tells the carrier again; the FOSSIL driver's line stays usable
+// after close, as the driver stays for the board. Its writes are followed by
+// the carrier check and the time checks, as each print's are.
+class RemoteLine : public CallerLine {
+public:
+    RemoteLine(Door& door, std::unique_ptr<LineDriver> driver)
+        : lines_(door.platform.lines),
+          driver_(std::move(driver)),
+          fossil_(door.session.lineSpec.commMode == CommMode::Fossil) {
+        if (fossil_) {
+            const LineSpec& s = door.session.lineSpec;
+            stream_ =
+                withFilters(std::make_unique<FossilStream>(door.platform.fossil, s.fossilPort), s);
+        }
     }
-    void open(Door& door) override { line_->open(door); }
+
+    bool remote() const override { return true; }
+    bool carrierPresent() override { return stream_ ? stream_->carrier() : driver_->carrier(); }
+    // While the line opens, the device is the file an error message names.
+    void open(Door& door) override {
+        LineSpec& s = door.session.lineSpec;
+        if (fossil_) {
+            door.platform.fossil.flowControl(s.fossilPort, 0xF2);
+            fossilSetLine(door, s.lineSpeed, s.fossilParity, s.fossilStopBits, s.fossilWordLength);
+            return;
+        }
+        door.session.currentFile = lines_.deviceName(s);
+        stream_ = withFilters(lines_.open(s, door.session.caller.connectSpeed), s);
+    }
     void send(std::string_view bytes) override {
-        gathered_.append(bytes);
-        if (gathered_.size() >= kGatherBytes) flush();
+        if (stream_) stream_->write(bytes);
     }
     void flush() override {
-        if (gathered_.empty()) return;
-        // Taken out first: a send that fails leaves nothing to send again.
-        std::string bytes;
-        bytes.swap(gathered_);
-        line_->send(bytes);
-        bytes.clear();
-        if (gathered_.empty()) gathered_.swap(bytes);  // keeps the buffer's room
+        if (stream_) stream_->flush();
     }
-    bool checksEachSend() const override { return line_->checksEachSend(); }
-    WakeSource wakeSource() const override { return line_->wakeSource(); }
-    // The door is about to wait when no byte waits for it.
+    bool checksEachSend() const override { return fossil_; }
     std::optional<uint8_t> receive() override {
-        const std::optional<uint8_t> byte = line_->receive();
-        if (!byte) flush();
-        return byte;
+        if (!stream_ || !stream_->hasInput()) return std::nullopt;
+        return stream_->readByte();
+    }
+    WakeSource wakeSource() const override {
+        return stream_ ? stream_->wakeSource() : WakeSource{};
     }
     void close() override {
-        flush();
-        line_->close();
+        if (!stream_) return;
+        stream_->close();
+        if (!fossil_) stream_.reset();
     }
-    void release() override { line_->release(); }
+    void release() override { driver_->release(); }
 
 private:
-    static constexpr size_t kGatherBytes = 16 * 1024;
+    std::unique_ptr<ByteStream> withFilters(std::unique_ptr<ByteStream> device,
+                                            const LineSpec& s) const {
+        return withCallerFilters(std::make_unique<RetriedStream>(std::move(device), !fossil_), s);
+    }
 
-    std::unique_ptr<CallerLine> line_;
-    std::string gathered_;
+    LineOpener& lines_;
+    std::unique_ptr<LineDriver> driver_;
+    bool fossil_;
+    std::unique_ptr<ByteStream> stream_;
 };
 
 // Local mode: nothing is sent or received and nothing is closed; the driver
@@ -159,31 +177,23 @@ private:
 // a start-up file error.
 class LocalLine : public CallerLine {
 public:
-    explicit LocalLine(std::unique_ptr<CallerLine> driver) : driver_(std::move(driver)) {}
+    explicit LocalLine(std::unique_ptr<LineDriver> driver) : driver_(std::move(driver)) {}
 
-    bool carrierPresent() override { return driver_->carrierPresent(); }
+    bool carrierPresent() override { return driver_->carrier(); }
     void release() override { driver_->release(); }
 
 private:
-    std::unique_ptr<CallerLine> driver_;
+    std::unique_ptr<LineDriver> driver_;
 };
-
-std::unique_ptr<CallerLine> lineDriver(Door& door) {
-    const LineSpec& s = door.session.lineSpec;
-    if (s.fossilDriver) return std::make_unique<FossilLine>(door.platform, s.fossilPort);
-    return std::make_unique<ComDeviceLine>(door.platform, s.modemControlPort, s.modemStatusPort);
-}
 
 }  // namespace
 
 std::unique_ptr<CallerLine> makeCallerLine(Door& door) {
-    std::unique_ptr<CallerLine> driver = lineDriver(door);
+    std::unique_ptr<LineDriver> driver = lineDriver(door);
     if (door.session.lineSpec.commMode == CommMode::Local) {
         return std::make_unique<LocalLine>(std::move(driver));
     }
-    auto line = std::make_unique<GatheredLine>(std::move(driver));
-    if (door.session.lineSpec.utf8Caller) return withUtf8Filter(std::move(line));
-    return line;
+    return std::make_unique<RemoteLine>(door, std::move(driver));
 }
 
 void installCallerLine(Door& door) { door.line = makeCallerLine(door); }

@@ -1,4 +1,5 @@
-// The three implementations of the caller's line, one per line mode.
+// The implementations of the caller's line: a remote one on a stream, and
+// a local session's.
 #pragma once
 
 #include <memory>
@@ -9,12 +10,15 @@
 namespace tarnwell {
 
 // The caller's line for the session as it stands. commMode picks the
-// implementation: ComDevice the COM channel, with the carrier read from the
-// UART's modem-status register at modemStatusPort; Fossil the FOSSIL driver
-// on fossilPort; Local a line that carries nothing but keeps the driver that
-// fossilDriver names, for the carrier test of the log-on and for its release
-// after an error. A remote line gathers its sends, and for a UTF-8 caller
-// (utf8Caller) carries the UTF-8 filter on top.
+// implementation: ComDevice the stream that the line's row opens
+// (line/line_kinds.h) through the platform's LineOpener; Fossil the FOSSIL
+// driver on fossilPort as a stream; Local a line that carries nothing. Each
+// keeps the driver that fossilDriver names (the UART's registers at
+// modemStatusPort and modemControlPort, or the FOSSIL driver), for the
+// carrier test of the log-on before the line is open and for its release
+// after an error. A remote line's stream carries the caller's filters
+// (line/line_filters.h): its sends are gathered, and for a UTF-8 caller
+// (utf8Caller) converted.
 std::unique_ptr<CallerLine> makeCallerLine(Door& door);
 
 // door.line = makeCallerLine(door). Start-up calls it once the driver and

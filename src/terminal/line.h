@@ -14,7 +14,7 @@ namespace tarnwell {
 // checked (the FOSSIL driver's) is followed by the carrier check and the time
 // checks. A local session, or a line already closed by an exit, takes
 // nothing. For a UTF-8 caller (/U) the line's filter sends the code page
-// 437 text as UTF-8 (terminal/utf8_line.h).
+// 437 text as UTF-8 (line/utf8_stream.h).
 void sendRaw(Door& door, std::string_view text);
 
 // Sends what the caller's line gathered (see CallerLine::flush): before the
@@ -26,7 +26,7 @@ void sendLine(Door& door, std::string_view text);
 
 // One byte received from the caller, when one waits; nothing in a local
 // session. From a UTF-8 caller (/U) the line's filter gives one code page
-// 437 character once its UTF-8 sequence is complete (terminal/utf8_line.h).
+// 437 character once its UTF-8 sequence is complete (line/utf8_stream.h).
 //
 // The escape sequence of a key (ESC [ or ESC O, parameters, a final byte;
 // ESC [ [ and a letter for the Linux console's F1 to F5) comes as its ESC

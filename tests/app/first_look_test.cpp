@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "line/line_channel.h"
+#include "line/line_kinds.h"
 #include "support/fake_platform.h"
 #include "support/file_bytes.h"
 
@@ -75,7 +75,7 @@ TEST(FirstLook, TakesWhatAShortOrBrokenFileHolds) {
         const std::string text = c.config != nullptr ? c.config : "";
         const FirstLook look =
             lookAtTheCallersLine(fake.files, c.config != nullptr ? &text : nullptr, c.tail);
-        EXPECT_EQ(lineTransport(look.plan.line) == LineTransport::StandardIo, c.standardIo);
+        EXPECT_EQ(lineKindOf(look.plan.line).id == LineKindId::StandardIo, c.standardIo);
         EXPECT_EQ(look.plan.line.socketHandle, c.handle);
         EXPECT_EQ(look.dropFile.has_value(), c.read);
         // A handle is on standard input and output when it is the same file:

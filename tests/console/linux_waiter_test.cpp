@@ -13,7 +13,7 @@
 #include <cstdlib>
 
 #include "console/headless_console.h"
-#include "line/posix_com_channel.h"
+#include "line/serial_stream.h"
 #include "system/stop_signals.h"
 
 namespace tarnwell {
@@ -78,8 +78,7 @@ TEST(LinuxWaiter, APseudoTerminalsHangUpEndsTheWait) {
     ASSERT_EQ(::grantpt(master), 0);
     ASSERT_EQ(::unlockpt(master), 0);
     ::setenv("TARNWELL_COM1", ::ptsname(master), 1);
-    PosixComChannel com;
-    com.open("COM1: 2400,N,8,1,CS,DS,CD");
+    SerialStream com("COM1: 2400,N,8,1,CS,DS,CD");
     DescriptorConsole console;
     LinuxWaiter waiter(console);
     const WakeSource source = com.wakeSource();

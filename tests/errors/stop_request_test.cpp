@@ -63,7 +63,7 @@ TEST(StopRequest, EndsTheVisitInEveryLineModeWithTheLineClosedAndNothingSent) {
         s.door.session.lineSpec.fossilDriver = mode == CommMode::Fossil;
         s.door.session.lineSpec.modemStatusPort = kCom1ModemStatus;
         installCallerLine(s.door);
-        s.fake.line.opened = mode == CommMode::ComDevice;
+        if (mode == CommMode::ComDevice) s.door.line->open(s.door);
         EXPECT_FALSE(s.ends([&] { checkCarrier(s.door); })) << "no request yet";
         s.console.stop = true;
         EXPECT_TRUE(s.ends([&] { checkCarrier(s.door); }));
@@ -93,7 +93,7 @@ TEST(InterruptRequest, GivesTheNormalReturnInEveryLineMode) {
         s.door.session.lineSpec.fossilDriver = mode == CommMode::Fossil;
         s.door.session.caller.localDisplay = -1;
         installCallerLine(s.door);
-        s.fake.line.opened = mode == CommMode::ComDevice;
+        if (mode == CommMode::ComDevice) s.door.line->open(s.door);
         EXPECT_FALSE(s.ends([&] { checkCarrier(s.door); })) << "no interrupt yet";
         s.console.interrupt = true;
         EXPECT_TRUE(s.ends([&] { checkCarrier(s.door); }));
@@ -125,7 +125,7 @@ TEST(InterruptRequest, LeavesAnExitUnderWayAlone) {
     StoppableDoor s;
     s.door.session.lineSpec.commMode = CommMode::ComDevice;
     installCallerLine(s.door);
-    s.fake.line.opened = true;
+    s.door.line->open(s.door);
     s.door.time.sessionEnding = true;
     s.console.interrupt = true;
     EXPECT_FALSE(s.ends([&] { checkCarrier(s.door); }));

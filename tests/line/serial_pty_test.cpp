@@ -6,14 +6,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "common/run_time_error.h"
 #include "line/exact_speed.h"
-#include "line/posix_com_channel.h"
+#include "line/fossil_stream.h"
+#include "line/line_spec.h"
 #include "line/posix_fossil_driver.h"
+#include "line/serial_stream.h"
+#include "line/serial_uart_ports.h"
+#include "system/stop_signals.h"
 
 namespace tarnwell {
 namespace {
@@ -84,11 +90,8 @@ const std::string kAllBytes = [] {
     return bytes;
 }();
 
-TEST_F(PtyLineTest, ComChannelCarriesBytesBothWaysUnchanged) {
-    PosixComChannel com;
-    com.open("COM1: 2400,N,8,1,CS,DS,CD");
-    ASSERT_TRUE(com.isOpen());
-    EXPECT_EQ(com.openPort(), 1);
+TEST_F(PtyLineTest, SerialStreamCarriesBytesBothWaysUnchanged) {
+    SerialStream com("COM1: 2400,N,8,1,CS,DS,CD");
 
     com.write("HELLO\r");
     com.write(kAllBytes);
@@ -119,8 +122,7 @@ TEST_F(PtyLineTest, DeviceTextSetsTheLineFormatAndClosingKeepsDtr) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        PosixComChannel com;
-        com.open(c.text);
+        SerialStream com(c.text);
         termios modes = slaveModes();
         EXPECT_EQ(::cfgetospeed(&modes), c.speed);
         EXPECT_EQ(::cfgetispeed(&modes), c.speed);
@@ -130,26 +132,25 @@ TEST_F(PtyLineTest, DeviceTextSetsTheLineFormatAndClosingKeepsDtr) {
         EXPECT_EQ(modes.c_oflag & OPOST, 0u) << "raw bytes";
 
         com.close();
-        EXPECT_FALSE(com.isOpen());
+        EXPECT_FALSE(com.carrier()) << "closed";
+        EXPECT_NO_THROW(com.write("after close")) << "a closed line takes nothing";
         modes = slaveModes();
         EXPECT_EQ(modes.c_cflag & HUPCL, 0u) << "closing would drop DTR";
-        com.close();  // closing a closed channel does nothing
+        com.close();  // closing a closed line does nothing
     }
 }
 
 // A modem's connect rate without a termios constant opens the line; a pty has
 // no rate of its own to set, so it keeps the one it had.
 TEST_F(PtyLineTest, AnyPositiveSpeedOpensTheLine) {
-    {
-        PosixComChannel before;
-        before.open("COM1: 9600,N,8,1,CS,DS,CD");
-    }
+    { SerialStream before("COM1: 9600,N,8,1,CS,DS,CD"); }
     for (const char* speed :
          {"14400", "28800", "33600", "31200", "26400", "21600", "16800", "12000", "7200"}) {
         SCOPED_TRACE(speed);
-        PosixComChannel com;
-        ASSERT_NO_THROW(com.open(std::string("COM1: ") + speed + ",N,8,2,CS,DS,CD"));
-        ASSERT_TRUE(com.isOpen());
+        std::unique_ptr<SerialStream> opened;
+        ASSERT_NO_THROW(opened = std::make_unique<SerialStream>(std::string("COM1: ") + speed +
+                                                                ",N,8,2,CS,DS,CD"));
+        SerialStream& com = *opened;
         const termios modes = slaveModes();
         EXPECT_EQ(::cfgetospeed(&modes), speed_t(B9600));
         EXPECT_NE(modes.c_cflag & CSTOPB, 0u) << "the rest of the format is set";
@@ -177,20 +178,36 @@ TEST_F(PtyLineTest, ExactSpeedIsSetThroughTermios2) {
     EXPECT_EQ(exactSpeed(fd), 0);
 }
 
+// A pty has no carrier line: its carrier is the other end still open.
 TEST_F(PtyLineTest, CarrierFollowsTheOtherEnd) {
-    PosixComChannel com;
-    com.open("COM1: 2400,N,8,1,CS,DS,CD");
-    EXPECT_EQ(com.readPort(kCom1ModemStatus) & kModemStatusCarrier, kModemStatusCarrier);
-    EXPECT_EQ(com.readPort(kCom1ModemControl) & kModemControlDtr, kModemControlDtr);
+    SerialStream com("COM1: 2400,N,8,1,CS,DS,CD");
+    EXPECT_TRUE(com.carrier());
+    EXPECT_FALSE(com.wakeSource().carrierOnModemLine) << "a pseudo-terminal has no modem lines";
 
     hangUp();
-    EXPECT_TRUE(eventually([&] { return (com.readPort(kCom1ModemStatus) & 0x80) == 0; }));
+    EXPECT_TRUE(eventually([&] { return !com.carrier(); }));
     EXPECT_NO_THROW(com.write("lost in the void\r")) << "a hang-up is the carrier check's news";
     EXPECT_FALSE(com.hasInput());
 }
 
-TEST_F(PtyLineTest, UartRegistersReachPortsThatAreNotOpen) {
-    PosixComChannel com;
+// SIGHUP and SIGTERM end a serial visit as a lost carrier does, for the open
+// line and for the UART's register alike.
+TEST_F(PtyLineTest, AStopSignalDropsTheCarrier) {
+    watchStopSignals();
+    clearStopSignal();
+    SerialStream com("COM1: 2400,N,8,1,CS,DS,CD");
+    SerialUartPorts uart;
+    ASSERT_TRUE(com.carrier());
+    ASSERT_EQ(uart.readPort(kCom1ModemStatus) & kModemStatusCarrier, kModemStatusCarrier);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    EXPECT_FALSE(com.carrier());
+    EXPECT_EQ(uart.readPort(kCom1ModemStatus) & kModemStatusCarrier, 0);
+    clearStopSignal();
+    EXPECT_TRUE(com.carrier());
+}
+
+TEST_F(PtyLineTest, UartRegistersReachTheDevicesOfCom1AndCom2) {
+    SerialUartPorts com;
     // COM1's device is opened for the moment of the access.
     EXPECT_EQ(com.readPort(kCom1ModemStatus) & kModemStatusCarrier, kModemStatusCarrier);
     // COM2's device does not exist.
@@ -199,18 +216,17 @@ TEST_F(PtyLineTest, UartRegistersReachPortsThatAreNotOpen) {
     EXPECT_NO_THROW(com.writePort(kCom2ModemControl, kModemControlDtr));
     // Not a modem register.
     EXPECT_EQ(com.readPort(0x3F8), 0xFF);
-    EXPECT_FALSE(com.isOpen());
 }
 
-TEST_F(PtyLineTest, TheOtherRegistersFollowTheOpenPortWhenItIsNotCom1) {
+// A line open on another port than COM1 tells its own carrier; COM2's
+// registers stay COM2's.
+TEST_F(PtyLineTest, ALineOnCom3TellsItsOwnCarrier) {
     ::setenv("TARNWELL_COM3", slave_.c_str(), 1);
-    PosixComChannel com;
-    com.open("COM3: 9600,N,8,1,CS,DS,CD");
-    EXPECT_EQ(com.readPort(kCom2ModemStatus) & kModemStatusCarrier, kModemStatusCarrier);
-    com.writePort(kCom2ModemControl, 0x0A);  // DTR down, RTS and OUT2 up
-    EXPECT_EQ(com.readPort(kCom2ModemControl), 0x0A);
-    com.writePort(kCom2ModemControl, 0x0B);
-    EXPECT_EQ(com.readPort(kCom2ModemControl), 0x0B);
+    SerialStream com("COM3: 9600,N,8,1,CS,DS,CD");
+    EXPECT_TRUE(com.carrier());
+    EXPECT_EQ(SerialUartPorts().readPort(kCom2ModemStatus), 0) << "COM2's device is not there";
+    com.write("OK");
+    EXPECT_EQ(receive(2), "OK");
     ::unsetenv("TARNWELL_COM3");
 }
 
@@ -230,14 +246,12 @@ TEST_F(PtyLineTest, OpenFailuresCarryDosErrorNumbers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        PosixComChannel com;
         try {
-            com.open(c.text);
+            SerialStream com(c.text);
             ADD_FAILURE() << "opened";
         } catch (const RunTimeError& error) {
             EXPECT_EQ(error.code(), c.code);
         }
-        EXPECT_FALSE(com.isOpen());
     }
     ::unsetenv("TARNWELL_COM3");
     ::unlink(regular);
@@ -316,6 +330,27 @@ TEST_F(PtyLineTest, FossilMovesBytesAndReportsCarrier) {
     hangUp();
     EXPECT_TRUE(eventually([&] { return (fossil.status(0) & FossilDriver::kStatusCarrier) == 0; }));
     EXPECT_EQ(fossil.writeBlock(0, "gone"), 0);
+}
+
+// The FOSSIL driver's functions as the caller's stream; closing it leaves
+// the driver initialised for the board.
+TEST_F(PtyLineTest, FossilStreamCarriesBytesOnTheDriver) {
+    PosixFossilDriver fossil;
+    ASSERT_EQ(fossil.init(0), FossilDriver::kSignature);
+    FossilStream stream(fossil, 0);
+    EXPECT_TRUE(stream.carrier());
+    EXPECT_FALSE(stream.hasInput());
+    send("hi");
+    ASSERT_TRUE(eventually([&] { return stream.hasInput(); }));
+    EXPECT_EQ(stream.readByte(), 'h');
+    EXPECT_EQ(stream.readByte(), 'i');
+    stream.write(kAllBytes);
+    EXPECT_EQ(receive(256), kAllBytes);
+    stream.close();
+    stream.write("on");
+    EXPECT_EQ(receive(2), "on") << "the driver stays initialised";
+    hangUp();
+    EXPECT_TRUE(eventually([&] { return !stream.carrier(); }));
 }
 
 }  // namespace

@@ -18,16 +18,15 @@
 #include <thread>
 
 #include "common/run_time_error.h"
-#include "line/line_channel.h"
+#include "line/line_kinds.h"
+#include "line/line_names.h"
+#include "line/linux_line_opener.h"
 #include "line/serial_device.h"
 #include "system/linux_clock.h"
 #include "system/stop_signals.h"
 
 namespace tarnwell {
 namespace {
-
-constexpr uint16_t kStatus = 0x2FE;
-constexpr uint8_t kCarrier = 0x80;
 
 bool eventually(const std::function<bool()>& ready) {
     for (int round = 0; round < 5000; ++round) {
@@ -61,7 +60,7 @@ LineSpec handleLine(int fd, bool raw) {
     return line;
 }
 
-std::string readAll(LineChannel& line, size_t count) {
+std::string readAll(ByteStream& line, size_t count) {
     std::string got;
     eventually([&] {
         while (line.hasInput()) got += static_cast<char>(line.readByte());
@@ -80,7 +79,7 @@ protected:
         ::fcntl(caller_, F_SETFL, O_NONBLOCK);
     }
     void TearDown() override {
-        line.close();
+        if (line) line->close();
         ::close(door_);
         if (caller_ >= 0) ::close(caller_);
     }
@@ -92,14 +91,19 @@ protected:
         caller_ = -1;
     }
 
-    LineChannel line;
+    // The line on the door's end, opened as the door opens it.
+    ByteStream& open(bool raw) {
+        line = LinuxLineOpener().open(handleLine(door_, raw), "38400");
+        return *line;
+    }
+
+    std::unique_ptr<ByteStream> line;
     int door_ = -1;
     int caller_ = -1;
 };
 
 TEST_F(SocketLineTest, TelnetDoublesFFhAndAnswersTheClient) {
-    line.open(handleLine(door_, false), "38400");
-    ASSERT_TRUE(line.isOpen());
+    ByteStream& line = open(false);
     line.write(
         "a\xff"
         "b");
@@ -112,11 +116,11 @@ TEST_F(SocketLineTest, TelnetDoublesFFhAndAnswersTheClient) {
         "hi\xff\xff\r\n");  // DO ECHO, then data with FFh and an Enter
     EXPECT_EQ(readAll(line, 4), "hi\xff\r");
     EXPECT_EQ(receive(caller_, 3), "\xff\xfb\x01");  // WILL ECHO
-    EXPECT_EQ(line.readPort(kStatus) & kCarrier, kCarrier);
+    EXPECT_TRUE(line.carrier());
 }
 
 TEST_F(SocketLineTest, RawSocketPassesBytesAsTheyAre) {
-    line.open(handleLine(door_, true), "38400");
+    ByteStream& line = open(true);
     line.write(
         "a\xff"
         "b");
@@ -128,11 +132,10 @@ TEST_F(SocketLineTest, RawSocketPassesBytesAsTheyAre) {
 }
 
 TEST_F(SocketLineTest, CarrierIsLostWhenThePeerCloses) {
-    line.open(handleLine(door_, false), "38400");
-    EXPECT_EQ(line.readPort(kStatus) & kCarrier, kCarrier);
-    EXPECT_EQ(line.readPort(0x3FE) & kCarrier, kCarrier) << "either port's register";
+    ByteStream& line = open(false);
+    EXPECT_TRUE(line.carrier());
     hangUp();
-    EXPECT_TRUE(eventually([&] { return (line.readPort(kStatus) & kCarrier) == 0; }));
+    EXPECT_TRUE(eventually([&] { return !line.carrier(); }));
     line.write("after the caller left");  // dropped, no error
     EXPECT_FALSE(line.hasInput());
 }
@@ -181,14 +184,7 @@ TEST_F(SocketLineTest, AWriteLargerThanTheSocketArrivesWhole) {
     EXPECT_TRUE(got == block) << got.size() << " bytes came";
 }
 
-TEST_F(SocketLineTest, ModemControlKeepsWhatTheDoorWrote) {
-    line.open(handleLine(door_, false), "38400");
-    EXPECT_EQ(line.readPort(0x2FC) & 1, 1) << "DTR up";
-    line.writePort(0x2FC, 0x01);
-    EXPECT_EQ(line.readPort(0x2FC), 0x01);
-}
-
-TEST(LineChannelTest, RefusesHandlesThatAreNoSocketTerminalOrPipe) {
+TEST(LineKindsTest, RefuseHandlesThatAreNoSocketTerminalOrPipe) {
     char pattern[] = "/tmp/tarnwell-handle-XXXXXX";
     const int regular = ::mkstemp(pattern);
     ASSERT_GE(regular, 0);
@@ -203,39 +199,38 @@ TEST(LineChannelTest, RefusesHandlesThatAreNoSocketTerminalOrPipe) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        LineChannel line;
         try {
-            line.open(handleLine(c.handle, c.raw), "38400");
+            LinuxLineOpener().open(handleLine(c.handle, c.raw), "38400");
             ADD_FAILURE() << "opened";
         } catch (const RunTimeError& error) {
             EXPECT_EQ(error.code(), ErrorCode::BadFileNumber);
         }
-        EXPECT_FALSE(line.isOpen());
     }
     ::close(regular);
 }
 
-// The transport comes from the LineSpec alone: an inherited handle wins over
-// any port name, STDIO names standard input and output, anything else is a
-// serial port; the device name is what messages give for it.
-TEST(LineChannelTest, ChoosesTheTransportFromTheLineSpec) {
+// The kind of line comes from the LineSpec alone: an inherited handle wins
+// over any port name, STDIO names standard input and output, anything else
+// is a serial port; the device name is what messages give for it.
+TEST(LineKindsTest, ChooseTheLineFromTheLineSpec) {
     const struct {
         const char* name;
         std::string port;
         int handle;
         bool raw;
-        LineTransport transport;
+        LineKindId kind;
+        bool connectedByBoard;
         int serialPort;
         std::string device;
     } cases[] = {
-        {"a COM port", "COM2", -1, false, LineTransport::SerialDevice, 2, comDevicePath(2)},
-        {"COM in lower case", " com12 ", -1, false, LineTransport::SerialDevice, 12,
+        {"a COM port", "COM2", -1, false, LineKindId::SerialPort, false, 2, comDevicePath(2)},
+        {"COM in lower case", " com12 ", -1, false, LineKindId::SerialPort, false, 12,
          comDevicePath(12)},
-        {"COM0", "COM0", -1, false, LineTransport::SerialDevice, 0, "COM0"},
-        {"no port name", "FOO", -1, false, LineTransport::SerialDevice, 0, "FOO"},
-        {"standard I/O", "stdio", -1, false, LineTransport::StandardIo, 0, "STDIO"},
-        {"telnet on a handle", "COM1", 5, false, LineTransport::InheritedHandle, 1, "TELNET 5"},
-        {"raw bytes on a handle", "STDIO", 0, true, LineTransport::InheritedHandle, 0, "SOCKET 0"},
+        {"COM0", "COM0", -1, false, LineKindId::SerialPort, false, 0, "COM0"},
+        {"no port name", "FOO", -1, false, LineKindId::SerialPort, false, 0, "FOO"},
+        {"standard I/O", "stdio", -1, false, LineKindId::StandardIo, true, 0, "STDIO"},
+        {"telnet on a handle", "COM1", 5, false, LineKindId::Handle, true, 1, "TELNET 5"},
+        {"raw bytes on a handle", "STDIO", 0, true, LineKindId::Handle, true, 0, "SOCKET 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,9 +238,14 @@ TEST(LineChannelTest, ChoosesTheTransportFromTheLineSpec) {
         lineSpec.portName = c.port;
         lineSpec.socketHandle = c.handle;
         lineSpec.rawSocket = c.raw;
-        EXPECT_EQ(lineTransport(lineSpec), c.transport);
+        const LineKind& kind = lineKindOf(lineSpec);
+        EXPECT_EQ(kind.id, c.kind);
+        EXPECT_EQ(kind.connectedByBoard, c.connectedByBoard);
         EXPECT_EQ(serialPortOf(lineSpec.portName), c.serialPort);
-        EXPECT_EQ(LineChannel().deviceName(lineSpec), c.device);
+        EXPECT_EQ(kind.deviceName(lineSpec), c.device);
+        if (c.handle < 0) {
+            EXPECT_EQ(&lineKindNamed(c.port), &kind) << "item 4 names it alone";
+        }
     }
 }
 
@@ -301,9 +301,9 @@ TEST_F(PtyStreamTest, RawModeWhileOpenBytesBothWaysAndModesBackAfter) {
 // names descriptor 0 as the caller's "socket"): plain bytes both ways, no
 // telnet, even when the LineSpec asks for telnet.
 TEST_F(PtyStreamTest, AHandleThatIsATerminalIsServedAsPlainBytes) {
-    LineChannel line;
-    line.open(handleLine(slave_, false), "38400");
-    ASSERT_TRUE(line.isOpen());
+    const std::unique_ptr<ByteStream> opened =
+        LinuxLineOpener().open(handleLine(slave_, false), "38400");
+    ByteStream& line = *opened;
     termios during{};
     ASSERT_EQ(::tcgetattr(slave_, &during), 0);
     EXPECT_FALSE(during.c_lflag & ECHO) << "raw mode, as on standard input";
@@ -311,23 +311,23 @@ TEST_F(PtyStreamTest, AHandleThatIsATerminalIsServedAsPlainBytes) {
     EXPECT_EQ(receive(master_, 5), "\xff\xc4 ok") << "FFh is not doubled";
     ASSERT_EQ(::write(master_, "\xff\xfb\x01", 3), 3);
     EXPECT_EQ(readAll(line, 3), "\xff\xfb\x01") << "no telnet commands are taken out";
-    EXPECT_EQ(line.readPort(kStatus) & kCarrier, kCarrier);
+    EXPECT_TRUE(line.carrier());
     ::close(master_);
     master_ = -1;
-    EXPECT_TRUE(eventually([&] { return (line.readPort(kStatus) & kCarrier) == 0; }));
+    EXPECT_TRUE(eventually([&] { return !line.carrier(); }));
     line.close();
 }
 
-TEST(LineChannelTest, AHandleThatIsAPipeIsServedAsPlainBytes) {
+TEST(LineKindsTest, AHandleThatIsAPipeIsServedAsPlainBytes) {
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
-    LineChannel line;
-    line.open(handleLine(pipeEnds[0], true), "38400");
-    ASSERT_TRUE(line.isOpen());
+    const std::unique_ptr<ByteStream> opened =
+        LinuxLineOpener().open(handleLine(pipeEnds[0], true), "38400");
+    ByteStream& line = *opened;
     ASSERT_EQ(::write(pipeEnds[1], "ab", 2), 2);
     EXPECT_EQ(readAll(line, 2), "ab");
     ::close(pipeEnds[1]);
-    EXPECT_TRUE(eventually([&] { return (line.readPort(kStatus) & kCarrier) == 0; }));
+    EXPECT_TRUE(eventually([&] { return !line.carrier(); }));
     line.close();
     ::close(pipeEnds[0]);
 }
@@ -370,13 +370,13 @@ TEST_F(StopSignalTest, EitherSignalDropsTheCarrierOfAStreamLine) {
         clearStopSignal();
         int pair[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-        LineChannel line;
-        line.open(handleLine(pair[0], false), "38400");
-        EXPECT_EQ(line.readPort(kStatus) & kCarrier, kCarrier);
+        const std::unique_ptr<ByteStream> line =
+            LinuxLineOpener().open(handleLine(pair[0], false), "38400");
+        EXPECT_TRUE(line->carrier());
         ASSERT_EQ(::raise(signalNumber), 0);
         EXPECT_TRUE(stopSignalled());
-        EXPECT_EQ(line.readPort(kStatus) & kCarrier, 0);
-        line.close();
+        EXPECT_FALSE(line->carrier());
+        line->close();
         ::close(pair[0]);
         ::close(pair[1]);
     }
@@ -399,8 +399,9 @@ TEST_F(StopSignalTest, SighupEndsAPauseEarly) {
 TEST_F(StopSignalTest, AFullSocketStopsWaitingOnSigterm) {
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    LineChannel line;
-    line.open(handleLine(pair[0], true), "38400");
+    const std::unique_ptr<ByteStream> opened =
+        LinuxLineOpener().open(handleLine(pair[0], true), "38400");
+    ByteStream& line = *opened;
     std::thread board([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ::kill(::getpid(), SIGTERM);

@@ -22,7 +22,9 @@ TEST(LinuxPlatform, HandsOutItsPiecesAsOneSet) {
     EXPECT_EQ(&platform.console, given);
     EXPECT_FALSE(platform.console.interactive());
     EXPECT_EQ(platform.console.readKey(), "") << "no key ever arrives headless";
-    EXPECT_FALSE(platform.com.isOpen());
+    LineSpec standardIo;
+    standardIo.portName = "STDIO";
+    EXPECT_EQ(platform.lines.deviceName(standardIo), "STDIO");
     EXPECT_EQ(platform.clock.timeText().size(), 8u);   // hh:mm:ss
     EXPECT_EQ(platform.clock.dateText().size(), 10u);  // mm-dd-yyyy
     EXPECT_EQ(platform.clock.dateText()[2], '-');

@@ -11,7 +11,8 @@
 
 #include "doorfiles/command_line.h"
 #include "doorfiles/config_file.h"
-#include "line/line_channel.h"
+#include "line/line_kinds.h"
+#include "line/linux_line_opener.h"
 #include "startup/startup_sequence.h"
 #include "startup_test_support.h"
 
@@ -121,14 +122,14 @@ TEST(BoardSwitches, SocketRawAndUtf8FromTheCommandLine) {
 
 TEST(BoardSwitches, TheSocketChoosesTheLine) {
     DoorSession session;
-    LineChannel channel;
+    LinuxLineOpener channel;
     session.lineSpec.portName = "COM1";
-    EXPECT_EQ(lineTransport(session.lineSpec), LineTransport::SerialDevice);
+    EXPECT_EQ(lineKindOf(session.lineSpec).id, LineKindId::SerialPort);
     session.lineSpec.portName = "STDIO";
-    EXPECT_EQ(lineTransport(session.lineSpec), LineTransport::StandardIo);
+    EXPECT_EQ(lineKindOf(session.lineSpec).id, LineKindId::StandardIo);
     EXPECT_EQ(channel.deviceName(session.lineSpec), "STDIO");
     session.lineSpec.socketHandle = 5;
-    EXPECT_EQ(lineTransport(session.lineSpec), LineTransport::InheritedHandle);
+    EXPECT_EQ(lineKindOf(session.lineSpec).id, LineKindId::Handle);
     EXPECT_EQ(channel.deviceName(session.lineSpec), "TELNET 5");
     session.lineSpec.rawSocket = true;
     EXPECT_EQ(channel.deviceName(session.lineSpec), "SOCKET 5");

@@ -26,8 +26,15 @@ DoorFixture::DoorFixture() {
     door.config.sysopLastName = "Sysop";
     door.time.warningThreshold = 5;
     installCallerLine(door);
-    fake.line.opened = true;
+    openTheLine();
     startSessionClock(door);
+}
+
+void DoorFixture::openTheLine() {
+    const std::string file = door.session.currentFile;
+    door.line->open(door);
+    door.session.currentFile = file;
+    fake.line.calls.clear();
 }
 
 void DoorFixture::makeLocal() {

@@ -20,6 +20,10 @@ struct DoorFixture {
     DoorFixture();
 
     void makePlain() { door.session.ansiOutput = false; }
+    // Opens the caller's line installed for the session as start-up does;
+    // what opening records (the device as the current file, the fake line's
+    // calls) is put back, so that a test sees the session as it stood.
+    void openTheLine();
     void makeLocal();
     void makeFossil();
 

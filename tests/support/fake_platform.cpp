@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "common/run_time_error.h"
-#include "line/line_channel.h"
+#include "line/line_kinds.h"
 
 namespace tarnwell::testing {
 
@@ -188,15 +188,38 @@ void MemoryFileSystem::appendFile(std::string_view name, std::string_view bytes)
     files[std::string(name)] = std::string(bytes);
 }
 
-void FakeLine::open(const LineSpec& line, std::string_view connectSpeed) {
+namespace {
+
+// The stream of an opened FakeLine; it lives on the line's fields.
+class FakeStream : public ByteStream {
+public:
+    explicit FakeStream(FakeLine& line) : line_(line) {}
+
+    bool carrier() override { return line_.carrier; }
+    bool hasInput() override { return line_.opened && line_.hasInput(); }
+    WakeSource wakeSource() const override { return {}; }
+    uint8_t readByte() override { return line_.opened ? line_.readByte() : 0; }
+    void write(std::string_view bytes) override {
+        if (line_.opened) line_.write(bytes);
+    }
+    void close() override { line_.close(); }
+
+private:
+    FakeLine& line_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteStream> FakeLine::open(const LineSpec& line, std::string_view connectSpeed) {
     openedLine = line;
     const std::string name =
-        lineTransport(line) != LineTransport::InheritedHandle ? line.portName
+        lineKindOf(line).id != LineKindId::Handle ? line.portName
         : line.rawSocket ? "SOCKET " + std::to_string(line.socketHandle)
                          : "TELNET " + std::to_string(line.socketHandle);
     deviceText = name + ":" + std::string(connectSpeed) + line.lineParameters;
     opened = true;
     calls.push_back("com open " + deviceText);
+    return std::make_unique<FakeStream>(*this);
 }
 
 void FakeLine::write(std::string_view bytes) {

@@ -98,17 +98,20 @@ public:
 };
 
 // A serial line: bytes the door writes go to `sent`; `toDoor` holds bytes
-// waiting for the door. The carrier is up while `carrier` is true.
-class FakeLine : public ComChannel, public UartPorts, public FossilDriver {
+// waiting for the door. The carrier is up while `carrier` is true. The
+// streams it opens and its FOSSIL functions all work on these fields.
+class FakeLine : public LineOpener, public UartPorts, public FossilDriver {
 public:
-    // ComChannel
-    void open(const LineSpec& line, std::string_view connectSpeed) override;
-    bool isOpen() const override { return opened; }
-    void write(std::string_view bytes) override;
-    bool hasInput() override;
-    uint8_t readByte() override;
-    // As the real port: a closed port is left with DTR alone raised.
-    void close() override;
+    // LineOpener: records the line (openedLine, deviceText, calls) and gives
+    // a stream on this line's fields, which takes and gives bytes while
+    // `opened`. As the real port, closing it leaves DTR alone raised.
+    std::unique_ptr<ByteStream> open(const LineSpec& line, std::string_view connectSpeed) override;
+    std::string deviceName(const LineSpec& line) const override { return line.portName; }
+    // What the opened stream does.
+    void write(std::string_view bytes);
+    bool hasInput();
+    uint8_t readByte();
+    void close();
     // UartPorts
     uint8_t readPort(uint16_t address) override;
     void writePort(uint16_t address, uint8_t value) override;

@@ -12,8 +12,9 @@
 
 #include "console/headless_console.h"
 #include "console/linux_waiter.h"
-#include "line/line_channel.h"
+#include "line/linux_line_opener.h"
 #include "line/posix_fossil_driver.h"
+#include "line/serial_uart_ports.h"
 #include "startup/startup_sequence.h"
 #include "support/door_fixture.h"
 #include "system/linux_clock.h"
@@ -117,7 +118,7 @@ public:
         line.modemStatusPort = kCom1ModemStatus;
         door.config.idleMinutes = "5";
         openLine(door);
-        ready_ = door.line->remote() && com.isOpen();
+        ready_ = door.line->remote() && door.line->wakeSource().descriptor >= 0;
     }
     ~SocketDoor() {
         door.line->close();
@@ -132,10 +133,11 @@ public:
     HeadlessConsole console;  // stop signals as the door sees them
     LinuxClock clock;
     testing::MemoryFileSystem files;
-    LineChannel com;
+    LinuxLineOpener lines;
+    SerialUartPorts uart;
     PosixFossilDriver fossil;
     LinuxWaiter waiter{console};
-    Platform platform{console, clock, files, com, com, fossil, waiter};
+    Platform platform{console, clock, files, lines, uart, fossil, waiter};
     Door door{platform};
 
 private:

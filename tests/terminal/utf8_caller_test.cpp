@@ -22,6 +22,7 @@ protected:
     Utf8CallerTest() {
         f.door.session.lineSpec.utf8Caller = true;
         installCallerLine(f.door);
+        f.openTheLine();
     }
     DoorFixture f;
 };
@@ -83,6 +84,7 @@ TEST_F(Utf8CallerTest, TypedUtf8BecomesCodePage437AndIsEchoedAsUtf8) {
         g.makePlain();
         g.door.session.lineSpec.utf8Caller = true;
         installCallerLine(g.door);
+        g.openTheLine();
         g.fake.line.type(c.typed);
         EXPECT_EQ(readLine(g.door), c.line);
         EXPECT_EQ(g.sent(), c.echo + "\r\n");

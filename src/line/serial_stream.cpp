@@ -1,4 +1,4 @@
-#include "line/posix_com_channel.h"
+#include "line/serial_stream.h"
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -7,16 +7,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/run_time_error.h"
+#include "system/stop_signals.h"
 
 namespace tarnwell {
 
 namespace {
-
-constexpr uint16_t kModemControlOffset = 4;
-constexpr uint16_t kModemStatusOffset = 6;
 
 // The name of group `group`, or its number when it has none.
 std::string groupName(gid_t group) {
@@ -31,7 +30,8 @@ bool inGroup(gid_t group) {
     if (count <= 0) return false;
     std::vector<gid_t> groups(static_cast<size_t>(count));
     const int got = ::getgroups(count, groups.data());
-    return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+    return got > 0 &&
+           std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
 }
 
 // Why the device of the caller's line could not be opened, for the sysop:
@@ -52,8 +52,7 @@ std::string deviceOpenFailure(const std::string& path, int error) {
 
 }  // namespace
 
-void PosixComChannel::open(std::string_view deviceText) {
-    close();
+SerialStream::SerialStream(std::string_view deviceText) {
     const ComDeviceText text = parseComDeviceText(deviceText);
     const std::string path = comDevicePath(text.port);
     if (const int error = device_.open(path, SerialDevice::OpenMode::Line); error != 0) {
@@ -69,11 +68,15 @@ void PosixComChannel::open(std::string_view deviceText) {
         throw RunTimeError(ErrorCode::IllegalFunctionCall, path,
                            "the COM device " + path + " refused the line format");
     }
-    port_ = text.port;
 }
 
-void PosixComChannel::write(std::string_view bytes) {
-    if (!device_.isOpen()) throw RunTimeError(ErrorCode::BadFileNumber, "COM channel not open");
+bool SerialStream::carrier() {
+    // A stop signal ends a serial visit as a lost carrier does.
+    return device_.isOpen() && device_.carrier() && !stopSignalled();
+}
+
+void SerialStream::write(std::string_view bytes) {
+    if (!device_.isOpen()) return;
     const SerialDevice::WriteResult result = device_.write(bytes, kWriteLimit);
     switch (result.end) {
         case SerialDevice::WriteEnd::Done:
@@ -86,45 +89,9 @@ void PosixComChannel::write(std::string_view bytes) {
     }
 }
 
-void PosixComChannel::close() {
+void SerialStream::close() {
     if (device_.isOpen()) device_.setModemControl(kModemControlDtr);
     device_.close();
-    port_ = 0;
-}
-
-int PosixComChannel::portOfRegister(uint16_t address) const {
-    const uint16_t base = address & ~uint16_t{7};
-    const uint16_t offset = address & 7;
-    if (offset != kModemControlOffset && offset != kModemStatusOffset) return 0;
-    if (base == 0x3F8) return 1;
-    if (base == 0x2F8) return (device_.isOpen() && port_ != 1) ? port_ : 2;
-    return 0;
-}
-
-uint8_t PosixComChannel::readPort(uint16_t address) {
-    const int port = portOfRegister(address);
-    if (port == 0) return 0xFF;
-    const bool status = (address & 7) == kModemStatusOffset;
-    if (device_.isOpen() && port == port_) {
-        return status ? device_.modemStatus() : device_.modemControl();
-    }
-    // Opening a pty slave for a moment and closing it again is seen by the
-    // master as a hang-up when no one else holds the slave open.
-    SerialDevice probe;
-    if (probe.open(comDevicePath(port), SerialDevice::OpenMode::Probe) != 0) return 0;
-    return status ? probe.modemStatus() : probe.modemControl();
-}
-
-void PosixComChannel::writePort(uint16_t address, uint8_t value) {
-    const int port = portOfRegister(address);
-    if (port == 0 || (address & 7) != kModemControlOffset) return;
-    if (device_.isOpen() && port == port_) {
-        device_.setModemControl(value);
-        return;
-    }
-    SerialDevice probe;
-    if (probe.open(comDevicePath(port), SerialDevice::OpenMode::Probe) != 0) return;
-    probe.setModemControl(value);
 }
 
 }  // namespace tarnwell
