@@ -7,7 +7,6 @@
 
 #include "dropfile/drop_file_format.h"
 #include "fuzz_bytes.h"
-#include "line/serial.h"
 #include "startup/startup_files.h"
 
 namespace tarnwell::fuzz {
