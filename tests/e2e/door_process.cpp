@@ -269,18 +269,21 @@ void DoorProcess::start(const std::vector<std::string>& arguments) {
 
     const int console = sysopSlave_ >= 0 ? sysopSlave_ : ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (console < 0) setupFailed("open /dev/null");
+    // Headless: what the door writes to standard error is kept.
+    const int errorFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    const int errors =
+        sysopSlave_ >= 0 ? -1 : ::open(standardErrorPath().c_str(), errorFlags, 0666);
 
+    // The child makes system calls only, up to the exec: a test may start
+    // doors from many threads, and a lock another thread held at the fork
+    // (the allocator's, AddressSanitizer's) is never released in the child.
     pid_ = ::fork();
     if (pid_ < 0) setupFailed("fork");
     if (pid_ == 0) {
         ::setsid();
         if (sysopSlave_ >= 0) ::ioctl(console, TIOCSCTTY, 0);
         for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(console, fd);
-        if (sysopSlave_ < 0) {
-            // Headless: what the door writes to standard error is kept.
-            const int errors = ::open(standardErrorPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            if (errors >= 0) ::dup2(errors, STDERR_FILENO);
-        }
+        if (errors >= 0) ::dup2(errors, STDERR_FILENO);
         if (user_ && (::setgroups(0, nullptr) != 0 || ::setgid(user_->second) != 0 ||
                       ::setuid(user_->first) != 0)) {
             ::_exit(125);
@@ -293,6 +296,7 @@ void DoorProcess::start(const std::vector<std::string>& arguments) {
         ::_exit(127);
     }
     if (console != sysopSlave_) ::close(console);
+    if (errors >= 0) ::close(errors);
 }
 
 bool DoorProcess::readCaller() {
