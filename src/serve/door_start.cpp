@@ -83,10 +83,11 @@ std::vector<std::string> doorEnvironment(const DoorStart& start) {
     std::vector<std::string> texts;
     for (char** variable = environ; *variable != nullptr; ++variable) texts.emplace_back(*variable);
     for (const auto& [name, value] : start.environment) {
-        const std::string text = name + "=" + value;
+        const std::string prefix = name + "=";
         const auto same = std::find_if(texts.begin(), texts.end(), [&](const std::string& t) {
-            return t.compare(0, name.size() + 1, name + "=") == 0;
+            return t.compare(0, prefix.size(), prefix) == 0;
         });
+        const std::string text = prefix + value;
         if (same != texts.end()) {
             *same = text;
         } else {
