@@ -52,11 +52,17 @@ DescriptorConnection::DescriptorConnection(int in, int out)
 Connection::Read DescriptorConnection::readSome(ServeClock::time_point deadline, size_t most,
                                                 std::string& into) {
     char buffer[512];
-    for (;;) {
-        const int ready = waitFor(in_, POLLIN, deadline);
-        if (ready == 0) return Read::Timeout;
-        if (ready < 0) return Read::Closed;
-        const ssize_t got = ::read(in_, buffer, std::min(most, sizeof buffer));
+    const size_t size = std::min(most, sizeof buffer);
+    // A socket is read at once and waited for only when it has nothing: the
+    // bytes of an answer come together, and each is read alone.
+    for (bool wait = !socket_;; wait = true) {
+        if (wait) {
+            const int ready = waitFor(in_, POLLIN, deadline);
+            if (ready == 0) return Read::Timeout;
+            if (ready < 0) return Read::Closed;
+        }
+        const ssize_t got =
+            socket_ ? ::recv(in_, buffer, size, MSG_DONTWAIT) : ::read(in_, buffer, size);
         if (got > 0) {
             into.append(buffer, static_cast<size_t>(got));
             return Read::Byte;
@@ -68,10 +74,12 @@ Connection::Read DescriptorConnection::readSome(ServeClock::time_point deadline,
 
 Connection::Read DescriptorConnection::peekByte(ServeClock::time_point deadline, uint8_t& byte) {
     if (!socket_) return Read::Closed;
-    for (;;) {
-        const int ready = waitFor(in_, POLLIN, deadline);
-        if (ready == 0) return Read::Timeout;
-        if (ready < 0) return Read::Closed;
+    for (bool wait = false;; wait = true) {
+        if (wait) {
+            const int ready = waitFor(in_, POLLIN, deadline);
+            if (ready == 0) return Read::Timeout;
+            if (ready < 0) return Read::Closed;
+        }
         const ssize_t got = ::recv(in_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
         if (got == 1) return Read::Byte;
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -96,13 +104,19 @@ std::string DescriptorConnection::peerAddress() const {
 
 bool DescriptorConnection::write(std::string_view bytes) {
     const auto deadline = ServeClock::now() + kWriteLimit;
-    while (!bytes.empty()) {
-        if (waitFor(out_, POLLOUT, deadline) != 1) return false;
-        const ssize_t put = socket_ ? ::send(out_, bytes.data(), bytes.size(), MSG_NOSIGNAL)
-                                    : ::write(out_, bytes.data(), bytes.size());
-        if (put < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    // A socket is written at once and waited for only when it is full.
+    for (bool wait = !socket_; !bytes.empty();) {
+        if (wait && waitFor(out_, POLLOUT, deadline) != 1) return false;
+        const ssize_t put =
+            socket_ ? ::send(out_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT)
+                    : ::write(out_, bytes.data(), bytes.size());
+        if (put < 0 && (errno == EINTR || errno == EAGAIN)) {
+            wait = true;
+            continue;
+        }
         if (put <= 0) return false;
         bytes.remove_prefix(static_cast<size_t>(put));
+        wait = !socket_;
     }
     return true;
 }
