@@ -229,8 +229,7 @@ const char* ReadOnlyFile::view(uint64_t offset, size_t length) const {
     return mapping_ + offset;
 }
 
-bool ReadOnlyFile::pagesOf(uint64_t offset, size_t length, uint64_t& begin,
-                           uint64_t& end) const {
+bool ReadOnlyFile::pagesOf(uint64_t offset, size_t length, uint64_t& begin, uint64_t& end) const {
     if (!mappingSound() || offset > size_ || length > size_ - offset) return false;
     begin = offset & ~uint64_t(pageSize - 1);
     end = std::min<uint64_t>((offset + length + pageSize - 1) & ~uint64_t(pageSize - 1),
