@@ -209,21 +209,28 @@ TEST_F(PosixFileSystemTest, ViewsOfAFileCutMeanwhileReadZerosAndThenStop) {
     EXPECT_EQ(again->view(0, kKept + 1), nullptr);
 }
 
+// Why mapping a stretch at once (MADV_POPULATE_READ) cannot be tested
+// here, or nullptr when it can.
+const char* populateMissing() {
+#ifdef MADV_POPULATE_READ
+    void* probe = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED) return "no memory to probe MADV_POPULATE_READ";
+    const bool populates = ::madvise(probe, 4096, MADV_POPULATE_READ) == 0;
+    ::munmap(probe, 4096);
+    return populates ? nullptr : "the kernel lacks MADV_POPULATE_READ";
+#else
+    return "built without MADV_POPULATE_READ";
+#endif
+}
+
 // A walk maps a stretch of a file at once before it reads it: a stretch
 // that reaches past what another program left of the file cannot be
 // mapped, and from then on the file gives no views (the pages a view
 // handed out before would read as zeros), as after a fault, though no page
 // was touched. Reads still see the file as it now is.
 TEST_F(PosixFileSystemTest, MappingAStretchOfAFileCutMeanwhileStopsTheViews) {
-#ifdef MADV_POPULATE_READ
-    void* probe = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(probe, MAP_FAILED);
-    const bool populates = ::madvise(probe, 4096, MADV_POPULATE_READ) == 0;
-    ::munmap(probe, 4096);
-    if (!populates) GTEST_SKIP() << "the kernel lacks MADV_POPULATE_READ";
-#else
-    GTEST_SKIP() << "built without MADV_POPULATE_READ";
-#endif
+    const char* missing = populateMissing();
+    if (missing != nullptr) GTEST_SKIP() << missing;
     constexpr size_t kPage = 4096, kPages = 16, kKept = 3 * kPage + 100;
     const std::string content(kPages * kPage, 'p');
     put("WALK.DBF", content);
@@ -249,15 +256,8 @@ TEST_F(PosixFileSystemTest, MappingAStretchOfAFileCutMeanwhileStopsTheViews) {
 // it: a stretch ahead that a cut took fails to map there (no fault), and
 // from then on the file gives no views, before the walk reaches the cut.
 TEST_F(PosixFileSystemTest, MappingAheadOfAWalkFindsACutAheadOfIt) {
-#ifdef MADV_POPULATE_READ
-    void* probe = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(probe, MAP_FAILED);
-    const bool populates = ::madvise(probe, 4096, MADV_POPULATE_READ) == 0;
-    ::munmap(probe, 4096);
-    if (!populates) GTEST_SKIP() << "the kernel lacks MADV_POPULATE_READ";
-#else
-    GTEST_SKIP() << "built without MADV_POPULATE_READ";
-#endif
+    const char* missing = populateMissing();
+    if (missing != nullptr) GTEST_SKIP() << missing;
     constexpr size_t kMiB = 1 << 20, kKept = 3 * kMiB + 100;
     const std::string content(16 * kMiB, 'w');
     put("AHEAD.DBF", content);
