@@ -29,11 +29,11 @@ void MappingAhead::start() {
     sigset_t all, previous;
     sigfillset(&all);
     ::pthread_sigmask(SIG_BLOCK, &all, &previous);
+    helping_ = true;  // before the thread runs, which may end it
     try {
         thread_ = std::thread([this] { run(); });
-        helping_ = true;
     } catch (const std::system_error&) {
-        // No thread to be had (a limit on threads): the pass maps alone.
+        helping_ = false;  // no thread to be had (a limit on threads): the pass maps alone
     }
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
