@@ -164,7 +164,9 @@ bool TableReader::fillWindow(uint32_t number) {
         __builtin_prefetch(seen + bytes - 1);
     }
     if (seen != nullptr && count > 1 && !mapped(start, bytes)) {
-        if (file_->prepareView(start, bytes)) {
+        // A walk forwards has the pages after its window mapped beside it.
+        const bool forwards = first == number;
+        if (forwards ? file_->prepareViewAhead(start, bytes) : file_->prepareView(start, bytes)) {
             noteMapped(start, bytes);
         } else {
             seen = nullptr;

@@ -51,14 +51,16 @@ public:
     // view of the file (no system call) or, when the file gives none, one
     // read of that record alone; a walk forwards or backwards goes through
     // windows of records that grow as it goes on: views of the mapping up to
-    // 1 MiB, each mapped at once the first time (later walks find them
-    // mapped: the page cache's pages, not the reader's memory), or, when the
-    // file gives no views, reads of up to 256 KiB held in one buffer. Either
-    // way the reader's own memory does not grow with the table. When the file's views stop (another program cut it), records are
-    // read from the file again: those past the cut fail with 114; a view
-    // handed out before may read as zeros. A record in view that ends in a
-    // zero byte (what the page holding a cut file's new end shows past it)
-    // is read from the file too.
+    // 1 MiB, each mapped at once the first time (a walk forwards has the
+    // windows after it mapped meanwhile on another thread, the file's; later
+    // walks find them mapped: the page cache's pages, not the reader's
+    // memory), or, when the file gives no views, reads of up to 256 KiB held
+    // in one buffer. Either way the reader's own memory does not grow with
+    // the table. When the file's views stop (another program cut it),
+    // records are read from the file again: those past the cut fail with
+    // 114; a view handed out before may read as zeros. A record in view that
+    // ends in a zero byte (what the page holding a cut file's new end shows
+    // past it) is read from the file too.
     int viewRecord(uint32_t number, std::string_view& record) {
         // A record of the window in hand is the walk's common case: no call.
         // A viewed window serves only the records served last and the walk's

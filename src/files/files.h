@@ -80,6 +80,13 @@ public:
         return true;
     }
 
+    // prepareView for a pass forwards that will likely go on past the view:
+    // the pages after it may be mapped too, beside the pass (on another
+    // thread), a bounded stretch ahead, so that the pass finds them mapped.
+    virtual bool prepareViewAhead(uint64_t offset, size_t length) const {
+        return prepareView(offset, length);
+    }
+
     // A flag that turns true when views of this file stop (see view): views
     // taken before then may read zeros since. nullptr when views never stop.
     virtual const std::atomic<bool>* viewsStopped() const { return nullptr; }

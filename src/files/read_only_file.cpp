@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -188,6 +189,7 @@ void ReadOnlyFile::map() {
 }
 
 ReadOnlyFile::~ReadOnlyFile() {
+    ahead_.reset();  // its thread maps no more before the mapping goes
     if (mapping_ != nullptr) {
         unguardMapping(guardSlot_);
         ::munmap(const_cast<char*>(mapping_), mappedLength_);
@@ -227,15 +229,40 @@ const char* ReadOnlyFile::view(uint64_t offset, size_t length) const {
     return mapping_ + offset;
 }
 
-bool ReadOnlyFile::prepareView(uint64_t offset, size_t length) const {
+bool ReadOnlyFile::pagesOf(uint64_t offset, size_t length, uint64_t& begin, uint64_t& end) const {
     if (!mappingSound() || offset > size_ || length > size_ - offset) return false;
+    begin = offset & ~uint64_t(pageSize - 1);
+    end = std::min<uint64_t>((offset + length + pageSize - 1) & ~uint64_t(pageSize - 1),
+                             mappedLength_);
+    return true;
+}
+
+bool ReadOnlyFile::prepareView(uint64_t offset, size_t length) const {
+    uint64_t begin = 0, end = 0;
+    if (!pagesOf(offset, length, begin, end)) return false;
+    return length == 0 || mapPages(begin, end);
+}
+
+bool ReadOnlyFile::prepareViewAhead(uint64_t offset, size_t length) const {
+    uint64_t begin = 0, end = 0;
+    if (!pagesOf(offset, length, begin, end)) return false;
     if (length == 0) return true;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(mapping_ + offset) & ~(pageSize - 1);
-    const uintptr_t end =
-        (reinterpret_cast<uintptr_t>(mapping_ + offset + length) + pageSize - 1) & ~(pageSize - 1);
-    void* at = reinterpret_cast<void*>(begin);
+    if (ahead_ == nullptr) {
+        ahead_ = std::make_unique<MappingAhead>(
+            mappedLength_, [this](uint64_t from, uint64_t to) { return mapPages(from, to); });
+    }
+    const uint64_t mine = ahead_->reach(begin, end);  // may move `end` on
+    return (mine >= end || mapPages(mine, end)) && mappingSound();
+}
+
+// madvise MADV_POPULATE_READ maps the pages without a fault each, and fails
+// (no SIGBUS) on a page that a cut took; MADV_WILLNEED reads them into the
+// page cache where the kernel lacks it.
+bool ReadOnlyFile::mapPages(uint64_t begin, uint64_t end) const {
+    void* at = const_cast<char*>(mapping_ + begin);
+    const size_t length = size_t(end - begin);
 #ifdef MADV_POPULATE_READ
-    if (::madvise(at, end - begin, MADV_POPULATE_READ) == 0) return true;
+    if (::madvise(at, length, MADV_POPULATE_READ) == 0) return true;
     if (errno == EFAULT) {
         // A page the file no longer holds: a touch would raise SIGBUS.
         guardSlots[guardSlot_].faulted.store(true, std::memory_order_release);
@@ -243,7 +270,7 @@ bool ReadOnlyFile::prepareView(uint64_t offset, size_t length) const {
     }
     if (errno != EINVAL) return mappingSound();  // no memory, a signal: faults will do
 #endif
-    ::madvise(at, end - begin, MADV_WILLNEED);
+    ::madvise(at, length, MADV_WILLNEED);
     return mappingSound();
 }
 

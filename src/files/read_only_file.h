@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "files/files.h"
+#include "files/mapping_ahead.h"
 
 namespace tarnwell {
 
@@ -53,11 +54,21 @@ public:
     // stops the views; MADV_WILLNEED where the kernel lacks it.
     bool prepareView(uint64_t offset, size_t length) const override;
 
+    // prepareView, with the pages that follow mapped on a thread of the
+    // file's own (MappingAhead) while the pass reads these.
+    bool prepareViewAhead(uint64_t offset, size_t length) const override;
+
 private:
     ReadOnlyFile(int descriptor, uint64_t size, std::string path, FileIdentity identity)
         : descriptor_(descriptor), size_(size), path_(std::move(path)), identity_(identity) {}
     void map();
     bool mappingSound() const;
+    // The whole pages of the mapping from `begin` to `end` (offsets into it)
+    // mapped at once; any thread may call it.
+    bool mapPages(uint64_t begin, uint64_t end) const;
+    // The whole pages that hold [offset, offset + length), or false when the
+    // mapping does not hold them all or its views have stopped.
+    bool pagesOf(uint64_t offset, size_t length, uint64_t& begin, uint64_t& end) const;
 
     int descriptor_;
     uint64_t size_;
@@ -66,6 +77,7 @@ private:
     const char* mapping_ = nullptr;  // size_ bytes, or nullptr
     size_t mappedLength_ = 0;        // whole pages
     int guardSlot_ = -1;             // the mapping's place among the guarded ones
+    mutable std::unique_ptr<MappingAhead> ahead_;  // made at the first pass ahead
 };
 
 }  // namespace tarnwell

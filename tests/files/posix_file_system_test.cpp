@@ -209,21 +209,28 @@ TEST_F(PosixFileSystemTest, ViewsOfAFileCutMeanwhileReadZerosAndThenStop) {
     EXPECT_EQ(again->view(0, kKept + 1), nullptr);
 }
 
+// Why mapping a stretch at once (MADV_POPULATE_READ) cannot be tested
+// here, or nullptr when it can.
+const char* populateMissing() {
+#ifdef MADV_POPULATE_READ
+    void* probe = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED) return "no memory to probe MADV_POPULATE_READ";
+    const bool populates = ::madvise(probe, 4096, MADV_POPULATE_READ) == 0;
+    ::munmap(probe, 4096);
+    return populates ? nullptr : "the kernel lacks MADV_POPULATE_READ";
+#else
+    return "built without MADV_POPULATE_READ";
+#endif
+}
+
 // A walk maps a stretch of a file at once before it reads it: a stretch
 // that reaches past what another program left of the file cannot be
 // mapped, and from then on the file gives no views (the pages a view
 // handed out before would read as zeros), as after a fault, though no page
 // was touched. Reads still see the file as it now is.
 TEST_F(PosixFileSystemTest, MappingAStretchOfAFileCutMeanwhileStopsTheViews) {
-#ifdef MADV_POPULATE_READ
-    void* probe = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(probe, MAP_FAILED);
-    const bool populates = ::madvise(probe, 4096, MADV_POPULATE_READ) == 0;
-    ::munmap(probe, 4096);
-    if (!populates) GTEST_SKIP() << "the kernel lacks MADV_POPULATE_READ";
-#else
-    GTEST_SKIP() << "built without MADV_POPULATE_READ";
-#endif
+    const char* missing = populateMissing();
+    if (missing != nullptr) GTEST_SKIP() << missing;
     constexpr size_t kPage = 4096, kPages = 16, kKept = 3 * kPage + 100;
     const std::string content(kPages * kPage, 'p');
     put("WALK.DBF", content);
@@ -243,6 +250,33 @@ TEST_F(PosixFileSystemTest, MappingAStretchOfAFileCutMeanwhileStopsTheViews) {
     std::string read(kPage, '?');
     EXPECT_EQ(file->readAt(kKept - 10, read.data(), kPage), 10u);
     EXPECT_EQ(file->currentSize(), std::optional<uint64_t>(kKept));
+}
+
+// A walk forwards has the pages after its window mapped on a thread beside
+// it: a stretch ahead that a cut took fails to map there (no fault), and
+// from then on the file gives no views, before the walk reaches the cut.
+TEST_F(PosixFileSystemTest, MappingAheadOfAWalkFindsACutAheadOfIt) {
+    const char* missing = populateMissing();
+    if (missing != nullptr) GTEST_SKIP() << missing;
+    constexpr size_t kMiB = 1 << 20, kKept = 3 * kMiB + 100;
+    const std::string content(16 * kMiB, 'w');
+    put("AHEAD.DBF", content);
+    std::unique_ptr<RandomAccessFile> file;
+    ASSERT_EQ(files_.openForReading(path("AHEAD.DBF"), file), 0);
+    ASSERT_NE(file->viewsStopped(), nullptr);
+    ASSERT_EQ(::truncate(path("AHEAD.DBF").c_str(), off_t(kKept)), 0);
+    EXPECT_TRUE(file->prepareViewAhead(0, kMiB));  // the window itself is there
+    // A generous bound against a hang; the thread finds the cut at once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!file->viewsStopped()->load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(file->viewsStopped()->load());
+    EXPECT_EQ(file->view(0, 1), nullptr);
+    EXPECT_FALSE(file->prepareViewAhead(kMiB, kMiB));
+    std::string read(4096, '?');
+    EXPECT_EQ(file->readAt(kKept - 10, read.data(), read.size()), 10u);
+    EXPECT_EQ(read.substr(0, 10), content.substr(kKept - 10, 10));
 }
 
 // The door's SIGBUS handler is for its own mappings: any other bus error
