@@ -27,6 +27,7 @@ const limits = {
   step: 20000,           // one screen to come, ms
   badInputEnd: 60000,    // a misbehaving connection's door process to end, ms
   processEnd: 10000,     // a door process to end after its caller left, ms
+  screenshot: 30000,     // a screenshot for the reader of the log, ms
 };
 
 function option(name) {
@@ -346,10 +347,18 @@ async function watchWebSocketFrames(page) {
   return seen;
 }
 
+// The screenshots are for a person reading the log; the test checks the
+// terminal's cells, not the pictures. Headless Chromium draws WebGL in
+// software, and on a loaded machine a capture has been seen to hang for
+// minutes while the page itself went on: a capture that takes too long is
+// given up and said so, and the visit's checks go on.
 async function screenshot(page, name) {
   const file = path.join(workDir, name);
-  await page.screenshot({ path: file });
-  console.log(`screenshot: ${file}`);
+  let timer;
+  const late = new Promise((resolve) => { timer = setTimeout(() => resolve(false), limits.screenshot); });
+  const taken = await Promise.race([page.screenshot({ path: file }).then(() => true, () => false), late]);
+  clearTimeout(timer);
+  console.log(taken ? `screenshot: ${file}` : `screenshot: ${name} not taken within ${limits.screenshot} ms`);
 }
 
 // Three WebSockets from the page side that misbehave; gives a promise for
