@@ -19,20 +19,13 @@
 #include "line/posix_fossil_driver.h"
 #include "line/serial_stream.h"
 #include "line/serial_uart_ports.h"
+#include "support/eventually.h"
 #include "system/stop_signals.h"
 
 namespace tarnwell {
 namespace {
 
-// Bytes cross a pty through the kernel's buffers a moment later; waits
-// (boundedly) until `ready` holds instead of assuming they are there.
-bool eventually(const std::function<bool()>& ready) {
-    for (int round = 0; round < 5000; ++round) {
-        if (ready()) return true;
-        ::poll(nullptr, 0, 1);
-    }
-    return ready();
-}
+using testing::eventually;
 
 class PtyLineTest : public ::testing::Test {
 protected:

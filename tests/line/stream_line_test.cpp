@@ -22,19 +22,14 @@
 #include "line/line_names.h"
 #include "line/linux_line_opener.h"
 #include "line/serial_device.h"
+#include "support/eventually.h"
 #include "system/linux_clock.h"
 #include "system/stop_signals.h"
 
 namespace tarnwell {
 namespace {
 
-bool eventually(const std::function<bool()>& ready) {
-    for (int round = 0; round < 5000; ++round) {
-        if (ready()) return true;
-        ::poll(nullptr, 0, 1);
-    }
-    return ready();
-}
+using testing::eventually;
 
 // Reads from `fd` until `count` bytes came (or the bound ran out).
 std::string receive(int fd, size_t count) {

@@ -18,19 +18,14 @@
 #include "line/linux_line_opener.h"
 #include "line/posix_fossil_driver.h"
 #include "line/serial_uart_ports.h"
+#include "support/eventually.h"
 #include "support/fake_platform.h"
 #include "system/linux_clock.h"
 
 namespace tarnwell {
 namespace {
 
-bool eventually(const std::function<bool()>& ready) {
-    for (int round = 0; round < 5000; ++round) {
-        if (ready()) return true;
-        ::poll(nullptr, 0, 1);
-    }
-    return ready();
-}
+using testing::eventually;
 
 class SerialDoor : public ::testing::Test {
 protected:
